@@ -4,10 +4,12 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesJournal(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesJournal(table, services);
 }
 
 }  // namespace merivo
