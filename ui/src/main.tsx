@@ -3,8 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { RouterProvider } from '@tanstack/react-router';
 import { router } from './routes';
 import './pont/pont';
-// Le catalogue est dans le code principal : aucun texte ne se charge plus tard.
-import './texte/catalogue';
 import './style.css';
 
 createRoot(document.getElementById('root')!).render(
