@@ -75,6 +75,10 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     webkit_uri_scheme_response_set_content_type(reponse, resolu->typeMedia.c_str());
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Content-Security-Policy", politiqueContenu);
+    // Le type doit aussi figurer dans les en-têtes : posés à part, ils
+    // remplacent celui de la réponse, et avec « nosniff » une feuille de style
+    // sans type est ignorée.
+    soup_message_headers_append(entetes, "Content-Type", resolu->typeMedia.c_str());
     soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "merivo://app");
     webkit_uri_scheme_response_set_http_headers(reponse, entetes);

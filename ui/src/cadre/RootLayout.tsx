@@ -8,6 +8,7 @@ import { HoteFenetreSysteme } from '../systeme/HoteFenetreSysteme';
 import { ActionsProvider } from './actions';
 import { BarreMenus } from './BarreMenus';
 import { HoteConfirmation } from './confirmation';
+import { AccrocheEssais } from './essais';
 import { FenetreRaccourcis } from './FenetreRaccourcis';
 import { FenetresProvider } from './fenetres';
 import { NotificationsProvider } from './notifications';
@@ -32,6 +33,7 @@ export function RootLayout() {
               <GardeFermeture />
               <FenetreRaccourcis />
               <HoteFenetreSysteme />
+              <AccrocheEssais />
             </div>
           </GardeVault>
         </NotificationsProvider>
