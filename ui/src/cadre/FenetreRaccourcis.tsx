@@ -16,7 +16,7 @@ export const raccourcisClavier: readonly RaccourciClavier[] = [
 /** Vrai quand la touche frappée écrit dans un champ : « ? » y reste un point d'interrogation. */
 export function cibleSaisie(cible: EventTarget | null): boolean {
   if (!(cible instanceof HTMLElement)) return false;
-  return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable;
+  return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable === true;
 }
 
 export function FenetreRaccourcis() {
