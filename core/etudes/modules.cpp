@@ -5,20 +5,19 @@ namespace merivo {
 namespace {
 
 struct FicheModule {
-    std::string_view id, route, cleLibelle;
+    std::string_view id, cleLibelle;
 };
 
 // Indexé par ModuleEtude, dans l'ordre du registre.
 constexpr FicheModule fiches[] = {
-    {"minireseau", "/parcours", "modules.minireseau"},
-    {"pv-autonome", "/pv-particulier", "modules.pv_particulier"},
-    {"pv-champ", "/pv-bureau-etudes", "modules.pv_bureau_etudes"},
+    {"minireseau", "modules.minireseau"},
+    {"pv-autonome", "modules.pv_particulier"},
+    {"pv-champ", "modules.pv_bureau_etudes"},
 };
 
 }  // namespace
 
 std::string_view idModule(ModuleEtude module) { return fiches[indexModule(module)].id; }
-std::string_view routeModule(ModuleEtude module) { return fiches[indexModule(module)].route; }
 std::string_view cleLibelleModule(ModuleEtude module) { return fiches[indexModule(module)].cleLibelle; }
 
 std::optional<ModuleEtude> moduleDepuisId(std::string_view id) {

@@ -2,12 +2,15 @@
 // Les trois modules d'étude, leur route, leur libellé et l'ordre où le cadre
 // les présente (garde de fermeture, menu, liste des études).
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace merivo {
 
 enum class ModuleEtude { minireseau, pvAutonome, pvChamp };
+
+inline constexpr std::size_t indexModule(ModuleEtude module) { return static_cast<std::size_t>(module); }
 
 // Ordre du registre.
 inline constexpr std::array<ModuleEtude, 3> modulesEtude = {ModuleEtude::minireseau, ModuleEtude::pvAutonome,
@@ -18,12 +21,11 @@ inline constexpr std::array<ModuleEtude, 3> modulesEtude = {ModuleEtude::minires
 std::string_view idModule(ModuleEtude module);
 std::optional<ModuleEtude> moduleDepuisId(std::string_view id);
 
-// routesModules : "/parcours", "/pv-particulier", "/pv-bureau-etudes".
-std::string_view routeModule(ModuleEtude module);
+// Route de chaque module, indexée par indexModule, dans l'ordre du registre.
+inline constexpr std::array<std::string_view, 3> routesModules = {"/parcours", "/pv-particulier",
+                                                                  "/pv-bureau-etudes"};
 
 // Clé du libellé dans l'espace "common" ("modules.minireseau", …).
 std::string_view cleLibelleModule(ModuleEtude module);
-
-inline constexpr std::size_t indexModule(ModuleEtude module) { return static_cast<std::size_t>(module); }
 
 }  // namespace merivo

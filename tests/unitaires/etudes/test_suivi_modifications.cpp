@@ -17,7 +17,7 @@ TEST(RegistreModules, OrdreIdentifiantsRoutesEtLibelles) {
     std::vector<std::string> ids, routes, libelles;
     for (auto m : merivo::modulesEtude) {
         ids.emplace_back(merivo::idModule(m));
-        routes.emplace_back(merivo::routeModule(m));
+        routes.emplace_back(merivo::routesModules[merivo::indexModule(m)]);
         libelles.emplace_back(merivo::cleLibelleModule(m));
         EXPECT_EQ(merivo::moduleDepuisId(merivo::idModule(m)), m);
     }
