@@ -13,6 +13,7 @@ if (typeof window !== 'undefined') {
   })) as unknown as typeof window.matchMedia;
   globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} };
   Element.prototype.scrollIntoView ??= function () {};
+  window.scrollTo = () => {};
   Element.prototype.hasPointerCapture ??= () => false;
   Element.prototype.releasePointerCapture ??= () => {};
 }
