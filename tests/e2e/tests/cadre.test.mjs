@@ -38,7 +38,11 @@ describe('cadre de l’application', () => {
     await p.attendreQue('return !!document.querySelector("[data-slot=menubar-content]")');
   };
   const fermerMenus = async () => {
-    await touches(ECHAP);
+    // Un Échap par niveau ouvert (sous-menu, puis menu).
+    for (let i = 0; i < 3 && (await p.executer('return !!document.querySelector("[data-slot=menubar-content]")')); i++) {
+      await touches(ECHAP);
+      await attendre(50);
+    }
     await p.attendreQue('return !document.querySelector("[data-slot=menubar-content]")');
   };
 
@@ -76,6 +80,11 @@ describe('cadre de l’application', () => {
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
     assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), 'Mini-réseau');
+    await ouvrirMenu('Fichier');
+    await touches(BAS, DROITE);
+    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
+    await p.capture('cadre-clair-menu');
+    await fermerMenus();
     await p.allerA('/ailleurs');
     await p.attendreQue('return !!document.querySelector("nav[aria-label=Emplacement] [data-fil=ecran]") && !document.querySelector("[data-page]")');
     assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), '');
@@ -125,7 +134,7 @@ describe('cadre de l’application', () => {
     await p.executer('window.__merivoEssai.signalerAtelier(false); window.__merivoEssai.publierActions({}); document.getElementById("champ-essai").remove(); return 1;');
   });
 
-  it('« ? » tapé dans un champ reste un « ? » ; ailleurs il ouvre les raccourcis', async () => {
+  it('« ? » tapé dans un champ reste un « ? » ; ailleurs il ouvre les raccourcis ; Ctrl+K ouvre la palette', async () => {
     await p.executer(`const c = document.createElement('textarea'); c.id = 'texte-essai'; document.body.append(c); return 1;`);
     await p.requete('POST', `/element/${await p.trouver('#texte-essai')}/value`, { text: 'Combien ?' });
     assert.equal(await p.executer('return document.getElementById("texte-essai").value'), 'Combien ?');
@@ -141,6 +150,18 @@ describe('cadre de l’application', () => {
     ]);
     await touches(ECHAP);
     await p.attendreQue('return !document.querySelector("[data-fenetre=raccourcis]")');
+
+    // Ctrl+K ouvre la palette, Échap la ferme ; le menu « Aller à… » l'ouvre aussi.
+    await touches([CTRL, 'k']);
+    await p.attendreQue('return !!document.querySelector("[data-palette]")');
+    await touches(ECHAP);
+    await p.attendreQue('return !document.querySelector("[data-palette]")');
+    await ouvrirMenu('Affichage');
+    await p.executer('[...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.startsWith("Aller à")).focus(); return 1;');
+    await touches(ENTREE);
+    await p.attendreQue('return !!document.querySelector("[data-palette]")');
+    await touches(ECHAP);
+    await p.attendreQue('return !document.querySelector("[data-palette]")');
   });
 
   it('une confirmation se répond au clavier, et une nouvelle question répond « non » à l’ancienne', async () => {
@@ -158,6 +179,7 @@ describe('cadre de l’application', () => {
     await p.attendreQue('return document.activeElement?.textContent === "Annuler"');
     await demander('C');
     await p.attendreQue('return window.reponses.length === 2');
+    await p.capture('cadre-confirmation');
     assert.equal(await p.texte('[role=alertdialog] [data-slot=alert-dialog-title]'), 'C');
     await touches(TAB);
     assert.equal(await actif(), 'BUTTON|Supprimer');
