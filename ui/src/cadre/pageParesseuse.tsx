@@ -4,11 +4,14 @@
 // rechargement perdrait l'état de la vue et relancerait le démarrage.
 import { useEffect, useReducer, type ComponentType } from 'react';
 import { Bouton } from '../kit/Bouton';
+import { traducteur } from '../texte/catalogue';
 
-// Textes de secours, hors catalogue : ils doivent s'afficher même quand le
-// code d'un écran manque.
-export const texteEchecChargement = 'Le code de cet écran n’a pas pu se charger.';
-export const texteReessayer = 'Réessayer';
+// Ces deux textes n'ont pas encore de clé au catalogue : les clés
+// « chargement.echec » et « chargement.reessayer » (espace « common ») les
+// remplaceront dès qu'elles y seront, sans toucher à ce fichier.
+const t = traducteur();
+export const texteEchecChargement = t('chargement.echec', { defaultValue: 'Le code de cet écran n’a pas pu se charger.' });
+export const texteReessayer = t('chargement.reessayer', { defaultValue: 'Réessayer' });
 
 type Chargeur<M> = () => Promise<M>;
 
