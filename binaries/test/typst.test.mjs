@@ -1,0 +1,213 @@
+// Tests de la commande annexe binaries/typst, lancée comme le cœur la lance :
+// un processus séparé, des fichiers réels, le code de sortie et la sortie
+// d'erreur. Lancer avec : node --test binaries/test/
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPST = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'typst');
+
+let tmp;
+before(() => {
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-typst-'));
+});
+after(() => fs.rmSync(tmp, { recursive: true, force: true }));
+
+function lancer(args, { env = process.env, cwd = tmp } = {}) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(TYPST, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    p.stdout.on('data', (d) => (stdout += d));
+    p.stderr.on('data', (d) => (stderr += d));
+    p.on('error', reject);
+    p.on('close', (code) => resolve({ code, stdout, stderr }));
+  });
+}
+
+// Crée les fichiers donnés (chemin relatif → contenu) dans un dossier neuf.
+function projet(nom, fichiers) {
+  const dossier = path.join(tmp, nom);
+  for (const [rel, contenu] of Object.entries(fichiers)) {
+    fs.mkdirSync(path.dirname(path.join(dossier, rel)), { recursive: true });
+    fs.writeFileSync(path.join(dossier, rel), contenu);
+  }
+  return dossier;
+}
+
+const FIGURE = `<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" viewBox="0 0 120 60" font-family="sans-serif">
+<rect x="0" y="0" width="120" height="60" fill="#2a6f97"/><text x="6" y="34" font-size="12">Énergie kWh/m²/j</text></svg>`;
+
+// Ce que les rapports emploient et que l'ancienne version ne savait pas faire :
+// context, cellule sur deux colonnes, trait défini par une fonction, image
+// désignée depuis la racine du projet, texte français avec espaces insécables.
+const RAPPORT = `#set page(width: 10cm, height: 8cm, margin: 1cm)
+#set text(font: "New Computer Modern", size: 10pt, lang: "fr")
+= Étude de Kindia
+Énergie produite~: 12\u00a0345 kWh, « été » compris.
+#context [Page #counter(page).display() sur #counter(page).final().first()]
+#table(
+  columns: 3,
+  stroke: (x, y) => if y == 0 { (bottom: 1pt) } else { 0.5pt },
+  table.cell(colspan: 2)[Champ PV], [Stockage],
+  [12], [kWc], [48 kWh],
+)
+#image("/figures/courbe.svg", width: 4cm)
+#pagebreak()
+Deuxième page.
+`;
+
+test('compile un rapport en PDF et en pages SVG numérotées', async () => {
+  const racine = projet('rapport', { 'figures/courbe.svg': FIGURE, 'source/rapport.typ': RAPPORT });
+  const source = path.join(racine, 'source', 'rapport.typ');
+
+  const pdf = path.join(racine, 'rapport.pdf');
+  const r1 = await lancer(['compile', '--root', racine, source, pdf]);
+  assert.equal(r1.code, 0, r1.stderr);
+  const octets = fs.readFileSync(pdf);
+  assert.equal(octets.subarray(0, 5).toString('latin1'), '%PDF-');
+  assert.match(octets.subarray(-32).toString('latin1'), /%%EOF\s*$/);
+
+  const modele = path.join(racine, 'apercu', 'apercu-{p}.svg');
+  fs.mkdirSync(path.dirname(modele));
+  const r2 = await lancer(['compile', '--format', 'svg', '--root', racine, source, modele]);
+  assert.equal(r2.code, 0, r2.stderr);
+  assert.deepEqual(fs.readdirSync(path.dirname(modele)).sort(), ['apercu-1.svg', 'apercu-2.svg']);
+  for (const page of ['apercu-1.svg', 'apercu-2.svg']) {
+    const svg = fs.readFileSync(path.join(racine, 'apercu', page), 'utf8');
+    // Une page par fichier, à la taille de la page (10 cm × 8 cm en points).
+    const [, l, h] = /^<svg[^>]*viewBox="0 0 (\S+) (\S+)"/.exec(svg);
+    assert.ok(Math.abs(l - 283.465) < 0.01 && Math.abs(h - 226.772) < 0.01, `${page} : ${l} × ${h}`);
+    assert.equal(svg.match(/<svg\b/g).length, 1);
+    assert.match(svg, /<\/svg>\s*$/);
+  }
+  // La figure n'est que sur la première page.
+  assert.match(fs.readFileSync(path.join(racine, 'apercu', 'apercu-1.svg'), 'utf8'), /<image\b/);
+  assert.doesNotMatch(fs.readFileSync(path.join(racine, 'apercu', 'apercu-2.svg'), 'utf8'), /<image\b/);
+});
+
+test('modèles de nom de page et document d’une seule page', async () => {
+  const racine = projet('modeles', {
+    'deux.typ': 'A\n#pagebreak()\nB\n',
+    'une.typ': 'Seule page\n',
+  });
+  const cas = [
+    // [source, sortie, fichiers attendus]
+    ['deux.typ', 'd-{p}-sur-{t}.svg', ['d-1-sur-2.svg', 'd-2-sur-2.svg']],
+    ['une.typ', 'u.svg', ['u.svg']],
+    ['une.typ', 'v-{p}.svg', ['v-1.svg']],
+  ];
+  for (const [source, sortie, attendus] of cas) {
+    const r = await lancer(['compile', source, sortie], { cwd: racine });
+    assert.equal(r.code, 0, r.stderr);
+    for (const f of attendus) assert.match(fs.readFileSync(path.join(racine, f), 'utf8'), /^<svg/);
+  }
+  // Plusieurs pages sans modèle : refus, rien d'écrit.
+  const r = await lancer(['compile', 'deux.typ', 'sans-modele.svg'], { cwd: racine });
+  assert.equal(r.code, 1);
+  assert.match(r.stderr, /page number template/);
+  assert.ok(!fs.existsSync(path.join(racine, 'sans-modele.svg')));
+});
+
+test('la racine du projet borne les fichiers lisibles', async () => {
+  const racine = projet('racine', {
+    'secret.txt': 'confidentiel',
+    'figures/courbe.svg': FIGURE,
+    'rapport/lire.typ': '#read("../secret.txt")\n',
+    'rapport/figure.typ': '#image("/figures/courbe.svg")\n',
+  });
+  const dossier = path.join(racine, 'rapport');
+  const cas = [
+    // [arguments, code attendu] ; par défaut la racine est le dossier du source
+    [['compile', 'lire.typ', 'a.pdf'], 1],
+    [['compile', '--root', racine, 'lire.typ', 'b.pdf'], 0],
+    [['compile', 'figure.typ', 'c.pdf'], 1],
+    [['compile', `--root=${racine}`, 'figure.typ', 'd.pdf'], 0],
+    [['compile', '--root', path.join(racine, 'figures'), 'figure.typ', 'e.pdf'], 1],
+  ];
+  for (const [args, code] of cas) {
+    const r = await lancer(args, { cwd: dossier });
+    assert.equal(r.code, code, `${args.join(' ')}\n${r.stderr}`);
+    assert.equal(fs.existsSync(path.join(dossier, args.at(-1))), code === 0, args.join(' '));
+  }
+  const r = await lancer(['compile', 'lire.typ', 'a.pdf'], { cwd: dossier });
+  assert.match(r.stderr, /outside of project root/);
+});
+
+test('une erreur de syntaxe donne les diagnostics et ne laisse aucun fichier', async () => {
+  const dossier = projet('syntaxe', {
+    'erreur.typ': '= Titre\nTexte #let x = (1, 2\n',
+    'ancien.pdf': 'ancienne version',
+  });
+  const avant = fs.readdirSync(dossier).sort();
+  for (const sortie of ['erreur.pdf', 'ancien.pdf', 'page-{p}.svg']) {
+    const r = await lancer(['compile', 'erreur.typ', sortie], { cwd: dossier });
+    assert.equal(r.code, 1);
+    assert.match(r.stderr, /^error: unclosed delimiter$/m);
+    assert.match(r.stderr, /erreur\.typ:2:16/);
+    assert.match(r.stderr, /^2 │ Texte #let x = \(1, 2$/m);
+    // Ni sortie ni fichier temporaire ; l'ancien PDF reste intact.
+    assert.deepEqual(fs.readdirSync(dossier).sort(), avant);
+  }
+  assert.equal(fs.readFileSync(path.join(dossier, 'ancien.pdf'), 'utf8'), 'ancienne version');
+});
+
+test('ligne de commande invalide : code 2 et usage', async () => {
+  const dossier = projet('usage', { 'a.typ': 'A\n' });
+  const cas = [
+    [],
+    ['compile'],
+    ['compile', 'a.typ'],
+    ['compile', 'a.typ', 'b.pdf', 'c.pdf'],
+    ['rendre', 'a.typ', 'b.pdf'],
+    ['compile', '--bogus', 'a.typ', 'b.pdf'],
+    ['compile', '--root'],
+    ['compile', '--format', 'png', 'a.typ', 'b.png'],
+    ['compile', 'a.typ', 'b.png'],
+    ['compile', 'a.typ', 'sans-extension'],
+  ];
+  for (const args of cas) {
+    const r = await lancer(args, { cwd: dossier });
+    assert.equal(r.code, 2, args.join(' '));
+    assert.match(r.stderr, /^usage : typst compile /m, args.join(' '));
+  }
+  assert.deepEqual(fs.readdirSync(dossier), ['a.typ']);
+});
+
+test('aucun paquet chargé ni téléchargé, même présent en cache ou réseau ouvert', async () => {
+  // Un faux cache de paquets et un mandataire local qui compte les connexions :
+  // la commande doit échouer sans utiliser ni l'un ni l'autre.
+  const cache = projet('cache', {
+    'typst/packages/preview/demo/0.1.0/typst.toml':
+      '[package]\nname = "demo"\nversion = "0.1.0"\nentrypoint = "lib.typ"\nauthors = ["x"]\nlicense = "MIT"\ndescription = "d"\n',
+    'typst/packages/preview/demo/0.1.0/lib.typ': '#let salut = [Salut]\n',
+  });
+  const dossier = projet('paquets', {
+    'cache.typ': '#import "@preview/demo:0.1.0": salut\n#salut\n',
+    'reseau.typ': '#import "@preview/absent:9.9.9": rien\n',
+  });
+  let connexions = 0;
+  const mandataire = net.createServer((s) => {
+    connexions += 1;
+    s.destroy();
+  });
+  await new Promise((ok) => mandataire.listen(0, '127.0.0.1', ok));
+  try {
+    const adresse = `http://127.0.0.1:${mandataire.address().port}`;
+    const env = { ...process.env, XDG_CACHE_HOME: cache, HTTPS_PROXY: adresse, https_proxy: adresse, NO_PROXY: '' };
+    for (const source of ['cache.typ', 'reseau.typ']) {
+      const r = await lancer(['compile', source, 'sortie.pdf'], { cwd: dossier, env });
+      assert.equal(r.code, 1, r.stderr);
+      assert.match(r.stderr, /package/);
+    }
+    assert.equal(connexions, 0);
+    assert.ok(!fs.existsSync(path.join(dossier, 'sortie.pdf')));
+  } finally {
+    mandataire.close();
+  }
+});

@@ -1,0 +1,97 @@
+#include "acces/confinement.h"
+
+#include <cstdlib>
+
+#include "commun/erreurs.h"
+#include "config/identite.h"
+
+namespace fs = std::filesystem;
+
+namespace merivo {
+
+std::optional<fs::path> normaliserChemin(const fs::path& chemin) {
+    if (chemin.empty() || !chemin.is_absolute()) return std::nullopt;
+    std::error_code ec;
+    auto r = fs::weakly_canonical(chemin, ec);
+    if (ec) r = chemin.lexically_normal();
+    r = r.lexically_normal();
+    // « a/b/ » et « a/b » désignent le même chemin.
+    if (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
+    return r;
+}
+
+bool estSous(const fs::path& chemin, const fs::path& dossier) {
+    auto c = chemin.begin();
+    for (auto d = dossier.begin(); d != dossier.end(); ++d, ++c) {
+        if (d->empty()) continue;
+        if (c == chemin.end() || *c != *d) return false;
+    }
+    return true;
+}
+
+Confinement::Confinement(fs::path dossierDonnees) {
+    auto n = normaliserChemin(dossierDonnees);
+    dossierDonnees_ = n ? *n : dossierDonnees;
+}
+
+void Confinement::definirDossierEtudes(std::optional<fs::path> dossier) {
+    dossierEtudes_.reset();
+    if (dossier) dossierEtudes_ = normaliserChemin(*dossier);
+}
+
+void Confinement::autoriserFichierChoisi(OperationFichier operation, const fs::path& fichier) {
+    if (auto n = normaliserChemin(fichier)) choisis_.emplace_back(operation, *n);
+}
+
+bool Confinement::autorise(OperationFichier operation, const fs::path& brut) const {
+    auto n = normaliserChemin(brut);
+    if (!n) return false;
+    const fs::path& chemin = *n;
+    const auto rapports = dossierRapports();
+    const bool dansDonnees = estSous(chemin, dossierDonnees_);
+    const bool dansEtudes = dossierEtudes_ && estSous(chemin, *dossierEtudes_);
+    for (auto& [op, f] : choisis_)
+        if (op == operation && f == chemin) return true;
+    switch (operation) {
+        case OperationFichier::Existe:
+        case OperationFichier::CreerDossier:
+            return dansDonnees;
+        case OperationFichier::LireTexte:
+        case OperationFichier::LireOctets:
+        case OperationFichier::Lister:
+        case OperationFichier::EcrireTexte:
+            return dansDonnees || dansEtudes;
+        case OperationFichier::EcrireOctets:
+            return estSous(chemin, rapports);
+        case OperationFichier::Supprimer:
+            return chemin == dossierDonnees_ / "vault.hold" || (estSous(chemin, rapports) && chemin != rapports);
+    }
+    return false;
+}
+
+fs::path Confinement::verifier(OperationFichier operation, const fs::path& chemin) const {
+    if (!autorise(operation, chemin))
+        throw ErreurAcces("CHEMIN_REFUSE", "Accès refusé : le chemin « " + chemin.string() +
+                                               " » est hors de la portée permise pour cette opération.");
+    return *normaliserChemin(chemin);
+}
+
+bool Confinement::programmeAutorise(std::string_view nom) { return nom == "binaries/typst"; }
+
+bool Confinement::urlAutorisee(std::string_view url) {
+    return url.starts_with("mailto:") || url.starts_with("tel:") || url.starts_with("http://") ||
+           url.starts_with("https://");
+}
+
+fs::path dossierDonneesApplication() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".local" / "share";
+    else
+        base = "/tmp";
+    return base / identite::identifiant;
+}
+
+}  // namespace merivo

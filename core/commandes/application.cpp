@@ -1,0 +1,17 @@
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "config/identite.h"
+
+namespace merivo {
+
+void enregistrerCommandesApplication(TableCommandes& table, Services&) {
+    table.enregistrer("application.identite", [](const json&, Services&) {
+        return json{{"nom", identite::nomProduit},
+                    {"version", identite::versionApplication},
+                    {"identifiant", identite::identifiant}};
+    });
+    // Aller-retour minimal, utile au diagnostic du pont.
+    table.enregistrer("application.echo", [](const json& args, Services&) { return args; });
+}
+
+}  // namespace merivo

@@ -1,0 +1,35 @@
+#pragma once
+// Ce que les commandes du pont atteignent : l'état du programme, possédé par
+// le cœur pour toute la durée de l'exécution.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "acces/confinement.h"
+
+namespace merivo {
+
+// Événements du cœur vers la vue ; la plateforme les remet sur le fil
+// principal. Sans abonné (tests), ils sont ignorés.
+class Evenements {
+public:
+    using Rappel = std::function<void(const std::string& nom, const nlohmann::json& donnees)>;
+    void abonner(Rappel rappel) { rappel_ = std::move(rappel); }
+    void emettre(const std::string& nom, const nlohmann::json& donnees) const {
+        if (rappel_) rappel_(nom, donnees);
+    }
+
+private:
+    Rappel rappel_;
+};
+
+struct Services {
+    explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
+    Confinement confinement;
+    Evenements evenements;
+};
+
+}  // namespace merivo

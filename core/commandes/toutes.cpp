@@ -1,0 +1,13 @@
+#include "commandes/services.h"
+#include "commandes/table.h"
+
+namespace merivo {
+
+void enregistrerCommandesApplication(TableCommandes&, Services&);
+
+// Chaque domaine ajoute sa ligne ici.
+void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
+    enregistrerCommandesApplication(table, services);
+}
+
+}  // namespace merivo

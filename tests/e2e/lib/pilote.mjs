@@ -1,0 +1,186 @@
+// Pilotage du vrai programme sous Xvfb, par WebKitWebDriver (WebDriver
+// classique), sans dépendance : un client HTTP minimal suffit.
+import { spawn } from 'node:child_process';
+import http from 'node:http';
+import net from 'node:net';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+export const racineDepot = path.resolve(ici, '../../..');
+export const dossierArtefacts = path.join(racineDepot, 'tests/e2e/artifacts');
+const programmeParDefaut = path.join(racineDepot, process.env.MERIVO_BUILD ?? 'build', 'merivo3');
+
+function portLibre() {
+  return new Promise((resoudre, rejeter) => {
+    const s = net.createServer();
+    s.once('error', rejeter);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resoudre(port));
+    });
+  });
+}
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function requete(port, methode, chemin, corps, delaiMs = 30000) {
+  return new Promise((resoudre, rejeter) => {
+    const donnees = corps === undefined ? undefined : JSON.stringify(corps);
+    const req = http.request(
+      {
+        host: '127.0.0.1', port, method: methode, path: chemin, agent: false,
+        headers: donnees ? { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(donnees) } : {},
+      },
+      (res) => {
+        let texte = '';
+        res.setEncoding('utf8');
+        res.on('data', (m) => (texte += m));
+        res.on('end', () => {
+          let json;
+          try { json = JSON.parse(texte); } catch { json = { value: texte }; }
+          if (res.statusCode >= 400) {
+            const e = new Error(`WebDriver ${methode} ${chemin} : ${json?.value?.error ?? res.statusCode} ${json?.value?.message ?? ''}`);
+            e.webdriver = json?.value;
+            rejeter(e);
+          } else resoudre(json.value);
+        });
+      },
+    );
+    req.setTimeout(delaiMs, () => req.destroy(new Error(`délai dépassé : ${methode} ${chemin}`)));
+    req.on('error', rejeter);
+    if (donnees) req.write(donnees);
+    req.end();
+  });
+}
+
+function terminer(proc) {
+  return new Promise((resoudre) => {
+    if (!proc || proc.exitCode !== null || proc.signalCode !== null) return resoudre();
+    const minuteur = setTimeout(() => { try { proc.kill('SIGKILL'); } catch {} }, 3000);
+    minuteur.unref();
+    proc.once('exit', () => { clearTimeout(minuteur); resoudre(); });
+    try { proc.kill('SIGTERM'); } catch { resoudre(); }
+  });
+}
+
+function enfantsDe(pid) {
+  const r = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) r.push(Number(d));
+    } catch {}
+  }
+  return r;
+}
+
+/**
+ * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
+ * pilotage. Toujours appeler `fermer()` (dans un finally / after).
+ */
+export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
+  const donnees = dossierDonnees ?? fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-'));
+  fs.mkdirSync(dossierArtefacts, { recursive: true });
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const affichage = await new Promise((resoudre, rejeter) => {
+    let t = '';
+    xvfb.stdio[3].on('data', (m) => {
+      t += m;
+      if (t.includes('\n')) resoudre(`:${t.trim()}`);
+    });
+    xvfb.once('exit', () => rejeter(new Error('Xvfb ne démarre pas')));
+  });
+  const port = await portLibre();
+  const journalPilote = fs.createWriteStream(path.join(dossierArtefacts, `pilote-${port}.log`));
+  const pilote = spawn(process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', [`--port=${port}`, '--host=local'], {
+    env: {
+      ...process.env, DISPLAY: affichage, GDK_BACKEND: 'x11', WAYLAND_DISPLAY: '', NO_AT_BRIDGE: '1',
+      MERIVO_AUTOMATISATION: '1', XDG_DATA_HOME: donnees, ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  pilote.stdout.pipe(journalPilote);
+  pilote.stderr.pipe(journalPilote);
+  for (let i = 0; ; i++) {
+    try { if ((await requete(port, 'GET', '/status', undefined, 1000))?.ready) break; } catch {}
+    if (i > 100) throw new Error('WebKitWebDriver ne répond pas');
+    await attendre(50);
+  }
+  let session;
+  const fermer = async () => {
+    if (session) {
+      try { await requete(port, 'DELETE', `/session/${session}`, undefined, 5000); } catch {}
+      session = undefined;
+    }
+    for (let i = 0; i < 30 && enfantsDe(pilote.pid).length; i++) await attendre(50);
+    for (const pid of enfantsDe(pilote.pid)) { try { process.kill(pid, 'SIGKILL'); } catch {} }
+    await terminer(pilote);
+    await terminer(xvfb);
+    journalPilote.end();
+    if (!dossierDonnees) fs.rmSync(donnees, { recursive: true, force: true });
+  };
+  try {
+    const programme = process.env.MERIVO_PROGRAMME_BIN ?? programmeParDefaut;
+    const r = await requete(port, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programme, args: ['--automatisation'] } } },
+    }, 20000);
+    session = r.sessionId;
+  } catch (e) {
+    await fermer();
+    throw e;
+  }
+  const s = (chemin) => `/session/${session}${chemin}`;
+  const p = {
+    affichage, dossierDonnees: donnees,
+    requete: (methode, chemin, corps) => requete(port, methode, s(chemin), corps),
+    titre: () => requete(port, 'GET', s('/title')),
+    url: () => requete(port, 'GET', s('/url')),
+    executer: (script, args = []) => requete(port, 'POST', s('/execute/sync'), { script, args }),
+    executerAsync: (script, args = []) => requete(port, 'POST', s('/execute/async'), { script, args }),
+    /** Navigue dans l'application (routeur côté page, sans recharger). */
+    allerA: async (chemin) => {
+      await requete(port, 'POST', s('/url'), { url: `merivo://app${chemin}` });
+    },
+    trouver: async (css) => {
+      const r = await requete(port, 'POST', s('/element'), { using: 'css selector', value: css });
+      return Object.values(r)[0];
+    },
+    cliquer: async (css) => requete(port, 'POST', s(`/element/${await p.trouver(css)}/click`), {}),
+    texte: async (css) => requete(port, 'GET', s(`/element/${await p.trouver(css)}/text`)),
+    /** Attend qu'une condition évaluée dans la page devienne vraie. */
+    attendreQue: async (script, delaiMs = 10000) => {
+      const fin = Date.now() + delaiMs;
+      for (;;) {
+        const v = await p.executer(script);
+        if (v) return v;
+        if (Date.now() > fin) throw new Error(`condition jamais vraie : ${script}`);
+        await attendre(50);
+      }
+    },
+    /** Appelle une commande du cœur par le pont, comme la vue le fait. */
+    appelerPont: (commande, args = {}) =>
+      p.executerAsync(
+        `const [c, a, fini] = arguments;
+         window.webkit.messageHandlers.merivo.postMessage(JSON.stringify({commande: c, args: a}))
+           .then((r) => fini(JSON.parse(r)), (e) => fini({rejet: String(e)}));`,
+        [commande, args],
+      ),
+    /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
+    capture: async (nom) => {
+      await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');
+      const b64 = await requete(port, 'GET', s('/screenshot'));
+      const fichier = path.join(dossierArtefacts, `${nom}.png`);
+      fs.writeFileSync(fichier, Buffer.from(b64, 'base64'));
+      return fichier;
+    },
+    fermer,
+  };
+  return p;
+}

@@ -1,0 +1,3 @@
+export function PageAccueil() {
+  return <section data-page="accueil" aria-label="Accueil" />;
+}

@@ -1,0 +1,3 @@
+export function PageParcours() {
+  return <section data-page="parcours" aria-label="Mini-réseau" />;
+}

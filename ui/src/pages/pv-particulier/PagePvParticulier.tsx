@@ -1,0 +1,3 @@
+export function PagePvParticulier() {
+  return <section data-page="pv-particulier" aria-label="PV particulier" />;
+}
