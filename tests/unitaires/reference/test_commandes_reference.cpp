@@ -28,6 +28,8 @@ TEST_F(CommandesReference, BaseAvecLibellesEtMoyennes) {
     EXPECT_NEAR(boffa["moyenneBrute"].get<double>(), 5.4531, 5e-5);
     EXPECT_NEAR(boffa["moyenneCalee"].get<double>(), 5.4041, 5e-5);
     EXPECT_EQ(boffa["donneursGhi"][1]["libelle"], "Kankan (Guinée)");
+    EXPECT_NEAR(boffa["pointCarte"]["x"].get<double>(), 77.2, 0.05);
+    EXPECT_NEAR(boffa["pointCarte"]["y"].get<double>(), 203.1, 0.05);
     EXPECT_EQ(b["mailles"]["9;-8"]["libelle"], "9° N, 8° O");
     EXPECT_EQ(b["mailles"]["10;-11"]["libelleFournisseur"], "Faranah Centre");
     int touba = 0;
