@@ -5,11 +5,13 @@ namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesJournal(TableCommandes&, Services&);
+void enregistrerCommandesReference(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
     enregistrerCommandesJournal(table, services);
+    enregistrerCommandesReference(table, services);
 }
 
 }  // namespace merivo
