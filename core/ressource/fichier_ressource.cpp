@@ -433,7 +433,7 @@ FichierRessource lireFichierRessource(std::string_view texte) {
 
     // 6 et 7. Lignes de données, une passe.
     SerieHoraire type, contraignant;
-    const std::size_t estimation = (texte.size() - pos) / 36 + 16;
+    const std::size_t estimation = (pos < texte.size() ? texte.size() - pos : 0) / 36 + 16;
     for (auto* s : {&type, &contraignant}) {
         s->mois.reserve(estimation);
         s->heures.reserve(estimation);
