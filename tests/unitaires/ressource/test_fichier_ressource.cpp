@@ -153,6 +153,12 @@ type,2,23,74.43
 contraignant,12,5,1119.7)");
 }
 
+TEST(FichierRessource, ChainesEtNombresDeLEnTete) {
+    const JsonOrdonne v{{"t", "é\"\\/\n\t\x01\x1f"}, {"n", {-0.0, 2003, 1e-7, 123456789012345678.0, nullptr, true}}};
+    EXPECT_EQ(texteJsonIndente(v), "{\n  \"t\": \"é\\\"\\\\/\\n\\t\\u0001\\u001f\",\n  \"n\": [\n    0,\n    2003,\n"
+                                   "    1e-7,\n    123456789012345680,\n    null,\n    true\n  ]\n}");
+}
+
 TEST(FichierRessource, LectureSouple) {
     // Sans corrections, calage nul gardé, lignes vides ignorées, deux types
     // mêlés dans n'importe quel ordre, blancs autour des nombres.
