@@ -4,11 +4,13 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesReference(table, services);
     enregistrerCommandesRessource(table, services);
 }
 
