@@ -19,8 +19,8 @@ namespace {
 
 using namespace merivo;
 
-const base_lue::SousPrefecture& boffa() { return *base_lue::baseEmbarquee().trouverSousPrefecture("GN00100101"); }
-const base_lue::MailleHoraire& maille() { return *base_lue::baseEmbarquee().trouverMaille("10;-15"); }
+const SousPrefecture& boffa() { return *trouverSousPrefecture("GN00100101"); }
+const MailleHoraire& maille() { return *trouverMaille("10;-15"); }
 std::span<const std::uint8_t> octetsMaille() { return *donneeEmbarquee("/" + maille().fichier); }
 
 // Écriture directe : en-tête par la sérialisation de la bibliothèque JSON,
@@ -98,7 +98,7 @@ void BM_SyntheseCapsule(benchmark::State& etat) {
     const auto octets = octetsMaille();
     for (auto _ : etat) {
         auto serie = std::make_shared<const SerieHoraire>(decoderSerieHoraire(octets, maille()));
-        auto texte = synthetiserCapsule(base_lue::baseEmbarquee(), boffa(), true, std::move(serie));
+        auto texte = synthetiserCapsule(baseSousPrefectures(), boffa(), true, std::move(serie));
         benchmark::DoNotOptimize(texte.data());
     }
 }
@@ -108,7 +108,7 @@ void BM_SyntheseCapsuleReference(benchmark::State& etat) {
     const auto octets = octetsMaille();
     for (auto _ : etat) {
         auto serie = decoderReference(octets);
-        auto texte = ecrireReference(fichierCapsule(base_lue::baseEmbarquee(), boffa(), true, std::move(serie)));
+        auto texte = ecrireReference(fichierCapsule(baseSousPrefectures(), boffa(), true, std::move(serie)));
         benchmark::DoNotOptimize(texte.data());
     }
 }
@@ -116,7 +116,7 @@ BENCHMARK(BM_SyntheseCapsuleReference)->Unit(benchmark::kMillisecond);
 
 const std::string& texteCapsule() {
     static const std::string t = synthetiserCapsule(
-        base_lue::baseEmbarquee(), boffa(), true,
+        baseSousPrefectures(), boffa(), true,
         std::make_shared<const SerieHoraire>(decoderSerieHoraire(octetsMaille(), maille())));
     return t;
 }

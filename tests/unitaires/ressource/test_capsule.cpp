@@ -12,10 +12,10 @@
 namespace merivo {
 namespace {
 
-const base_lue::Base& base() { return base_lue::baseEmbarquee(); }
+const BaseSousPrefectures& base() { return baseSousPrefectures(); }
 
-const base_lue::SousPrefecture& boffa() {
-    const auto* sp = base().trouverSousPrefecture("GN00100101");
+const SousPrefecture& boffa() {
+    const auto* sp = trouverSousPrefecture("GN00100101");
     EXPECT_NE(sp, nullptr);
     return *sp;
 }
@@ -40,7 +40,7 @@ TEST(Capsule, BrutRelueAvecSesIdentifiants) {
     const auto& r = f.ressource;
     EXPECT_FALSE(r.calage);
     EXPECT_FALSE(r.calageNul);
-    EXPECT_EQ(r.climatologieHep, boffa().ghiBrut);
+    EXPECT_EQ(r.climatologieHep, std::vector<double>(boffa().ghiBrut.begin(), boffa().ghiBrut.end()));
     for (const auto* e : {&r.enregistrementType, &r.enregistrementContraignant}) {
         EXPECT_EQ(e->sequence->taille(), 219144u);
         EXPECT_EQ(e->periode, (Periode{"2001-01", "2025-12"}));
@@ -118,9 +118,7 @@ TEST(Capsule, MailleAbsenteEtCalageDeLaBase) {
     } catch (const ErreurSimple& e) {
         EXPECT_STREQ(e.what(), "maille 6;-8 absente de la base");
     }
-    sp.ghiCale.resize(11);  // pas de valeur calée pour décembre : biais 0
     const auto c = calageDeSousPrefecture(sp);
-    EXPECT_EQ(c.saisons[11].biais, 0);
     EXPECT_EQ(c.saisons[0].biais, sp.ghiBrut[0] / sp.ghiCale[0] - 1);
 }
 

@@ -49,7 +49,7 @@ FichierRessource fichierComplet() {
                             serie({1, 1, 1, 2}, {0, 12, 23, 0}, {0, 74.43, 1119.7, 0.1 + 0.7})};
     r.enregistrementContraignant = {{"2003-01", "2003-12"}, serie({3, 12}, {6, 18}, {1e-7, 1234.5678901234567})};
     r.selectionContraignante = JsonOrdonne{{"methode", "pire_annee"}, {"annee", 2003}};
-    r.temperaturesConception = TemperaturesConception{17, 40.3, {"2001-01", "2025-12"}};
+    r.temperaturesConception = TemperaturesConceptionRessource{17, 40.3, {"2001-01", "2025-12"}};
     r.hepAnnuelleReconstituee = 5.4041;
     r.domaineValidite = {"2001-01", "2025-12"};
     f.corrections.thermique = CorrectionMensuelle{std::vector<double>(12, 0.95)};
