@@ -48,8 +48,10 @@ unsigned moisDepuisJours(std::int64_t z) {
 std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octets, std::size_t plafondOctets) {
     if (octets.size() < 2 || octets[0] != 0x1F || octets[1] != 0x8B)
         return std::vector<std::uint8_t>(octets.begin(), octets.end());
-    if (octets.size() < enteteGzip.size() + 8 || !std::equal(enteteGzip.begin(), enteteGzip.end(), octets.begin()))
+    const std::size_t vus = std::min(octets.size(), enteteGzip.size());
+    if (!std::equal(enteteGzip.begin(), enteteGzip.begin() + static_cast<std::ptrdiff_t>(vus), octets.begin()))
         throw ErreurSimple("gzip : en-tête inattendu");
+    if (octets.size() < enteteGzip.size() + 8) throw ErreurSimple("gzip : membre tronqué");
 
     z_stream flux{};
     if (inflateInit2(&flux, -MAX_WBITS) != Z_OK) throw ErreurSimple("gzip : initialisation impossible");
