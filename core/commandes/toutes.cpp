@@ -5,12 +5,14 @@ namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
+void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
     enregistrerCommandesRessource(table, services);
+    enregistrerCommandesReference(table, services);
     enregistrerCommandesPv(table, services);
 }
 
