@@ -1,0 +1,15 @@
+#pragma once
+// La ressource mensuelle d'un site PV choisi dans la base des sous-préfectures.
+// (En-tête séparé de pv/site.h : les en-têtes de la base et de la ressource
+// déclarent chacun un TemperaturesConception et ne cohabitent pas encore.)
+#include "pv/documents.h"
+#include "reference/base.h"
+
+namespace merivo::pv {
+
+// Climatologie calée (`calee`) ou brute de l'enregistrement, ses températures,
+// sa fraction diffuse et l'édition de la base : « <versionCalage> (<dateDonnees>) ».
+RessourcePv ressourceDepuisSousPrefecture(const SousPrefecture& sp, bool calee,
+                                          const BaseSousPrefectures& base = baseSousPrefectures());
+
+}  // namespace merivo::pv
