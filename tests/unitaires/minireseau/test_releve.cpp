@@ -141,7 +141,9 @@ TEST(Releve, CalendrierDepuisJuilletEtPeriodeIllisible) {
     const ResultatReleve illisible = simulerReleve(e);
     EXPECT_FALSE(illisible.releve.parAnnee[0].annee);
     EXPECT_FALSE(illisible.releve.parMois[0].pire->annee);
-    if (illisible.releve.semaineCritique) EXPECT_FALSE(illisible.releve.semaineCritique->debut.annee);
+    if (illisible.releve.semaineCritique) {
+        EXPECT_FALSE(illisible.releve.semaineCritique->debut.annee);
+    }
 }
 
 TEST(Releve, SemaineCritiqueAbsente) {
