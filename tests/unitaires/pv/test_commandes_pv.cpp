@@ -3,6 +3,7 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "pv/documents.h"
+#include "pv/site_base.h"
 
 namespace {
 
@@ -43,6 +44,59 @@ TEST_F(CommandesPv, EvaluerUneInstallationAutonome) {
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"]["dimensionnement"]["nombreModules"], 2);
     EXPECT_EQ(r["ok"]["dimensionnement"]["puissanceChampKwc"], 1.1);
+}
+
+// Étude par défaut posée sur la première sous-préfecture de la base, calée.
+json saisieSurSousPrefecture() {
+    const auto& sp = merivo::baseSousPrefectures().sousPrefectures.front();
+    auto s = merivo::pv::saisiePvAutonomeParDefaut();
+    s.site.latitudeDeg = sp.lat;
+    s.site.longitudeDeg = sp.lon;
+    s.site.sousPrefecture = std::optional<std::string>{sp.pcode};
+    s.ressource = merivo::pv::ressourceDepuisSousPrefecture(sp, true);
+    return json(merivo::pv::versJson(s));
+}
+
+TEST_F(CommandesPv, SimulerPuisComparerLesEmpreintes) {
+    auto saisie = saisieSurSousPrefecture();
+    auto r = appeler("pv.simuler", {{"saisie", saisie}});
+    ASSERT_TRUE(r.contains("ok")) << r.dump().substr(0, 300);
+    ASSERT_TRUE(r["ok"].contains("resultat")) << r["ok"].dump().substr(0, 300);
+    EXPECT_GT(r["ok"]["resultat"]["releve"]["parAnnee"].size(), 20u);
+    EXPECT_EQ(r["ok"]["profondeurDecharge"], 0.8);
+    const auto empreinte = r["ok"]["empreinte"];
+
+    auto ev = appeler("pv.evaluer", {{"module", "pv-autonome"}, {"saisie", saisie}});
+    EXPECT_EQ(ev["ok"]["empreinteSimulation"], empreinte);
+    EXPECT_EQ(ev["ok"]["simulationEnCours"], false);
+    // Changer l'inclinaison périme la simulation.
+    saisie["plan"]["inclinaisonDeg"] = 15;
+    ev = appeler("pv.evaluer", {{"module", "pv-autonome"}, {"saisie", saisie}});
+    EXPECT_NE(ev["ok"]["empreinteSimulation"], empreinte);
+}
+
+TEST_F(CommandesPv, SimulationRefuseeOuAnnulee) {
+    // Sans ressource : pas de dimensionnement, donc pas de simulation.
+    auto vierge = json(merivo::pv::versJson(merivo::pv::saisiePvAutonomeParDefaut()));
+    auto r = appeler("pv.simuler", {{"saisie", vierge}});
+    EXPECT_EQ(r["ok"]["refus"], "aucun dimensionnement : posez le point et listez au moins un appareil");
+
+    // Un point libre : la capsule viendrait du serveur de données.
+    auto libre = saisieSurSousPrefecture();
+    libre["site"]["sousPrefecture"] = nullptr;
+    r = appeler("pv.simuler", {{"saisie", libre}});
+    ASSERT_TRUE(r["ok"].contains("refus"));
+    EXPECT_FALSE(r["ok"].contains("resultat"));
+
+    // Une annulation arrivée pendant la lecture de la capsule : réponse « annulée ».
+    services.simulationsPvAutonome.definirFournisseur([this](const merivo::pv::SaisiePvAutonome&) {
+        EXPECT_TRUE(services.simulationsPvAutonome.enCours());
+        appeler("pv.annulerSimulation", json::object());
+        return std::shared_ptr<const merivo::FichierRessource>();
+    });
+    r = appeler("pv.simuler", {{"saisie", saisieSurSousPrefecture()}});
+    EXPECT_EQ(r["ok"], json({{"annulee", true}}));
+    EXPECT_FALSE(services.simulationsPvAutonome.enCours());
 }
 
 TEST_F(CommandesPv, ArgumentsRefuses) {
