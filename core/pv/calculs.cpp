@@ -34,8 +34,10 @@ std::vector<double> calculerProductionMensuelle(double kWc, const std::vector<do
 }
 
 std::int64_t compteDepuis(double x, const std::string& quoi) {
-    if (!std::isfinite(x) || std::fabs(x) > entierExactMax)
-        throw ErreurSimple(quoi + " non calculable : " + texteNombreJs(x));
+    if (std::isnan(x)) throw ErreurSimple(quoi + " non calculable (résultat indéterminé)");
+    if (std::isinf(x)) throw ErreurSimple(quoi + " non calculable (résultat infini)");
+    if (std::fabs(x) > entierExactMax)
+        throw ErreurSimple(quoi + " non calculable (résultat hors limites : " + texteNombreJs(x) + ")");
     return static_cast<std::int64_t>(x);
 }
 

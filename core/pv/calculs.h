@@ -44,7 +44,7 @@ BilanPertes calculerBilanPertes(const EntreeBilanPertes& entree);
 // Un compte (modules, strings, onduleurs…) tiré d'un calcul en virgule
 // flottante : convertir un double non fini, ou hors de la plage des entiers
 // exacts, est un comportement indéfini en C++ ; on refuse plutôt, avec un motif
-// lisible (« nombre de modules non calculable : Infinity »).
+// lisible (« nombre de modules non calculable (résultat infini) »).
 std::int64_t compteDepuis(double x, const std::string& quoi);
 
 // Math.min / Math.max : un NaN l'emporte, quel que soit l'ordre des opérandes.

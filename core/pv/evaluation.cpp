@@ -147,8 +147,27 @@ ordered_json versJson(const EvaluationPvChamp& e, const SaisiePvChamp& s) {
     } else {
         o["rendement"] = nullptr;
     }
-    o["nomenclature"] = e.nomenclature ? versJson(*e.nomenclature) : ordered_json(nullptr);
-    (void)s;
+    if (e.nomenclature) {
+        // La nomenclature complète : le matériel principal de la conception,
+        // puis câbles, protections et structure.
+        const auto& c = std::get<ConfigurationStrings>(e.conception);
+        auto n = versJson(*e.nomenclature);
+        ordered_json modules, onduleurs, materiel;
+        modules["quantite"] = c.nombreModules;
+        modules["puissanceCreteW"] = nombreJson(s.module.puissanceCreteW);
+        modules["nombreStrings"] = c.nombreStrings;
+        modules["modulesParString"] = c.modulesParString;
+        onduleurs["quantite"] = c.nombreOnduleurs;
+        onduleurs["puissanceAcNomW"] = nombreJson(s.onduleur.puissanceAcNomW);
+        materiel["modules"] = modules;
+        materiel["onduleurs"] = onduleurs;
+        ordered_json complete;
+        complete["materielPrincipal"] = materiel;
+        for (auto& [k, v] : n.items()) complete[k] = v;
+        o["nomenclature"] = complete;
+    } else {
+        o["nomenclature"] = nullptr;
+    }
     return o;
 }
 

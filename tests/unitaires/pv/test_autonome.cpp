@@ -109,13 +109,13 @@ TEST(PvAutonome, RefusDuDimensionnement) {
         const char* message;
     } cas[] = {
         {"ensoleillement nul", [](EntreeDimensionnementPvAutonome& e) { e.hseParMois[4] = 0; },
-         "nombre de modules non calculable : Infinity"},
+         "nombre de modules non calculable (résultat infini)"},
         {"ensoleillement et besoin nuls",
          [](EntreeDimensionnementPvAutonome& e) {
              e.hseParMois[4] = 0;
              for (auto& a : e.appareils) a.heuresParJour = 0;
          },
-         "nombre de modules non calculable : NaN"},
+         "nombre de modules non calculable (résultat indéterminé)"},
         {"module de 0 Wc", [](EntreeDimensionnementPvAutonome& e) { e.puissanceModuleWc = 0; },
          "puissance de module invalide (Wc <= 0)"},
         {"onze mois", [](EntreeDimensionnementPvAutonome& e) { e.hseParMois.pop_back(); },

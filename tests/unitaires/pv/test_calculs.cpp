@@ -49,9 +49,9 @@ TEST(CalculsPv, NombreModulesEtPuissanceCrete) {
 // avec un motif, jamais converti.
 TEST(CalculsPv, ComptesJamaisConvertisDepuisUnNonFini) {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(messageDe([&] { calculerNombreModules(inf, 550); }), "nombre de modules non calculable : Infinity");
-    EXPECT_EQ(messageDe([] { calculerNombreModules(std::nan(""), 550); }), "nombre de modules non calculable : NaN");
-    EXPECT_EQ(messageDe([] { compteDepuis(1e300, "compte"); }), "compte non calculable : 1e+300");
+    EXPECT_EQ(messageDe([&] { calculerNombreModules(inf, 550); }), "nombre de modules non calculable (résultat infini)");
+    EXPECT_EQ(messageDe([] { calculerNombreModules(std::nan(""), 550); }), "nombre de modules non calculable (résultat indéterminé)");
+    EXPECT_EQ(messageDe([] { compteDepuis(1e300, "compte"); }), "compte non calculable (résultat hors limites : 1e+300)");
     EXPECT_EQ(compteDepuis(-3, "compte"), -3);
     EXPECT_TRUE(std::isnan(minJs(std::nan(""), 1)));
     EXPECT_TRUE(std::isnan(maxJs(1, std::nan(""))));

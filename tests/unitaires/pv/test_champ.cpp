@@ -112,15 +112,15 @@ TEST(ConceptionStrings, ComptesNonFinisRefuses) {
         {"module 0 Wc", [](EntreeConceptionStrings& e) { e.module.puissanceCreteW = 0; },
          "puissance de module invalide (Wc <= 0)"},
         {"Isc nul", [](EntreeConceptionStrings& e) { e.module.iscA = 0; },
-         "nombre de strings par MPPT non calculable : Infinity"},
+         "nombre de strings par MPPT non calculable (résultat infini)"},
         {"aucune entrée MPPT", [](EntreeConceptionStrings& e) { e.onduleur.nombreMppt = 0; },
-         "nombre d'onduleurs non calculable : Infinity"},
+         "nombre d'onduleurs non calculable (résultat infini)"},
         {"puissance DC max nulle", [](EntreeConceptionStrings& e) { e.onduleur.puissanceDcMaxW = 0; },
-         "nombre d'onduleurs non calculable : Infinity"},
+         "nombre d'onduleurs non calculable (résultat infini)"},
         {"Voc et Vmp nuls", [](EntreeConceptionStrings& e) { e.module.vocV = 0; e.module.vmpV = 0; },
-         "longueur de string maximale non calculable : Infinity"},
+         "longueur de string maximale non calculable (résultat infini)"},
         {"Vmp nul", [](EntreeConceptionStrings& e) { e.module.vmpV = 0; },
-         "longueur de string minimale non calculable : Infinity"},
+         "longueur de string minimale non calculable (résultat infini)"},
     };
     for (auto& k : cas) {
         auto e = entreeParDefaut();

@@ -27,6 +27,9 @@ TEST_F(CommandesPv, EvaluerUnChamp) {
     EXPECT_EQ(r["ok"]["conception"]["nombreStrings"], 5);
     EXPECT_EQ(r["ok"]["conception"]["nombreModules"], 105);
     EXPECT_EQ(r["ok"]["nomenclature"]["structure"][0]["quantite"], 237.3);
+    EXPECT_EQ(r["ok"]["nomenclature"]["materielPrincipal"],
+              json::parse(R"({"modules": {"quantite": 105, "puissanceCreteW": 550, "nombreStrings": 5,
+                  "modulesParString": 21}, "onduleurs": {"quantite": 2, "puissanceAcNomW": 50000}})"));
     EXPECT_EQ(r["ok"]["valeurs"]["hseMoyenne"], 5.2);
 
     // Module de 0 Wc : une réponse, pas une erreur ; la conception est indisponible.

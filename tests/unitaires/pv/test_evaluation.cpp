@@ -88,8 +88,8 @@ TEST(EvaluationPvChamp, ConceptionIndisponible) {
         const char* motif;
     } cas[] = {
         {[](SaisiePvChamp& s) { s.module.puissanceCreteW = 0; }, "puissance de module invalide (Wc <= 0)"},
-        {[](SaisiePvChamp& s) { s.module.iscA = 0; }, "nombre de strings par MPPT non calculable : Infinity"},
-        {[](SaisiePvChamp& s) { s.onduleur.nombreMppt = 0; }, "nombre d'onduleurs non calculable : Infinity"},
+        {[](SaisiePvChamp& s) { s.module.iscA = 0; }, "nombre de strings par MPPT non calculable (résultat infini)"},
+        {[](SaisiePvChamp& s) { s.onduleur.nombreMppt = 0; }, "nombre d'onduleurs non calculable (résultat infini)"},
     };
     for (auto& k : cas) {
         auto s = saisiePvChampParDefaut();
@@ -151,10 +151,10 @@ TEST(EvaluationPvAutonome, EnsoleillementNulDonneUnRefusMotive) {
     s.ressource->hepParMois[6] = 0;
     auto e = evaluerPvAutonome(s);
     ASSERT_TRUE(e.dimensionnement.has_value());
-    EXPECT_EQ(std::get<Indisponible>(*e.dimensionnement).motif, "nombre de modules non calculable : Infinity");
+    EXPECT_EQ(std::get<Indisponible>(*e.dimensionnement).motif, "nombre de modules non calculable (résultat infini)");
     auto j = json(versJson(e, s));
     EXPECT_TRUE(j["dimensionnement"].is_null());
-    EXPECT_EQ(j["indisponible"]["motif"], "nombre de modules non calculable : Infinity");
+    EXPECT_EQ(j["indisponible"]["motif"], "nombre de modules non calculable (résultat infini)");
     EXPECT_TRUE(toutFini(j));
 
     s.ressource->hepParMois[6] = 4.5;
