@@ -18,6 +18,8 @@ json donneurs(const std::vector<std::string>& ids) {
 }
 
 json projectionSousPrefecture(const SousPrefecture& sp) {
+    // Le repère de la carte est posé par le cœur : la vue n'a rien à projeter.
+    const auto point = projeterPoint(sp.lat, sp.lon);
     return {
         {"pcode", sp.pcode},
         {"nom", sp.nom},
@@ -27,6 +29,7 @@ json projectionSousPrefecture(const SousPrefecture& sp) {
         {"lat", sp.lat},
         {"lon", sp.lon},
         {"maille", sp.maille},
+        {"pointCarte", {{"x", point.x}, {"y", point.y}}},
         {"ghiBrut", sp.ghiBrut},
         {"ghiCale", sp.ghiCale},
         {"moyenneBrute", moyenneAnnuelle(sp.ghiBrut)},
