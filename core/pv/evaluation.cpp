@@ -215,6 +215,10 @@ ordered_json versJson(const EvaluationPvAutonome& e, const SaisiePvAutonome& s) 
     v["facteursPlan"] = e.facteursPlan ? nombresJson(*e.facteursPlan) : ordered_json(nullptr);
     o["valeurs"] = v;
     o["bilan"] = versJson(e.bilan);
+    // Colonne « Énergie / jour » du tableau des appareils, dans leur ordre.
+    auto parAppareil = ordered_json::array();
+    for (auto& a : s.appareils) parAppareil.push_back(nombreJson(a.puissanceW * a.heuresParJour * a.quantite / 1000));
+    o["energieJourParAppareilKwh"] = parAppareil;
     o["dimensionnement"] = nullptr;
     o["synthese"] = nullptr;
     if (!e.dimensionnement) return o;
@@ -247,7 +251,6 @@ ordered_json versJson(const EvaluationPvAutonome& e, const SaisiePvAutonome& s) 
     y["moisSerre"] = serre;
     y["margeMoisSerre"] = nombreJson(R.parMois[serre].besoinPvKwh > 0 ? ratioSerre - 1 : 0);
     o["synthese"] = y;
-    (void)s;
     return o;
 }
 

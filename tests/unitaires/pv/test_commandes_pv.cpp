@@ -47,6 +47,7 @@ TEST_F(CommandesPv, EvaluerUneInstallationAutonome) {
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"]["dimensionnement"]["nombreModules"], 2);
     EXPECT_EQ(r["ok"]["dimensionnement"]["puissanceChampKwc"], 1.1);
+    EXPECT_EQ(r["ok"]["energieJourParAppareilKwh"], json::parse("[0.3, 1.5]"));
 }
 
 // Étude par défaut posée sur la première sous-préfecture de la base, calée.
