@@ -111,6 +111,21 @@ ordered_json versJson(const EvaluationPvChamp& e, const SaisiePvChamp& s) {
     v["tMaxC"] = nombreJson(e.tMaxC);
     v["temperaturesServies"] = e.temperaturesServies;
     o["valeurs"] = v;
+    {
+        // Tensions et température de cellule ne dépendent d'aucun compte : elles
+        // restent affichables quand la conception est indisponible.
+        EntreeConceptionStrings ec;
+        ec.module = s.module;
+        ec.tMinC = e.tMinC;
+        ec.tMaxAmbiantC = e.tMaxC;
+        ordered_json t;
+        const double tCell = calculerTemperatureCelluleMax(ec);
+        t["tCellMaxC"] = nombreJson(tCell);
+        t["vocFroidV"] = nombreJson(corrigerTension(s.module.vocV, s.module.betaVocPctParC, e.tMinC));
+        t["vmpChaudV"] = nombreJson(corrigerTension(s.module.vmpV, s.module.betaVmpPctParC, tCell));
+        t["vmpFroidV"] = nombreJson(corrigerTension(s.module.vmpV, s.module.betaVmpPctParC, e.tMinC));
+        o["comportementTemperature"] = t;
+    }
     if (auto* m = std::get_if<std::int64_t>(&e.modulesPourCible))
         o["modulesPourCible"] = *m;
     else

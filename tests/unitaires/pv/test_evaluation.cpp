@@ -105,6 +105,7 @@ TEST(EvaluationPvChamp, ConceptionIndisponible) {
         EXPECT_EQ(j["indisponible"]["motif"], k.motif);
         EXPECT_TRUE(j["nomenclature"].is_null());
         EXPECT_TRUE(j["pertes"]["productibleAnnuelKwh"].is_null());
+        EXPECT_EQ(j["comportementTemperature"]["tCellMaxC"], 71.25);
         EXPECT_NEAR(j["pertes"]["prReel"].get<double>(), 0.7866, 5e-5);
         EXPECT_TRUE(toutFini(j));
     }
