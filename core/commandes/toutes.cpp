@@ -4,15 +4,15 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
-void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
+void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
-    enregistrerCommandesRessource(table, services);
     enregistrerCommandesReference(table, services);
+    enregistrerCommandesRessource(table, services);
     enregistrerCommandesPv(table, services);
 }
 

@@ -14,8 +14,8 @@
 #include "pv/documents.h"
 
 namespace merivo {
-// Déclaré seulement : cet en-tête entre dans les services du pont, que lisent
-// aussi des fichiers qui incluent la base de référence.
+// Déclaré seulement : cet en-tête entre dans les services du pont, qui n'ont
+// pas à tirer tous les types de la ressource.
 struct FichierRessource;
 }  // namespace merivo
 

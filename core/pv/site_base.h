@@ -1,7 +1,5 @@
 #pragma once
 // La ressource mensuelle d'un site PV choisi dans la base des sous-préfectures.
-// (En-tête séparé de pv/site.h : les en-têtes de la base et de la ressource
-// déclarent chacun un TemperaturesConception et ne cohabitent pas encore.)
 #include "pv/documents.h"
 #include "reference/base.h"
 

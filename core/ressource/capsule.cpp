@@ -20,8 +20,9 @@ JsonOrdonne provenance(std::string_view periode, std::string_view confiance, std
                        {"code", code}};
 }
 
-const base_lue::MailleHoraire& mailleDe(const base_lue::Base& base, const base_lue::SousPrefecture& sp) {
-    const auto* c = base.trouverMaille(sp.maille);
+const MailleHoraire& mailleDe(const BaseSousPrefectures& base, const SousPrefecture& sp) {
+    const auto it = base.mailles.find(sp.maille);
+    const MailleHoraire* c = it == base.mailles.end() ? nullptr : &it->second;
     if (!c) throw ErreurSimple("maille " + sp.maille + " absente de la base");
     return *c;
 }
@@ -40,11 +41,10 @@ nlohmann::json jsonMensuel(const std::vector<double>& valeurs) {
 
 }  // namespace
 
-CalageSaisonnier calageDeSousPrefecture(const base_lue::SousPrefecture& sp) {
+CalageSaisonnier calageDeSousPrefecture(const SousPrefecture& sp) {
     CalageSaisonnier c;
     for (std::size_t m = 1; m <= 12; ++m) {
-        const double brut = m <= sp.ghiBrut.size() ? sp.ghiBrut[m - 1] : std::numeric_limits<double>::quiet_NaN();
-        const double biais = m <= sp.ghiCale.size() ? brut / sp.ghiCale[m - 1] - 1 : 0;
+        const double biais = sp.ghiBrut[m - 1] / sp.ghiCale[m - 1] - 1;
         c.saisons.push_back({std::string(nomsMois[m - 1]), {static_cast<double>(m)}, biais});
     }
     return c;
@@ -84,7 +84,11 @@ MoyennesMoisHeure moyennesMoisHeure(const SerieHoraire& serie) {
     return r;
 }
 
-FichierRessource fichierCapsule(const base_lue::Base& base, const base_lue::SousPrefecture& sp, bool cale,
+std::string editionBase(const BaseSousPrefectures& base) {
+    return "base-sous-prefectures:" + base.versionCalage + ":" + base.dateDonnees;
+}
+
+FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                 SerieHorairePartagee serie) {
     const auto& c = mailleDe(base, sp);
     const std::string periode = c.debut + "/" + c.fin;
@@ -93,7 +97,7 @@ FichierRessource fichierCapsule(const base_lue::Base& base, const base_lue::Sous
     FichierRessource f;
     f.metadonnees = JsonOrdonne{
         {"identite", JsonOrdonne{{"nom", sp.nom}, {"latitudeDeg", sp.lat}, {"longitudeDeg", sp.lon}}},
-        {"edition", JsonOrdonne{{"id", base.editionBase()}, {"revisionSource", c.fournisseur + ":" + c.empreinte}}},
+        {"edition", JsonOrdonne{{"id", editionBase(base)}, {"revisionSource", c.fournisseur + ":" + c.empreinte}}},
         {"provenance",
          JsonOrdonne{{"climatologieAuPoint", provenance("1991-01/2020-12", cale ? base.versionCalage : "brut",
                                                         sp.pcode + "_ghi_normale_1991_2020")},
@@ -102,24 +106,24 @@ FichierRessource fichierCapsule(const base_lue::Base& base, const base_lue::Sous
                      {"sequenceContraignant", serieSource}}}};
 
     auto& r = f.ressource;
-    r.climatologieHep = sp.ghiBrut;
+    r.climatologieHep.assign(sp.ghiBrut.begin(), sp.ghiBrut.end());
     r.climatologieSourceHep = climatologieDeSerie(*serie);
     if (cale) r.calage = calageDeSousPrefecture(sp);
     const Periode p{c.debut, c.fin};
     r.enregistrementType = {p, serie};
     r.enregistrementContraignant = {p, serie};
-    r.temperaturesConception = TemperaturesConception{sp.temperatures.froidC, sp.temperatures.chaudC, p};
-    r.hepAnnuelleReconstituee = hepAnnuelle(climatologieCalee(sp.ghiBrut, r.calage ? &*r.calage : nullptr));
+    r.temperaturesConception = TemperaturesConceptionRessource{sp.temperatures.froidC, sp.temperatures.chaudC, p};
+    r.hepAnnuelleReconstituee = hepAnnuelle(climatologieCalee(r.climatologieHep, r.calage ? &*r.calage : nullptr));
     r.domaineValidite = p;
     return f;
 }
 
-std::string synthetiserCapsule(const base_lue::Base& base, const base_lue::SousPrefecture& sp, bool cale,
+std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                SerieHorairePartagee serie) {
     return ecrireFichierRessource(fichierCapsule(base, sp, cale, std::move(serie)));
 }
 
-nlohmann::json construireVerdictSousPrefecture(const base_lue::Base& base, const base_lue::SousPrefecture& sp) {
+nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp) {
     const auto pointVirgule = sp.maille.find(';');
     const std::string_view cle(sp.maille);
     nlohmann::json v = nlohmann::json::object();
@@ -152,28 +156,34 @@ nlohmann::json construireVerdictSousPrefecture(const base_lue::Base& base, const
     return v;
 }
 
-CacheCapsules::CacheCapsules(const base_lue::Base& base, CacheSeriesHoraires& series, std::size_t textesGardes)
-    : base_(base), series_(series), textesGardes_(textesGardes) {}
+CacheCapsules::CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes)
+    : base_(base), edition_(editionBase(base)), series_(series), textesGardes_(textesGardes) {
+    for (const auto& sp : base_.sousPrefectures) parPcode_.emplace(sp.pcode, &sp);
+}
 
-std::string CacheCapsules::poignee(const base_lue::SousPrefecture& sp, bool cale) const {
+const SousPrefecture* CacheCapsules::trouver(std::string_view pcode) const {
+    const auto it = parPcode_.find(pcode);
+    return it == parPcode_.end() ? nullptr : it->second;
+}
+
+std::string CacheCapsules::poignee(const SousPrefecture& sp, bool cale) const {
     // L'édition de la base fait partie de la poignée : une capsule reste liée
     // à la version de la base qui l'a produite.
-    return base_.editionBase() + "|" + sp.pcode + "|" + (cale ? "cale" : "brut");
+    return edition_ + "|" + sp.pcode + "|" + (cale ? "cale" : "brut");
 }
 
 CacheCapsules::Cle CacheCapsules::decoderPoignee(std::string_view p) const {
     const auto a = p.find('|');
     const auto b = a == std::string_view::npos ? a : p.find('|', a + 1);
-    const base_lue::SousPrefecture* sp = nullptr;
-    if (b != std::string_view::npos && p.substr(0, a) == base_.editionBase())
-        sp = base_.trouverSousPrefecture(p.substr(a + 1, b - a - 1));
+    const SousPrefecture* sp = nullptr;
+    if (b != std::string_view::npos && p.substr(0, a) == edition_) sp = trouver(p.substr(a + 1, b - a - 1));
     const auto mode = b == std::string_view::npos ? std::string_view() : p.substr(b + 1);
     if (!sp || (mode != "cale" && mode != "brut")) throw ErreurSimple("capsule inconnue : " + std::string(p));
     return {sp, mode == "cale"};
 }
 
 CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
-    const auto* sp = base_.trouverSousPrefecture(pcode);
+    const auto* sp = trouver(pcode);
     if (!sp) throw ErreurSimple("sous-préfecture absente");
     const std::string p = poignee(*sp, cale);
     {
@@ -242,7 +252,7 @@ FichierRessource CacheCapsules::fichier(std::string_view p) {
 std::shared_ptr<const nlohmann::json> CacheCapsules::verdictSousPrefecture(std::string_view pcode) {
     std::lock_guard verrou(verrou_);
     if (auto it = verdicts_.find(pcode); it != verdicts_.end()) return it->second;
-    const auto* sp = base_.trouverSousPrefecture(pcode);
+    const auto* sp = trouver(pcode);
     if (!sp) throw ErreurSimple("sous-préfecture absente");
     auto v = std::make_shared<const nlohmann::json>(construireVerdictSousPrefecture(base_, *sp));
     verdicts_.emplace(std::string(pcode), v);
@@ -250,7 +260,7 @@ std::shared_ptr<const nlohmann::json> CacheCapsules::verdictSousPrefecture(std::
 }
 
 CacheCapsules& cacheCapsules() {
-    static CacheCapsules cache(base_lue::baseEmbarquee(), cacheSeriesHoraires());
+    static CacheCapsules cache(baseSousPrefectures(), cacheSeriesHoraires());
     return cache;
 }
 

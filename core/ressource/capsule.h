@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ressource/base_lue.h"
+#include "reference/base.h"
 #include "ressource/horaire.h"
 #include "ressource/types.h"
 
@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 12> nomsMois{"janvier", "février"
 
 // Une saison par mois, biais = brut / calé - 1 : appliqué par la
 // transposition, ce calage ramène `ghiBrut` sur `ghiCale`.
-CalageSaisonnier calageDeSousPrefecture(const base_lue::SousPrefecture& sp);
+CalageSaisonnier calageDeSousPrefecture(const SousPrefecture& sp);
 
 // Moyenne des valeurs horaires de chaque mois, en kWh/m²/jour.
 std::vector<double> climatologieDeSerie(const SerieHoraire& serie);
@@ -38,22 +38,25 @@ struct MoyennesMoisHeure {
 };
 MoyennesMoisHeure moyennesMoisHeure(const SerieHoraire& serie);
 
+// "base-sous-prefectures:<versionCalage>:<dateDonnees>"
+std::string editionBase(const BaseSousPrefectures& base);
+
 // Le fichier de ressource d'une sous-préfecture, brut ou calé ; lève
 // "maille <maille> absente de la base" quand sa maille manque.
-FichierRessource fichierCapsule(const base_lue::Base& base, const base_lue::SousPrefecture& sp, bool cale,
+FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                 SerieHorairePartagee serie);
 // Le même, écrit en texte.
-std::string synthetiserCapsule(const base_lue::Base& base, const base_lue::SousPrefecture& sp, bool cale,
+std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                SerieHorairePartagee serie);
 
 // Couverture de calage d'une sous-préfecture, tirée de la base.
-nlohmann::json construireVerdictSousPrefecture(const base_lue::Base& base, const base_lue::SousPrefecture& sp);
+nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp);
 
 // Capsules de la base pour l'exécution. La vue ne reçoit qu'une poignée et un
 // résumé ; le texte reste dans le cœur.
 class CacheCapsules {
 public:
-    CacheCapsules(const base_lue::Base& base, CacheSeriesHoraires& series, std::size_t textesGardes = 2);
+    CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes = 2);
 
     struct Capsule {
         std::string poignee;
@@ -74,13 +77,16 @@ public:
 
 private:
     struct Cle {
-        const base_lue::SousPrefecture* sp;
+        const SousPrefecture* sp;
         bool cale;
     };
     Cle decoderPoignee(std::string_view poignee) const;
-    std::string poignee(const base_lue::SousPrefecture& sp, bool cale) const;
+    std::string poignee(const SousPrefecture& sp, bool cale) const;
+    const SousPrefecture* trouver(std::string_view pcode) const;
 
-    const base_lue::Base& base_;
+    const BaseSousPrefectures& base_;
+    std::string edition_;
+    std::map<std::string, const SousPrefecture*, std::less<>> parPcode_;
     CacheSeriesHoraires& series_;
     std::size_t textesGardes_;
     std::mutex verrou_;
@@ -91,5 +97,11 @@ private:
 
 // Le cache de l'exécution, sur la base et les fichiers incorporés.
 CacheCapsules& cacheCapsules();
+
+// Ancien accès à la base incorporée, gardé pour les branches qui l'emploient
+// encore ; à remplacer par baseSousPrefectures().
+namespace base_lue {
+inline const BaseSousPrefectures& baseEmbarquee() { return baseSousPrefectures(); }
+}  // namespace base_lue
 
 }  // namespace merivo

@@ -112,7 +112,7 @@ std::string empreinteSha256(std::span<const std::uint8_t> octets) {
     return r;
 }
 
-SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const base_lue::MailleHoraire& maille) {
+SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const MailleHoraire& maille) {
     const std::string prefixe = "horaire " + maille.fichier + " : ";
     const auto attendu = static_cast<std::size_t>(maille.heures) * 4;
     // Au-delà du double de la longueur attendue, le contenu n'est pas gonflé
@@ -159,11 +159,10 @@ SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const bas
     return s;
 }
 
-CacheSeriesHoraires::CacheSeriesHoraires(const std::map<std::string, base_lue::MailleHoraire, std::less<>>& mailles,
-                                         Lecteur lecteur)
+CacheSeriesHoraires::CacheSeriesHoraires(const Mailles& mailles, Lecteur lecteur)
     : mailles_(mailles), lecteur_(std::move(lecteur)) {}
 
-SerieHorairePartagee CacheSeriesHoraires::charger(const base_lue::MailleHoraire& maille) const {
+SerieHorairePartagee CacheSeriesHoraires::charger(const MailleHoraire& maille) const {
     const auto octets = lecteur_("/" + maille.fichier);
     // Un fichier incorporé absent répond comme une requête d'actif introuvable.
     if (!octets) throw ErreurSimple("horaire " + maille.fichier + " : 404");
@@ -173,7 +172,7 @@ SerieHorairePartagee CacheSeriesHoraires::charger(const base_lue::MailleHoraire&
 SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string& cle) {
     std::shared_future<SerieHorairePartagee> attente;
     std::promise<SerieHorairePartagee> promesse;
-    const base_lue::MailleHoraire* maille = nullptr;
+    const MailleHoraire* maille = nullptr;
     {
         std::lock_guard verrou(verrou_);
         auto it = mailles_.find(cle);
@@ -202,7 +201,7 @@ SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string&
 }
 
 CacheSeriesHoraires& cacheSeriesHoraires() {
-    static CacheSeriesHoraires cache(base_lue::baseEmbarquee().mailles,
+    static CacheSeriesHoraires cache(baseSousPrefectures().mailles,
                                      [](std::string_view chemin) { return donneeEmbarquee(chemin); });
     return cache;
 }

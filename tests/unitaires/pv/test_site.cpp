@@ -11,7 +11,7 @@ TEST(SitePv, RessourceDepuisCapsule) {
     FichierRessource f;
     f.ressource.climatologieHep = std::vector<double>(12, 5);
     f.ressource.calage = CalageSaisonnier{{{"annee", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0.25}}};
-    f.ressource.temperaturesConception = TemperaturesConception{12, 41, {"2001-01", "2025-12"}};
+    f.ressource.temperaturesConception = TemperaturesConceptionRessource{12, 41, {"2001-01", "2025-12"}};
     auto r = pv::ressourceDepuisCapsule(f);
     EXPECT_EQ(r.hepParMois, std::vector<double>(12, 4));
     EXPECT_EQ(r.mode, "cale");

@@ -25,8 +25,8 @@ std::vector<std::uint8_t> contenuComplet(std::int64_t heures = heuresSerie) {
     return valeursBrutes(v);
 }
 
-base_lue::MailleHoraire mailleDe(const std::vector<std::uint8_t>& contenu) {
-    return {"9;-8", "gin_sp_koumandou", "horaire/9_-8.bin", "2001-01", "2025-12", heuresSerie,
+MailleHoraire mailleDe(const std::vector<std::uint8_t>& contenu) {
+    return {"gin_sp_koumandou", "horaire/9_-8.bin", "2001-01", "2025-12", heuresSerie, std::nullopt,
             empreinteSha256(contenu)};
 }
 
@@ -171,7 +171,7 @@ struct LecteurCompte {
 
 TEST(Horaire, CacheUnChargementPartageParMailleEtEchecRetire) {
     const auto contenu = contenuComplet();
-    std::map<std::string, base_lue::MailleHoraire, std::less<>> mailles{{"9;-8", mailleDe(contenu)}};
+    CacheSeriesHoraires::Mailles mailles{{"9;-8", mailleDe(contenu)}};
     LecteurCompte l;
     l.bon = gzipLivre(contenu);
     l.mauvais = gzipLivre(std::vector<std::uint8_t>(contenu.begin(), contenu.end() - 4));
