@@ -10,6 +10,7 @@
 
 #include "acces/confinement.h"
 #include "commun/journal.h"
+#include "pv/session_simulation.h"
 
 namespace merivo {
 
@@ -32,6 +33,7 @@ struct Services {
     Confinement confinement;
     Evenements evenements;
     Journal journal;
+    pv::SimulationsPvAutonome simulationsPvAutonome;
 };
 
 }  // namespace merivo
