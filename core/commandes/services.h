@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "commun/journal.h"
 
 namespace merivo {
 
@@ -30,6 +31,7 @@ struct Services {
     explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
     Confinement confinement;
     Evenements evenements;
+    Journal journal;
 };
 
 }  // namespace merivo
