@@ -122,10 +122,38 @@ std::optional<RessourcePv> lireRessourceNullable(const json& j, const std::strin
     return ressourcePvDepuisJson(v, chemin + ".ressource");
 }
 
+bool chiffreHexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// L'identifiant de partage sert de clé au serveur pour remplacer ou retirer la
+// fiche d'une étude : un texte quelconque n'en est pas un. Huit, quatre,
+// quatre, quatre et douze chiffres hexadécimaux, version 1 à 8, variante
+// 8, 9, a ou b ; l'UUID nul et l'UUID tout « f » sont admis aussi.
+bool estUuid(const std::string& t) {
+    if (t.size() != 36) return false;
+    bool zeros = true, effes = true;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (t[i] != '-') return false;
+            continue;
+        }
+        if (!chiffreHexa(t[i])) return false;
+        zeros = zeros && t[i] == '0';
+        effes = effes && (t[i] == 'f' || t[i] == 'F');
+    }
+    if (zeros || effes) return true;
+    const char version = t[14], variante = t[19];
+    return version >= '1' && version <= '8' &&
+           (variante == '8' || variante == '9' || variante == 'a' || variante == 'b' || variante == 'A' ||
+            variante == 'B');
+}
+
 std::optional<PartageEtude> lirePartage(const json& j, const std::string& chemin) {
     auto it = j.find("partage");
     if (it == j.end()) return std::nullopt;
-    return PartageEtude{texte(*it, "uid", chemin + ".partage"), booleen(*it, "confidentielle", chemin + ".partage")};
+    const auto c = chemin + ".partage";
+    auto uid = texte(*it, "uid", c);
+    if (!estUuid(uid)) refuser(c + ".uid", "un UUID");
+    return PartageEtude{std::move(uid), booleen(*it, "confidentielle", c)};
 }
 
 void ecrirePartage(ordered_json& o, const std::optional<PartageEtude>& p) {

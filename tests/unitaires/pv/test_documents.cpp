@@ -99,4 +99,44 @@ TEST(DocumentsPv, SiteRessourceEtRefus) {
     }
 }
 
+// L'identifiant de partage d'un fichier relu doit être un UUID : c'est la clé
+// sous laquelle le serveur remplace ou retire la fiche de l'étude.
+TEST(DocumentsPv, IdentifiantDePartage) {
+    struct Cas {
+        const char* uid;
+        bool admis;
+    } cas[] = {
+        {"0b8f6c1e-5d3c-4c57-9e0b-7c0a1d2e3f40", true},
+        {"0B8F6C1E-5D3C-4C57-9E0B-7C0A1D2E3F40", true},   // majuscules
+        {"0b8f6c1e-5d3c-1c57-ae0b-7c0a1d2e3f40", true},   // version 1, variante a
+        {"0b8f6c1e-5d3c-8c57-bE0b-7c0a1d2e3f40", true},   // version 8, variante B
+        {"00000000-0000-0000-0000-000000000000", true},   // nul
+        {"ffffffff-ffff-ffff-ffff-ffffffffffff", true},   // tout f
+        {"", false},
+        {"etude-1", false},
+        {"0b8f6c1e-5d3c-0c57-9e0b-7c0a1d2e3f40", false},  // version 0
+        {"0b8f6c1e-5d3c-9c57-9e0b-7c0a1d2e3f40", false},  // version 9
+        {"0b8f6c1e-5d3c-4c57-ce0b-7c0a1d2e3f40", false},  // variante c
+        {"0b8f6c1e5d3c4c579e0b7c0a1d2e3f40", false},      // sans tirets
+        {"0b8f6c1e-5d3c-4c57-9e0b-7c0a1d2e3f4", false},   // un chiffre de moins
+        {"0b8f6c1e-5d3c-4c57-9e0b-7c0a1d2e3f40 ", false}, // blanc final
+        {"0b8f6c1g-5d3c-4c57-9e0b-7c0a1d2e3f40", false},  // g
+        {"0b8f6c1e_5d3c-4c57-9e0b-7c0a1d2e3f40", false},
+    };
+    const auto base = json(versJson(saisiePvAutonomeParDefaut()));
+    const auto champ = json(versJson(saisiePvChampParDefaut()));
+    for (auto& k : cas) {
+        auto a = base;
+        auto c = champ;
+        a["partage"] = c["partage"] = {{"uid", k.uid}, {"confidentielle", false}};
+        if (k.admis) {
+            EXPECT_EQ(saisiePvAutonomeDepuisJson(a).partage->uid, k.uid);
+            EXPECT_EQ(saisiePvChampDepuisJson(c).partage->uid, k.uid);
+        } else {
+            EXPECT_THROW(saisiePvAutonomeDepuisJson(a), merivo::ErreurEtude) << k.uid;
+            EXPECT_THROW(saisiePvChampDepuisJson(c), merivo::ErreurEtude) << k.uid;
+        }
+    }
+}
+
 }  // namespace
