@@ -7,6 +7,7 @@
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
 #include "ressource/capsule.h"
+#include "ressource/transposition.h"
 
 namespace {
 
@@ -113,6 +114,24 @@ TEST_F(SimulationSurCapsule, DepuisLeTexteDeLaCapsule) {
     EXPECT_EQ(a.totaux.lpsp, b.totaux.lpsp);
     EXPECT_EQ(a.totaux.ecretageKwh, b.totaux.ecretageKwh);
     EXPECT_EQ(a.releve.coupures.heuresAn, b.releve.coupures.heuresAn);
+}
+
+// Production horaire : l'éclairement transposé au site, porté au plan par le
+// facteur de son mois, × PR × kWc. Des facteurs tous différents d'un mois à
+// l'autre montrent un décalage de mois ou une série non transposée.
+TEST_F(SimulationSurCapsule, ProductionAuPlanParMois) {
+    auto e = entree("lithium");
+    for (int m = 0; m < 12; ++m) e.facteursPlan[m] = 0.7 + 0.05 * m;
+    const auto r = simulerPvAutonome(e, *fichier_);
+    const auto t = transposerRessource(fichier_->ressource);
+    const auto& site = t.contraignant;
+    double attendu = 0;
+    for (std::size_t h = 0; h < site.ghiSite.size(); ++h)
+        attendu += site.ghiSite[h] * e.facteursPlan[site.mois()[h] - 1] / 1000 * 0.75 * e.puissanceChampKwc;
+    double produit = 0;
+    for (auto& a : r.releve.parAnnee) produit += a.productionKwh;
+    EXPECT_NEAR(produit, attendu, 1e-9 * attendu);
+    EXPECT_GT(attendu, 0);
 }
 
 TEST_F(SimulationSurCapsule, AnnulationEntreDeuxEtapes) {
