@@ -4,10 +4,12 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesMinireseau(table, services);
 }
 
 }  // namespace merivo
