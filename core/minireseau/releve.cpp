@@ -50,20 +50,24 @@ std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, st
         totalGroupe += groupeServi[i];
     }
     std::string critere;
-    std::vector<double> serie(n);
+    enum { Defaillance, Groupe, Stockage } choix;
     if (totalNonServi > 0) {
         critere = "defaillance";
-        std::copy(nonServie.begin(), nonServie.end(), serie.begin());
+        choix = Defaillance;
     } else if (totalGroupe > 0) {
         critere = "groupe";
-        std::copy(groupeServi.begin(), groupeServi.end(), serie.begin());
+        choix = Groupe;
     } else {
         critere = "stockage";
-        for (std::size_t i = 0; i < n; ++i) serie[i] = capacite - etatCharge[i];
+        choix = Stockage;
     }
-    // Sommes de fenêtres par cumuls courants.
-    std::vector<double> cumul(n + 1, 0.0);
-    for (std::size_t i = 0; i < n; ++i) cumul[i + 1] = cumul[i] + serie[i];
+    // Sommes de fenêtres par cumuls courants de la série à maximiser.
+    std::vector<double> cumul(n + 1);
+    cumul[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = choix == Defaillance ? nonServie[i] : choix == Groupe ? groupeServi[i] : capacite - etatCharge[i];
+        cumul[i + 1] = cumul[i] + v;
+    }
     std::optional<std::size_t> meilleur;
     double meilleureSomme = 0;
     for (std::size_t s = 0; s + heuresSemaine <= n; ++s) {
