@@ -155,7 +155,9 @@ TEST(Entrees, ChaqueRefus) {
         c.modif(e);
         const Refus r = refus(e);
         EXPECT_EQ(r.code, c.code) << c.message;
-        if (!c.message.empty()) EXPECT_EQ(r.message, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.message, c.message);
+        }
     }
 }
 

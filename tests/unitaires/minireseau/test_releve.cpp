@@ -124,6 +124,28 @@ TEST(Releve, GroupeArreteEtStatistiques) {
     EXPECT_EQ(r.releve.stockage->histogramme[5], 1);
 }
 
+TEST(Releve, StatistiquesDuGroupe) {
+    // Sans stockage : heure 1, manque 2 sous un minimum de 5 (1 h au minimum,
+    // charge 0,5) ; heure 2, manque 8 (charge 0,8) ; heure 3 sans manque.
+    Serie s = deficits({2, 8, 0});
+    EntreeReleve e = entree(s);
+    e.groupe = GroupeEntrees{10, 0.5, 1};
+    const ResultatReleve r = simulerReleve(e);
+    const double annees = 3.0 / 8760;
+    ASSERT_TRUE(r.releve.groupe);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->heuresAn, 2 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->demarragesAn, 1 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->heuresMinimumAn, 1 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->chargeMoyenne, 0.65);
+    EXPECT_EQ(r.releve.groupe->histogrammeCharge[5], 0.5);
+    EXPECT_EQ(r.releve.groupe->histogrammeCharge[8], 0.5);
+    EXPECT_EQ(r.totaux.dissipeGroupeKwh, 3);
+    EXPECT_DOUBLE_EQ(r.releve.parMois[0].groupeProduitKwh, 13 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.parMois[0].groupeKwh, 10 / annees);
+    EXPECT_EQ(r.releve.parMois[0].lpsp, 0);
+    EXPECT_FALSE(r.releve.pireMois);  // aucun non-servi
+}
+
 TEST(Releve, CalendrierDepuisJuilletEtPeriodeIllisible) {
     const Serie s = annees(7, 12, 3, 1);
     EntreeReleve e = entree(s, 5);
