@@ -168,6 +168,32 @@ TEST(Releve, CalendrierDepuisJuilletEtPeriodeIllisible) {
     }
 }
 
+TEST(Releve, DatesDeLaCoupureEtDeLaSemaineCritique) {
+    // Juillet 2003 à juin 2004, mois de 30 jours ; une seule coupure de 100 h
+    // à partir du 10 février 2004 à 0 h (pas 5 256).
+    Serie s = annees(7, 12, 0, 0);
+    for (std::size_t i = 5256; i < 5356; ++i) s.charge[i] = 1;
+    EntreeReleve e = entree(s);
+    e.periode = {"2003-07", "2004-06"};
+    const ResultatReleve r = simulerReleve(e);
+    ASSERT_TRUE(r.releve.coupures.plusLongue);
+    const DateReleve& d = r.releve.coupures.plusLongue->debut;
+    EXPECT_EQ(d.annee, 2004);
+    EXPECT_EQ(d.mois, 2);
+    EXPECT_EQ(d.jour, 10);
+    EXPECT_EQ(d.heure, 0);
+    // Toutes les semaines qui couvrent la coupure ont la même somme : la plus
+    // tôt gagne, celle du 8 février à minuit.
+    ASSERT_TRUE(r.releve.semaineCritique);
+    EXPECT_EQ(r.releve.semaineCritique->critere, "defaillance");
+    EXPECT_EQ(r.releve.semaineCritique->debut.annee, 2004);
+    EXPECT_EQ(r.releve.semaineCritique->debut.mois, 2);
+    EXPECT_EQ(r.releve.semaineCritique->debut.jour, 8);
+    EXPECT_EQ(r.releve.semaineCritique->nonServieKw[48], 1);
+    EXPECT_EQ(r.releve.pireMois->annee, 2004);
+    EXPECT_EQ(r.releve.pireMois->mois, 2);
+}
+
 TEST(Releve, SemaineCritiqueAbsente) {
     const Serie courte = deficits(std::vector<double>(167, 1.0));
     EXPECT_FALSE(simulerReleve(entree(courte)).releve.semaineCritique);
