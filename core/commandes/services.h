@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "commun/journal.h"
 #include "minireseau/calcul.h"
 
 namespace merivo {
@@ -31,6 +32,7 @@ struct Services {
     explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
     Confinement confinement;
     Evenements evenements;
+    Journal journal;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
 

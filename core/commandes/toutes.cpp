@@ -4,11 +4,17 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesJournal(TableCommandes&, Services&);
+void enregistrerCommandesReference(TableCommandes&, Services&);
+void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesJournal(table, services);
+    enregistrerCommandesReference(table, services);
+    enregistrerCommandesRessource(table, services);
     enregistrerCommandesMinireseau(table, services);
 }
 

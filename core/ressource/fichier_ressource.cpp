@@ -433,7 +433,7 @@ FichierRessource lireFichierRessource(std::string_view texte) {
 
     // 6 et 7. Lignes de données, une passe.
     SerieHoraire type, contraignant;
-    const std::size_t estimation = (texte.size() - pos) / 36 + 16;
+    const std::size_t estimation = (pos < texte.size() ? texte.size() - pos : 0) / 36 + 16;
     for (auto* s : {&type, &contraignant}) {
         s->mois.reserve(estimation);
         s->heures.reserve(estimation);
@@ -494,7 +494,7 @@ FichierRessource lireFichierRessource(std::string_view texte) {
         r.enregistrementContraignant.sequence = std::make_shared<const SerieHoraire>(std::move(contraignant));
     if (const auto* selection = membre(ressource, "selectionContraignante")) r.selectionContraignante = *selection;
     if (const auto* t = membre(ressource, "temperaturesConception"); t && !t->is_null())
-        r.temperaturesConception = TemperaturesConception{nombreOuNaN(membre(t, "froidC")),
+        r.temperaturesConception = TemperaturesConceptionRessource{nombreOuNaN(membre(t, "froidC")),
                                                           nombreOuNaN(membre(t, "chaudC")),
                                                           periodeDe(membre(t, "fenetre"))};
     r.hepAnnuelleReconstituee = nombreOuNaN(membre(ressource, "hepAnnuelleReconstituee"));

@@ -48,8 +48,10 @@ unsigned moisDepuisJours(std::int64_t z) {
 std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octets, std::size_t plafondOctets) {
     if (octets.size() < 2 || octets[0] != 0x1F || octets[1] != 0x8B)
         return std::vector<std::uint8_t>(octets.begin(), octets.end());
-    if (octets.size() < enteteGzip.size() + 8 || !std::equal(enteteGzip.begin(), enteteGzip.end(), octets.begin()))
+    const std::size_t vus = std::min(octets.size(), enteteGzip.size());
+    if (!std::equal(enteteGzip.begin(), enteteGzip.begin() + static_cast<std::ptrdiff_t>(vus), octets.begin()))
         throw ErreurSimple("gzip : en-tête inattendu");
+    if (octets.size() < enteteGzip.size() + 8) throw ErreurSimple("gzip : membre tronqué");
 
     z_stream flux{};
     if (inflateInit2(&flux, -MAX_WBITS) != Z_OK) throw ErreurSimple("gzip : initialisation impossible");
@@ -110,7 +112,7 @@ std::string empreinteSha256(std::span<const std::uint8_t> octets) {
     return r;
 }
 
-SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const base_lue::MailleHoraire& maille) {
+SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const MailleHoraire& maille) {
     const std::string prefixe = "horaire " + maille.fichier + " : ";
     const auto attendu = static_cast<std::size_t>(maille.heures) * 4;
     // Au-delà du double de la longueur attendue, le contenu n'est pas gonflé
@@ -157,11 +159,10 @@ SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const bas
     return s;
 }
 
-CacheSeriesHoraires::CacheSeriesHoraires(const std::map<std::string, base_lue::MailleHoraire, std::less<>>& mailles,
-                                         Lecteur lecteur)
+CacheSeriesHoraires::CacheSeriesHoraires(const Mailles& mailles, Lecteur lecteur)
     : mailles_(mailles), lecteur_(std::move(lecteur)) {}
 
-SerieHorairePartagee CacheSeriesHoraires::charger(const base_lue::MailleHoraire& maille) const {
+SerieHorairePartagee CacheSeriesHoraires::charger(const MailleHoraire& maille) const {
     const auto octets = lecteur_("/" + maille.fichier);
     // Un fichier incorporé absent répond comme une requête d'actif introuvable.
     if (!octets) throw ErreurSimple("horaire " + maille.fichier + " : 404");
@@ -171,7 +172,7 @@ SerieHorairePartagee CacheSeriesHoraires::charger(const base_lue::MailleHoraire&
 SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string& cle) {
     std::shared_future<SerieHorairePartagee> attente;
     std::promise<SerieHorairePartagee> promesse;
-    const base_lue::MailleHoraire* maille = nullptr;
+    const MailleHoraire* maille = nullptr;
     {
         std::lock_guard verrou(verrou_);
         auto it = mailles_.find(cle);
@@ -200,7 +201,7 @@ SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string&
 }
 
 CacheSeriesHoraires& cacheSeriesHoraires() {
-    static CacheSeriesHoraires cache(base_lue::baseEmbarquee().mailles,
+    static CacheSeriesHoraires cache(baseSousPrefectures().mailles,
                                      [](std::string_view chemin) { return donneeEmbarquee(chemin); });
     return cache;
 }

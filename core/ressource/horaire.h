@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ressource/base_lue.h"
+#include "reference/base.h"
 #include "ressource/types.h"
 
 namespace merivo {
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octet
 std::string empreinteSha256(std::span<const std::uint8_t> octets);
 
 // Contrôle (longueur, empreinte) et décode le contenu d'un fichier horaire.
-SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const base_lue::MailleHoraire& maille);
+SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const MailleHoraire& maille);
 
 // Séries horaires par maille ("9;-8"), pour toute l'exécution : un
 // chargement par maille, partagé par les appelants simultanés ; un
@@ -41,16 +41,17 @@ public:
     // Lecture d'un fichier incorporé ("/horaire/9_-8.bin") ; rien = absent.
     using Lecteur = std::function<std::optional<std::span<const std::uint8_t>>(std::string_view chemin)>;
 
-    CacheSeriesHoraires(const std::map<std::string, base_lue::MailleHoraire, std::less<>>& mailles, Lecteur lecteur);
+    using Mailles = std::map<std::string, MailleHoraire, std::less<>>;
+    CacheSeriesHoraires(const Mailles& mailles, Lecteur lecteur);
 
     // Bloque jusqu'à la fin du chargement ; lève ErreurSimple avec le
     // message du défaut.
     SerieHorairePartagee chargerSerieHoraire(const std::string& cle);
 
 private:
-    SerieHorairePartagee charger(const base_lue::MailleHoraire& maille) const;
+    SerieHorairePartagee charger(const MailleHoraire& maille) const;
 
-    const std::map<std::string, base_lue::MailleHoraire, std::less<>>& mailles_;
+    const Mailles& mailles_;
     Lecteur lecteur_;
     std::mutex verrou_;
     std::map<std::string, std::shared_future<SerieHorairePartagee>, std::less<>> entrees_;

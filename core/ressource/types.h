@@ -81,11 +81,13 @@ struct CorrectionsRessource {
     bool operator==(const CorrectionsRessource&) const = default;
 };
 
-struct TemperaturesConception {
+// Températures de conception portées par le fichier, avec leur fenêtre
+// (distinctes des températures d'une sous-préfecture de la base).
+struct TemperaturesConceptionRessource {
     double froidC = 0;
     double chaudC = 0;
     Periode fenetre;
-    bool operator==(const TemperaturesConception&) const = default;
+    bool operator==(const TemperaturesConceptionRessource&) const = default;
 };
 
 // Bloc `ressource` d'un fichier. Les nombres d'en-tête qui ne sont pas des
@@ -100,7 +102,7 @@ struct RessourceFichier {
     EnregistrementHoraire enregistrementType;
     EnregistrementHoraire enregistrementContraignant;
     std::optional<JsonOrdonne> selectionContraignante;  // porté sans être interprété
-    std::optional<TemperaturesConception> temperaturesConception;
+    std::optional<TemperaturesConceptionRessource> temperaturesConception;
     double hepAnnuelleReconstituee = 0;
     Periode domaineValidite;
 

@@ -258,8 +258,10 @@ def construire_enregistrements(unites, climatologie, stats_mailles):
         est_boffa = u["pcode"] == BOFFA["pcode"]
         # Graine propre à la sous-préfecture (ses chiffres), indépendante de l'ordre de calcul.
         alea = climat.Gaussien(int(u["pcode"][2:]))
-        a_rg = alea.tirer()
-        a_rd = alea.tirer()
+        # Les deux premiers tirages servent aux résidus (calculés plus haut) ; les suivants
+        # aux biais de calage.
+        alea.tirer()
+        alea.tirer()
         a_biais = [alea.tirer() for _ in range(3)]
         cle = u["maille"]
         brut = list(climatologie.ghi_brut[cle])

@@ -10,6 +10,8 @@ import json
 import os
 from decimal import ROUND_HALF_UP, Decimal
 
+from geographie import aire_signee
+
 # Cadre de projection de la carte (équirectangulaire à la latitude moyenne du pays).
 CADRE = {
     "lonMin": -15.08626,
@@ -109,8 +111,6 @@ class Carte:
             anneaux = [p[0] for p in u["polygones"]]
             aires = []
             for k, idx in enumerate(anneaux):
-                from geographie import aire_signee
-
                 aires.append((-abs(aire_signee(topo.anneau(idx))), k))
             aires.sort()
             n = ANNEAUX_GARDES.get(u["pcode"], 1)
