@@ -28,7 +28,8 @@ using namespace merivo;
 
 namespace {
 
-// Axes de 20 valeurs sur l'étendue de la grille automatique de l'étude.
+// Axes de 20 valeurs (le plafond de la grille automatique, soit son pire cas
+// de 400 cellules) sur l'étendue de la grille automatique de l'étude.
 std::vector<double> vingtValeurs(const PlageAxe& a) {
     std::vector<double> v;
     for (int i = 0; i < 20; ++i) v.push_back(a.min + (a.max - a.min) * i / 19);
@@ -60,7 +61,7 @@ const Donnees& donnees() {
         pre.degradationAnnuelle = e.champ.degradationAnnuelle;
         pre.horizonAnnees = e.horizon.annees;
         pre.pr = e.champ.pr;
-        const GrilleAuto g = grilleAutomatique(*preDimensionner(pre), std::nullopt);
+        const GrilleAuto g = grilleAutomatique(*preDimensionner(pre), std::vector<double>{0.7, 1, 1.3});
         e.grille.champsKwc = vingtValeurs(g.champ);
         e.grille.stockagesKwh = vingtValeurs(g.stockage);
         e.echellesCharge = std::vector<double>{0.7, 1, 1.3};

@@ -234,7 +234,7 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
             const double production = somme(pvT);
             b.productionKwhAn = production / anneesT;
             b.ecretageKwhAn = t.ecretageKwh / anneesT;
-            b.ecretagePctProduction = production > 0 ? 100 * t.ecretageKwh / production : 0;
+            b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
             b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
             return b;
         };
