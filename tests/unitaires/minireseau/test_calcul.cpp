@@ -63,6 +63,41 @@ TEST(Calcul, DepuisLeFichierDeRessource) {
     EXPECT_EQ(j["resultat"]["engineVersion"], "2.0.0");
 }
 
+TEST(Calcul, RessourceEnLigne) {
+    // Deux jours de ressource donnés en JSON plutôt qu'en fichier.
+    json seq{{"mois", json::array()}, {"heures", json::array()}, {"ghi", json::array()}};
+    for (int h = 0; h < 48; ++h) {
+        seq["mois"].push_back(1);
+        seq["heures"].push_back(h % 24);
+        seq["ghi"].push_back(h % 24 >= 8 && h % 24 <= 16 ? 600 : 0);
+    }
+    const std::vector<double> clim(12, 2.7);
+    json entrees = entreesJson(1);
+    entrees["ressource"] = {{"climatologieHep", clim},
+                            {"climatologieSourceHep", clim},
+                            {"calage", nullptr},
+                            {"enregistrementType", {{"periode", {{"debut", "2001-01"}, {"fin", "2001-01"}}}, {"sequence", seq}}},
+                            {"enregistrementContraignant", {{"periode", {{"debut", "2001-01"}, {"fin", "2001-01"}}}, {"sequence", seq}}},
+                            {"hepAnnuelleReconstituee", 2.7},
+                            {"domaineValidite", {{"debut", "2001-01"}, {"fin", "2001-12"}}}};
+    entrees["echellesCharge"] = json::array({1});
+    IssueCalcul issue = lancerCalcul({{"entrees", entrees}});
+    ASSERT_TRUE(issue.range) << issue.refus.value_or("");
+    EXPECT_TRUE(issue.range->resultat.kParSaison.empty());
+    EXPECT_EQ(issue.range->resultat.grilleLpsp.size(), 12u);
+    // Un mois fractionnaire ne se lit pas comme un mois.
+    entrees["ressource"]["enregistrementType"]["sequence"]["mois"][3] = 1.5;
+    issue = lancerCalcul({{"entrees", entrees}});
+    ASSERT_TRUE(issue.refus);
+    EXPECT_EQ(*issue.refus, "mois invalide au pas 3 : 1,5");
+    // Un nombre nul se lit NaN et tombe sous le contrôle de sa valeur.
+    entrees["ressource"]["enregistrementType"]["sequence"]["mois"][3] = 1;
+    entrees["cible"]["lpsp"] = nullptr;
+    issue = lancerCalcul({{"entrees", entrees}});
+    ASSERT_TRUE(issue.refus);
+    EXPECT_EQ(*issue.refus, "cible LPSP hors bornes [0-1) : NaN");
+}
+
 TEST(Calcul, RefusLisibles) {
     const auto serie = essais::enregistrementVingtCinqAns();
     json entrees = entreesJson();
