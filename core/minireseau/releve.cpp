@@ -31,6 +31,9 @@ struct CumulsAnnee {
     std::array<double, 12> nonServieMois{};
 };
 
+// Un accumulateur d'année calendaire neuf.
+CumulsAnnee cumulsAnneeVides() { return CumulsAnnee{}; }
+
 struct SommesMois {
     double demande = 0, pvDirect = 0, stockage = 0, groupe = 0, nonServie = 0, production = 0, versStockage = 0,
            ecretage = 0, groupeProduit = 0, heuresGroupe = 0, heuresCoupure = 0;
@@ -121,7 +124,7 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
     double soc = pas.socInitial();
     CumulTotaux cumul(soc);
 
-    std::vector<CumulsAnnee> annees(1);
+    std::vector<CumulsAnnee> annees{cumulsAnneeVides()};
     std::vector<double> nonServiePas(n), groupePas(n), socPas(n);
     std::array<SommesMois, 12> mois{};
     Carte carteNonServie{}, carteSoc{};
@@ -161,10 +164,10 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
 
     // Stockage et groupe.
     double sommeFraction = 0, heuresVides = 0, heuresPleines = 0, joursVides = 0;
-    std::array<double, 10> histoSoc{};
+    std::array<double, nombreClasses> histoSoc{};
     bool jourAVide = false;
     double heuresMinimum = 0, sommeChargeGroupe = 0;
-    std::array<double, 10> histoGroupe{};
+    std::array<double, nombreClasses> histoGroupe{};
 
     int annee = 0, jour = 1;
     FluxPas f;
@@ -177,7 +180,7 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
                 jour = 1;
                 if (mAvant == 12 && m == 1) {
                     ++annee;
-                    annees.emplace_back();
+                    annees.push_back(cumulsAnneeVides());
                 }
             } else if (h < e.heures[s - 1]) {
                 ++jour;
