@@ -10,6 +10,7 @@
 
 #include "acces/confinement.h"
 #include "commun/journal.h"
+#include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
 
 namespace merivo {
@@ -33,6 +34,7 @@ struct Services {
     Confinement confinement;
     Evenements evenements;
     Journal journal;
+    pv::SimulationsPvAutonome simulationsPvAutonome;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
 

@@ -7,6 +7,7 @@ void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesJournal(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
+void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
@@ -15,6 +16,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesJournal(table, services);
     enregistrerCommandesReference(table, services);
     enregistrerCommandesRessource(table, services);
+    enregistrerCommandesPv(table, services);
     enregistrerCommandesMinireseau(table, services);
 }
 
