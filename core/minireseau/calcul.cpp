@@ -22,7 +22,10 @@ ResultatRange dimensionnerEtude(const json& demande, const OptionsCalcul& option
     const EntreesMoteur entrees = entreesDepuisJson(demande["entrees"], fichier ? &*fichier : nullptr);
     ResultatRange r;
     r.resultat = dimensionnerMinireseau(entrees, options);
-    const std::string canonique = jsonCanoniqueMoteur(demande);
+    // L'empreinte ne couvre que ce qui fait le calcul, pas l'étude qui le demande.
+    json calcul{{"entrees", demande["entrees"]}};
+    if (demande.contains("fichierRessource")) calcul["fichierRessource"] = demande["fichierRessource"];
+    const std::string canonique = jsonCanoniqueMoteur(calcul);
     r.empreinte = empreinteSha256(std::span(reinterpret_cast<const std::uint8_t*>(canonique.data()), canonique.size()));
     r.cible = entrees.cible;
     r.grille = entrees.grille;

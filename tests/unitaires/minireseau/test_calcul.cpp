@@ -58,6 +58,9 @@ TEST(Calcul, DepuisLeFichierDeRessource) {
     const IssueCalcul b = lancerCalcul(autre);
     ASSERT_TRUE(b.range);
     EXPECT_NE(b.range->empreinte, issue.range->empreinte);
+    json ailleurs = demande;
+    ailleurs["etude"] = "autre";
+    EXPECT_EQ(dimensionnerEtude(ailleurs).empreinte, issue.range->empreinte);
     const auto j = jsonIssue(issue);
     EXPECT_TRUE(j["resultat"]["retenue"]["releve"]["parMois"].is_array());
     EXPECT_EQ(j["resultat"]["engineVersion"], "2.0.0");
