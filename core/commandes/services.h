@@ -11,6 +11,7 @@
 #include "acces/confinement.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
+#include "minireseau/calcul.h"
 
 namespace merivo {
 
@@ -34,6 +35,7 @@ struct Services {
     Evenements evenements;
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
+    GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
 
 }  // namespace merivo

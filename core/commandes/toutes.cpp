@@ -8,6 +8,7 @@ void enregistrerCommandesJournal(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
+void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -16,6 +17,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesReference(table, services);
     enregistrerCommandesRessource(table, services);
     enregistrerCommandesPv(table, services);
+    enregistrerCommandesMinireseau(table, services);
 }
 
 }  // namespace merivo
