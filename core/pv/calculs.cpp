@@ -43,7 +43,14 @@ std::int64_t compteDepuis(double x, const std::string& quoi) {
 
 std::int64_t calculerNombreModules(double kWc, double Wc) {
     if (Wc <= 0) throw ErreurSimple("puissance de module invalide (Wc <= 0)");
-    return compteDepuis(std::ceil(kWc * 1000 / Wc), "nombre de modules");
+    auto n = compteDepuis(std::ceil(kWc * 1000 / Wc), "nombre de modules");
+    // Le quotient porte l'arrondi binaire des décimales saisies : 64,9 kWc de
+    // modules de 550 Wc donnent 118,00000000000001, et l'arrondi par excès
+    // ajouterait un module (parfois une string entière) à une cible déjà
+    // atteinte. Un module de moins suffit quand sa puissance crête, calculée
+    // comme la vérification « cible atteinte » la calcule, atteint la cible.
+    if (static_cast<double>(n - 1) * Wc / 1000 >= kWc) --n;
+    return n;
 }
 
 double calculerPuissanceCreteKwc(double n, double Wc) { return n * Wc / 1000; }

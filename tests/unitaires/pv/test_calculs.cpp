@@ -45,6 +45,36 @@ TEST(CalculsPv, NombreModulesEtPuissanceCrete) {
     EXPECT_DOUBLE_EQ(calculerPuissanceCreteKwc(2, 550), 1.1);
 }
 
+// Une cible multiple exact de la puissance d'un module en demande exactement
+// ce nombre, même quand kWc × 1000 / Wc dépasse l'entier d'un arrondi binaire.
+TEST(CalculsPv, NombreModulesCibleMultipleExact) {
+    struct Cas {
+        double kWc, Wc;
+        std::int64_t attendu;
+    } cas[] = {
+        {64.9, 550, 118},     // 118,00000000000001 en virgule flottante
+        {32.45, 550, 59},
+        {2090.55, 550, 3801},
+        {32.7, 300, 109},
+        {16.17, 330, 49},
+        {64.4, 400, 161},
+        {130.05, 450, 289},
+        {64.9000001, 550, 119},  // au-delà : un module de plus
+        {64.8999999, 550, 118},
+        {0.55, 550, 1},
+        {-1.1, 550, -2},
+    };
+    for (auto& k : cas) {
+        const auto n = calculerNombreModules(k.kWc, k.Wc);
+        EXPECT_EQ(n, k.attendu) << k.kWc << " kWc / " << k.Wc << " Wc";
+        // Jamais en dessous de la cible, jamais un module de trop.
+        if (k.kWc > 0) {
+            EXPECT_GE(calculerPuissanceCreteKwc(static_cast<double>(n), k.Wc), k.kWc) << k.kWc;
+            EXPECT_LT(calculerPuissanceCreteKwc(static_cast<double>(n - 1), k.Wc), k.kWc) << k.kWc;
+        }
+    }
+}
+
 // Un compte tiré d'un double non fini (ou hors des entiers exacts) est refusé
 // avec un motif, jamais converti.
 TEST(CalculsPv, ComptesJamaisConvertisDepuisUnNonFini) {

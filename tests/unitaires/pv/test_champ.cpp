@@ -99,6 +99,15 @@ TEST(ConceptionStrings, CasLimites) {
         EXPECT_TRUE(c.verifications[5].respecte);
         EXPECT_GT(c.verifications[5].marge, 0);
     }
+    {  // 181 strings de 21 modules de 550 Wc font 2 090,55 kWc : pas de 182e string.
+        auto e = entreeParDefaut();
+        e.kWcCible = 2090.55;
+        auto c = concevoirStrings(e);
+        EXPECT_EQ(c.nombreStrings, 181);
+        EXPECT_EQ(c.nombreModules, 3801);
+        EXPECT_TRUE(c.verifications[5].respecte);
+        EXPECT_EQ(c.verifications[5].marge, 0);
+    }
 }
 
 // Données qui rendraient un compte non fini : la conception est refusée avec
