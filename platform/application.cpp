@@ -127,7 +127,7 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
     ContexteAppel appelant{"main", origineDe(programme->vue)};
     auto prepare = programme->table.preparer(texte, appelant);
     if (auto* refus = std::get_if<json>(&prepare)) {
-        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump().c_str());
+        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, json::error_handler_t::replace).c_str());
         webkit_script_message_reply_return_value(reponse, v);
         g_object_unref(v);
         return TRUE;
@@ -135,7 +135,9 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
     auto* attente = new ReponseEnAttente{webkit_script_message_reply_ref(reponse),
                                         JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}};
     programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(prepare), attente] {
-        attente->texte = programme->table.executer(appel, *programme->services).dump();
+        // Un texte mal encodé venu d'un fichier ne doit pas faire tomber le programme.
+        attente->texte = programme->table.executer(appel, *programme->services)
+                             .dump(-1, ' ', false, json::error_handler_t::replace);
         g_idle_add(remettreReponse, attente);
     });
     return TRUE;
