@@ -308,7 +308,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.services->evenements.abonner([](const std::string& nom, const json& donnees) {
         json message{{"evenement", nom}, {"donnees", donnees}};
         auto* e = new EvenementEnAttente{"window.__merivoRecevoir && window.__merivoRecevoir(" +
-                                         json(message.dump()).dump() + ");"};
+                                         json(message.dump(-1, ' ', false, json::error_handler_t::replace)).dump() + ");"};
         g_idle_add(remettreEvenement, e);
     });
     enregistrerToutesLesCommandes(p.table, *p.services);
