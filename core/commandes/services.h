@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "connexion/preferences.h"
 
 namespace merivo {
 
@@ -30,6 +31,7 @@ struct Services {
     explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
     Confinement confinement;
     Evenements evenements;
+    Preferences preferences{confinement.dossierDonnees()};
 };
 
 }  // namespace merivo
