@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "connexion/coffre.h"
 #include "connexion/preferences.h"
 
 namespace merivo {
@@ -32,6 +33,11 @@ struct Services {
     Confinement confinement;
     Evenements evenements;
     Preferences preferences{confinement.dossierDonnees()};
+    // Posée par la plateforme au démarrage : la dérivation du mot de passe du coffre.
+    DerivationCle deriverCleCoffre;
+    Coffre coffre{confinement.dossierDonnees(), [this](std::string_view m, std::span<std::uint8_t, 32> s) {
+                      return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
+                  }};
 };
 
 }  // namespace merivo
