@@ -46,14 +46,14 @@ bool hoteLocal(const std::string& hote) {
 
 }  // namespace
 
-std::optional<std::string> refusAdresseServeur(std::string_view adresse) {
+std::optional<std::string> refusAdresseServeur(std::string_view adresse, bool requeteAdmise) {
     auto u = analyser(adresse);
     if (!u) return "Adresse du serveur illisible : « " + std::string(adresse) + " ».";
     auto schema = partie(u.get(), CURLUPART_SCHEME).value_or("");
     auto hote = partie(u.get(), CURLUPART_HOST).value_or("");
     if (hote.empty()) return "Adresse du serveur sans hôte : « " + std::string(adresse) + " ».";
     if (partie(u.get(), CURLUPART_USER) || partie(u.get(), CURLUPART_PASSWORD) ||
-        partie(u.get(), CURLUPART_QUERY) || partie(u.get(), CURLUPART_FRAGMENT))
+        (!requeteAdmise && partie(u.get(), CURLUPART_QUERY)) || partie(u.get(), CURLUPART_FRAGMENT))
         return "L'adresse du serveur ne peut porter ni identifiants, ni requête, ni fragment.";
     if (schema == "https") return std::nullopt;
     if (schema == "http" && hoteLocal(hote)) return std::nullopt;
