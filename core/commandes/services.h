@@ -9,6 +9,7 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "connexion/client_tavik.h"
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 
@@ -38,6 +39,7 @@ struct Services {
     Coffre coffre{confinement.dossierDonnees(), [this](std::string_view m, std::span<std::uint8_t, 32> s) {
                       return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
                   }};
+    Connexion connexion;
 };
 
 }  // namespace merivo

@@ -5,11 +5,13 @@ namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
+void enregistrerCommandesCoffre(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
     enregistrerCommandesPreferences(table, services);
+    enregistrerCommandesCoffre(table, services);
 }
 
 }  // namespace merivo
