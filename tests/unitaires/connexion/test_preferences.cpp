@@ -69,11 +69,13 @@ TEST_F(PreferencesTest, ClesInconnuesEtValeursRefuseesNeTouchentRien) {
     EXPECT_TRUE(appeler("preferences.lire", {{"cle", "autre"}}).contains("erreur"));
 }
 
-TEST_F(PreferencesTest, AutresClesConserveesALaReecriture) {
+TEST(Preferences, AutresClesConserveesALaReecriture) {
+    essai::DossierEssai dossier;
     dossier.ecrire("preferences.json", R"({"socle.url":"https://a.exemple.org","inconnue":[1,2],"theme":null})");
-    EXPECT_EQ(appeler("preferences.lire", {{"cle", "socle.url"}})["ok"], "https://a.exemple.org");
-    EXPECT_EQ(appeler("preferences.lire", {{"cle", "theme"}})["ok"], nullptr);
-    appeler("preferences.definir", {{"cle", "dossierEtudes"}, {"valeur", "/home/u/etudes"}});
+    merivo::Preferences p(dossier.chemin());
+    EXPECT_EQ(p.lire("socle.url"), json("https://a.exemple.org"));
+    EXPECT_EQ(p.lire("theme"), std::nullopt);
+    p.definir("dossierEtudes", "/home/u/etudes");
     auto ecrit = json::parse(dossier.lire("preferences.json"));
     EXPECT_EQ(ecrit["inconnue"], json({1, 2}));
     EXPECT_EQ(ecrit["socle.url"], "https://a.exemple.org");
