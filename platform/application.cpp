@@ -209,6 +209,10 @@ WebKitWebView* creerFenetrePrincipale() {
     geometrie.min_width = f.largeurMin;
     geometrie.min_height = f.hauteurMin;
     gtk_window_set_geometry_hints(GTK_WINDOW(fenetre), nullptr, &geometrie, GDK_HINT_MIN_SIZE);
+    GdkPixbuf* icone = gdk_pixbuf_new_from_data(programme->contexte.icone.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32,
+                                                32, 32 * 4, nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(fenetre), icone);
+    g_object_unref(icone);
     WebKitWebView* vue = creerVue();
     gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
     g_signal_connect(vue, "notify::title", G_CALLBACK(copierTitre), fenetre);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -18,12 +19,36 @@ ConstructeurApplication constructeurParDefaut() {
     return c;
 }
 
+namespace {
+
+// Un soleil sur fond nuit, dessiné en code : pas de fichier image à livrer.
+std::array<std::uint8_t, 32 * 32 * 4> dessinerIcone() {
+    std::array<std::uint8_t, 32 * 32 * 4> px{};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const double dx = x - 15.5, dy = y - 15.5, r2 = dx * dx + dy * dy;
+            std::uint8_t* p = &px[static_cast<std::size_t>((y * 32 + x) * 4)];
+            const bool soleil = r2 <= 7.5 * 7.5;
+            const bool rayon = r2 > 10 * 10 && r2 <= 14 * 14 && (std::abs(dx) < 1.5 || std::abs(dy) < 1.5 ||
+                                                               std::abs(std::abs(dx) - std::abs(dy)) < 1.5);
+            if (soleil || rayon) {
+                p[0] = 0xF5, p[1] = 0xB0, p[2] = 0x1A, p[3] = 0xFF;
+            } else {
+                p[0] = 0x12, p[1] = 0x2B, p[2] = 0x4A, p[3] = 0xFF;
+            }
+        }
+    return px;
+}
+
+}  // namespace
+
 ContexteApplication generated_context(DescripteurActifs descripteur) {
     ContexteApplication c;
     c.nomProduit = identite::nomProduit;
     c.version = identite::versionApplication;
     c.identifiant = identite::identifiant;
     c.fenetre.titre = identite::nomProduit;
+    c.icone = dessinerIcone();
     c.actifs = descripteur;
     return c;
 }

@@ -2,6 +2,8 @@
 // Démarrage du programme : services natifs dans leur ordre fixe, contexte de
 // l'application construit sur un fil dédié, puis fenêtre et boucle
 // d'événements (ces deux dernières appartiennent à la plateforme).
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +59,8 @@ struct ContexteApplication {
     std::string identifiant;
     ConfigurationFenetre fenetre;
     std::string executableAnnexe = "binaries/typst";
+    // Icône par défaut de la fenêtre : 32 × 32 pixels RGBA.
+    std::array<std::uint8_t, 32 * 32 * 4> icone{};
     DescripteurActifs actifs;
 };
 

@@ -12,6 +12,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4000,
   },
+  // Le catalogue (texts/fr) est hors de ui/ : le serveur de développement
+  // doit pouvoir le servir.
+  server: { fs: { allow: ['..'] } },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],

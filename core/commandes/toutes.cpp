@@ -4,12 +4,14 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesReference(table, services);
     enregistrerCommandesPreferences(table, services);
     enregistrerCommandesCoffre(table, services);
 }

@@ -2,7 +2,9 @@
 // Écriture des nombres exactement comme le langage de l'interface d'origine
 // (String(nombre), Math.round, toFixed) : les fichiers, les empreintes et les
 // messages du moteur en dépendent au caractère près.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace merivo {
 
@@ -21,5 +23,23 @@ std::string toFixedJs(double x, int decimales);
 // virgule, égalités en s'éloignant de zéro (sans signe ni séparateur de
 // milliers) : base commune de toFixedJs et des formats français.
 std::string decimalesArrondies(double valeurAbsolue, int decimales);
+
+}  // namespace merivo
+
+namespace merivo {
+
+// parseFloat(texte) : blancs de tête ignorés (ceux du langage d'origine, dont
+// U+00A0 et les retours à la ligne), puis le plus long préfixe qui s'écrit
+// comme un nombre décimal (signe, chiffres, point, exposant) ou "Infinity" ;
+// NaN quand le texte ne commence pas par un nombre. "12.5 kW" → 12,5 ;
+// "1e400" → Infinity ; "-0" → -0.
+double lireNombreEnTete(std::string_view texte);
+
+// Cellule numérique d'un fichier : tout le texte, blancs autour ignorés, doit
+// être un nombre décimal (signe facultatif, chiffres, partie décimale et
+// exposant facultatifs ; "Infinity", "0x10" ou "1 000" ne le sont pas).
+// Sans valeur aussi quand le nombre déborde vers l'infini : aucun fichier ne
+// doit faire entrer une valeur non finie dans un calcul.
+std::optional<double> lireNombreStrict(std::string_view texte);
 
 }  // namespace merivo

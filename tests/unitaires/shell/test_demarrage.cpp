@@ -27,6 +27,8 @@ TEST(Demarrage, ContexteEtFenetrePrincipale) {
     EXPECT_EQ(std::tie(c.fenetre.largeur, c.fenetre.hauteur), std::make_tuple(1280, 800));
     EXPECT_EQ(std::tie(c.fenetre.largeurMin, c.fenetre.hauteurMin), std::make_tuple(1024, 700));
     EXPECT_EQ(c.executableAnnexe, "binaries/typst");
+    EXPECT_EQ(c.icone.size(), 4096u);
+    EXPECT_EQ(c.icone[(16 * 32 + 16) * 4 + 3], 0xFF);
 }
 
 }  // namespace

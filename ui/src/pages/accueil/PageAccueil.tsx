@@ -1,3 +1,10 @@
+import { useTraduction } from '../../texte/catalogue';
+
 export function PageAccueil() {
-  return <section data-page="accueil" aria-label="Accueil" />;
+  const t = useTraduction('accueil');
+  return (
+    <section data-page="accueil" aria-label={t('fil.accueil', { ns: 'common' })}>
+      <h1>{t('etudes.titre')}</h1>
+    </section>
+  );
 }

@@ -1,0 +1,331 @@
+#include "reference/libelles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "texte/nombre_js.h"
+
+namespace merivo {
+
+namespace {
+
+// Décode le point de code UTF-8 qui commence en i et avance i ; un octet invalide
+// donne U+FFFD, qui n'est ni une lettre latine ni un chiffre.
+char32_t lirePointCode(std::string_view s, std::size_t& i) {
+    const auto o = static_cast<unsigned char>(s[i]);
+    auto suite = [&](std::size_t k) -> int {
+        if (i + k >= s.size()) return -1;
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        return (c & 0xC0) == 0x80 ? (c & 0x3F) : -1;
+    };
+    if (o < 0x80) {
+        ++i;
+        return o;
+    }
+    int n = 0;
+    char32_t cp = 0;
+    if ((o & 0xE0) == 0xC0) {
+        n = 1;
+        cp = o & 0x1F;
+    } else if ((o & 0xF0) == 0xE0) {
+        n = 2;
+        cp = o & 0x0F;
+    } else if ((o & 0xF8) == 0xF0) {
+        n = 3;
+        cp = o & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= n; ++k) {
+        const int c = suite(static_cast<std::size_t>(k));
+        if (c < 0) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | static_cast<char32_t>(c);
+    }
+    i += static_cast<std::size_t>(n) + 1;
+    return cp;
+}
+
+void ecrireUtf8(std::string& s, char32_t cp) {
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Lettre de base en minuscule d'une lettre latine accentuée dont la décomposition
+// canonique est « lettre ASCII + diacritiques », 0 sinon. Les lettres sans
+// décomposition canonique (æ, ø, ß, đ, ł, œ, ı…) restent hors a-z.
+char lettreDeBase(char32_t cp) {
+    // U+00C0 à U+00FF ; '\0' pour ×, ÷, Æ, Ð, Ø, Þ, ß et leurs minuscules.
+    static constexpr char latin1[] =
+        "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
+        "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+    // U+0100 à U+017F.
+    static constexpr char etenduA[] =
+        "aaaaaaccccccccdd\0\0eeeeeeeeeegggggggghh\0\0iiiiiiiii\0\0\0jjkk\0lllll"
+        "l\0\0\0\0nnnnnn\0\0\0oooooo\0\0rrrrrrssssssssttt"
+        "t\0\0uuuuuuuuuuuuwwyyyzzzzzz\0";
+    static_assert(sizeof(latin1) - 1 == 64);
+    static_assert(sizeof(etenduA) - 1 == 128);
+    if (cp >= 0xC0 && cp <= 0xFF) return latin1[cp - 0xC0];
+    if (cp >= 0x100 && cp <= 0x17F) return etenduA[cp - 0x100];
+    if (cp == 0x212A) return 'k';  // signe kelvin, décomposé en K
+    if (cp == 0x212B) return 'a';  // signe angström, décomposé en Å
+    return 0;
+}
+
+bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view rogner(std::string_view s) {
+    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Premier caractère en majuscule, le reste inchangé (lettres latines de base,
+// Latin-1 et Latin étendu A ; ß devient « SS » comme en JavaScript).
+std::string majusculeInitiale(std::string_view s) {
+    if (s.empty()) return {};
+    std::size_t i = 0;
+    char32_t cp = lirePointCode(s, i);
+    std::string sortie;
+    if (cp >= U'a' && cp <= U'z') {
+        cp -= 0x20;
+    } else if (cp == 0xDF) {
+        sortie = "SS";
+        sortie.append(s.substr(i));
+        return sortie;
+    } else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) {
+        cp -= 0x20;
+    } else if (cp == 0xFF) {
+        cp = 0x178;
+    } else if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) {
+        if (cp % 2 == 1) cp -= 1;
+    } else if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) {
+        if (cp % 2 == 0) cp -= 1;
+    }
+    ecrireUtf8(sortie, cp);
+    sortie.append(s.substr(i));
+    return sortie;
+}
+
+bool commencePar(std::string_view texte, std::string_view debut) {
+    return texte.size() >= debut.size() && texte.compare(0, debut.size(), debut) == 0;
+}
+
+// Un des mots (séparés par une espace) commence par q.
+bool unMotCommencePar(std::string_view texte, std::string_view q) {
+    std::size_t debut = 0;
+    while (true) {
+        if (commencePar(texte.substr(debut), q)) return true;
+        const auto espace = texte.find(' ', debut);
+        if (espace == std::string_view::npos) return false;
+        debut = espace + 1;
+    }
+}
+
+bool estChiffre(char c) { return c >= '0' && c <= '9'; }
+
+std::string jjmmaaaa(std::string_view huitChiffres) {
+    return std::string(huitChiffres.substr(6, 2)) + "/" + std::string(huitChiffres.substr(4, 2)) + "/" +
+           std::string(huitChiffres.substr(0, 4));
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& nomsEnDouble() {
+    static const auto noms = [] {
+        std::map<std::string_view, int> comptes;
+        for (const auto& sp : baseSousPrefectures().sousPrefectures) ++comptes[sp.nom];
+        std::set<std::string, std::less<>> s;
+        for (const auto& [nom, n] : comptes)
+            if (n > 1) s.emplace(nom);
+        return s;
+    }();
+    return noms;
+}
+
+const std::vector<EntreeRecherche>& indexRecherche() {
+    static const auto index = [] {
+        std::vector<EntreeRecherche> v;
+        const auto& base = baseSousPrefectures();
+        v.reserve(base.sousPrefectures.size());
+        for (const auto& sp : base.sousPrefectures)
+            v.push_back({&sp, normaliserRecherche(sp.nom), normaliserRecherche(sp.prefecture + " " + sp.region)});
+        return v;
+    }();
+    return index;
+}
+
+std::string normaliserRecherche(std::string_view texte) {
+    std::string sortie;
+    sortie.reserve(texte.size());
+    bool separateur = false;
+    std::size_t i = 0;
+    while (i < texte.size()) {
+        const char32_t cp = lirePointCode(texte, i);
+        // Les diacritiques combinants disparaissent sans couper le mot.
+        if (cp >= 0x300 && cp <= 0x36F) continue;
+        char c = 0;
+        if (cp < 0x80) {
+            c = static_cast<char>(cp);
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (!((c >= 'a' && c <= 'z') || estChiffre(c))) c = 0;
+        } else {
+            c = lettreDeBase(cp);
+        }
+        if (c == 0) {
+            separateur = true;
+            continue;
+        }
+        if (separateur && !sortie.empty()) sortie += ' ';
+        separateur = false;
+        sortie += c;
+    }
+    return sortie;
+}
+
+std::vector<const SousPrefecture*> rechercherSousPrefectures(std::string_view requete, std::size_t n) {
+    const std::string q = normaliserRecherche(requete);
+    if (q.empty()) return {};
+    struct Classe {
+        int rang;
+        const EntreeRecherche* entree;
+    };
+    std::vector<Classe> classes;
+    for (const auto& e : indexRecherche()) {
+        int rang = -1;
+        if (commencePar(e.nom, q))
+            rang = 0;
+        else if (unMotCommencePar(e.nom, q))
+            rang = 1;
+        else if (e.nom.find(q) != std::string::npos)
+            rang = 2;
+        else if (unMotCommencePar(e.lieu, q))
+            rang = 3;
+        if (rang >= 0) classes.push_back({rang, &e});
+    }
+    // Tri stable : deux homonymes restent dans l'ordre des pcodes.
+    std::stable_sort(classes.begin(), classes.end(), [](const Classe& a, const Classe& b) {
+        if (a.rang != b.rang) return a.rang < b.rang;
+        return a.entree->nom < b.entree->nom;
+    });
+    std::vector<const SousPrefecture*> sortie;
+    for (std::size_t k = 0; k < classes.size() && k < n; ++k) sortie.push_back(classes[k].entree->sp);
+    return sortie;
+}
+
+std::string libelleSousPrefecture(const SousPrefecture& sp) {
+    const auto& doubles = nomsEnDouble();
+    if (doubles.find(sp.nom) != doubles.end()) return sp.nom + " (" + sp.prefecture + ")";
+    return sp.nom;
+}
+
+std::string libelleStation(std::string_view id) {
+    if (const auto* s = trouverStation(id)) return s->libelle + " (" + s->pays + ")";
+    return std::string(id);
+}
+
+std::string humaniserCle(std::string_view cle) {
+    std::string t(cle);
+    std::replace(t.begin(), t.end(), '_', ' ');
+    const auto r = rogner(t);
+    if (r.empty()) return std::string(cle);
+    return majusculeInitiale(r);
+}
+
+std::string libelleSaison(std::string_view cle) {
+    static const std::map<std::string, std::string, std::less<>> libellesSaisons{
+        {"mousson", "Mousson"},
+        {"seche_haute_aod", "Saison sèche, aérosols"},
+        {"seche_claire", "Saison sèche, ciel clair"},
+    };
+    const auto it = libellesSaisons.find(cle);
+    return it != libellesSaisons.end() ? it->second : humaniserCle(cle);
+}
+
+std::string libelleAncre(std::string_view code) {
+    auto minuscule = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (code.size() >= 4 && minuscule(code[0]) && minuscule(code[1]) && minuscule(code[2]) && code[3] == '_')
+        code.remove_prefix(4);
+    std::string sortie;
+    std::size_t debut = 0;
+    while (true) {
+        const auto tiret = code.find('-', debut);
+        const auto partie = code.substr(debut, tiret == std::string_view::npos ? std::string_view::npos : tiret - debut);
+        std::string mots;
+        std::size_t i = 0;
+        while (i < partie.size()) {
+            while (i < partie.size() && (estBlanc(partie[i]) || partie[i] == '_')) ++i;
+            std::size_t j = i;
+            while (j < partie.size() && !estBlanc(partie[j]) && partie[j] != '_') ++j;
+            if (j > i) {
+                if (!mots.empty()) mots += ' ';
+                mots += majusculeInitiale(partie.substr(i, j - i));
+            }
+            i = j;
+        }
+        if (!mots.empty()) {
+            if (!sortie.empty()) sortie += '-';
+            sortie += mots;
+        }
+        if (tiret == std::string_view::npos) break;
+        debut = tiret + 1;
+    }
+    return sortie;
+}
+
+std::string libelleCellule(double lat, double lon) {
+    return texteNombreJs(std::fabs(lat)) + "° " + (lat < 0 ? "S" : "N") + ", " + texteNombreJs(std::fabs(lon)) + "° " +
+           (lon < 0 ? "O" : "E");
+}
+
+std::optional<std::string> dateDepuisEdition(std::string_view id) {
+    std::size_t suite = 0;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        suite = estChiffre(id[i]) ? suite + 1 : 0;
+        if (suite == 8) return jjmmaaaa(id.substr(i - 7, 8));
+    }
+    return std::nullopt;
+}
+
+std::string libelleEdition(std::string_view id) {
+    constexpr std::string_view prefixe = "base-sous-prefectures:";
+    if (commencePar(id, prefixe)) {
+        const auto reste = id.substr(prefixe.size());
+        const auto deuxPoints = reste.find(':');
+        if (deuxPoints != std::string_view::npos && deuxPoints > 0) {
+            const auto version = reste.substr(0, deuxPoints);
+            const auto date = reste.substr(deuxPoints + 1);
+            const bool forme = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
+                               std::all_of(date.begin(), date.end(), [](char c) { return estChiffre(c) || c == '-'; }) &&
+                               std::count(date.begin(), date.end(), '-') == 2;
+            if (forme) {
+                const std::string chiffres = std::string(date.substr(0, 4)) + std::string(date.substr(5, 2)) +
+                                             std::string(date.substr(8, 2));
+                return "Base des sous-préfectures, " + std::string(version) + ", données du " + jjmmaaaa(chiffres);
+            }
+        }
+    }
+    if (auto d = dateDepuisEdition(id)) return "Données du " + *d;
+    return std::string(id);
+}
+
+}  // namespace merivo
