@@ -5,6 +5,7 @@ namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
+void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
 
@@ -12,6 +13,7 @@ void enregistrerCommandesCoffre(TableCommandes&, Services&);
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
     enregistrerCommandesReference(table, services);
+    enregistrerCommandesRessource(table, services);
     enregistrerCommandesPreferences(table, services);
     enregistrerCommandesCoffre(table, services);
 }

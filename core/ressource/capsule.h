@@ -1,0 +1,107 @@
+#pragma once
+// Capsules de ressource des sous-préfectures : synthèse locale depuis la base
+// incorporée et la série horaire de la maille, verdict de couverture tiré de
+// la base, et cache du cœur qui garde les séries par maille et régénère un
+// texte de capsule à la demande plutôt que de garder chaque texte.
+#include <array>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reference/base.h"
+#include "ressource/horaire.h"
+#include "ressource/types.h"
+
+namespace merivo {
+
+inline constexpr std::array<std::string_view, 12> nomsMois{"janvier", "février", "mars",      "avril",
+                                                          "mai",     "juin",    "juillet",   "août",
+                                                          "septembre", "octobre", "novembre", "décembre"};
+
+// Une saison par mois, biais = brut / calé - 1 : appliqué par la
+// transposition, ce calage ramène `ghiBrut` sur `ghiCale`.
+CalageSaisonnier calageDeSousPrefecture(const SousPrefecture& sp);
+
+// Moyenne des valeurs horaires de chaque mois, en kWh/m²/jour.
+std::vector<double> climatologieDeSerie(const SerieHoraire& serie);
+
+// Moyennes par mois et heure UTC (nullopt pour une case sans mesure) et la
+// plus grande d'entre elles (0 quand il n'y en a aucune).
+struct MoyennesMoisHeure {
+    std::array<std::array<std::optional<double>, 24>, 12> moyennes{};
+    double maximum = 0;
+};
+MoyennesMoisHeure moyennesMoisHeure(const SerieHoraire& serie);
+
+// "base-sous-prefectures:<versionCalage>:<dateDonnees>"
+std::string editionBase(const BaseSousPrefectures& base);
+
+// Le fichier de ressource d'une sous-préfecture, brut ou calé ; lève
+// "maille <maille> absente de la base" quand sa maille manque.
+FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
+                                SerieHorairePartagee serie);
+// Le même, écrit en texte.
+std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
+                               SerieHorairePartagee serie);
+
+// Couverture de calage d'une sous-préfecture, tirée de la base.
+nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp);
+
+// Capsules de la base pour l'exécution. La vue ne reçoit qu'une poignée et un
+// résumé ; le texte reste dans le cœur.
+class CacheCapsules {
+public:
+    CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes = 2);
+
+    struct Capsule {
+        std::string poignee;
+        nlohmann::json resume;
+    };
+    // Charge la série de la maille au besoin et rend poignée et résumé.
+    Capsule capsuleSousPrefecture(std::string_view pcode, bool cale);
+
+    // Texte de la capsule d'une poignée, régénéré depuis la série en cache
+    // quand il n'est plus parmi les derniers textes gardés.
+    std::shared_ptr<const std::string> texte(std::string_view poignee);
+    // Le fichier lu, sans passer par le texte (identique à sa relecture).
+    FichierRessource fichier(std::string_view poignee);
+
+    // Verdict de couverture d'une sous-préfecture : le même enregistrement à
+    // chaque appel.
+    std::shared_ptr<const nlohmann::json> verdictSousPrefecture(std::string_view pcode);
+
+private:
+    struct Cle {
+        const SousPrefecture* sp;
+        bool cale;
+    };
+    Cle decoderPoignee(std::string_view poignee) const;
+    std::string poignee(const SousPrefecture& sp, bool cale) const;
+    const SousPrefecture* trouver(std::string_view pcode) const;
+
+    const BaseSousPrefectures& base_;
+    std::string edition_;
+    std::map<std::string, const SousPrefecture*, std::less<>> parPcode_;
+    CacheSeriesHoraires& series_;
+    std::size_t textesGardes_;
+    std::mutex verrou_;
+    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
+    std::map<std::string, nlohmann::json, std::less<>> resumes_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> verdicts_;
+};
+
+// Le cache de l'exécution, sur la base et les fichiers incorporés.
+CacheCapsules& cacheCapsules();
+
+// Ancien accès à la base incorporée, gardé pour les branches qui l'emploient
+// encore ; à remplacer par baseSousPrefectures().
+namespace base_lue {
+inline const BaseSousPrefectures& baseEmbarquee() { return baseSousPrefectures(); }
+}  // namespace base_lue
+
+}  // namespace merivo

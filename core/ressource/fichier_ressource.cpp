@@ -1,0 +1,513 @@
+#include "ressource/fichier_ressource.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "commun/erreurs.h"
+#include "texte/nombre_js.h"
+
+namespace merivo {
+
+namespace {
+
+// ---------------------------------------------------------------- écriture
+
+void ecrireChaineJson(const std::string& s, std::string& sortie) {
+    static constexpr char hex[] = "0123456789abcdef";
+    sortie += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': sortie += "\\\""; break;
+            case '\\': sortie += "\\\\"; break;
+            case '\b': sortie += "\\b"; break;
+            case '\f': sortie += "\\f"; break;
+            case '\n': sortie += "\\n"; break;
+            case '\r': sortie += "\\r"; break;
+            case '\t': sortie += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    sortie += "\\u00";
+                    sortie += hex[c >> 4];
+                    sortie += hex[c & 0xF];
+                } else {
+                    sortie += static_cast<char>(c);
+                }
+        }
+    }
+    sortie += '"';
+}
+
+void ecrireValeurJson(const JsonOrdonne& v, int niveau, std::string& sortie) {
+    const auto retrait = [&](int n) { sortie.append(static_cast<std::size_t>(2 * n), ' '); };
+    switch (v.type()) {
+        case JsonOrdonne::value_t::object: {
+            if (v.empty()) {
+                sortie += "{}";
+                return;
+            }
+            sortie += "{\n";
+            bool premier = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!premier) sortie += ",\n";
+                premier = false;
+                retrait(niveau + 1);
+                ecrireChaineJson(it.key(), sortie);
+                sortie += ": ";
+                ecrireValeurJson(it.value(), niveau + 1, sortie);
+            }
+            sortie += '\n';
+            retrait(niveau);
+            sortie += '}';
+            return;
+        }
+        case JsonOrdonne::value_t::array: {
+            if (v.empty()) {
+                sortie += "[]";
+                return;
+            }
+            sortie += "[\n";
+            bool premier = true;
+            for (const auto& e : v) {
+                if (!premier) sortie += ",\n";
+                premier = false;
+                retrait(niveau + 1);
+                ecrireValeurJson(e, niveau + 1, sortie);
+            }
+            sortie += '\n';
+            retrait(niveau);
+            sortie += ']';
+            return;
+        }
+        case JsonOrdonne::value_t::string: ecrireChaineJson(v.get_ref<const std::string&>(), sortie); return;
+        case JsonOrdonne::value_t::boolean: sortie += v.get<bool>() ? "true" : "false"; return;
+        case JsonOrdonne::value_t::number_integer:
+        case JsonOrdonne::value_t::number_unsigned:
+        case JsonOrdonne::value_t::number_float: {
+            // Un entier lu d'un texte est un nombre flottant pour le format :
+            // au-delà de 2^53 il s'écrit comme le flottant qu'il devient.
+            const double x = v.get<double>();
+            sortie += std::isfinite(x) ? texteNombreJs(x) : "null";
+            return;
+        }
+        default: sortie += "null"; return;
+    }
+}
+
+JsonOrdonne jsonNombres(const std::vector<double>& valeurs) {
+    auto r = JsonOrdonne::array();
+    for (double x : valeurs) r.push_back(x);
+    return r;
+}
+
+JsonOrdonne jsonCorrection(const CorrectionMensuelle& c) { return JsonOrdonne{{"facteurs", jsonNombres(c.facteurs)}}; }
+
+void ajouterEntier(std::int32_t n, std::string& sortie) {
+    char tampon[16];
+    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, n);
+    sortie.append(tampon, fin);
+}
+
+void ecrireSequence(std::string_view nom, const SerieHorairePartagee& serie, std::string& sortie) {
+    if (!serie) return;
+    const auto& s = *serie;
+    for (std::size_t i = 0; i < s.ghi.size(); ++i) {
+        sortie += '\n';
+        sortie += nom;
+        sortie += ',';
+        ajouterEntier(s.mois[i], sortie);
+        sortie += ',';
+        ajouterEntier(s.heures[i], sortie);
+        sortie += ',';
+        sortie += texteNombreJs(s.ghi[i]);
+    }
+}
+
+// ----------------------------------------------------------------- lecture
+
+[[noreturn]] void refuser(const char* code, const std::string& message) { throw ErreurMinireseau(code, message); }
+
+// String(v) du langage d'origine, pour citer la valeur d'un membre.
+std::string texteValeur(const JsonOrdonne& v) {
+    switch (v.type()) {
+        case JsonOrdonne::value_t::string: return v.get<std::string>();
+        case JsonOrdonne::value_t::null: return "null";
+        case JsonOrdonne::value_t::boolean: return v.get<bool>() ? "true" : "false";
+        case JsonOrdonne::value_t::object: return "[object Object]";
+        case JsonOrdonne::value_t::array: {
+            std::string r;
+            bool premier = true;
+            for (const auto& e : v) {
+                if (!premier) r += ',';
+                premier = false;
+                if (!e.is_null()) r += texteValeur(e);
+            }
+            return r;
+        }
+        default: return texteNombreJs(v.get<double>());
+    }
+}
+
+// Membre d'un objet, ou nullptr quand il manque (ou que le parent n'est pas
+// un objet).
+const JsonOrdonne* membre(const JsonOrdonne* parent, std::string_view nom) {
+    if (!parent || !parent->is_object()) return nullptr;
+    auto it = parent->find(nom);
+    return it == parent->end() ? nullptr : &*it;
+}
+
+void exigerChampEnTete(const JsonOrdonne& entete, std::string_view chemin) {
+    const JsonOrdonne* courant = &entete;
+    std::size_t debut = 0;
+    while (courant) {
+        const auto point = chemin.find('.', debut);
+        courant = membre(courant, chemin.substr(debut, point == std::string_view::npos ? point : point - debut));
+        if (point == std::string_view::npos) break;
+        debut = point + 1;
+    }
+    if (!courant || courant->is_null())
+        refuser("FICHIER_CHAMP_MANQUANT", "champ obligatoire absent de l'en-tête : " + std::string(chemin));
+}
+
+double nombreOuNaN(const JsonOrdonne* v) {
+    return v && v->is_number() ? v->get<double>() : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<double> nombresOuNaN(const JsonOrdonne* v) {
+    std::vector<double> r;
+    if (v && v->is_array()) {
+        r.reserve(v->size());
+        for (const auto& e : *v) r.push_back(nombreOuNaN(&e));
+    }
+    return r;
+}
+
+std::string texteOuVide(const JsonOrdonne* v) {
+    if (!v || v->is_null()) return {};
+    return texteValeur(*v);
+}
+
+Periode periodeDe(const JsonOrdonne* v) { return {texteOuVide(membre(v, "debut")), texteOuVide(membre(v, "fin"))}; }
+
+CalageSaisonnier calageDe(const JsonOrdonne& v) {
+    CalageSaisonnier c;
+    const auto* saisons = membre(&v, "saisons");
+    if (saisons && saisons->is_array())
+        for (const auto& s : *saisons)
+            c.saisons.push_back({texteOuVide(membre(&s, "nom")), nombresOuNaN(membre(&s, "mois")),
+                                 nombreOuNaN(membre(&s, "biais"))});
+    return c;
+}
+
+std::optional<CorrectionMensuelle> correctionDe(const JsonOrdonne* bloc, std::string_view nom) {
+    const auto* c = membre(bloc, nom);
+    if (!c || c->is_null()) return std::nullopt;
+    return CorrectionMensuelle{nombresOuNaN(membre(c, "facteurs"))};
+}
+
+// Profondeur d'imbrication de l'en-tête, comptée hors des chaînes, avant
+// l'analyse : un texte hostile ne doit pas faire travailler l'analyseur.
+bool profondeurAcceptable(std::string_view texte) {
+    int profondeur = 0;
+    bool dansChaine = false;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (dansChaine) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                dansChaine = false;
+        } else if (c == '"') {
+            dansChaine = true;
+        } else if (c == '{' || c == '[') {
+            if (++profondeur > profondeurMaxEnTete) return false;
+        } else if (c == '}' || c == ']') {
+            --profondeur;
+        }
+    }
+    return true;
+}
+
+bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Forme décimale : signe facultatif, chiffres, fraction et exposant
+// facultatifs. Rend l'exposant décimal effectif (position du premier chiffre
+// non nul) pour départager un dépassement d'une valeur trop petite.
+bool formeDecimale(std::string_view s, long& ordreGrandeur) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t chiffresEntiers = 0, chiffresFraction = 0;
+    long premierSignificatif = std::numeric_limits<long>::min();
+    long position = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        if (s[i] != '0' && premierSignificatif == std::numeric_limits<long>::min()) premierSignificatif = position;
+        ++i, ++chiffresEntiers, ++position;
+    }
+    const long entiers = static_cast<long>(chiffresEntiers);
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (s[i] != '0' && premierSignificatif == std::numeric_limits<long>::min()) premierSignificatif = position;
+            ++i, ++chiffresFraction, ++position;
+        }
+    }
+    if (chiffresEntiers + chiffresFraction == 0) return false;
+    long exposant = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool negatif = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negatif = s[i++] == '-';
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (exposant < 100000) exposant = exposant * 10 + (s[i] - '0');
+            ++i;
+        }
+        if (negatif) exposant = -exposant;
+    }
+    if (i != s.size()) return false;
+    ordreGrandeur = premierSignificatif == std::numeric_limits<long>::min()
+                        ? 0
+                        : entiers - premierSignificatif - 1 + exposant;
+    return true;
+}
+
+double lireNombreDonnees(std::string_view cellule, std::string_view colonne) {
+    std::size_t a = 0, b = cellule.size();
+    while (a < b && estBlanc(cellule[a])) ++a;
+    while (b > a && estBlanc(cellule[b - 1])) --b;
+    const std::string_view s = cellule.substr(a, b - a);
+    if (s.empty()) refuser("FICHIER_NOMBRE_INVALIDE", std::string(colonne) + " : nombre vide");
+    const auto invalide = [&]() {
+        refuser("FICHIER_NOMBRE_INVALIDE",
+                std::string(colonne) + " : nombre invalide (" + std::string(cellule) + ")");
+    };
+    long ordre = 0;
+    if (!formeDecimale(s, ordre)) invalide();
+    const bool negatif = s[0] == '-';
+    const std::string_view corps = s[0] == '+' || s[0] == '-' ? s.substr(1) : s;
+    double valeur = 0;
+    const auto [fin, ec] = std::from_chars(corps.data(), corps.data() + corps.size(), valeur);
+    if (ec == std::errc::result_out_of_range) {
+        // Trop petit : zéro, comme toute lecture décimale. Trop grand : une
+        // valeur infinie n'a pas sa place dans un fichier, elle est refusée.
+        if (ordre >= 0) invalide();
+        valeur = 0;
+    } else if (ec != std::errc() || fin != corps.data() + corps.size()) {
+        invalide();
+    }
+    if (!std::isfinite(valeur)) invalide();
+    return negatif ? -valeur : valeur;
+}
+
+// Mois et heures sont des entiers : une valeur fractionnaire ou démesurée ne
+// peut pas être portée par la série et se refuse ici.
+std::int32_t lireEntierDonnees(std::string_view cellule, std::string_view colonne) {
+    const double v = lireNombreDonnees(cellule, colonne);
+    if (v != std::trunc(v) || v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
+        refuser("FICHIER_NOMBRE_INVALIDE", std::string(colonne) + " : nombre invalide (" + std::string(cellule) + ")");
+    return static_cast<std::int32_t>(v);
+}
+
+// Prochaine ligne de `texte` à partir de `pos` (séparateur "\n" seul).
+bool ligneSuivante(std::string_view texte, std::size_t& pos, std::string_view& ligne) {
+    if (pos > texte.size()) return false;
+    const auto fin = texte.find('\n', pos);
+    if (fin == std::string_view::npos) {
+        ligne = texte.substr(pos);
+        pos = texte.size() + 1;
+    } else {
+        ligne = texte.substr(pos, fin - pos);
+        pos = fin + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string texteJsonIndente(const JsonOrdonne& valeur) {
+    std::string r;
+    ecrireValeurJson(valeur, 0, r);
+    return r;
+}
+
+JsonOrdonne jsonPeriode(const Periode& p) { return JsonOrdonne{{"debut", p.debut}, {"fin", p.fin}}; }
+
+JsonOrdonne jsonCalage(const CalageSaisonnier& calage) {
+    auto saisons = JsonOrdonne::array();
+    for (const auto& s : calage.saisons)
+        saisons.push_back(JsonOrdonne{{"nom", s.nom}, {"mois", jsonNombres(s.mois)}, {"biais", s.biais}});
+    return JsonOrdonne{{"saisons", std::move(saisons)}};
+}
+
+std::string ecrireFichierRessource(const FichierRessource& f) {
+    const auto& r = f.ressource;
+    JsonOrdonne ressource = JsonOrdonne::object();
+    ressource["climatologieHep"] = jsonNombres(r.climatologieHep);
+    ressource["climatologieSourceHep"] = jsonNombres(r.climatologieSourceHep);
+    if (r.calage)
+        ressource["calage"] = jsonCalage(*r.calage);
+    else if (r.calageNul)
+        ressource["calage"] = nullptr;
+    ressource["enregistrementType"] = JsonOrdonne{{"periode", jsonPeriode(r.enregistrementType.periode)}};
+    ressource["enregistrementContraignant"] =
+        JsonOrdonne{{"periode", jsonPeriode(r.enregistrementContraignant.periode)}};
+    if (r.selectionContraignante) ressource["selectionContraignante"] = *r.selectionContraignante;
+    if (r.temperaturesConception) {
+        const auto& t = *r.temperaturesConception;
+        ressource["temperaturesConception"] =
+            JsonOrdonne{{"froidC", t.froidC}, {"chaudC", t.chaudC}, {"fenetre", jsonPeriode(t.fenetre)}};
+    }
+    ressource["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
+    ressource["domaineValidite"] = jsonPeriode(r.domaineValidite);
+
+    JsonOrdonne corrections = JsonOrdonne::object();
+    if (f.corrections.thermique) corrections["thermique"] = jsonCorrection(*f.corrections.thermique);
+    if (f.corrections.salissure) corrections["salissure"] = jsonCorrection(*f.corrections.salissure);
+
+    JsonOrdonne entete = JsonOrdonne::object();
+    entete["formatVersion"] = formatRessource;
+    entete["metadonnees"] = f.metadonnees;
+    entete["ressource"] = std::move(ressource);
+    entete["corrections"] = std::move(corrections);
+
+    std::string texte;
+    const std::size_t heures = (r.enregistrementType.sequence ? r.enregistrementType.sequence->taille() : 0) +
+                               (r.enregistrementContraignant.sequence ? r.enregistrementContraignant.sequence->taille() : 0);
+    texte.reserve(4096 + heures * 24);
+    ecrireValeurJson(entete, 0, texte);
+    texte += '\n';
+    texte += repereDonnees;
+    texte += '\n';
+    texte += enteteDonnees;
+    ecrireSequence("type", r.enregistrementType.sequence, texte);
+    ecrireSequence("contraignant", r.enregistrementContraignant.sequence, texte);
+    return texte;
+}
+
+FichierRessource lireFichierRessource(std::string_view texte) {
+    if (texte.size() > tailleMaxFichierRessource)
+        refuser("FICHIER_TROP_VOLUMINEUX", "fichier de ressource trop volumineux : " + std::to_string(texte.size()) +
+                                               " octets, au plus " + std::to_string(tailleMaxFichierRessource));
+
+    // 1. Repère de données.
+    std::size_t pos = 0, debutRepere = std::string_view::npos;
+    std::string_view ligne;
+    while (ligneSuivante(texte, pos, ligne)) {
+        if (ligne == repereDonnees) {
+            debutRepere = static_cast<std::size_t>(ligne.data() - texte.data());
+            break;
+        }
+    }
+    if (debutRepere == std::string_view::npos) refuser("FICHIER_STRUCTURE_INVALIDE", "repère de données absent");
+
+    // 2. En-tête JSON : les lignes avant le repère.
+    const std::string_view texteEnTete = texte.substr(0, debutRepere == 0 ? 0 : debutRepere - 1);
+    if (!profondeurAcceptable(texteEnTete))
+        refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête JSON imbriqué sur plus de " +
+                                                  std::to_string(profondeurMaxEnTete) + " niveaux");
+    JsonOrdonne entete = JsonOrdonne::parse(texteEnTete, nullptr, false);
+    if (entete.is_discarded()) refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête non JSON");
+
+    // 3. Version du format.
+    const auto* version = membre(&entete, "formatVersion");
+    if (!version || !version->is_string() || version->get_ref<const std::string&>() != formatRessource)
+        refuser("FICHIER_VERSION_INCONNUE",
+                "version de format non reconnue : " + (version ? texteValeur(*version) : std::string("undefined")));
+
+    // 4. Présence des membres obligatoires.
+    for (const char* chemin :
+         {"metadonnees", "metadonnees.identite", "metadonnees.edition", "metadonnees.provenance",
+          "metadonnees.provenance.climatologieAuPoint", "metadonnees.provenance.climatologieSource",
+          "metadonnees.provenance.sequenceType", "metadonnees.provenance.sequenceContraignant", "ressource",
+          "ressource.climatologieHep", "ressource.climatologieSourceHep", "ressource.enregistrementType",
+          "ressource.enregistrementContraignant", "ressource.enregistrementType.periode",
+          "ressource.enregistrementContraignant.periode", "ressource.hepAnnuelleReconstituee",
+          "ressource.domaineValidite"})
+        exigerChampEnTete(entete, chemin);
+
+    // 5. Ligne des colonnes.
+    if (!ligneSuivante(texte, pos, ligne) || ligne != enteteDonnees)
+        refuser("FICHIER_STRUCTURE_INVALIDE", "colonnes du bloc de données inattendues");
+
+    // 6 et 7. Lignes de données, une passe.
+    SerieHoraire type, contraignant;
+    const std::size_t estimation = (pos < texte.size() ? texte.size() - pos : 0) / 36 + 16;
+    for (auto* s : {&type, &contraignant}) {
+        s->mois.reserve(estimation);
+        s->heures.reserve(estimation);
+        s->ghi.reserve(estimation);
+    }
+    while (ligneSuivante(texte, pos, ligne)) {
+        if (ligne.empty()) continue;
+        std::string_view parties[4];
+        std::size_t n = 0, debut = 0;
+        for (;;) {
+            const auto virgule = ligne.find(',', debut);
+            const auto partie = ligne.substr(debut, virgule == std::string_view::npos ? virgule : virgule - debut);
+            if (n < 4) parties[n] = partie;
+            ++n;
+            if (virgule == std::string_view::npos) break;
+            debut = virgule + 1;
+        }
+        if (n != 4) refuser("FICHIER_STRUCTURE_INVALIDE", "ligne de données à " + std::to_string(n) + " colonnes");
+        SerieHoraire* cible = nullptr;
+        if (parties[0] == "type")
+            cible = &type;
+        else if (parties[0] == "contraignant")
+            cible = &contraignant;
+        else
+            refuser("FICHIER_STRUCTURE_INVALIDE", "enregistrement inconnu : " + std::string(parties[0]));
+        cible->mois.push_back(lireEntierDonnees(parties[1], "mois"));
+        cible->heures.push_back(lireEntierDonnees(parties[2], "heure"));
+        cible->ghi.push_back(lireNombreDonnees(parties[3], "ghi_wm2"));
+    }
+
+    // 8. Enregistrement lu.
+    FichierRessource f;
+    const auto* ressource = membre(&entete, "ressource");
+    auto& r = f.ressource;
+    r.climatologieHep = nombresOuNaN(membre(ressource, "climatologieHep"));
+    r.climatologieSourceHep = nombresOuNaN(membre(ressource, "climatologieSourceHep"));
+    if (const auto* calage = membre(ressource, "calage")) {
+        if (calage->is_null())
+            r.calageNul = true;
+        else
+            r.calage = calageDe(*calage);
+    }
+    r.enregistrementType.periode = periodeDe(membre(membre(ressource, "enregistrementType"), "periode"));
+    r.enregistrementContraignant.periode =
+        periodeDe(membre(membre(ressource, "enregistrementContraignant"), "periode"));
+    for (auto* s : {&type, &contraignant}) {
+        s->mois.shrink_to_fit();
+        s->heures.shrink_to_fit();
+        s->ghi.shrink_to_fit();
+    }
+    auto serieType = std::make_shared<const SerieHoraire>(std::move(type));
+    r.enregistrementType.sequence = serieType;
+    // Une capsule de sous-préfecture porte deux fois la même série : elle
+    // n'est alors gardée qu'une fois en mémoire.
+    if (contraignant == *serieType)
+        r.enregistrementContraignant.sequence = serieType;
+    else
+        r.enregistrementContraignant.sequence = std::make_shared<const SerieHoraire>(std::move(contraignant));
+    if (const auto* selection = membre(ressource, "selectionContraignante")) r.selectionContraignante = *selection;
+    if (const auto* t = membre(ressource, "temperaturesConception"); t && !t->is_null())
+        r.temperaturesConception = TemperaturesConceptionRessource{nombreOuNaN(membre(t, "froidC")),
+                                                          nombreOuNaN(membre(t, "chaudC")),
+                                                          periodeDe(membre(t, "fenetre"))};
+    r.hepAnnuelleReconstituee = nombreOuNaN(membre(ressource, "hepAnnuelleReconstituee"));
+    r.domaineValidite = periodeDe(membre(ressource, "domaineValidite"));
+    const auto* corrections = membre(&entete, "corrections");
+    f.corrections.thermique = correctionDe(corrections, "thermique");
+    f.corrections.salissure = correctionDe(corrections, "salissure");
+
+    // 9. Provenance des corrections, après les lignes de données.
+    if (f.corrections.thermique) exigerChampEnTete(entete, "metadonnees.provenance.thermique");
+    if (f.corrections.salissure) exigerChampEnTete(entete, "metadonnees.provenance.salissure");
+    f.metadonnees = std::move(entete["metadonnees"]);
+    return f;
+}
+
+}  // namespace merivo
