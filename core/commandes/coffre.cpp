@@ -65,6 +65,7 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
         services.connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
                                                ? valeur.get<std::string>()
                                                : std::string(urlSocleParDefaut));
+        services.routeServeur.invalider();
         services.evenements.emettre("connexion.changement", configuration(services));
     });
     services.coffre.ecouter([&services](const std::string& changement) {
@@ -77,6 +78,7 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
             etat = json{{"phase", "init"}, {"cleAcces", false}, {"jetonCalage", false}};
         }
         services.evenements.emettre("coffre.changement", etat);
+        services.routeServeur.invalider();
         services.evenements.emettre("connexion.changement", configuration(services));
     });
 
@@ -125,6 +127,13 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
     });
     table.enregistrer("connexion.formatCle", [](const json& args, Services&) {
         return verifierFormatCleAcces(texteArgument(args, "cle"));
+    });
+    // L'entrée « Actualiser » du menu : tout ce que le cœur garde des serveurs
+    // est oublié, et la vue invalide ses requêtes à l'événement.
+    table.enregistrer("connexion.rafraichir", [](const json&, Services& s) -> json {
+        s.routeServeur.invalider();
+        s.evenements.emettre("connexion.changement", configuration(s));
+        return nullptr;
     });
     table.enregistrer("connexion.paysCourant", [](const json&, Services& s) {
         auto code = lirePaysCourant(s.confinement.dossierDonnees());

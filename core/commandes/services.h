@@ -12,6 +12,7 @@
 #include "connexion/client_tavik.h"
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
+#include "connexion/route_serveur.h"
 
 namespace merivo {
 
@@ -40,6 +41,7 @@ struct Services {
                       return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
                   }};
     Connexion connexion;
+    RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
 };
 
 }  // namespace merivo

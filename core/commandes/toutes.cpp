@@ -8,6 +8,7 @@ void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
+void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -16,6 +17,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesRessource(table, services);
     enregistrerCommandesPreferences(table, services);
     enregistrerCommandesCoffre(table, services);
+    enregistrerCommandesCapsulesPoint(table, services);
 }
 
 }  // namespace merivo

@@ -20,6 +20,7 @@ struct ServeurTavik::Etat {
     std::vector<RequeteRecue> recues;
     int totalSeries = 2500;
     bool couvertureAncienne = false;
+    bool couvert = true;
     std::string capsule = "tavik-ressource-1\n{\"essai\":true}\n";
 };
 
@@ -53,6 +54,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
         Comportement c;
         int totalSeries;
         bool ancienne;
+        bool couvert;
         std::string capsule;
         {
             std::lock_guard v(e->verrou);
@@ -63,6 +65,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             if (auto it = e->comportements.find(req.path); it != e->comportements.end()) c = it->second;
             totalSeries = e->totalSeries;
             ancienne = e->couvertureAncienne;
+            couvert = e->couvert;
             capsule = e->capsule;
         }
         if (c.delaiMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.delaiMs));
@@ -116,7 +119,9 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             for (int i = offset; i < std::min(totalSeries, offset + limit); ++i) items.push_back(serie(i));
             r = {{"items", items}, {"total", totalSeries}, {"limit", limit}, {"offset", offset}};
         } else if (p == "/v1/etudes/capsule") {
-            res.set_content(capsule, "text/plain; charset=utf-8");
+            // Type non compressible : la bibliothèque compresserait sinon 8 Mo en
+            // Brotli de qualité maximale à chaque réponse, ce qui ralentit les essais.
+            res.set_content(capsule, "application/vnd.tavik.ressource");
             return;
         } else if (p == "/couverture") {
             const double lat = nombre(req, "lat"), lon = nombre(req, "lon");
@@ -125,7 +130,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
                      {"ghi", {{"ancre", "conakry"}, {"dclim", 0.2}, {"residu_median_pct", 3.1}, {"residu_p80_pct", 6.4},
                               {"saisons", saisons()}}},
                      {"dni", {{"ancre", "conakry"}, {"dclim", 0.3}, {"residu_median_pct", 5.0}, {"residu_p80_pct", 9.5}}},
-                     {"couvert", true},
+                     {"couvert", couvert},
                      {"pixel_grille", {{"lat", 9.5}, {"lon", -13.5}, {"resolution_deg", 1}}},
                      {"version_calage", "calage-guinee-v3"}};
             } else {
@@ -136,7 +141,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
                      {"ghi", {{"ancre", "gin_conakry"}, {"dphi_deg", 0.4}, {"residu_median_pct", 3.1}, {"residu_p80_pct", 6.4},
                               {"saisons", saisons()}}},
                      {"dni", {{"ancre", "gin_conakry"}, {"dphi_deg", 0.4}, {"residu_median_pct", 5.0}, {"residu_p80_pct", 9.5}}},
-                     {"couvert", true},
+                     {"couvert", couvert},
                      {"pixel_grille", {{"lat", 9.5}, {"lon", -13.5}, {"resolution_deg", 1}}},
                      {"version_calage", "calage-guinee-v3"}};
             }
@@ -195,6 +200,11 @@ void ServeurTavik::definirTotalSeries(int total) {
 void ServeurTavik::definirCouvertureAncienne(bool ancienne) {
     std::lock_guard v(etat_->verrou);
     etat_->couvertureAncienne = ancienne;
+}
+
+void ServeurTavik::definirCouvert(bool couvert) {
+    std::lock_guard v(etat_->verrou);
+    etat_->couvert = couvert;
 }
 
 void ServeurTavik::definirCapsule(std::string texte) {

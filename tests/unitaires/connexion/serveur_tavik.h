@@ -44,6 +44,7 @@ public:
     // Données servies.
     void definirTotalSeries(int total);
     void definirCouvertureAncienne(bool ancienne);
+    void definirCouvert(bool couvert);
     void definirCapsule(std::string texte);
 
     std::vector<RequeteRecue> requetes() const;
