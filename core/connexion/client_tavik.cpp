@@ -35,11 +35,35 @@ bool cleEnvoyable(const std::string& cle) {
     return true;
 }
 
-std::vector<std::string> entetesAutorisation(const std::optional<std::string>& jeton) {
+// La copie de la clé reçue du lecteur est effacée dès l'en-tête construit.
+std::vector<std::string> entetesAutorisation(std::optional<std::string> jeton) {
+    struct Effacer {
+        std::optional<std::string>& j;
+        ~Effacer() {
+            if (j) effacerMemoire(j->data(), j->size());
+        }
+    } effacer{jeton};
     if (!jeton || jeton->empty()) return {};
     if (!cleEnvoyable(*jeton))
         throw TavikClientNonConfigureError("La clé d'accès contient des caractères interdits ; saisissez-la à nouveau.");
     return {"Authorization: Bearer " + *jeton};
+}
+
+// Valeur d'un paramètre de requête, codée comme encodeURIComponent.
+std::string encoderComposant(const std::string& v) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : v) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos)
+            r += static_cast<char>(c);
+        else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r;
 }
 
 // Efface les copies de la clé une fois la requête partie.
@@ -162,7 +186,7 @@ json ClientSocle::listerSeries(const std::vector<std::pair<std::string, std::str
     json toutes = json::array();
     for (int page = 0; page < limitePages; ++page) {
         std::string requete;
-        for (auto& [nom, valeur] : filtres) requete += nom + "=" + valeur + "&";
+        for (auto& [nom, valeur] : filtres) requete += encoderComposant(nom) + "=" + encoderComposant(valeur) + "&";
         requete += "limit=" + std::to_string(taillePageSeries) + "&offset=" + std::to_string(page * taillePageSeries);
         auto p = appelerJson("/v1/series", requete, false, schemas::pageSeries(), noteSnapshot);
         for (auto& s : p["items"]) toutes.push_back(std::move(s));

@@ -84,6 +84,16 @@ struct Lecteur {
     }
 };
 
+// Données associées : signature, version et nonce. Le témoin n'en fait pas
+// partie, pour qu'un témoin abîmé n'empêche pas d'ouvrir le coffre avec le
+// bon mot de passe.
+std::array<std::uint8_t, signature.size() + 1 + tailleNonce> donneesAssociees(const std::uint8_t* entete) {
+    std::array<std::uint8_t, signature.size() + 1 + tailleNonce> a{};
+    std::memcpy(a.data(), entete, signature.size() + 1);
+    std::memcpy(a.data() + signature.size() + 1, entete + signature.size() + 1 + tailleTemoin, tailleNonce);
+    return a;
+}
+
 std::string_view vue(std::span<const std::uint8_t> o) { return {reinterpret_cast<const char*>(o.data()), o.size()}; }
 
 }  // namespace
@@ -153,8 +163,9 @@ void Coffre::ecrireFichier(const Enregistrements& enregistrements) const {
     std::uint8_t* nonce = fichier.data() + signature.size() + 1 + tailleTemoin;
     randombytes_buf(nonce, tailleNonce);
     unsigned long long longueur = 0;
+    const auto associees = donneesAssociees(fichier.data());
     crypto_aead_xchacha20poly1305_ietf_encrypt(fichier.data() + tailleEntete, &longueur, clair.donnees(),
-                                               clair.taille(), fichier.data(), tailleEntete, nullptr, nonce,
+                                               clair.taille(), associees.data(), associees.size(), nullptr, nonce,
                                                chiffrement.donnees());
     try {
         fs::create_directories(chemin_.parent_path());
@@ -220,17 +231,24 @@ void Coffre::deverrouiller(std::string_view motDePasse) {
     auto [chiffrement, sousCleTemoin] = sousCles(cle);
     cle.fermer();
     const auto temoin = calculerTemoin(sousCleTemoin);
-    if (sodium_memcmp(temoin.data(), octets.data() + signature.size() + 1, tailleTemoin) != 0)
-        throw ErreurCoffre("MOT_DE_PASSE_INCORRECT", "Mot de passe incorrect.");
+    const bool temoinJuste = sodium_memcmp(temoin.data(), octets.data() + signature.size() + 1, tailleTemoin) == 0;
 
     const std::size_t tailleClair = octets.size() - tailleEntete - tailleEtiquette;
     TamponProtege clair(tailleClair == 0 ? 1 : tailleClair);
     unsigned long long longueur = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(clair.donnees(), &longueur, nullptr, octets.data() + tailleEntete,
-                                                   octets.size() - tailleEntete, octets.data(), tailleEntete,
+    const auto associees = donneesAssociees(octets.data());
+    const bool dechiffre =
+        crypto_aead_xchacha20poly1305_ietf_decrypt(clair.donnees(), &longueur, nullptr, octets.data() + tailleEntete,
+                                                   octets.size() - tailleEntete, associees.data(), associees.size(),
                                                    octets.data() + signature.size() + 1 + tailleTemoin,
-                                                   chiffrement.donnees()) != 0)
+                                                   chiffrement.donnees()) == 0;
+    // Témoin faux et déchiffrement refusé : mauvais mot de passe. Témoin juste
+    // mais déchiffrement refusé : le fichier est abîmé. Témoin faux mais
+    // déchiffrement réussi : seul le témoin est abîmé, la clé est la bonne.
+    if (!dechiffre) {
+        if (!temoinJuste) throw ErreurCoffre("MOT_DE_PASSE_INCORRECT", "Mot de passe incorrect.");
         throw endommage();
+    }
 
     Lecteur l{std::span<const std::uint8_t>(clair.donnees(), longueur)};
     std::uint64_t n = 0;

@@ -11,12 +11,14 @@
 //                             sous-clé de la clé du coffre
 //   25  nonce                 24 octets, tiré à chaque écriture
 //   49  chiffré               XChaCha20-Poly1305 (IETF) sous une autre
-//                             sous-clé ; données associées : octets 0 à 48
+//                             sous-clé ; données associées : signature,
+//                             version et nonce
 // Clair : nom du client (u16 + octets), nombre d'enregistrements (u32), puis
 // pour chacun nom (u16 + octets) et valeur (u32 + octets).
 // Le témoin distingue un mauvais mot de passe (témoin différent) d'un fichier
 // abîmé (témoin juste, déchiffrement refusé) : le second ne doit jamais
-// pousser l'utilisateur à réinitialiser et à perdre son coffre.
+// pousser l'utilisateur à réinitialiser et à perdre son coffre. Un témoin
+// abîmé seul n'empêche pas d'ouvrir : le déchiffrement tranche.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -80,8 +80,8 @@ TEST_F(ClientTest, CatalogueDesSeriesParPages) {
     // Une page en échec fait échouer tout l'appel.
     serveur.oublierRequetes();
     serveur.regler("/v1/series", {.status = 503, .code = "INFRASTRUCTURE_BASE_INDISPONIBLE"});
-    EXPECT_THROW(client().listerSeries({{"grandeur", "ghi"}}), merivo::TavikHttpError);
-    EXPECT_EQ(serveur.requetes().at(0).requete, "grandeur=ghi&limit=1000&offset=0");
+    EXPECT_THROW(client().listerSeries({{"grandeur", "ghi"}, {"localite", "Boké&x=1"}}), merivo::TavikHttpError);
+    EXPECT_EQ(serveur.requetes().at(0).requete, "grandeur=ghi&localite=Bok%C3%A9%26x%3D1&limit=1000&offset=0");
 }
 
 TEST_F(ClientTest, AdresseAvecBarreFinaleMemesRequetes) {

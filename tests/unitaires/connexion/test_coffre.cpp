@@ -137,6 +137,39 @@ TEST_F(CoffreTest, FichierAbimeDistingueDuMauvaisMotDePasse) {
     EXPECT_EQ(codeDeverrouillage(c, "le bon mot"), "");
 }
 
+// Chaque octet du fichier, altéré un à un : jamais « mot de passe incorrect »
+// avec le bon mot de passe, jamais d'arrêt ; un témoin abîmé seul n'empêche
+// pas d'ouvrir, et l'écriture suivante le répare.
+// Une dérivation rapide suffit ici : le format ne dépend pas d'Argon2.
+TEST(CoffreFormat, ToutOctetAltereEstDetecte) {
+    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+        std::fill(sortie.begin(), sortie.end(), 0);
+        for (std::size_t i = 0; i < mdp.size(); ++i) sortie[i % 32] ^= static_cast<std::uint8_t>(mdp[i] + i);
+        return std::nullopt;
+    };
+    essai::DossierEssai dossier;
+    Coffre c(dossier.chemin(), rapide);
+    c.creer("mot");
+    c.ecrire(merivo::enregistrementCleAcces, "tavik_0123456789abcdefghij");
+    c.verrouiller();
+    const auto sain = dossier.lire("vault.hold");
+    for (std::size_t i = 0; i < sain.size(); ++i) {
+        auto altere = sain;
+        altere[i] = static_cast<char>(altere[i] ^ 0x80);
+        dossier.ecrire("vault.hold", altere);
+        Coffre essai(dossier.chemin(), rapide);
+        const auto code = codeDeverrouillage(essai, "mot");
+        if (i >= 9 && i < 25) {
+            EXPECT_EQ(code, "") << i;
+            EXPECT_EQ(essai.lire(merivo::enregistrementCleAcces), "tavik_0123456789abcdefghij");
+            EXPECT_EQ(codeDeverrouillage(essai, "mauvais"), "MOT_DE_PASSE_INCORRECT") << i;
+        } else if (i == 8)
+            EXPECT_EQ(code, "COFFRE_VERSION_INCONNUE") << i;
+        else
+            EXPECT_EQ(code, "COFFRE_ENDOMMAGE") << i;
+    }
+}
+
 TEST_F(CoffreTest, FichierIllisibleEtAbsent) {
     EXPECT_EQ(codeDeverrouillage(coffre, "x"), "COFFRE_ABSENT");
     // Un dossier à la place du fichier : illisible, pas « mot de passe incorrect ».
