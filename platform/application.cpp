@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "commun/erreurs.h"
 #include "commun/pool_travail.h"
 #include "donnees/actifs.h"
 
@@ -72,6 +75,10 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     webkit_uri_scheme_response_set_content_type(reponse, resolu->typeMedia.c_str());
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Content-Security-Policy", politiqueContenu);
+    // Le type doit aussi figurer dans les en-têtes : posés à part, ils
+    // remplacent celui de la réponse, et avec « nosniff » une feuille de style
+    // sans type est ignorée.
+    soup_message_headers_append(entetes, "Content-Type", resolu->typeMedia.c_str());
     soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "merivo://app");
     webkit_uri_scheme_response_set_http_headers(reponse, entetes);
@@ -240,6 +247,33 @@ void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpoi
     g_signal_connect(session, "will-close", G_CALLBACK(surFermetureSession), nullptr);
 }
 
+// Demande de fermeture de la fenêtre principale, comme « Alt+F4 » : GTK émet
+// la demande de fermeture (que la garde de fermeture pourra retenir), puis
+// détruit la fenêtre. Faite sur le fil principal, seul à toucher GTK.
+gboolean fermerFenetreDemandee(gpointer p) {
+    std::unique_ptr<std::shared_ptr<std::promise<bool>>> resultat(static_cast<std::shared_ptr<std::promise<bool>>*>(p));
+    const bool ouverte = programme && programme->fenetre;
+    if (ouverte) gtk_window_close(GTK_WINDOW(programme->fenetre));
+    (*resultat)->set_value(ouverte);
+    return G_SOURCE_REMOVE;
+}
+
+void enregistrerCommandesFenetre(TableCommandes& table) {
+    table.enregistrer("fenetre.fermer", [](const json&, Services&) {
+        // La commande s'exécute sur un fil de travail : elle attend que le fil
+        // principal ait transmis la demande, pour pouvoir en rendre l'échec.
+        // L'attente est bornée : si la boucle principale s'arrête avant, le
+        // fil de travail ne doit pas bloquer l'arrêt du programme.
+        auto resultat = std::make_shared<std::promise<bool>>();
+        auto attendu = resultat->get_future();
+        g_idle_add(fermerFenetreDemandee, new std::shared_ptr<std::promise<bool>>(resultat));
+        if (attendu.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            throw ErreurSimple("La demande de fermeture est restée sans réponse.");
+        if (!attendu.get()) throw ErreurSimple("Aucune fenêtre à fermer.");
+        return json(nullptr);
+    });
+}
+
 // Installation des services natifs, dans leur ordre d'enregistrement.
 void installerServices(const ConstructeurApplication& constructeur) {
     for (const auto& s : constructeur.services()) {
@@ -274,6 +308,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
         g_idle_add(remettreEvenement, e);
     });
     enregistrerToutesLesCommandes(p.table, *p.services);
+    enregistrerCommandesFenetre(p.table);
     p.pool = std::make_unique<PoolTravail>();
 
     // Contexte éphémère : la vue ne garde rien sur disque, tout l'état vit dans le cœur.

@@ -13,6 +13,8 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
+#include "commun/journal.h"
+#include "pv/session_simulation.h"
 
 namespace merivo {
 
@@ -42,6 +44,8 @@ struct Services {
                   }};
     Connexion connexion;
     RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
+    Journal journal;
+    pv::SimulationsPvAutonome simulationsPvAutonome;
 };
 
 }  // namespace merivo

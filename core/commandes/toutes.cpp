@@ -4,20 +4,24 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes&, Services&);
+void enregistrerCommandesJournal(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
+void enregistrerCommandesPv(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesApplication(table, services);
+    enregistrerCommandesJournal(table, services);
     enregistrerCommandesReference(table, services);
     enregistrerCommandesRessource(table, services);
     enregistrerCommandesPreferences(table, services);
     enregistrerCommandesCoffre(table, services);
     enregistrerCommandesCapsulesPoint(table, services);
+    enregistrerCommandesPv(table, services);
 }
 
 }  // namespace merivo

@@ -130,12 +130,15 @@ bool commencePar(std::string_view texte, std::string_view debut) {
     return texte.size() >= debut.size() && texte.compare(0, debut.size(), debut) == 0;
 }
 
-// Un des mots (séparés par une espace) commence par q.
+// Un des mots (séparés par une espace) commence par q. Le mot s'arrête à
+// l'espace suivante : une requête de plusieurs mots ne se lit pas à cheval sur
+// deux mots (elle reste trouvée par le nom entier, rangs 0 et 2).
 bool unMotCommencePar(std::string_view texte, std::string_view q) {
     std::size_t debut = 0;
     while (true) {
-        if (commencePar(texte.substr(debut), q)) return true;
         const auto espace = texte.find(' ', debut);
+        const auto mot = texte.substr(debut, espace == std::string_view::npos ? std::string_view::npos : espace - debut);
+        if (commencePar(mot, q)) return true;
         if (espace == std::string_view::npos) return false;
         debut = espace + 1;
     }

@@ -1,5 +1,6 @@
-import { createRootRoute, createRoute, createRouter, lazyRouteComponent } from '@tanstack/react-router';
+import { createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { RootLayout } from './cadre/RootLayout';
+import { pageParesseuse } from './cadre/pageParesseuse';
 
 export const RootRoute = createRootRoute({ component: RootLayout });
 
@@ -7,22 +8,22 @@ export const RootRoute = createRootRoute({ component: RootLayout });
 export const IndexRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/',
-  component: lazyRouteComponent(() => import('./pages/accueil/PageAccueil'), 'PageAccueil'),
+  component: pageParesseuse(() => import('./pages/accueil/PageAccueil'), 'PageAccueil'),
 });
 export const ParcoursRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/parcours',
-  component: lazyRouteComponent(() => import('./pages/parcours/PageParcours'), 'PageParcours'),
+  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'PageParcours'),
 });
 export const PvBureauEtudesRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/pv-bureau-etudes',
-  component: lazyRouteComponent(() => import('./pages/pv-bureau-etudes/PagePvBureauEtudes'), 'PagePvBureauEtudes'),
+  component: pageParesseuse(() => import('./pages/pv-bureau-etudes/PagePvBureauEtudes'), 'PagePvBureauEtudes'),
 });
 export const PvParticulierRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/pv-particulier',
-  component: lazyRouteComponent(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
+  component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
 export const routeTree = RootRoute.addChildren([IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute]);

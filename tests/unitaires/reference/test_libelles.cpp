@@ -111,6 +111,11 @@ TEST(RechercherSousPrefectures, Rangs) {
     EXPECT_EQ(rechercherSousPrefectures("k").size(), 8u);
     EXPECT_EQ(rechercherSousPrefectures("boffa", 1)[0]->nom, "Boffa Centre");
     EXPECT_TRUE(rechercherSousPrefectures("zzz").empty());
+
+    // Les rangs 1 et 3 comparent mot par mot : une requête de deux mots ne trouve
+    // rien dans le lieu « kerouane kankan », et seul le nom entier la porte.
+    EXPECT_TRUE(rechercherSousPrefectures("Kérouané Kankan", 340).empty());
+    EXPECT_EQ(noms(rechercherSousPrefectures("ouane centre", 340)), (std::vector<std::string>{"Kérouané Centre"}));
 }
 
 TEST(Libelles, SousPrefecturesEtStations) {

@@ -1,11 +1,43 @@
 import { Outlet } from '@tanstack/react-router';
+import { BarreEtat } from '../connexion/BarreEtat';
+import { GardeVault } from '../connexion/GardeVault';
+import { GardeFermeture } from '../etudes/GardeFermeture';
+import { PaletteCommandes } from '../etudes/PaletteCommandes';
+import { AvisPartage } from '../partage/partage';
+import { HoteFenetreSysteme } from '../systeme/HoteFenetreSysteme';
+import { ActionsProvider } from './actions';
+import { BarreMenus } from './BarreMenus';
+import { HoteConfirmation } from './confirmation';
+import { AccrocheEssais } from './essais';
+import { FenetreRaccourcis } from './FenetreRaccourcis';
+import { FenetresProvider } from './fenetres';
+import { NotificationsProvider } from './notifications';
 
 export function RootLayout() {
   return (
-    <div className="racine">
-      <main className="principal">
-        <Outlet />
-      </main>
-    </div>
+    <ActionsProvider>
+      <FenetresProvider>
+        <NotificationsProvider>
+          <GardeVault>
+            <div className="flex h-full flex-col bg-background text-foreground">
+              <BarreMenus />
+              <AvisPartage />
+              <main className="min-h-0 flex-1 overflow-auto">
+                <div className="h-full">
+                  <Outlet />
+                </div>
+              </main>
+              <BarreEtat />
+              <PaletteCommandes />
+              <HoteConfirmation />
+              <GardeFermeture />
+              <FenetreRaccourcis />
+              <HoteFenetreSysteme />
+              <AccrocheEssais />
+            </div>
+          </GardeVault>
+        </NotificationsProvider>
+      </FenetresProvider>
+    </ActionsProvider>
   );
 }

@@ -3,8 +3,8 @@ import { useTraduction } from '../../texte/catalogue';
 export function PageAccueil() {
   const t = useTraduction('accueil');
   return (
-    <section data-page="accueil" aria-label={t('fil.accueil', { ns: 'common' })}>
-      <h1>{t('etudes.titre')}</h1>
+    <section data-page="accueil" className="mx-auto max-w-5xl px-8 py-6" aria-label={t('fil.accueil', { ns: 'common' })}>
+      <h1 className="text-lg font-semibold">{t('etudes.titre')}</h1>
     </section>
   );
 }

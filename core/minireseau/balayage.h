@@ -1,0 +1,56 @@
+#pragma once
+// Balayage champ × stockage en stockage seul : la LPSP et la part bridée par
+// la puissance de chaque cellule.
+//
+// La boucle horaire est liée par la latence (l'énergie stockée passe d'heure
+// en heure) : la vitesse vient de cellules jouées côte à côte. Les voies SIMD
+// portent des stockages différents sur les mêmes séries PV et charge, les fils
+// se partagent les tailles de champ et les échelles de charge. Chaque voie
+// fait exactement les opérations IEEE du pas horaire scalaire (`PasDispatch`),
+// dans le même ordre : le résultat est identique au bit près.
+#include <atomic>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace merivo {
+
+struct NappeBalayage {
+    std::vector<std::vector<double>> lpsp;           // [champ][stockage]
+    std::vector<std::vector<double>> partPuissance;  // nonServiePuissance / demande
+};
+
+struct StockageBalayage {
+    double etaCharge = 1;
+    double etaDecharge = 1;
+    std::optional<double> puissanceChargeMaxKw;
+    std::optional<double> puissanceDechargeMaxKw;
+};
+
+enum class JeuSimd { Sse2, Avx2, Avx512 };
+
+// Le jeu le plus large que la machine exécute.
+JeuSimd jeuSimdDisponible();
+bool jeuSimdExecutable(JeuSimd jeu);
+const char* nomJeuSimd(JeuSimd jeu);
+
+struct OptionsBalayage {
+    std::optional<JeuSimd> jeu;                       // imposé (tests) ; sinon le plus large disponible
+    unsigned fils = 0;                                // 0 : un par cœur
+    const std::atomic<bool>* annulation = nullptr;    // levé : le balayage s'arrête au plus tôt
+};
+
+// Référence : chaque cellule par `simulerStockage`, sur un seul fil.
+NappeBalayage balayerScalaire(std::span<const double> pvParKwc, std::span<const double> chargeKw,
+                              const std::vector<double>& champsKwc, const std::vector<double>& capacitesKwh,
+                              const StockageBalayage& stockage);
+
+// Rapide : une nappe par série de charge, toutes calculées ensemble.
+// Rend une liste vide quand l'annulation a été demandée.
+std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
+                                         const std::vector<std::span<const double>>& charges,
+                                         const std::vector<double>& champsKwc, const std::vector<double>& capacitesKwh,
+                                         const StockageBalayage& stockage, const OptionsBalayage& options = {});
+
+}  // namespace merivo

@@ -1,0 +1,32 @@
+#pragma once
+// Interface interne des noyaux SIMD du balayage, compilés chacun pour son jeu
+// d'instructions (voir noyau_balayage.inc).
+#include <cstddef>
+
+namespace merivo::noyau {
+
+// Constantes du pas horaire, calculées une fois avec les opérations mêmes du
+// pas scalaire.
+struct Constantes {
+    double etaCharge, etaDecharge;
+    bool limiteCharge, limiteDecharge;
+    double limiteChargePv;        // puissanceChargeMaxKw / etaCharge
+    double limiteChargeStockee;   // limiteChargePv × etaCharge
+    double limiteDechargeCharge;  // puissanceDechargeMaxKw × etaDecharge
+    double limiteDechargeSoc;     // limiteDechargeCharge / etaDecharge
+};
+
+// Une ligne : un champ, une charge, `nCap` capacités. Écrit les non-servis
+// par cause de chaque capacité et la demande totale.
+using FonctionLigne = void (*)(const double* pvParKwc, double champ, const double* charge, std::size_t n,
+                               const double* capacites, std::size_t nCap, const Constantes& k, double* nonServieEnergie,
+                               double* nonServiePuissance, double* demande);
+
+void ligneSse2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&, double*,
+               double*, double*);
+void ligneAvx2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&, double*,
+               double*, double*);
+void ligneAvx512(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&,
+                 double*, double*, double*);
+
+}  // namespace merivo::noyau

@@ -1,0 +1,147 @@
+#pragma once
+// Relevé détaillé d'une configuration : la même répartition heure par heure
+// que le dimensionnement, avec les bilans, les coupures, les statistiques et
+// la semaine critique que montrent les écrans de résultats et le rapport.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "minireseau/dispatch.h"
+
+namespace merivo {
+
+struct PeriodeReleve {
+    std::string debut;  // AAAA-MM
+    std::string fin;
+};
+
+struct EntreeReleve {
+    std::span<const double> pvKw;
+    std::span<const double> chargeKw;
+    std::span<const std::int32_t> mois;
+    std::span<const std::int32_t> heures;
+    double capaciteUtileKwh = 0;
+    double etaCharge = 1;
+    double etaDecharge = 1;
+    std::optional<double> puissanceChargeMaxKw;
+    std::optional<double> puissanceDechargeMaxKw;
+    std::optional<GroupeEntrees> groupe;
+    PeriodeReleve periode;
+    int anneeHorizon = 1;
+};
+
+inline constexpr double seuilCoupureKwh = 0.001;
+inline constexpr std::array<int, 5> classesCoupureH{1, 3, 6, 12, 24};
+inline constexpr double seuilVide = 0.01;
+inline constexpr double seuilPlein = 0.99;
+inline constexpr int heuresSemaine = 168;
+inline constexpr int nombreClasses = 10;
+
+int classeHistogramme(double fraction);
+
+struct DateReleve {
+    std::optional<int> annee;
+    int mois = 1;
+    int jour = 1;
+    int heure = 0;
+};
+
+struct PireAnnee {
+    std::optional<int> annee;
+    double lpsp = 0;
+};
+
+struct BilanMoisReleve {
+    int mois = 1;
+    double demandeKwh = 0, pvDirectKwh = 0, stockageKwh = 0, groupeKwh = 0, nonServieKwh = 0;
+    double productionKwh = 0, versStockageKwh = 0, ecretageKwh = 0, groupeProduitKwh = 0;
+    double heuresGroupe = 0, heuresCoupure = 0;
+    double lpsp = 0;
+    std::optional<PireAnnee> pire;
+};
+
+struct BilanAnneeReleve {
+    std::optional<int> annee;
+    int heures = 0;
+    double demandeKwh = 0, nonServieKwh = 0, lpsp = 0, groupeKwh = 0, productionKwh = 0, ecretageKwh = 0;
+    int heuresCoupure = 0;
+};
+
+struct PireMois {
+    std::optional<int> annee;
+    int mois = 1;
+    double lpsp = 0;
+    double nonServieKwh = 0;
+};
+
+struct CoupureLongue {
+    int heures = 0;
+    double energieKwh = 0;
+    DateReleve debut;
+};
+
+struct ClasseCoupure {
+    std::optional<int> jusquaH;  // absent : classe ouverte au-delà de 24 h
+    double nombreAn = 0;
+};
+
+struct Coupures {
+    double heuresAn = 0;
+    double nombreAn = 0;
+    std::optional<CoupureLongue> plusLongue;
+    std::array<ClasseCoupure, 6> classes;
+};
+
+struct StatsStockage {
+    double capaciteKwh = 0, etatChargeMoyen = 0, partVide = 0, partPleine = 0, joursVideAn = 0;
+    std::array<double, 10> histogramme{};
+};
+
+struct StatsGroupe {
+    double heuresAn = 0, demarragesAn = 0, heuresMinimumAn = 0, chargeMoyenne = 0;
+    std::array<double, 10> histogrammeCharge{};
+};
+
+struct SemaineCritique {
+    std::string critere;  // "defaillance", "groupe" ou "stockage"
+    DateReleve debut;
+    std::vector<double> pvKw, chargeKw, etatChargeKwh, groupeKw, nonServieKw;
+};
+
+using Carte = std::array<std::array<double, 24>, 12>;
+
+struct Releve {
+    int anneeHorizon = 1;
+    PeriodeReleve periode;
+    double annees = 0;
+    std::array<BilanMoisReleve, 12> parMois;
+    std::vector<BilanAnneeReleve> parAnnee;
+    std::optional<PireMois> pireMois;
+    Coupures coupures;
+    std::optional<StatsStockage> stockage;
+    std::optional<StatsGroupe> groupe;
+    Carte carteNonServieKwh{};
+    std::optional<Carte> carteEtatCharge;
+    std::optional<SemaineCritique> semaineCritique;
+};
+
+struct ResultatReleve {
+    TotauxDispatch totaux;
+    Releve releve;
+};
+
+ResultatReleve simulerReleve(const EntreeReleve& entree);
+
+// Année d'une borne AAAA-MM, absente pour toute autre écriture.
+std::optional<int> anneeDebutPeriode(const std::string& borne);
+
+std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& entree, std::span<const double> nonServie,
+                                                       std::span<const double> groupeServi,
+                                                       std::span<const double> etatCharge, double capacite,
+                                                       const std::function<DateReleve(std::size_t)>& dater);
+
+}  // namespace merivo

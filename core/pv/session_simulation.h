@@ -1,0 +1,56 @@
+#pragma once
+// La simulation heure par heure de l'installation autonome, côté pont : une à
+// la fois, annulable. Elle tourne sur un fil de travail ; une nouvelle
+// demande, ou une annulation, rend la précédente caduque : celle-ci s'arrête à
+// l'étape suivante et répond {annulee: true}.
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "pv/documents.h"
+
+namespace merivo {
+// Déclaré seulement : cet en-tête entre dans les services du pont, qui n'ont
+// pas à tirer tous les types de la ressource.
+struct FichierRessource;
+}  // namespace merivo
+
+namespace merivo::pv {
+
+// Empreinte des entrées d'une simulation : entrées dérivées du dimensionnement
+// (ou null), sous-préfecture, calage demandé et point. Deux documents de même
+// empreinte donnent la même simulation ; une simulation dont l'empreinte
+// diffère de celle du document courant est périmée.
+std::string empreinteSimulation(const SaisiePvAutonome& saisie);
+
+class SimulationsPvAutonome {
+public:
+    // Fournit le fichier de ressource complet du site d'un document ; lève une
+    // erreur au message français quand il ne peut pas l'être.
+    using Fournisseur = std::function<std::shared_ptr<const FichierRessource>(const SaisiePvAutonome&)>;
+
+    // Par défaut : la capsule synthétisée d'une sous-préfecture choisie ; un
+    // point libre demande le serveur de données, que la connexion branche.
+    SimulationsPvAutonome();
+    void definirFournisseur(Fournisseur fournisseur);
+
+    // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},
+    // {empreinte, refus} ou {annulee: true}. Bloque le fil appelant.
+    nlohmann::ordered_json lancer(const SaisiePvAutonome& saisie);
+    void annuler();
+    bool enCours() const { return actives_.load() > 0; }
+
+private:
+    Fournisseur fournisseur() const;
+
+    mutable std::mutex verrou_;
+    Fournisseur fournisseur_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<int> actives_{0};
+};
+
+}  // namespace merivo::pv

@@ -1,0 +1,90 @@
+// Le balayage rapide (voies SIMD, fils) rend exactement, au bit près, ce que
+// rend la répartition scalaire cellule par cellule, sur un enregistrement
+// réel de 25 ans, pour chaque jeu d'instructions que la machine exécute.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "minireseau/balayage.h"
+#include "minireseau/charge.h"
+#include "minireseau/production.h"
+#include "fixture_moteur.h"
+
+using namespace merivo;
+
+namespace {
+
+bool memesBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void comparer(const NappeBalayage& rapide, const NappeBalayage& ref, const std::string& contexte) {
+    ASSERT_EQ(rapide.lpsp.size(), ref.lpsp.size());
+    int differences = 0;
+    for (std::size_t i = 0; i < ref.lpsp.size(); ++i)
+        for (std::size_t j = 0; j < ref.lpsp[i].size(); ++j) {
+            if (!memesBits(rapide.lpsp[i][j], ref.lpsp[i][j]) ||
+                !memesBits(rapide.partPuissance[i][j], ref.partPuissance[i][j]))
+                ++differences;
+        }
+    EXPECT_EQ(differences, 0) << contexte;
+}
+
+}  // namespace
+
+TEST(Balayage, IdentiqueAuScalaireSurVingtCinqAns) {
+    const SerieHorairePartagee serie = essais::enregistrementVingtCinqAns();
+    ASSERT_EQ(serie->ghi.size(), 219144u);
+    const EntreesMoteur e = essais::entreesVillage(serie);
+    const std::vector<double> pvKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, 20, 20);
+    const SerieCharge charge = serieChargeAnnee(e.charge, serie->mois, serie->heures, 20, 1.3);
+    // Axes irréguliers et de tailles qui ne remplissent pas les vecteurs ;
+    // une capacité nulle parmi elles.
+    const std::vector<double> champs{55, 97.5, 140, 210};
+    const std::vector<double> capacites{0, 37.3, 120, 333.3, 480, 640, 801.7, 1000, 1200, 1500, 2100};
+    struct Cas {
+        const char* nom;
+        StockageBalayage stockage;
+    };
+    const Cas cas[] = {
+        {"sans limite", {0.95, 0.93, std::nullopt, std::nullopt}},
+        {"limites de puissance", {0.92, 0.9, 40.0, 35.0}},
+        {"rendements 1", {1, 1, std::nullopt, 60.0}},
+    };
+    for (const Cas& c : cas) {
+        const NappeBalayage ref = balayerScalaire(pvKwc, charge.serieKw, champs, capacites, c.stockage);
+        // Le cas a du non-servi des deux causes : la comparaison n'est pas triviale.
+        double total = 0;
+        for (const auto& l : ref.lpsp)
+            for (double v : l) total += v;
+        EXPECT_GT(total, 0) << c.nom;
+        for (JeuSimd jeu : {JeuSimd::Sse2, JeuSimd::Avx2, JeuSimd::Avx512}) {
+            if (!jeuSimdExecutable(jeu)) continue;
+            OptionsBalayage o;
+            o.jeu = jeu;
+            const auto nappes = balayerRapide(pvKwc, {charge.serieKw}, champs, capacites, c.stockage, o);
+            ASSERT_EQ(nappes.size(), 1u);
+            comparer(nappes[0], ref, std::string(c.nom) + ", " + nomJeuSimd(jeu));
+        }
+    }
+}
+
+TEST(Balayage, PlusieursChargesEtAnnulation) {
+    const SerieHorairePartagee serie = essais::enregistrementVingtCinqAns();
+    const EntreesMoteur e = essais::entreesVillage(serie);
+    // Un an suffit ici : on vérifie l'appariement charges ↔ nappes.
+    const std::size_t n = 8760;
+    const std::vector<double> pvKwc = productionParKwc(e.champ, e.corrections, std::span(serie->ghi).first(n),
+                                                       std::span(serie->mois).first(n), 1, 20);
+    const auto mois = std::span<const std::int32_t>(serie->mois).first(n);
+    const auto heures = std::span<const std::int32_t>(serie->heures).first(n);
+    const SerieCharge a = serieChargeAnnee(e.charge, mois, heures, 1, 0.7);
+    const SerieCharge b = serieChargeAnnee(e.charge, mois, heures, 1, 1.3);
+    const StockageBalayage s{0.9, 0.9, std::nullopt, std::nullopt};
+    const auto nappes = balayerRapide(pvKwc, {a.serieKw, b.serieKw}, e.grille.champsKwc, e.grille.stockagesKwh, s);
+    ASSERT_EQ(nappes.size(), 2u);
+    comparer(nappes[0], balayerScalaire(pvKwc, a.serieKw, e.grille.champsKwc, e.grille.stockagesKwh, s), "0,7");
+    comparer(nappes[1], balayerScalaire(pvKwc, b.serieKw, e.grille.champsKwc, e.grille.stockagesKwh, s), "1,3");
+    std::atomic<bool> annule{true};
+    OptionsBalayage o;
+    o.annulation = &annule;
+    EXPECT_TRUE(balayerRapide(pvKwc, {a.serieKw}, e.grille.champsKwc, e.grille.stockagesKwh, s, o).empty());
+}

@@ -1,0 +1,148 @@
+// Recherche de l'optimum, butées, crans, qualification et calcul complet.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "commun/erreurs.h"
+#include "minireseau/dimensionnement.h"
+#include "fixture_moteur.h"
+
+using namespace merivo;
+
+namespace {
+const double inf = std::numeric_limits<double>::infinity();
+}
+
+TEST(Optimum, ExempleChiffre) {
+    const GrilleMoteur axes{{10, 20}, {50, 100}};
+    const std::vector<std::vector<double>> lpsp{{0.05, 0.01}, {0.015, 0.001}};
+    const auto o = chercherOptimum(lpsp, axes, {0.02, 100, 10});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->champKwc, 10);
+    EXPECT_EQ(o->stockageKwh, 100);
+    EXPECT_EQ(o->coutProxy, 2000);
+    EXPECT_EQ(o->lpsp, 0.01);
+    EXPECT_EQ(detecterButees(o, axes), (std::vector<std::string>{"champ_min", "stockage_max"}));
+    const TaillesConfiguration t = decalerCrans(*o, axes, 1);
+    EXPECT_EQ(t.champKwc, 20);
+    EXPECT_EQ(t.stockageKwh, 150);
+    const TaillesConfiguration zero = decalerCrans(*o, axes, 0);
+    EXPECT_EQ(zero.champKwc, 10);
+}
+
+TEST(Optimum, EgalitesCiblesEtValeursNonAdmissibles) {
+    const GrilleMoteur axes{{10, 20}, {50, 100}};
+    // Coûts nuls : la première cellule admissible dans l'ordre champ d'abord.
+    auto o = chercherOptimum({{0.5, 0.02}, {0.01, 0.0}}, axes, {0.02, 0, 0});
+    EXPECT_EQ(o->champKwc, 10);
+    EXPECT_EQ(o->stockageKwh, 100);  // exactement à la cible : admissible
+    // +∞ et NaN ne sont jamais admissibles.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    o = chercherOptimum({{nan, inf}, {nan, 0.5}}, axes, {0.4, 1, 1});
+    EXPECT_FALSE(o);
+    EXPECT_TRUE(detecterButees(o, axes).empty());
+    // Axes d'une valeur : les quatre bouts ; la recommandation reste l'optimum.
+    const GrilleMoteur un{{30}, {80}};
+    o = chercherOptimum({{0.01}}, un, {0.05, 1, 1});
+    EXPECT_EQ(detecterButees(o, un).size(), 4u);
+    EXPECT_EQ(decalerCrans(*o, un, 3).stockageKwh, 80);
+}
+
+TEST(Qualification, NiveauxEtSubstitutions) {
+    EntreesMoteur e;
+    e.horizon.annees = 1;
+    e.champ.conventionPr = "hors_corrections";
+    e.corrections.thermique = CorrectionMensuelle{std::vector<double>(12, 0.95)};
+    QualificationDonnees q = qualifierEntrees(e);
+    EXPECT_EQ(q.parMaillon[0], (std::pair<std::string, std::string>{"ressource", "declare"}));
+    EXPECT_EQ(q.parMaillon[1].second, "sans_objet");
+    EXPECT_EQ(q.parMaillon[3].second, "modele");
+    EXPECT_EQ(q.parMaillon[4].second, "absent");
+    EXPECT_EQ(q.parMaillon[8].second, "sans_objet");
+    EXPECT_EQ(q.globale, "absent");
+    ASSERT_EQ(q.substitutions.size(), 1u);
+    EXPECT_EQ(q.substitutions[0].manquant, "perte de salissure");
+    e.horizon.annees = 20;
+    e.champ.conventionPr = "tout_compris";
+    e.corrections = {};
+    e.ressource.calage = CalageSaisonnier{};
+    e.ressource.selectionContraignante = JsonOrdonne::object();
+    q = qualifierEntrees(e);
+    EXPECT_EQ(q.parMaillon[0].second, "modele");
+    EXPECT_EQ(q.parMaillon[1].second, "modele");
+    EXPECT_EQ(q.parMaillon[2].second, "transporte");
+    EXPECT_EQ(q.parMaillon[3].second, "sans_objet");
+    EXPECT_EQ(q.globale, "declare");
+    EXPECT_TRUE(q.substitutions.empty());
+}
+
+TEST(Dimensionnement, CalculCompletSurVingtCinqAns) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    EntreesMoteur e = essais::entreesVillage(serie);
+    e.groupe = GroupeEntrees{40, 0.3, 0.9};
+    e.echellesCharge = std::vector<double>{1, 1.3, 0.7, 1.3};
+    const ResultatDimensionnement r = dimensionnerMinireseau(e);
+    EXPECT_EQ(r.engineVersion, "2.0.0");
+    EXPECT_EQ(r.grilleLpsp.size(), 20u);
+    ASSERT_TRUE(r.optimumStrict);
+    ASSERT_TRUE(r.retenue);
+    const ConfigurationRetenue& c = *r.retenue;
+    EXPECT_EQ(c.champKwc, r.optimumStrict->champKwc + 10);
+    EXPECT_EQ(c.stockageKwh, r.optimumStrict->stockageKwh + 50);
+    EXPECT_LE(c.lpspVecu, c.lpspHorsGroupe);
+    EXPECT_EQ(c.releve.parAnnee.size(), 25u);
+    ASSERT_EQ(r.sensibiliteCharge.size(), 4u);
+    EXPECT_EQ(r.sensibiliteCharge[0].optimum->champKwc, r.optimumStrict->champKwc);
+    // Une échelle répétée donne la même entrée.
+    EXPECT_EQ(r.sensibiliteCharge[1].optimum.has_value(), r.sensibiliteCharge[3].optimum.has_value());
+    ASSERT_EQ(c.epreuveCharge.size(), 4u);
+    EXPECT_EQ(c.epreuveCharge[0].lpspHorsGroupe, c.lpspHorsGroupe);
+    EXPECT_GE(c.epreuveCharge[1].lpspHorsGroupe, c.lpspHorsGroupe);
+    EXPECT_EQ(c.releve.anneeHorizon, 20);
+    // Le mode scalaire rend la même nappe et la même recommandation.
+    OptionsCalcul scalaire;
+    scalaire.mode = ModeBalayage::Scalaire;
+    e.echellesCharge = std::vector<double>{1};
+    const ResultatDimensionnement s = dimensionnerMinireseau(e, scalaire);
+    EXPECT_EQ(s.grilleLpsp, r.grilleLpsp);
+    EXPECT_EQ(s.retenue->lpspVecu, c.lpspVecu);
+}
+
+TEST(Dimensionnement, SansOptimumNiGroupe) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    EntreesMoteur e = essais::entreesVillage(serie, 1);
+    e.grille = {{1, 2}, {1, 2}};
+    e.echellesCharge = std::vector<double>{};
+    const ResultatDimensionnement r = dimensionnerMinireseau(e);
+    EXPECT_FALSE(r.optimumStrict);
+    EXPECT_FALSE(r.retenue);
+    EXPECT_TRUE(r.axesEnButee.empty());
+    EXPECT_TRUE(r.sensibiliteCharge.empty());
+    EXPECT_EQ(r.qualification.parMaillon[1].second, "sans_objet");
+    // Sans groupe : LPSP vécue = hors groupe, part du groupe nulle.
+    e.grille = {{400}, {3000}};
+    e.cible.lpsp = 0.9;
+    const ResultatDimensionnement g = dimensionnerMinireseau(e);
+    ASSERT_TRUE(g.retenue);
+    EXPECT_EQ(g.retenue->lpspVecu, g.retenue->lpspHorsGroupe);
+    EXPECT_EQ(g.retenue->partGroupe, 0);
+    EXPECT_EQ(g.retenue->serviGroupeKwhAn, 0);
+    // Horizon d'un an : bilans de l'année 1 et de la dernière identiques.
+    EXPECT_EQ(g.retenue->bilanAnnee1.productionKwhAn, g.retenue->bilanAnneeDerniere.productionKwhAn);
+    EXPECT_EQ(g.retenue->bilanAnnee1.energieDechargeeKwhAn, g.retenue->bilanAnneeDerniere.energieDechargeeKwhAn);
+}
+
+TEST(Dimensionnement, FiltreDePuissance) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    EntreesMoteur e = essais::entreesVillage(serie);
+    e.stockage.puissanceDechargeMaxKw = 30;
+    e.cible.lpsp = 0.5;
+    e.echellesCharge = std::vector<double>{1};
+    const ResultatDimensionnement libre = dimensionnerMinireseau(e);
+    e.cible.lpspPuissance = 0;
+    const ResultatDimensionnement filtre = dimensionnerMinireseau(e);
+    // La nappe affichée est la même ; la recherche écarte les cellules bridées.
+    EXPECT_EQ(filtre.grilleLpsp, libre.grilleLpsp);
+    ASSERT_TRUE(libre.optimumStrict);
+    EXPECT_TRUE(!filtre.optimumStrict || filtre.optimumStrict->coutProxy > libre.optimumStrict->coutProxy);
+}

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "commun/erreurs.h"
+#include "minireseau/charge.h"
+#include "pv/evaluation.h"
+#include "pv/simulation.h"
+#include "ressource/capsule.h"
+
+namespace {
+
+using namespace merivo;
+using namespace merivo::pv;
+
+TEST(SimulationPvAutonome, PostesDesAppareils) {
+    std::vector<Appareil> a{{"  ", 100, 10, 1, "soir", std::nullopt},
+                            {"Radio", 0, 5, 2, "jour", std::nullopt},
+                            {" Pompe ", 500, 2, 1, "jour", std::nullopt}};
+    auto p = postesDesAppareils(a);
+    ASSERT_EQ(p.size(), 2u);  // la radio de 0 W est écartée
+    EXPECT_EQ(p[0].nom, "appareil");
+    EXPECT_EQ(p[1].nom, " Pompe ");  // un nom non blanc passe tel quel
+    EXPECT_DOUBLE_EQ(p[0].energieJourKwh, 1);
+
+    // Un appareil du soir de 1 kWh/j appelle 0,2 kW de 18 h à 22 h, rien ailleurs.
+    std::vector<std::int32_t> mois(24, 1), heures(24);
+    for (int h = 0; h < 24; ++h) heures[h] = h;
+    auto serie = serieChargeHoraire({p[0]}, std::vector<double>(12, 1), mois, heures);
+    for (int h = 0; h < 24; ++h) EXPECT_NEAR(serie.serieKw[h], (h >= 18 && h <= 22) ? 0.2 : 0, 1e-15) << h;
+}
+
+TEST(SimulationPvAutonome, RefusPropres) {
+    EntreeSimulationPvAutonome e;
+    e.appareils = {{"Lampe", 0, 5, 1, "soir", std::nullopt}};
+    e.facteursPlan = std::vector<double>(12, 1);
+    try {
+        simulerPvAutonome(e);
+        ADD_FAILURE();
+    } catch (const RefusSimulation& x) {
+        EXPECT_STREQ(x.what(), "aucun appareil ne consomme");
+    }
+    e.appareils[0].puissanceW = 10;
+    e.facteursPlan.pop_back();
+    try {
+        simulerPvAutonome(e);
+        ADD_FAILURE();
+    } catch (const RefusSimulation& x) {
+        EXPECT_STREQ(x.what(), "12 facteurs de plan attendus, 11 reçus");
+    }
+    // Capsule illisible : l'erreur du lecteur de fichier de ressource.
+    e.facteursPlan.push_back(1);
+    e.capsule = "pas une capsule";
+    EXPECT_THROW(simulerPvAutonome(e), ErreurMinireseau);
+}
+
+class SimulationSurCapsule : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& cache = cacheCapsules();
+        const auto& sp = base_lue::baseEmbarquee().sousPrefectures.front();
+        fichier_ = new FichierRessource(cache.fichier(cache.capsuleSousPrefecture(sp.pcode, true).poignee));
+    }
+    static void TearDownTestSuite() { delete fichier_; }
+
+    static EntreeSimulationPvAutonome entree(const std::string& batterie) {
+        auto s = saisiePvAutonomeParDefaut();
+        s.batterie = batterie;
+        s.ressource = RessourcePv{fichier_->ressource.climatologieHep, std::nullopt, "brut", std::nullopt, std::nullopt};
+        const auto ev = evaluerPvAutonome(s);
+        const auto& R = std::get<ResultatDimensionnementPvAutonome>(*ev.dimensionnement);
+        EntreeSimulationPvAutonome e;
+        e.appareils = s.appareils;
+        e.puissanceChampKwc = R.puissanceChampKwc;
+        e.capaciteBatterieKwh = R.capaciteBatterieKwh;
+        e.batterie = *presetBatterie(batterie);
+        e.facteursPlan = std::vector<double>(12, 1);
+        return e;
+    }
+    static FichierRessource* fichier_;
+};
+FichierRessource* SimulationSurCapsule::fichier_ = nullptr;
+
+// Plomb : capacité utile = moitié de la nominale ; rendements de charge et de
+// décharge √0,8 chacun, vérifiés par le bilan de l'énergie stockée.
+TEST_F(SimulationSurCapsule, PlombSurVingtCinqAns) {
+    const auto e = entree("plomb");
+    const auto r = simulerPvAutonome(e, *fichier_);
+    EXPECT_DOUBLE_EQ(r.capaciteUtileKwh, e.capaciteBatterieKwh * 0.5);
+    EXPECT_EQ(r.rendementOnduleur, 0.92);
+    EXPECT_NEAR(r.releve.annees, 219144.0 / 8760, 1e-12);
+    EXPECT_EQ(r.releve.periode.debut, fichier_->ressource.enregistrementContraignant.periode.debut);
+    ASSERT_TRUE(r.releve.stockage.has_value());
+    EXPECT_FALSE(r.releve.groupe.has_value());
+    EXPECT_GE(r.totaux.lpsp, 0);
+    EXPECT_LE(r.totaux.lpsp, 1);
+    // La charge vue côté continu : l'énergie des appareils divisée par le rendement de l'onduleur.
+    EXPECT_NEAR(r.totaux.demandeKwh, 1.8 / 0.92 * 219144 / 24, 1e-6);
+    const double eta = std::sqrt(0.8);
+    EXPECT_NEAR(r.totaux.socFinalKwh - r.totaux.socInitialKwh,
+                r.totaux.energieChargeeKwh * eta - r.totaux.energieDechargeeKwh / eta, 1e-6);
+    EXPECT_DOUBLE_EQ(r.totaux.socInitialKwh, r.capaciteUtileKwh / 2);
+}
+
+// Le texte de la capsule, relu, donne exactement la même simulation.
+TEST_F(SimulationSurCapsule, DepuisLeTexteDeLaCapsule) {
+    auto& cache = cacheCapsules();
+    const auto& sp = base_lue::baseEmbarquee().sousPrefectures.front();
+    auto e = entree("lithium");
+    e.capsule = *cache.texte(cache.capsuleSousPrefecture(sp.pcode, true).poignee);
+    const auto a = simulerPvAutonome(e);
+    const auto b = simulerPvAutonome(e, *fichier_);
+    EXPECT_EQ(a.totaux.lpsp, b.totaux.lpsp);
+    EXPECT_EQ(a.totaux.ecretageKwh, b.totaux.ecretageKwh);
+    EXPECT_EQ(a.releve.coupures.heuresAn, b.releve.coupures.heuresAn);
+}
+
+TEST_F(SimulationSurCapsule, AnnulationEntreDeuxEtapes) {
+    int appels = 0;
+    EXPECT_THROW(simulerPvAutonome(entree("lithium"), *fichier_, [&] { return ++appels >= 2; }), SimulationAnnulee);
+    EXPECT_EQ(appels, 2);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Le bandeau de titre : seul menu de l'application, fil d'Ariane, marque des
+// modifications, bouton d'enregistrement, et les deux raccourcis qui agissent
+// sur une étude (Ctrl/Cmd+S, F9).
+import { useQueryClient } from '@tanstack/react-query';
+import { useNavigate, useRouterState } from '@tanstack/react-router';
+import { ChevronRight } from 'lucide-react';
+import { Fragment, useEffect } from 'react';
+import { appeler } from '../pont/pont';
+import { useTraduction } from '../texte/catalogue';
+import { Bouton } from '../kit/Bouton';
+import { fusionnerClasses } from '../kit/classes';
+import {
+  Menubar,
+  MenubarContent,
+  MenubarItem,
+  MenubarMenu,
+  MenubarRadioGroup,
+  MenubarRadioItem,
+  MenubarSeparator,
+  MenubarShortcut,
+  MenubarSub,
+  MenubarSubContent,
+  MenubarSubTrigger,
+  MenubarTrigger,
+} from '../kit/primitives/menubar';
+import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/operations';
+import { cheminEtude, useEstModifie } from '../etudes/suivi';
+import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
+import { evenementPalette, evenementRaccourcis, useFenetres } from './fenetres';
+import { journaliser } from './journal';
+import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from './modules';
+import { useNotifier } from './notifications';
+import { useTheme, type Theme } from './theme';
+
+/** Premier segment du chemin, qui nomme l'écran ; null pour l'accueil. */
+export function segmentEcran(chemin: string): string | null {
+  if (chemin === '/' || chemin === '') return null;
+  const sans = chemin.startsWith('/') ? chemin.slice(1) : chemin;
+  const fin = sans.indexOf('/');
+  return fin < 0 ? sans : sans.slice(0, fin);
+}
+
+/** Ôte le focus du champ courant : le formulaire y valide la valeur tapée. */
+function oterFocus() {
+  const actif = document.activeElement;
+  if (actif instanceof HTMLElement) actif.blur();
+}
+
+/** Raccourcis globaux du bandeau : lus sur les dernières actions publiées, au tick suivant. */
+export function useRaccourcisEtude() {
+  const reference = useReferenceActions();
+  useEffect(() => {
+    const surTouche = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's') {
+        e.preventDefault();
+        oterFocus();
+        setTimeout(() => reference.current.actions.enregistrer?.(), 0);
+      } else if (e.key === 'F9') {
+        e.preventDefault();
+        oterFocus();
+        setTimeout(() => {
+          const { actions, atelierOuvert } = reference.current;
+          if (!actions.enCours && !atelierOuvert) actions.calculer?.();
+        }, 0);
+      }
+    };
+    window.addEventListener('keydown', surTouche);
+    return () => window.removeEventListener('keydown', surTouche);
+  }, [reference]);
+}
+
+const classesTitreMenu =
+  'h-[26px] text-note text-bandeau-texte/90 hover:bg-bandeau-survol focus:bg-bandeau-survol data-[state=open]:bg-bandeau-survol';
+
+export function BarreMenus() {
+  const t = useTraduction();
+  const chemin = useRouterState({ select: (s) => s.location.pathname });
+  const naviguer = useNavigate();
+  const actions = useActions();
+  const atelierOuvert = useAtelierOuvert();
+  const { theme, setTheme } = useTheme();
+  const { ouvrir } = useFenetres();
+  const changerDossier = useChangerDossierEtudes();
+  const nouvelleEtude = useNouvelleEtude();
+  const requetes = useQueryClient();
+  const notifier = useNotifier();
+  useRaccourcisEtude();
+
+  const moduleCourant = moduleDeRoute(chemin);
+  const modifie = useEstModifie(moduleCourant);
+  const segment = segmentEcran(chemin);
+  const libre = !actions.enCours && !atelierOuvert;
+
+  const quitter = async () => {
+    try {
+      await appeler('fenetre.fermer');
+    } catch (e) {
+      // La fenêtre reste ouverte : l'échec se voit et s'inscrit au journal.
+      const message = t('menus.fichier.quitter_echec');
+      const detail = e instanceof Error ? e.message : String(e);
+      notifier({ ton: 'erreur', titre: message, detail });
+      journaliser('erreur', 'Application', message, detail).catch(() => {});
+    }
+  };
+
+  const demanderNouvelle = (module: (typeof modulesEtude)[number]) => {
+    if (moduleCourant === module && actions.nouvelleEtude) actions.nouvelleEtude();
+    else nouvelleEtude(module);
+  };
+
+  return (
+    <header className="flex h-[2.5rem] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
+      <Menubar className="border-0 bg-transparent">
+        <MenubarMenu>
+          <MenubarTrigger className={classesTitreMenu}>{t('menus.fichier.titre')}</MenubarTrigger>
+          <MenubarContent>
+            <MenubarItem onSelect={() => naviguer({ to: '/' })}>{t('menus.fichier.accueil')}</MenubarItem>
+            <MenubarSub>
+              <MenubarSubTrigger>{t('menus.fichier.nouvelle_etude')}</MenubarSubTrigger>
+              <MenubarSubContent>
+                {modulesEtude.map((m) => (
+                  <MenubarItem key={m} onSelect={() => demanderNouvelle(m)}>
+                    <IconeModule module={m} className="text-primary" />
+                    {t(clesLibellesModules[m])}
+                  </MenubarItem>
+                ))}
+              </MenubarSubContent>
+            </MenubarSub>
+            <MenubarSeparator />
+            <MenubarItem disabled={!actions.enregistrer} onSelect={() => actions.enregistrer?.()}>
+              {t('menus.fichier.enregistrer')}
+              <MenubarShortcut>Ctrl+S</MenubarShortcut>
+            </MenubarItem>
+            <MenubarItem onSelect={() => changerDossier()}>{t('menus.fichier.dossier')}</MenubarItem>
+            <MenubarSeparator />
+            <MenubarItem onSelect={() => ouvrir('parametres')}>{t('menus.fichier.parametres')}</MenubarItem>
+            <MenubarSeparator />
+            <MenubarItem onSelect={() => void quitter()}>
+              {t('menus.fichier.quitter')}
+              <MenubarShortcut>Alt+F4</MenubarShortcut>
+            </MenubarItem>
+          </MenubarContent>
+        </MenubarMenu>
+        <MenubarMenu>
+          <MenubarTrigger className={classesTitreMenu}>{t('menus.etude.titre')}</MenubarTrigger>
+          <MenubarContent>
+            <MenubarItem disabled={!actions.calculer || !libre} onSelect={() => actions.calculer?.()}>
+              {t('menus.etude.calculer')}
+              <MenubarShortcut>F9</MenubarShortcut>
+            </MenubarItem>
+            <MenubarItem disabled={!actions.exporterRapport || !libre} onSelect={() => actions.exporterRapport?.()}>
+              {t('menus.etude.rapport')}
+            </MenubarItem>
+          </MenubarContent>
+        </MenubarMenu>
+        <MenubarMenu>
+          <MenubarTrigger className={classesTitreMenu}>{t('menus.affichage.titre')}</MenubarTrigger>
+          <MenubarContent>
+            <MenubarRadioGroup value={theme} onValueChange={(v) => setTheme(v as Theme)}>
+              {(['light', 'dark', 'system'] as const).map((m) => (
+                <MenubarRadioItem key={m} value={m}>
+                  {t(`theme.modes.${m}`)}
+                </MenubarRadioItem>
+              ))}
+            </MenubarRadioGroup>
+            <MenubarSeparator />
+            <MenubarItem onSelect={() => window.dispatchEvent(new Event(evenementPalette))}>
+              {t('menus.affichage.palette')}
+              <MenubarShortcut>Ctrl+K</MenubarShortcut>
+            </MenubarItem>
+            <MenubarItem onSelect={() => void requetes.invalidateQueries()}>{t('menus.affichage.actualiser')}</MenubarItem>
+          </MenubarContent>
+        </MenubarMenu>
+        <MenubarMenu>
+          <MenubarTrigger className={classesTitreMenu}>{t('menus.aide.titre')}</MenubarTrigger>
+          <MenubarContent>
+            <MenubarItem onSelect={() => window.dispatchEvent(new Event(evenementRaccourcis))}>
+              {t('menus.aide.raccourcis')}
+              <MenubarShortcut>?</MenubarShortcut>
+            </MenubarItem>
+            <MenubarItem onSelect={() => ouvrir('lexique')}>{t('menus.aide.lexique')}</MenubarItem>
+            <MenubarSeparator />
+            <MenubarItem onSelect={() => ouvrir('connexion')}>{t('menus.aide.connexion')}</MenubarItem>
+            <MenubarItem onSelect={() => ouvrir('journal')}>{t('menus.aide.journal')}</MenubarItem>
+            <MenubarSeparator />
+            <MenubarItem onSelect={() => ouvrir('apropos')}>{t('menus.aide.apropos')}</MenubarItem>
+          </MenubarContent>
+        </MenubarMenu>
+      </Menubar>
+      <span aria-hidden className="h-[1rem] w-px bg-bandeau-filet" />
+      <nav aria-label={t('fil.nom')} className="flex min-w-0 items-center gap-[0.25rem] text-note">
+        <button
+          type="button"
+          onClick={() => void naviguer({ to: '/' })}
+          aria-current={segment === null ? 'page' : undefined}
+          className={fusionnerClasses(
+            'rounded-[5px] px-[0.375rem] py-[0.125rem]',
+            segment === null ? 'font-medium text-bandeau-texte' : 'text-bandeau-doux hover:bg-bandeau-survol',
+          )}
+        >
+          {t('fil.accueil')}
+        </button>
+        {segment !== null && (
+          <Fragment>
+            <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
+            <span
+              data-fil="ecran"
+              className={fusionnerClasses(
+                'flex items-center gap-[0.375rem] whitespace-nowrap',
+                actions.nomEtude ? 'text-bandeau-doux' : 'font-medium text-bandeau-texte',
+              )}
+            >
+              {moduleCourant && <IconeModule module={moduleCourant} />}
+              {t(`fil.ecrans.${segment}`, { defaultValue: '' })}
+            </span>
+          </Fragment>
+        )}
+        {actions.nomEtude && (
+          <Fragment>
+            <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
+            <span data-fil="etude" className="min-w-0 truncate font-medium text-bandeau-texte">
+              {actions.nomEtude}
+            </span>
+          </Fragment>
+        )}
+        {moduleCourant && modifie && (
+          <span data-fil="modifiee" className="whitespace-nowrap text-bandeau-doux" title={t('fil.modifiee_aide')}>
+            {cheminEtude(moduleCourant) ? t('fil.modifiee') : t('fil.non_enregistree')}
+          </span>
+        )}
+      </nav>
+      {actions.enregistrer && (
+        <Bouton
+          variante="bandeau"
+          taille="compacte"
+          className="ml-auto"
+          title={`${t('outils.enregistrer')} (Ctrl+S)`}
+          onClick={() => actions.enregistrer?.()}
+        >
+          {t('outils.enregistrer')}
+        </Bouton>
+      )}
+    </header>
+  );
+}

@@ -1,0 +1,60 @@
+// Le journal de la session vit dans le cœur (ses auteurs sont des opérations
+// du cœur) ; la vue en garde la dernière liste reçue et l'écrit par le pont.
+import { appeler, ecouter } from '../pont/pont';
+
+export type NiveauJournal = 'info' | 'succes' | 'avertissement' | 'erreur';
+export type SourceJournal = 'Application' | 'Partage' | 'Étude' | 'Rapport';
+
+export type EntreeJournal = {
+  id: number;
+  instant: string; // ISO 8601, UTC
+  niveau: NiveauJournal;
+  source: SourceJournal;
+  message: string;
+  detail?: string;
+};
+
+let entrees: readonly EntreeJournal[] = [];
+let charge = false;
+const ecouteurs = new Set<() => void>();
+
+function remplacer(liste: EntreeJournal[]): void {
+  entrees = Object.freeze(liste);
+  ecouteurs.forEach((e) => e());
+}
+
+ecouter('journal.changement', (donnees) => {
+  charge = true;
+  remplacer((donnees as { entrees: EntreeJournal[] }).entrees);
+});
+
+function charger(): void {
+  if (charge) return;
+  charge = true;
+  appeler<EntreeJournal[]>('journal.lire').then(remplacer, () => {
+    charge = false;
+  });
+}
+
+/** Ajoute une entrée ; la liste revient par l'événement « journal.changement ». */
+export function journaliser(niveau: NiveauJournal, source: SourceJournal, message: string, detail?: string) {
+  return appeler<EntreeJournal>('journal.ajouter', detail === undefined ? { niveau, source, message } : { niveau, source, message, detail });
+}
+
+/** Les entrées, la plus récente d'abord ; la même valeur tant que le journal ne change pas. */
+export function lireJournal(): readonly EntreeJournal[] {
+  charger();
+  return entrees;
+}
+
+export function viderJournal() {
+  return appeler<null>('journal.vider');
+}
+
+export function abonnerJournal(ecouteur: () => void): () => void {
+  charger();
+  ecouteurs.add(ecouteur);
+  return () => {
+    ecouteurs.delete(ecouteur);
+  };
+}

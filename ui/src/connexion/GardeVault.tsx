@@ -1,0 +1,7 @@
+// Provisoire : la garde du coffre (attente de vérification, déverrouillage)
+// arrive avec le coffre ; d'ici là, la colonne s'affiche telle quelle.
+import type { ReactNode } from 'react';
+
+export function GardeVault({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}

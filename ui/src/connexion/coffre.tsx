@@ -1,0 +1,12 @@
+// Provisoire : la session de déverrouillage du coffre et le contexte des clés
+// d'accès arrivent avec le coffre. Ces fournisseurs tiennent leur place dans
+// le montage pour que leur remplacement ne touche rien d'autre.
+import type { ReactNode } from 'react';
+
+export function UnlockSessionContextProvider({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}
+
+export function BearerTokenContextProvider({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}

@@ -1,0 +1,64 @@
+// Provisoire : la palette de commandes complète (études, séries) arrive avec
+// les fichiers d'étude. D'ici là, elle s'ouvre sur Ctrl/Cmd+K ou l'événement
+// « merivo:palette » et mène aux quatre écrans.
+import { useNavigate } from '@tanstack/react-router';
+import { useEffect, useState } from 'react';
+import { evenementPalette } from '../cadre/fenetres';
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../kit/primitives/dialog';
+import { CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList, CommandMenu } from '../kit/primitives/command';
+import { useTraduction } from '../texte/catalogue';
+
+const ecrans = [
+  { cle: 'palette.e_accueil', chemin: '/' },
+  { cle: 'palette.e_parcours', chemin: '/parcours' },
+  { cle: 'palette.e_pv_particulier', chemin: '/pv-particulier' },
+  { cle: 'palette.e_pv_bureau_etudes', chemin: '/pv-bureau-etudes' },
+] as const;
+
+export function PaletteCommandes() {
+  const t = useTraduction();
+  const naviguer = useNavigate();
+  const [ouverte, definir] = useState(false);
+  useEffect(() => {
+    const ouvrir = () => definir(true);
+    const surTouche = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'k') {
+        e.preventDefault();
+        definir((o) => !o);
+      }
+    };
+    window.addEventListener(evenementPalette, ouvrir);
+    window.addEventListener('keydown', surTouche);
+    return () => {
+      window.removeEventListener(evenementPalette, ouvrir);
+      window.removeEventListener('keydown', surTouche);
+    };
+  }, []);
+  return (
+    <Dialog open={ouverte} onOpenChange={definir}>
+      <DialogContent showCloseButton={false} className="overflow-hidden p-0 sm:max-w-[560px]" data-palette="">
+        <DialogTitle className="sr-only">{t('palette.invite')}</DialogTitle>
+        <DialogDescription className="sr-only">{t('palette.invite')}</DialogDescription>
+        <CommandMenu>
+          <CommandInput placeholder={t('palette.invite')} />
+          <CommandList>
+            <CommandEmpty>{t('palette.rien')}</CommandEmpty>
+            <CommandGroup heading={t('palette.ecrans')}>
+              {ecrans.map((e) => (
+                <CommandItem
+                  key={e.chemin}
+                  onSelect={() => {
+                    definir(false);
+                    void naviguer({ to: e.chemin });
+                  }}
+                >
+                  {t(e.cle)}
+                </CommandItem>
+              ))}
+            </CommandGroup>
+          </CommandList>
+        </CommandMenu>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,10 @@
+// Provisoire : le contexte du partage et son avis arrivent avec le partage.
+import type { ReactNode } from 'react';
+
+export function PartageContextProvider({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}
+
+export function AvisPartage() {
+  return null;
+}
