@@ -62,9 +62,11 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
     // Tout changement d'adresse ou de clé invalide les requêtes que la vue garde en cache.
     services.preferences.ecouter([&services](const std::string& cle, const json& valeur) {
         if (cle != clePreferenceUrlSocle) return;
-        services.connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
-                                               ? valeur.get<std::string>()
-                                               : std::string(urlSocleParDefaut));
+        // La même adresse enregistrée à nouveau ne change rien : pas d'invalidation.
+        if (!services.connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
+                                                    ? valeur.get<std::string>()
+                                                    : std::string(urlSocleParDefaut)))
+            return;
         services.routeServeur.invalider();
         services.evenements.emettre("connexion.changement", configuration(services));
     });

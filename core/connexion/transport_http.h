@@ -12,7 +12,10 @@ namespace merivo {
 
 struct ReglagesHttp {
     std::chrono::milliseconds delaiConnexion{10'000};
-    std::chrono::milliseconds delaiTotal{60'000};
+    // Une capsule de 8 Mo sur une liaison lente prend plusieurs minutes : le
+    // délai total est large, et c'est l'arrêt du flux qui coupe la requête.
+    std::chrono::milliseconds delaiTotal{600'000};
+    std::chrono::seconds delaiInactivite{30};
     // Une capsule de point tient environ 8 Mo de texte ; au-delà de ce
     // plafond, le corps est refusé plutôt que gardé en mémoire.
     std::size_t tailleMaxCorps = 64u * 1024u * 1024u;

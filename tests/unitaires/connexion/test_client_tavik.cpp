@@ -187,10 +187,17 @@ TEST_F(ClientTest, CorpsMalformesOuHorsSchema) {
 }
 
 TEST_F(ClientTest, LenteurEtCorpsDemesures) {
-    serveur.regler("/v1/health", {.delaiMs = 2000});
+    serveur.regler("/v1/health", {.delaiMs = 2500});
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
     auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
     EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
+
+    // Un serveur qui se tait est coupé par le délai d'inactivité : le délai
+    // total (une minute) laisserait la réponse arriver après 2,5 s.
+    auto reglages = reglagesRapides(60'000);
+    reglages.delaiInactivite = std::chrono::seconds(1);
+    merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
+    EXPECT_THROW(muet.lireSante(), merivo::ErreurReseauTavik);
 
     for (bool sansLongueur : {false, true}) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});

@@ -95,6 +95,8 @@ TEST_F(CommandesCoffreTest, RequetesAvecLaCleDuCoffre) {
     appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url() + "/"}});
     EXPECT_EQ(compter("connexion.changement"), 1);
     EXPECT_EQ(evenements.back().second["hote"], merivo::hoteUrl(serveur.url()));
+    appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url() + "/"}});
+    EXPECT_EQ(compter("connexion.changement"), 1);  // même adresse : rien à invalider
 
     // Coffre fermé : la requête part sans en-tête.
     EXPECT_EQ(appeler("connexion.sante")["ok"]["statut"], "ok");
