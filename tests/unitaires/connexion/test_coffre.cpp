@@ -40,6 +40,9 @@ TEST_F(CoffreTest, CycleCompletSurFichierReel) {
     EXPECT_EQ(coffre.phase(), "unlocked");
     EXPECT_TRUE(std::filesystem::exists(dossier / "vault.hold"));
     EXPECT_EQ(coffre.lire(merivo::enregistrementCleAcces), std::nullopt);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(dossier / "vault.hold").permissions() & (perms::group_all | perms::others_all),
+              perms::none);
 
     coffre.ecrire(merivo::enregistrementCleAcces, "tavik_ABCDEFGHIJKLMNOPQRSTUV");
     coffre.ecrire(merivo::enregistrementJetonCalage, "jeton-éàü");
