@@ -98,16 +98,18 @@ std::string origineDe(WebKitWebView* vue) {
 
 struct ReponseEnAttente {
     WebKitScriptMessageReply* reponse;
+    // Le contexte JavaScript de la page appelante : la réponse y est créée,
+    // sans machine virtuelle neuve à chaque appel.
+    JSCContext* contexteJs;
     std::string texte;
 };
 
 gboolean remettreReponse(gpointer p) {
     auto* r = static_cast<ReponseEnAttente*>(p);
-    JSCContext* js = jsc_context_new();
-    JSCValue* valeur = jsc_value_new_string(js, r->texte.c_str());
+    JSCValue* valeur = jsc_value_new_string(r->contexteJs, r->texte.c_str());
     webkit_script_message_reply_return_value(r->reponse, valeur);
     g_object_unref(valeur);
-    g_object_unref(js);
+    g_object_unref(r->contexteJs);
     webkit_script_message_reply_unref(r->reponse);
     delete r;
     return G_SOURCE_REMOVE;
@@ -125,14 +127,17 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
     ContexteAppel appelant{"main", origineDe(programme->vue)};
     auto prepare = programme->table.preparer(texte, appelant);
     if (auto* refus = std::get_if<json>(&prepare)) {
-        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump().c_str());
+        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, json::error_handler_t::replace).c_str());
         webkit_script_message_reply_return_value(reponse, v);
         g_object_unref(v);
         return TRUE;
     }
-    auto* attente = new ReponseEnAttente{webkit_script_message_reply_ref(reponse), {}};
+    auto* attente = new ReponseEnAttente{webkit_script_message_reply_ref(reponse),
+                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}};
     programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(prepare), attente] {
-        attente->texte = programme->table.executer(appel, *programme->services).dump();
+        // Un texte mal encodé venu d'un fichier ne doit pas faire tomber le programme.
+        attente->texte = programme->table.executer(appel, *programme->services)
+                             .dump(-1, ' ', false, json::error_handler_t::replace);
         g_idle_add(remettreReponse, attente);
     });
     return TRUE;

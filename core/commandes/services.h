@@ -15,6 +15,7 @@
 #include "connexion/route_serveur.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
+#include "minireseau/calcul.h"
 
 namespace merivo {
 
@@ -46,6 +47,7 @@ struct Services {
     RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
+    GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
 
 }  // namespace merivo

@@ -11,6 +11,7 @@ void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
+void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -22,6 +23,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesCoffre(table, services);
     enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
+    enregistrerCommandesMinireseau(table, services);
 }
 
 }  // namespace merivo

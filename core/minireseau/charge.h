@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ressource/types.h"
+
 namespace merivo {
 
 struct PosteCharge {
@@ -40,6 +42,11 @@ void verifierCharge(const std::vector<PosteCharge>& postes, const std::vector<do
 SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std::vector<double>& facteurParMois,
                                std::span<const std::int32_t> mois, std::span<const std::int32_t> heures);
 
+inline SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std::vector<double>& facteurParMois,
+                                      const SerieHoraire& sequence) {
+    return serieChargeHoraire(postes, facteurParMois, sequence.mois, sequence.heures);
+}
+
 // Facteur de croissance de l'année d'horizon `annee` (comptée depuis 1).
 double facteurCroissance(const CroissanceCharge& croissance, int annee);
 
@@ -47,6 +54,11 @@ double facteurCroissance(const CroissanceCharge& croissance, int annee);
 // multiplié par croissance × échelle.
 SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
                              std::span<const std::int32_t> heures, int annee, double echelle = 1);
+
+inline SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, const SerieHoraire& sequence, int annee,
+                                    double echelle = 1) {
+    return serieChargeAnnee(charge, sequence.mois, sequence.heures, annee, echelle);
+}
 
 // 1 − taux × (année − 1) : le champ et le stockage vieillissent linéairement.
 inline double facteurVieillissement(double taux, double annee) { return 1 - taux * (annee - 1); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 #include "minireseau/production.h"
@@ -111,14 +112,20 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
         if (options.balayage.annulation && options.balayage.annulation->load()) throw CalculAnnule();
     };
 
+    // La référence scalaire reste sur un seul fil, du début à la fin.
+    const std::launch politique = options.mode == ModeBalayage::Scalaire ? std::launch::deferred : std::launch::async;
     const TranspositionRessource tr = transposerRessource(e.ressource);
     ResultatDimensionnement r;
     r.horizonAnnees = N;
-    std::vector<double> ghiC = tr.contraignant.ghiSite, ghiT = tr.type.ghiSite;
+    // Sans plan, les séries du site servent telles quelles, sans copie.
+    std::vector<double> ghiCPlan, ghiTPlan;
+    std::span<const double> ghiC = tr.contraignant.ghiSite, ghiT = tr.type.ghiSite;
     if (e.champ.plan) {
         const std::vector<double> f = facteursPoa(*e.champ.plan, e.champ.inclinaisonDeg);
-        ghiC = appliquerFacteursHoraires(ghiC, tr.contraignant.mois(), f);
-        ghiT = appliquerFacteursHoraires(ghiT, tr.type.mois(), f);
+        ghiCPlan = appliquerFacteursHoraires(tr.contraignant.ghiSite, tr.contraignant.mois(), f);
+        ghiTPlan = appliquerFacteursHoraires(tr.type.ghiSite, tr.type.mois(), f);
+        ghiC = ghiCPlan;
+        ghiT = ghiTPlan;
         r.facteursPoaParMois = f;
     }
     const auto& moisC = tr.contraignant.mois();
@@ -128,21 +135,28 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
     const double anneesC = static_cast<double>(ghiC.size()) / 8760;
     const double anneesT = static_cast<double>(ghiT.size()) / 8760;
 
-    const std::vector<double> pvKwc = productionParKwc(e.champ, e.corrections, ghiC, moisC, N, N);
-    const SerieCharge chargeN = serieChargeAnnee(e.charge, moisC, heuresC, N, 1);
-
-    // Balayage à l'échelle 1 et à chaque autre échelle distincte, ensemble.
+    // Les séries indépendantes se construisent côte à côte ; leurs refus
+    // éventuels se relèvent dans l'ordre des étapes (PV, puis charge).
     const std::vector<double> echelles = echellesEffectives(e);
     std::vector<double> echellesBalayees{1};
     for (double s : echelles)
         if (s != 1 && std::find(echellesBalayees.begin(), echellesBalayees.end(), s) == echellesBalayees.end())
             echellesBalayees.push_back(s);
+    auto fPv = std::async(politique, [&] { return productionParKwc(e.champ, e.corrections, ghiC, moisC, N, N); });
+    std::vector<std::future<SerieCharge>> fCharges;
+    for (double s : echellesBalayees)
+        fCharges.push_back(std::async(politique, [&, s] { return serieChargeAnnee(e.charge, moisC, heuresC, N, s); }));
+    auto fCharge1 = std::async(politique, [&] { return serieChargeAnnee(e.charge, moisC, heuresC, 1, 1); });
+    const std::vector<double> pvKwc = fPv.get();
     std::vector<SerieCharge> chargesEchelle;
-    chargesEchelle.reserve(echellesBalayees.size());
-    for (std::size_t k = 1; k < echellesBalayees.size(); ++k)
-        chargesEchelle.push_back(serieChargeAnnee(e.charge, moisC, heuresC, N, echellesBalayees[k]));
-    std::vector<std::span<const double>> charges{chargeN.serieKw};
+    for (auto& f : fCharges) chargesEchelle.push_back(f.get());
+    const SerieCharge& chargeN = chargesEchelle[0];
+    const SerieCharge charge1 = fCharge1.get();
+    std::vector<std::span<const double>> charges;
     for (const SerieCharge& c : chargesEchelle) charges.push_back(c.serieKw);
+    auto chargeEchelle = [&](double s) -> const std::vector<double>& {
+        return chargesEchelle[std::find(echellesBalayees.begin(), echellesBalayees.end(), s) - echellesBalayees.begin()].serieKw;
+    };
 
     std::vector<double> capacites;
     for (double s : e.grille.stockagesKwh) capacites.push_back(capaciteVieillie(s, e.stockage.vieillissementAnnuel, N));
@@ -174,10 +188,7 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
     }
 
     r.productionJourneeKwParKwc = moyenneParHeure(pvKwc, heuresC);
-    {
-        const SerieCharge c1 = serieChargeAnnee(e.charge, moisC, heuresC, 1, 1);
-        r.charge = {c1.profilJourneeKw, c1.energieJourSimuleeKwh, c1.pointeKw};
-    }
+    r.charge = {charge1.profilJourneeKw, charge1.energieJourSimuleeKwh, charge1.pointeKw};
 
     if (r.optimumStrict) {
         const StockageMinireseau& st = e.stockage;
@@ -189,9 +200,57 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
         c.stockageKwh = tailles.stockageKwh;
         const std::vector<double> pv = fois(pvKwc, c.champKwc);
         const double cap = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, N);
-        const TotauxDispatch hors = simulerStockage(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, pC, pD);
-        const TotauxDispatch vecu =
-            simulerStockageGroupe(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+        // Répartitions, relevé, bilans et épreuves sont indépendants : ils se
+        // jouent côte à côte, chacun avec les opérations du pas commun.
+        auto fHors = std::async(politique, [&] {
+            return simulerStockage(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, pC, pD);
+        });
+        auto fVecu = std::async(politique, [&] {
+            return simulerStockageGroupe(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+        });
+        EntreeReleve er;
+        er.pvKw = pv;
+        er.chargeKw = chargeN.serieKw;
+        er.mois = moisC;
+        er.heures = heuresC;
+        er.capaciteUtileKwh = cap;
+        er.etaCharge = st.etaCharge;
+        er.etaDecharge = st.etaDecharge;
+        er.puissanceChargeMaxKw = pC;
+        er.puissanceDechargeMaxKw = pD;
+        er.groupe = e.groupe;
+        er.periode = {e.ressource.enregistrementContraignant.periode.debut,
+                      e.ressource.enregistrementContraignant.periode.fin};
+        er.anneeHorizon = N;
+        auto fReleve = std::async(politique, [&] { return simulerReleve(er).releve; });
+        auto bilanAnnee = [&](int x) {
+            std::vector<double> pvT = productionParKwc(e.champ, e.corrections, ghiT, moisT, x, N);
+            for (double& v : pvT) v *= c.champKwc;
+            const SerieCharge chT = serieChargeAnnee(e.charge, moisT, heuresT, x, 1);
+            const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
+            const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+            BilanAnnuelRetenue b;
+            b.annee = x;
+            const double production = somme(pvT);
+            b.productionKwhAn = production / anneesT;
+            b.ecretageKwhAn = t.ecretageKwh / anneesT;
+            b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
+            b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
+            return b;
+        };
+        auto fBilan1 = std::async(politique, bilanAnnee, 1);
+        auto fBilanN = std::async(politique, bilanAnnee, N);
+        std::vector<std::future<EpreuveCharge>> fEpreuves;
+        for (double s : echelles)
+            fEpreuves.push_back(std::async(politique, [&, s] {
+                const std::vector<double>& ch = chargeEchelle(s);
+                const TotauxDispatch h = simulerStockage(pv, ch, cap, st.etaCharge, st.etaDecharge, pC, pD);
+                const TotauxDispatch v = simulerStockageGroupe(pv, ch, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+                return EpreuveCharge{s, h.lpsp, v.lpsp};
+            }));
+
+        const TotauxDispatch hors = fHors.get();
+        const TotauxDispatch vecu = fVecu.get();
         c.lpspHorsGroupe = hors.lpsp;
         c.lpspVecu = vecu.lpsp;
         const double servi = vecu.demandeKwh - vecu.energieNonServieKwh;
@@ -208,49 +267,11 @@ ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const Opt
         c.demandeKwhAn = vecu.demandeKwh / anneesC;
         c.energieChargeeKwhAn = vecu.energieChargeeKwh / anneesC;
         c.energieDechargeeKwhAn = vecu.energieDechargeeKwh / anneesC;
-
-        EntreeReleve er;
-        er.pvKw = pv;
-        er.chargeKw = chargeN.serieKw;
-        er.mois = moisC;
-        er.heures = heuresC;
-        er.capaciteUtileKwh = cap;
-        er.etaCharge = st.etaCharge;
-        er.etaDecharge = st.etaDecharge;
-        er.puissanceChargeMaxKw = pC;
-        er.puissanceDechargeMaxKw = pD;
-        er.groupe = e.groupe;
-        er.periode = {e.ressource.enregistrementContraignant.periode.debut,
-                      e.ressource.enregistrementContraignant.periode.fin};
-        er.anneeHorizon = N;
-        c.releve = simulerReleve(er).releve;
+        c.releve = fReleve.get();
+        c.bilanAnnee1 = fBilan1.get();
+        c.bilanAnneeDerniere = fBilanN.get();
+        for (auto& f : fEpreuves) c.epreuveCharge.push_back(f.get());
         verifierAnnulation();
-
-        auto bilanAnnee = [&](int x) {
-            const std::vector<double> pvT = fois(productionParKwc(e.champ, e.corrections, ghiT, moisT, x, N), c.champKwc);
-            const SerieCharge chT = serieChargeAnnee(e.charge, moisT, heuresT, x, 1);
-            const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
-            const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-            BilanAnnuelRetenue b;
-            b.annee = x;
-            const double production = somme(pvT);
-            b.productionKwhAn = production / anneesT;
-            b.ecretageKwhAn = t.ecretageKwh / anneesT;
-            b.ecretagePctProduction = production > 0 ? 100 * t.ecretageKwh / production : 0;
-            b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
-            return b;
-        };
-        c.bilanAnnee1 = bilanAnnee(1);
-        c.bilanAnneeDerniere = bilanAnnee(N);
-
-        for (double s : echelles) {
-            SerieCharge chS;
-            if (s != 1) chS = serieChargeAnnee(e.charge, moisC, heuresC, N, s);
-            const std::vector<double>& ch = s == 1 ? chargeN.serieKw : chS.serieKw;
-            const TotauxDispatch h = simulerStockage(pv, ch, cap, st.etaCharge, st.etaDecharge, pC, pD);
-            const TotauxDispatch v = simulerStockageGroupe(pv, ch, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-            c.epreuveCharge.push_back({s, h.lpsp, v.lpsp});
-        }
         r.retenue = std::move(c);
     }
 

@@ -31,6 +31,9 @@ struct CumulsAnnee {
     std::array<double, 12> nonServieMois{};
 };
 
+// Un accumulateur d'année calendaire neuf.
+CumulsAnnee cumulsAnneeVides() { return CumulsAnnee{}; }
+
 struct SommesMois {
     double demande = 0, pvDirect = 0, stockage = 0, groupe = 0, nonServie = 0, production = 0, versStockage = 0,
            ecretage = 0, groupeProduit = 0, heuresGroupe = 0, heuresCoupure = 0;
@@ -50,25 +53,34 @@ std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, st
         totalGroupe += groupeServi[i];
     }
     std::string critere;
-    std::vector<double> serie(n);
+    enum { Defaillance, Groupe, Stockage } choix;
     if (totalNonServi > 0) {
         critere = "defaillance";
-        std::copy(nonServie.begin(), nonServie.end(), serie.begin());
+        choix = Defaillance;
     } else if (totalGroupe > 0) {
         critere = "groupe";
-        std::copy(groupeServi.begin(), groupeServi.end(), serie.begin());
+        choix = Groupe;
     } else {
         critere = "stockage";
-        for (std::size_t i = 0; i < n; ++i) serie[i] = capacite - etatCharge[i];
+        choix = Stockage;
     }
-    // Sommes de fenêtres par cumuls courants.
-    std::vector<double> cumul(n + 1, 0.0);
-    for (std::size_t i = 0; i < n; ++i) cumul[i + 1] = cumul[i] + serie[i];
+    // Sommes de fenêtres par cumuls courants de la série à maximiser : le
+    // cumul au début de la fenêtre est refait à l'identique, 168 pas derrière
+    // celui de sa fin, plutôt que gardé pour chaque pas.
+    auto valeur = [&](std::size_t i) {
+        return choix == Defaillance ? nonServie[i] : choix == Groupe ? groupeServi[i] : capacite - etatCharge[i];
+    };
+    double cumulFin = 0, cumulDebut = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(heuresSemaine); ++i) cumulFin += valeur(i);
     std::optional<std::size_t> meilleur;
     double meilleureSomme = 0;
     for (std::size_t s = 0; s + heuresSemaine <= n; ++s) {
+        if (s > 0) {
+            cumulFin += valeur(s + heuresSemaine - 1);
+            cumulDebut += valeur(s - 1);
+        }
         if (e.heures[s] != 0) continue;
-        const double somme = cumul[s + heuresSemaine] - cumul[s];
+        const double somme = cumulFin - cumulDebut;
         if (!meilleur || somme > meilleureSomme) {
             meilleur = s;
             meilleureSomme = somme;
@@ -112,8 +124,7 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
     double soc = pas.socInitial();
     CumulTotaux cumul(soc);
 
-    std::vector<CumulsAnnee> annees(1);
-    std::vector<std::int32_t> indiceAnnee(n), jourPas(n);
+    std::vector<CumulsAnnee> annees{cumulsAnneeVides()};
     std::vector<double> nonServiePas(n), groupePas(n), socPas(n);
     std::array<SommesMois, 12> mois{};
     Carte carteNonServie{}, carteSoc{};
@@ -127,6 +138,8 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
     double energieLongue = 0;
     bool enCoupure = false;
     std::size_t debutCoupure = 0;
+    int anneeDebutCoupure = 0, jourDebutCoupure = 1;
+    int anneeLongue = 0, jourLongue = 1;
     int longueurCoupure = 0;
     double energieCoupure = 0;
     auto fermerCoupure = [&]() {
@@ -141,6 +154,8 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
         nombreCoupures += 1;
         if (!debutLongue || longueurCoupure > longueurLongue) {
             debutLongue = debutCoupure;
+            anneeLongue = anneeDebutCoupure;
+            jourLongue = jourDebutCoupure;
             longueurLongue = longueurCoupure;
             energieLongue = energieCoupure;
         }
@@ -149,10 +164,10 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
 
     // Stockage et groupe.
     double sommeFraction = 0, heuresVides = 0, heuresPleines = 0, joursVides = 0;
-    std::array<double, 10> histoSoc{};
+    std::array<double, nombreClasses> histoSoc{};
     bool jourAVide = false;
     double heuresMinimum = 0, sommeChargeGroupe = 0;
-    std::array<double, 10> histoGroupe{};
+    std::array<double, nombreClasses> histoGroupe{};
 
     int annee = 0, jour = 1;
     FluxPas f;
@@ -165,7 +180,7 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
                 jour = 1;
                 if (mAvant == 12 && m == 1) {
                     ++annee;
-                    annees.emplace_back();
+                    annees.push_back(cumulsAnneeVides());
                 }
             } else if (h < e.heures[s - 1]) {
                 ++jour;
@@ -175,8 +190,6 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
                 jourAVide = false;
             }
         }
-        indiceAnnee[s] = annee;
-        jourPas[s] = jour;
 
         const double pv = e.pvKw[s], charge = e.chargeKw[s];
         pas.jouer(pv, charge, soc, f);
@@ -228,6 +241,8 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
             if (!enCoupure) {
                 enCoupure = true;
                 debutCoupure = s;
+                anneeDebutCoupure = annee;
+                jourDebutCoupure = jour;
                 longueurCoupure = 0;
                 energieCoupure = 0;
             }
@@ -263,8 +278,19 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
         if (!anneeDebut) return std::nullopt;
         return *anneeDebut + k;
     };
-    auto dater = [&](std::size_t s) {
-        return DateReleve{anneeCalendaire(indiceAnnee[s]), e.mois[s], jourPas[s], e.heures[s]};
+    // Date d'un pas : le pas calendaire rejoué depuis le début, sans garder
+    // l'année et le jour de chaque pas.
+    auto dater = [&](std::size_t cible) {
+        int a = 0, j = 1;
+        for (std::size_t s = 1; s <= cible; ++s) {
+            if (e.mois[s] != e.mois[s - 1]) {
+                j = 1;
+                if (e.mois[s - 1] == 12 && e.mois[s] == 1) ++a;
+            } else if (e.heures[s] < e.heures[s - 1]) {
+                ++j;
+            }
+        }
+        return DateReleve{anneeCalendaire(a), e.mois[cible], j, e.heures[cible]};
     };
 
     for (int k = 0; k < 12; ++k) {
@@ -314,7 +340,10 @@ ResultatReleve simulerReleve(const EntreeReleve& e) {
 
     rel.coupures.heuresAn = heuresCoupure / nAnnees;
     rel.coupures.nombreAn = nombreCoupures / nAnnees;
-    if (debutLongue) rel.coupures.plusLongue = CoupureLongue{longueurLongue, energieLongue, dater(*debutLongue)};
+    if (debutLongue)
+        rel.coupures.plusLongue = CoupureLongue{
+            longueurLongue, energieLongue,
+            DateReleve{anneeCalendaire(anneeLongue), e.mois[*debutLongue], jourLongue, e.heures[*debutLongue]}};
     for (int k = 0; k < 6; ++k) {
         rel.coupures.classes[k].jusquaH = k < 5 ? std::optional<int>(classesCoupureH[k]) : std::nullopt;
         rel.coupures.classes[k].nombreAn = classes[k] / nAnnees;

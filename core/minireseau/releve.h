@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "minireseau/dispatch.h"
+#include "ressource/types.h"
 
 namespace merivo {
 
-struct PeriodeReleve {
-    std::string debut;  // AAAA-MM
-    std::string fin;
-};
+// Bornes AAAA-MM de l'enregistrement relevé.
+using PeriodeReleve = Periode;
 
 struct EntreeReleve {
     std::span<const double> pvKw;

@@ -5,6 +5,7 @@
 
 #include "commun/erreurs.h"
 #include "minireseau/dimensionnement.h"
+#include "minireseau/json_moteur.h"
 #include "fixture_moteur.h"
 
 using namespace merivo;
@@ -99,13 +100,12 @@ TEST(Dimensionnement, CalculCompletSurVingtCinqAns) {
     EXPECT_EQ(c.epreuveCharge[0].lpspHorsGroupe, c.lpspHorsGroupe);
     EXPECT_GE(c.epreuveCharge[1].lpspHorsGroupe, c.lpspHorsGroupe);
     EXPECT_EQ(c.releve.anneeHorizon, 20);
-    // Le mode scalaire rend la même nappe et la même recommandation.
+    // Le calcul rapide et la référence scalaire sur un fil rendent le même
+    // résultat, membre pour membre.
     OptionsCalcul scalaire;
     scalaire.mode = ModeBalayage::Scalaire;
-    e.echellesCharge = std::vector<double>{1};
-    const ResultatDimensionnement s = dimensionnerMinireseau(e, scalaire);
-    EXPECT_EQ(s.grilleLpsp, r.grilleLpsp);
-    EXPECT_EQ(s.retenue->lpspVecu, c.lpspVecu);
+    e.echellesCharge = std::vector<double>{1, 1.3};
+    EXPECT_EQ(jsonResultat(dimensionnerMinireseau(e, scalaire)).dump(), jsonResultat(dimensionnerMinireseau(e)).dump());
 }
 
 TEST(Dimensionnement, SansOptimumNiGroupe) {

@@ -124,6 +124,28 @@ TEST(Releve, GroupeArreteEtStatistiques) {
     EXPECT_EQ(r.releve.stockage->histogramme[5], 1);
 }
 
+TEST(Releve, StatistiquesDuGroupe) {
+    // Sans stockage : heure 1, manque 2 sous un minimum de 5 (1 h au minimum,
+    // charge 0,5) ; heure 2, manque 8 (charge 0,8) ; heure 3 sans manque.
+    Serie s = deficits({2, 8, 0});
+    EntreeReleve e = entree(s);
+    e.groupe = GroupeEntrees{10, 0.5, 1};
+    const ResultatReleve r = simulerReleve(e);
+    const double annees = 3.0 / 8760;
+    ASSERT_TRUE(r.releve.groupe);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->heuresAn, 2 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->demarragesAn, 1 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->heuresMinimumAn, 1 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.groupe->chargeMoyenne, 0.65);
+    EXPECT_EQ(r.releve.groupe->histogrammeCharge[5], 0.5);
+    EXPECT_EQ(r.releve.groupe->histogrammeCharge[8], 0.5);
+    EXPECT_EQ(r.totaux.dissipeGroupeKwh, 3);
+    EXPECT_DOUBLE_EQ(r.releve.parMois[0].groupeProduitKwh, 13 / annees);
+    EXPECT_DOUBLE_EQ(r.releve.parMois[0].groupeKwh, 10 / annees);
+    EXPECT_EQ(r.releve.parMois[0].lpsp, 0);
+    EXPECT_FALSE(r.releve.pireMois);  // aucun non-servi
+}
+
 TEST(Releve, CalendrierDepuisJuilletEtPeriodeIllisible) {
     const Serie s = annees(7, 12, 3, 1);
     EntreeReleve e = entree(s, 5);
@@ -144,6 +166,32 @@ TEST(Releve, CalendrierDepuisJuilletEtPeriodeIllisible) {
     if (illisible.releve.semaineCritique) {
         EXPECT_FALSE(illisible.releve.semaineCritique->debut.annee);
     }
+}
+
+TEST(Releve, DatesDeLaCoupureEtDeLaSemaineCritique) {
+    // Juillet 2003 à juin 2004, mois de 30 jours ; une seule coupure de 100 h
+    // à partir du 10 février 2004 à 0 h (pas 5 256).
+    Serie s = annees(7, 12, 0, 0);
+    for (std::size_t i = 5256; i < 5356; ++i) s.charge[i] = 1;
+    EntreeReleve e = entree(s);
+    e.periode = {"2003-07", "2004-06"};
+    const ResultatReleve r = simulerReleve(e);
+    ASSERT_TRUE(r.releve.coupures.plusLongue);
+    const DateReleve& d = r.releve.coupures.plusLongue->debut;
+    EXPECT_EQ(d.annee, 2004);
+    EXPECT_EQ(d.mois, 2);
+    EXPECT_EQ(d.jour, 10);
+    EXPECT_EQ(d.heure, 0);
+    // Toutes les semaines qui couvrent la coupure ont la même somme : la plus
+    // tôt gagne, celle du 8 février à minuit.
+    ASSERT_TRUE(r.releve.semaineCritique);
+    EXPECT_EQ(r.releve.semaineCritique->critere, "defaillance");
+    EXPECT_EQ(r.releve.semaineCritique->debut.annee, 2004);
+    EXPECT_EQ(r.releve.semaineCritique->debut.mois, 2);
+    EXPECT_EQ(r.releve.semaineCritique->debut.jour, 8);
+    EXPECT_EQ(r.releve.semaineCritique->nonServieKw[48], 1);
+    EXPECT_EQ(r.releve.pireMois->annee, 2004);
+    EXPECT_EQ(r.releve.pireMois->mois, 2);
 }
 
 TEST(Releve, SemaineCritiqueAbsente) {

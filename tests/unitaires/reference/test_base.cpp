@@ -112,7 +112,7 @@ TEST(BaseSousPrefectures, InvariantsDesEnregistrements) {
     for (std::size_t i = 0; i < sps.size(); ++i) {
         const auto& sp = sps[i];
         SCOPED_TRACE(sp.pcode);
-        if (i > 0) EXPECT_LT(sps[i - 1].pcode, sp.pcode);
+        if (i > 0) { EXPECT_LT(sps[i - 1].pcode, sp.pcode); }
         ASSERT_EQ(sp.pcode.size(), 10u);
         EXPECT_EQ(sp.pcode.substr(0, 2), "GN");
         EXPECT_TRUE(std::all_of(sp.pcode.begin() + 2, sp.pcode.end(), [](char c) { return c >= '0' && c <= '9'; }));
@@ -192,7 +192,7 @@ TEST(BaseSousPrefectures, Mailles) {
                                 [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
         const bool parSousPrefecture = m.fournisseur.rfind("gin_sp_", 0) == 0;
         EXPECT_EQ(m.orlenne.has_value(), !parSousPrefecture);
-        if (m.orlenne) EXPECT_EQ(m.orlenne->rfind("Orlenne Guinée 2.0.1 (DOI ", 0), 0u);
+        if (m.orlenne) { EXPECT_EQ(m.orlenne->rfind("Orlenne Guinée 2.0.1 (DOI ", 0), 0u); }
     }
     EXPECT_EQ(baseSousPrefectures().mailles.at("10;-15").fournisseur, "gin_boffa");
 }

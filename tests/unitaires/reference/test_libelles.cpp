@@ -62,8 +62,9 @@ TEST(NormaliserRecherche, ToutesLesSousPrefecturesDeLaBase) {
                 if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
                 plat += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             }
-            if (ascii && plat.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") == std::string::npos)
+            if (ascii && plat.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") == std::string::npos) {
                 EXPECT_EQ(n, plat);
+            }
             // Un caractère accentué donne une seule lettre : autant de caractères que
             // de points de code.
             if (!ascii) {
@@ -87,7 +88,7 @@ TEST(RechercherSousPrefectures, Rangs) {
     EXPECT_EQ(kerouane[0]->nom, "Kérouané Centre");
     for (std::size_t i = 1; i < kerouane.size(); ++i) {
         EXPECT_EQ(kerouane[i]->prefecture, "Kérouané");
-        if (i > 1) EXPECT_LT(normaliserRecherche(kerouane[i - 1]->nom), normaliserRecherche(kerouane[i]->nom));
+        if (i > 1) { EXPECT_LT(normaliserRecherche(kerouane[i - 1]->nom), normaliserRecherche(kerouane[i]->nom)); }
     }
 
     const auto centre = noms(rechercherSousPrefectures("centre", 4));

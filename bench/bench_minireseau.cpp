@@ -1,0 +1,259 @@
+// Vitesse du moteur du mini-réseau : le calcul par défaut (grille 20 × 20,
+// échelles de charge [0,7 ; 1 ; 1,3], enregistrement de 219 144 heures) et le
+// balayage seul, chacun mesuré dans la même exécution contre
+//   a) la répartition scalaire C++ sur un seul fil, cellule par cellule ;
+//   b) un portage JavaScript direct de la même boucle, exécuté par Node sur
+//      le même enregistrement (bench/reference/balayage_stockage.mjs).
+// Les rapports s'affichent en compteurs (x_vs_js, x_vs_scalaire) et en
+// résumé à la fin.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "../tests/unitaires/minireseau/fixture_moteur.h"
+#include "minireseau/balayage.h"
+#include "minireseau/dimensionnement.h"
+#include "minireseau/grille_auto.h"
+#include "minireseau/production.h"
+
+using namespace merivo;
+
+namespace {
+
+// Axes de 20 valeurs (le plafond de la grille automatique, soit son pire cas
+// de 400 cellules) sur l'étendue de la grille automatique de l'étude.
+std::vector<double> vingtValeurs(const PlageAxe& a) {
+    std::vector<double> v;
+    for (int i = 0; i < 20; ++i) v.push_back(a.min + (a.max - a.min) * i / 19);
+    return v;
+}
+
+struct Donnees {
+    EntreesMoteur entrees;
+    std::vector<double> pvParKwc;
+    std::vector<SerieCharge> charges;  // 1, 0,7, 1,3 : comme le calcul par défaut
+    std::vector<double> capacites;
+    StockageBalayage stockage;
+    std::filesystem::path fichierJs;
+};
+
+std::string fichierJsCree;  // retiré par le résumé final
+
+const Donnees& donnees() {
+    static const Donnees d = [] {
+        Donnees d;
+        const auto serie = essais::enregistrementVingtCinqAns();
+        d.entrees = essais::entreesVillage(serie, 20);
+        EntreesMoteur& e = d.entrees;
+        DonneesPreDimensionnement pre;
+        for (const auto& p : e.charge.postes) pre.energiesJourKwh.push_back(p.energieJourKwh);
+        pre.climatologie = e.ressource.climatologieHep;
+        for (double f : e.charge.facteurParMois) pre.facteurParMois.push_back(f);
+        for (double f : e.charge.croissance.facteurParAnnee) pre.facteurParAnnee.push_back(f);
+        pre.degradationAnnuelle = e.champ.degradationAnnuelle;
+        pre.horizonAnnees = e.horizon.annees;
+        pre.pr = e.champ.pr;
+        const GrilleAuto g = grilleAutomatique(*preDimensionner(pre), std::vector<double>{0.7, 1, 1.3});
+        e.grille.champsKwc = vingtValeurs(g.champ);
+        e.grille.stockagesKwh = vingtValeurs(g.stockage);
+        e.echellesCharge = std::vector<double>{0.7, 1, 1.3};
+        e.groupe = GroupeEntrees{40, 0.3, 0.9};
+        const int N = static_cast<int>(e.horizon.annees);
+        d.pvParKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, N, N);
+        for (double s : {1.0, 0.7, 1.3}) d.charges.push_back(serieChargeAnnee(e.charge, serie->mois, serie->heures, N, s));
+        for (double s : e.grille.stockagesKwh) d.capacites.push_back(capaciteVieillie(s, e.stockage.vieillissementAnnuel, N));
+        d.stockage = {e.stockage.etaCharge, e.stockage.etaDecharge, e.stockage.puissanceChargeMaxKw,
+                      e.stockage.puissanceDechargeMaxKw};
+        // Le même enregistrement pour le portage JavaScript.
+        d.fichierJs = std::filesystem::temp_directory_path() / ("merivo_balayage_" + std::to_string(::getpid()) + ".bin");
+        fichierJsCree = d.fichierJs.string();
+        std::ofstream f(d.fichierJs, std::ios::binary);
+        auto ecrire = [&](double v) { f.write(reinterpret_cast<const char*>(&v), sizeof v); };
+        ecrire(static_cast<double>(d.pvParKwc.size()));
+        ecrire(static_cast<double>(e.grille.champsKwc.size()));
+        ecrire(static_cast<double>(d.capacites.size()));
+        ecrire(static_cast<double>(d.charges.size()));
+        ecrire(d.stockage.etaCharge);
+        ecrire(d.stockage.etaDecharge);
+        ecrire(d.stockage.puissanceChargeMaxKw ? 1 : 0);
+        ecrire(d.stockage.puissanceChargeMaxKw.value_or(0));
+        ecrire(d.stockage.puissanceDechargeMaxKw ? 1 : 0);
+        ecrire(d.stockage.puissanceDechargeMaxKw.value_or(0));
+        for (double v : d.pvParKwc) ecrire(v);
+        for (double v : e.grille.champsKwc) ecrire(v);
+        for (double v : d.capacites) ecrire(v);
+        for (const SerieCharge& c : d.charges)
+            for (double v : c.serieKw) ecrire(v);
+        return d;
+    }();
+    return d;
+}
+
+std::mutex verrouTemps;
+std::map<std::string, double> tempsMoyens;  // secondes par itération
+
+void noter(const std::string& nom, double secondes) {
+    std::lock_guard v(verrouTemps);
+    tempsMoyens[nom] = secondes;
+}
+
+double temps(const std::string& nom) {
+    std::lock_guard v(verrouTemps);
+    auto it = tempsMoyens.find(nom);
+    return it == tempsMoyens.end() ? 0 : it->second;
+}
+
+// Lance le portage JavaScript ; rend son temps de calcul (s) mesuré dans Node,
+// lecture du fichier exclue, et vérifie qu'il rend les mêmes LPSP.
+double lancerNode(std::vector<double>* lpsp) {
+    const auto sortie = std::filesystem::path(donnees().fichierJs).replace_extension(".lpsp");
+    const std::string commande = "node \"" MERIVO_SOURCE_DIR "/bench/reference/balayage_stockage.mjs\" \"" +
+                                 donnees().fichierJs.string() + "\" \"" + sortie.string() + "\"";
+    FILE* p = ::popen(commande.c_str(), "r");
+    if (!p) return -1;
+    char ligne[128] = {};
+    const bool lu = std::fgets(ligne, sizeof ligne, p) != nullptr;
+    if (::pclose(p) != 0 || !lu) return -1;
+    if (lpsp) {
+        std::ifstream f(sortie, std::ios::binary);
+        double v;
+        while (f.read(reinterpret_cast<char*>(&v), sizeof v)) lpsp->push_back(v);
+    }
+    std::filesystem::remove(sortie);
+    return std::atof(ligne) / 1000;
+}
+
+void rapports(benchmark::State& etat, const std::string& js, const std::string& scalaire, double secondes) {
+    if (temps(js) > 0) etat.counters["x_vs_js"] = temps(js) / secondes;
+    if (temps(scalaire) > 0) etat.counters["x_vs_scalaire"] = temps(scalaire) / secondes;
+}
+
+std::vector<std::span<const double>> charges() {
+    std::vector<std::span<const double>> c;
+    for (const SerieCharge& s : donnees().charges) c.push_back(s.serieKw);
+    return c;
+}
+
+// --- Balayage seul (3 échelles × 20 × 20 cellules) ---
+
+void BM_Balayage_JsNode(benchmark::State& etat) {
+    double total = 0;
+    for (auto _ : etat) {
+        std::vector<double> lpsp;
+        const double s = lancerNode(&lpsp);
+        if (s < 0) {
+            etat.SkipWithError("node introuvable ou en échec");
+            return;
+        }
+        // Le portage rend exactement les LPSP du balayage C++.
+        const auto nappes = balayerRapide(donnees().pvParKwc, charges(), donnees().entrees.grille.champsKwc,
+                                          donnees().capacites, donnees().stockage);
+        std::size_t k = 0, ecarts = 0;
+        for (const auto& n : nappes)
+            for (const auto& l : n.lpsp)
+                for (double v : l) ecarts += k < lpsp.size() && std::memcmp(&v, &lpsp[k++], sizeof v) == 0 ? 0 : 1;
+        etat.counters["ecarts_js"] = static_cast<double>(ecarts);
+        etat.SetIterationTime(s);
+        total += s;
+    }
+    noter("balayage_js", total / static_cast<double>(etat.iterations()));
+}
+BENCHMARK(BM_Balayage_JsNode)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_Balayage_ScalaireCpp(benchmark::State& etat) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat)
+        for (const auto& c : charges())
+            benchmark::DoNotOptimize(balayerScalaire(donnees().pvParKwc, c, donnees().entrees.grille.champsKwc,
+                                                     donnees().capacites, donnees().stockage));
+    noter("balayage_scalaire", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                                   static_cast<double>(etat.iterations()));
+}
+BENCHMARK(BM_Balayage_ScalaireCpp)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_Balayage_Rapide(benchmark::State& etat) {
+    OptionsBalayage o;
+    o.fils = static_cast<unsigned>(etat.range(0));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat)
+        benchmark::DoNotOptimize(balayerRapide(donnees().pvParKwc, charges(), donnees().entrees.grille.champsKwc,
+                                               donnees().capacites, donnees().stockage, o));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                     static_cast<double>(etat.iterations());
+    rapports(etat, "balayage_js", "balayage_scalaire", s);
+    etat.SetLabel(std::string(nomJeuSimd(jeuSimdDisponible())) + ", " + std::to_string(o.fils) + " fil(s)");
+    if (o.fils == std::thread::hardware_concurrency()) noter("balayage_rapide", s);
+}
+BENCHMARK(BM_Balayage_Rapide)
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
+    ->MinTime(1.0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// --- Calcul par défaut complet ---
+
+void BM_CalculDefaut_JsNode(benchmark::State& etat) {
+    // La part du calcul que le portage JavaScript reproduit : le balayage des
+    // trois échelles, soit l'essentiel du calcul ; le reste (transposition,
+    // relevé, bilans) n'est compté qu'au C++, ce qui avantage la référence.
+    double total = 0;
+    for (auto _ : etat) {
+        const double s = lancerNode(nullptr);
+        if (s < 0) {
+            etat.SkipWithError("node introuvable ou en échec");
+            return;
+        }
+        etat.SetIterationTime(s);
+        total += s;
+    }
+    noter("calcul_js", total / static_cast<double>(etat.iterations()));
+}
+BENCHMARK(BM_CalculDefaut_JsNode)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_CalculDefaut_ScalaireCpp(benchmark::State& etat) {
+    OptionsCalcul o;
+    o.mode = ModeBalayage::Scalaire;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
+    noter("calcul_scalaire", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                                 static_cast<double>(etat.iterations()));
+}
+BENCHMARK(BM_CalculDefaut_ScalaireCpp)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_CalculDefaut_Rapide(benchmark::State& etat) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                     static_cast<double>(etat.iterations());
+    rapports(etat, "calcul_js", "calcul_scalaire", s);
+    noter("calcul_rapide", s);
+}
+BENCHMARK(BM_CalculDefaut_Rapide)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Résumé des rapports à la fin de l'exécution.
+struct Resume {
+    ~Resume() {
+        auto ligne = [](const char* quoi, const std::string& rapide, const std::string& js, const std::string& scalaire) {
+            const double r = temps(rapide);
+            if (r <= 0) return;
+            std::printf("%s : rapide %.1f ms ; JavaScript (Node) %.1f ms, rapport %.1f ; scalaire C++ %.1f ms, rapport %.1f\n",
+                        quoi, r * 1e3, temps(js) * 1e3, temps(js) / r, temps(scalaire) * 1e3, temps(scalaire) / r);
+        };
+        std::printf("\n");
+        ligne("Calcul par défaut", "calcul_rapide", "calcul_js", "calcul_scalaire");
+        ligne("Balayage seul    ", "balayage_rapide", "balayage_js", "balayage_scalaire");
+        std::error_code ec;
+        if (!fichierJsCree.empty()) std::filesystem::remove(fichierJsCree, ec);
+    }
+} resume;
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Conversions JSON de l'entrée et du résultat du moteur, pour le pont : les
+// noms des membres sont ceux des enregistrements.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "minireseau/dimensionnement.h"
+
+namespace merivo {
+
+// Lit une entrée ; un nombre nul se lit NaN pour que le validateur concerné le
+// refuse avec son propre message. Une forme illisible lève ErreurSimple.
+// Avec `fichier`, la ressource et les corrections viennent du fichier de
+// ressource lu, comme pour un calcul lancé depuis l'étude.
+EntreesMoteur entreesDepuisJson(const nlohmann::json& entrees, const FichierRessource* fichier = nullptr);
+
+nlohmann::ordered_json jsonOptimum(const OptimumGrille& o);
+nlohmann::ordered_json jsonReleve(const Releve& r);
+nlohmann::ordered_json jsonResultat(const ResultatDimensionnement& r);
+nlohmann::ordered_json jsonCible(const CibleMinireseau& c);
+nlohmann::ordered_json jsonGrille(const GrilleMoteur& g);
+
+// JSON canonique : membres d'objet triés, nombres écrits comme l'interface
+// d'origine les écrit.
+std::string jsonCanoniqueMoteur(const nlohmann::json& valeur);
+
+}  // namespace merivo
