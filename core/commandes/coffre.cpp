@@ -125,7 +125,7 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
     table.enregistrer("connexion.sante", [](const json&, Services& s) { return s.connexion.clientSocle()->lireSante(); });
     table.enregistrer("connexion.edition", [](const json&, Services& s) -> json {
         auto e = s.connexion.clientSocle()->lireEdition();
-        return e ? *e : json(nullptr);
+        return e ? json(*e) : json(nullptr);
     });
     table.enregistrer("connexion.formatCle", [](const json& args, Services&) {
         return verifierFormatCleAcces(texteArgument(args, "cle"));

@@ -23,7 +23,7 @@ void enregistrerCommandesPreferences(TableCommandes& table, Services& services) 
     });
     table.enregistrer("preferences.lire", [](const json& args, Services& s) -> json {
         auto v = s.preferences.lire(cleDemandee(args));
-        return v ? *v : json(nullptr);
+        return v ? json(*v) : json(nullptr);
     });
     table.enregistrer("preferences.definir", [](const json& args, Services& s) -> json {
         s.preferences.definir(cleDemandee(args), args.contains("valeur") ? args["valeur"] : json(nullptr));

@@ -169,10 +169,9 @@ void Coffre::ecrireFichier(const Enregistrements& enregistrements) const {
                                                chiffrement.donnees());
     try {
         fs::create_directories(chemin_.parent_path());
-        ecrireFichierAtomique(chemin_, std::span<const std::uint8_t>(fichier));
         // Lisible par son seul propriétaire : une copie du fichier permettrait
         // d'éprouver des mots de passe hors du programme.
-        fs::permissions(chemin_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        ecrireFichierAtomique(chemin_, std::span<const std::uint8_t>(fichier), 0600);
     } catch (const std::exception& e) {
         throw ErreurCoffre("ECRITURE_ECHEC", std::string("Le coffre n'a pas pu être enregistré : ") + e.what());
     }
