@@ -298,6 +298,17 @@ void Coffre::ecrire(const std::string& nom, std::string_view texte) {
     {
         std::lock_guard v(verrou_);
         if (!cle_) nonDeverrouille();
+        // Un fichier que l'ouverture refuserait (plus gros que la taille admise,
+        // ou longueurs hors de leurs champs) ferait perdre tout le coffre au
+        // prochain démarrage : l'écriture est refusée avant de rien toucher.
+        std::uintmax_t taille = tailleEntete + tailleEtiquette + 2 + std::string_view(nomClientCoffre).size() + 4;
+        for (auto& [n, valeur] : enregistrements_)
+            if (n != nom) taille += 2 + n.size() + 4 + valeur.taille();
+        taille += 2 + nom.size() + 4 + texte.size();
+        if (nom.size() > 0xFFFFu || texte.size() > 0xFFFFFFFFu || taille > tailleMaxFichier)
+            throw ErreurCoffre("ECRITURE_ECHEC",
+                               "Le coffre n'a pas été enregistré : il dépasserait la taille qu'un coffre peut "
+                               "avoir. Rien n'a été modifié.");
         // Le fichier d'abord : en cas d'échec, la mémoire reste ce que le disque contient.
         Enregistrements nouveaux;
         for (auto& [n, valeur] : enregistrements_)

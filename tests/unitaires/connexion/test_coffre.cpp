@@ -208,3 +208,38 @@ TEST_F(CoffreTest, EchecDeDerivationNeDonneJamaisDeCle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Un enregistrement qui rendrait le fichier trop gros pour être relu est
+// refusé : le coffre sur disque et en mémoire reste celui d'avant, et se
+// rouvre.
+TEST(CoffreFormat, EcritureTropVolumineuseRefuseeSansPerdreLeCoffre) {
+    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+        std::fill(sortie.begin(), sortie.end(), static_cast<std::uint8_t>(mdp.size()));
+        return std::nullopt;
+    };
+    essai::DossierEssai dossier;
+    Coffre c(dossier.chemin(), rapide);
+    c.creer("mot");
+    c.ecrire(merivo::enregistrementContributions, R"({"u1":{"action":"retirer"}})");
+    const auto avant = dossier.lire("vault.hold");
+
+    const std::string enorme(64u * 1024u * 1024u, 'x');
+    try {
+        c.ecrire(merivo::enregistrementContributions, enorme);
+        FAIL() << "écriture acceptée";
+    } catch (const merivo::ErreurCoffre& e) {
+        EXPECT_EQ(e.code(), "ECRITURE_ECHEC");
+    }
+    EXPECT_THROW(c.ecrire(std::string(70000, 'n'), "1"), merivo::ErreurCoffre);  // nom trop long pour le format
+    EXPECT_EQ(dossier.lire("vault.hold"), avant);
+    EXPECT_EQ(c.lireStrict(merivo::enregistrementContributions), R"({"u1":{"action":"retirer"}})");
+
+    c.verrouiller();
+    Coffre relu(dossier.chemin(), rapide);
+    EXPECT_EQ(codeDeverrouillage(relu, "mot"), "");
+    EXPECT_EQ(relu.lire(merivo::enregistrementContributions), R"({"u1":{"action":"retirer"}})");
+}
+
+}  // namespace
