@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "connexion/schemas.h"
+
 namespace merivo {
 
 using json = nlohmann::json;
@@ -61,13 +63,13 @@ json detailsHttp(std::optional<long> status, const json& payload, const std::str
 }  // namespace
 
 std::optional<std::string> extraireCodeErreur(const json& payload) {
-    if (!payload.is_object() || payload.size() != 1 || !payload.contains("erreur")) return std::nullopt;
-    const auto& e = payload["erreur"];
-    if (!e.is_object() || !e.contains("code") || !e["code"].is_string() || !e.contains("message") ||
-        !e["message"].is_string())
+    // Le même contrôle que toute réponse : un membre que l'enveloppe ne cite
+    // pas (identifiant de trace…) est ignoré, il ne fait pas perdre le code.
+    try {
+        return schemas::enveloppeErreur().valider(payload)["erreur"]["code"].get<std::string>();
+    } catch (const SchemaNonRespecte&) {
         return std::nullopt;
-    if (e.contains("details") && !e["details"].is_object()) return std::nullopt;
-    return e["code"].get<std::string>();
+    }
 }
 
 std::string traduireCodeErreur(const std::string& code) {

@@ -149,6 +149,12 @@ TEST_F(ClientTest, StatutsSansEnveloppe) {
     // Une enveloppe incomplète (sans message) n'est pas une enveloppe.
     serveur.regler("/v1/health", {.status = 503, .corps = R"({"erreur":{"code":"AUTH_CLE_INVALIDE"}})"});
     EXPECT_FALSE(attraper<merivo::TavikHttpError>([&] { client().lireSante(); }).codeErreurSocle());
+    // Des membres en plus, comme partout ailleurs, sont ignorés : le code reste lu.
+    serveur.regler("/v1/health", {.status = 401, .corps = R"({"erreur":{"code":"AUTH_CLE_INVALIDE","message":"m"},"trace":"a1"})"});
+    auto enPlus = attraper<merivo::TavikHttpError>([&] { client().lireSante(); });
+    EXPECT_EQ(enPlus.codeErreurSocle(), "AUTH_CLE_INVALIDE");
+    EXPECT_EQ(merivo::messageErreurConnexion(enPlus),
+              "Clé d'accès Tavik invalide ou révoquée. Contactez l'administrateur Tavik pour obtenir une nouvelle clé.");
 }
 
 TEST_F(ClientTest, EditionAbsenteN404) {
