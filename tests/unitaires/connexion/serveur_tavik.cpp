@@ -86,6 +86,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             return;
         }
         if (c.status) res.status = c.status;
+        if (c.redirection) res.set_header("Location", *c.redirection);
         if (c.code) {
             res.set_content(json{{"erreur", {{"code", *c.code}, {"message", "refus d'essai"}, {"details", {{"n", 1}}}}}}.dump(),
                             "application/json");

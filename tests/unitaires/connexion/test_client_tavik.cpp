@@ -247,6 +247,21 @@ TEST_F(ClientTest, FormeSureDesAdresses) {
     EXPECT_TRUE(serveur.requetes().empty());
 }
 
+// Une redirection n'est jamais suivie : elle emporterait la clé vers une
+// autre adresse. Elle se lit comme un échec de statut.
+TEST_F(ClientTest, RedirectionJamaisSuivie) {
+    for (int statut : {301, 302, 307, 308}) {
+        serveur.oublierRequetes();
+        serveur.regler("/v1/health", {.status = statut, .redirection = serveur.url() + "/ailleurs"});
+        auto e = attraper<merivo::TavikHttpError>([&] { client().lireSante(); });
+        EXPECT_EQ(e.status(), statut);
+        EXPECT_EQ(merivo::messageErreurConnexion(e), "Erreur HTTP " + std::to_string(statut) + " sur /v1/health.");
+        serveur.regler("/couverture", {.status = statut, .redirection = serveur.url() + "/ailleurs"});
+        EXPECT_THROW(merivo::requeteCouverture(calage(), 1, 2, reglagesRapides()), merivo::TavikHttpError);
+        EXPECT_EQ(serveur.requetes().size(), 2u) << statut;
+    }
+}
+
 TEST_F(ClientTest, ServiceDeCalage) {
     auto couverture = merivo::requeteCouverture(calage(), 9.5, -13.25, reglagesRapides());
     EXPECT_EQ(couverture["ancre"]["code"], "gin_conakry");
