@@ -61,6 +61,12 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
     });
     // Tout changement d'adresse ou de clé invalide les requêtes que la vue garde en cache.
     services.preferences.ecouter([&services](const std::string& cle, const json& valeur) {
+        // Un autre dossier d'études invalide aussi tout ce qui touche aux études,
+        // dont les capsules, verdicts, domaine et réserves venus des serveurs.
+        if (cle == clePreferenceDossierEtudes) {
+            services.routeServeur.invalider();
+            return;
+        }
         if (cle != clePreferenceUrlSocle) return;
         // La même adresse enregistrée à nouveau ne change rien : pas d'invalidation.
         if (!services.connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()

@@ -146,6 +146,10 @@ TEST_F(RouteServeurTest, DomaineEtReservesJusquALInvalidation) {
     appeler("ressource.reservesCalage");
     EXPECT_EQ(serveur.requetes().size(), 4u);
     EXPECT_EQ(serveur.requetes().back().autorisation, "Bearer tavik_UNEAUTRECLEDEVINGTCARACTERES");
+    // Un autre dossier d'études : les requêtes des études sont redemandées.
+    appeler("preferences.definir", {{"cle", "dossierEtudes"}, {"valeur", (dossier / "etudes").string()}});
+    appeler("ressource.domaineCouverture");
+    EXPECT_EQ(serveur.requetes().size(), 5u);
 
     // Une poignée reste valable après l'invalidation : son texte est redemandé.
     auto c = appeler("ressource.capsulePoint", point)["ok"];
