@@ -243,3 +243,31 @@ TEST(CoffreFormat, EcritureTropVolumineuseRefuseeSansPerdreLeCoffre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deux écritures du même contenu ne rejouent jamais le même nonce : le chiffré
+// change entièrement, l'en-tête fixe (signature, version, témoin) reste.
+TEST(CoffreFormat, NonceNeufAChaqueEcriture) {
+    auto rapide = [](std::string_view, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+        std::fill(sortie.begin(), sortie.end(), 7);
+        return std::nullopt;
+    };
+    essai::DossierEssai dossier;
+    Coffre c(dossier.chemin(), rapide);
+    c.creer("mot");
+    std::vector<std::string> fichiers;
+    for (int i = 0; i < 3; ++i) {
+        c.ecrire(merivo::enregistrementCleAcces, "tavik_MEMECLEAVINGTCARACTERES");
+        fichiers.push_back(dossier.lire("vault.hold"));
+    }
+    for (std::size_t i = 1; i < fichiers.size(); ++i) {
+        ASSERT_EQ(fichiers[i].size(), fichiers[0].size());
+        EXPECT_EQ(fichiers[i].substr(0, 25), fichiers[0].substr(0, 25));
+        EXPECT_NE(fichiers[i].substr(25, 24), fichiers[0].substr(25, 24));
+        EXPECT_NE(fichiers[i].substr(49), fichiers[0].substr(49));
+    }
+    EXPECT_NE(fichiers[2].substr(25, 24), fichiers[1].substr(25, 24));
+}
+
+}  // namespace
