@@ -1,7 +1,8 @@
 #include "connexion/client_tavik.h"
 
+#include <algorithm>
 #include <map>
-#include <regex>
+#include <string_view>
 
 #include "commun/erreurs.h"
 #include "connexion/adresse.h"
@@ -118,8 +119,16 @@ json corpsErreur(const std::string& corps) {
 }  // namespace
 
 json verifierFormatCleAcces(const std::string& cle) {
-    static const std::regex format("^tavik_[A-Za-z0-9_-]{20,}$");
-    if (std::regex_match(cle, format)) return json{{"ok", true}};
+    // Parcours simple plutôt qu'une expression régulière : std::regex
+    // récurse à chaque caractère et fait déborder la pile sur un long texte
+    // collé dans le champ de la clé.
+    constexpr std::string_view prefixe = "tavik_";
+    const bool ok = cle.size() >= prefixe.size() + 20 && std::string_view(cle).starts_with(prefixe) &&
+                    std::all_of(cle.begin() + prefixe.size(), cle.end(), [](unsigned char c) {
+                        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                               c == '_' || c == '-';
+                    });
+    if (ok) return json{{"ok", true}};
     return json{{"ok", false}, {"raison", "format_invalide"}};
 }
 

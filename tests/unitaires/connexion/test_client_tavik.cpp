@@ -359,6 +359,10 @@ TEST(FormatCleAcces, Conseil) {
             EXPECT_EQ(r["raison"], "format_invalide");
         }
     }
+    // Un texte collé démesuré se contrôle sans faire tomber le programme.
+    const std::string longue = "tavik_" + std::string(1'000'000, 'a');
+    EXPECT_EQ(merivo::verifierFormatCleAcces(longue)["ok"], true);
+    EXPECT_EQ(merivo::verifierFormatCleAcces(longue + "!")["ok"], false);
 }
 
 TEST(Pays, TableEtValidation) {
