@@ -106,11 +106,41 @@ bool utf8Valide(const std::string& s) {
     return true;
 }
 
+// Les réponses attendues n'ont que quelques niveaux d'imbrication ; un corps
+// bien plus profond est refusé avant d'être lu, car copier ou écrire une
+// valeur JSON est récursif et ferait déborder la pile.
+constexpr int profondeurMaxJson = 128;
+
+bool imbricationBornee(std::string_view texte) {
+    int profondeur = 0;
+    bool dansChaine = false, echappe = false;
+    for (char c : texte) {
+        if (dansChaine) {
+            if (echappe) echappe = false;
+            else if (c == '\\') echappe = true;
+            else if (c == '"') dansChaine = false;
+        } else if (c == '"') {
+            dansChaine = true;
+        } else if (c == '[' || c == '{') {
+            if (++profondeur > profondeurMaxJson) return false;
+        } else if (c == ']' || c == '}') {
+            --profondeur;
+        }
+    }
+    return true;
+}
+
+// Rend une valeur « discarded » pour un corps illisible ou trop imbriqué.
+json lireJson(const std::string& texte) {
+    if (!imbricationBornee(texte)) return json(json::value_t::discarded);
+    return json::parse(texte, nullptr, false);
+}
+
 // Corps d'une réponse en échec : JSON si possible, sinon le texte (s'il en
 // est un : il doit pouvoir traverser le pont), sinon rien.
 json corpsErreur(const std::string& corps) {
     if (corps.empty()) return nullptr;
-    auto j = json::parse(corps, nullptr, false);
+    auto j = lireJson(corps);
     if (!j.is_discarded()) return j;
     if (utf8Valide(corps)) return corps;
     return "(corps non textuel)";
@@ -165,10 +195,10 @@ json ClientSocle::appelerJson(const std::string& chemin, const std::string& requ
                              corpsErreur(r.corps), chemin);
     json corps;
     if (r.status != 204 && !r.corps.empty()) {
-        corps = json::parse(r.corps, nullptr, false);
+        corps = lireJson(r.corps);
         if (corps.is_discarded())
             throw TavikValidationError("La réponse Socle " + chemin + " diverge du schéma attendu — " + note,
-                                       "corps illisible : JSON invalide", chemin);
+                                       "corps illisible : JSON invalide ou trop imbriqué", chemin);
     }
     try {
         return schema.valider(corps);
@@ -225,12 +255,12 @@ json requeteCalage(const ConfigClientCalage& config, const std::string& chemin, 
     auto r = envoyerHttp(RequeteHttp{"GET", sansBarresFinales(config.baseUrl) + chemin, secrets.entetes, std::nullopt},
                          reglages, endpoint);
     if (r.status < 200 || r.status > 299) {
-        json payload = json::parse(r.corps, nullptr, false);
+        json payload = lireJson(r.corps);
         if (payload.is_discarded()) payload = nullptr;
         throw TavikHttpError("tavik-calage " + chemin + " a échoué (status " + std::to_string(r.status) + ").",
                              r.status, payload, endpoint);
     }
-    json corps = json::parse(r.corps, nullptr, false);
+    json corps = lireJson(r.corps);
     if (corps.is_discarded()) throw ErreurSimple("Réponse illisible de tavik-calage " + chemin + " : JSON invalide.");
     try {
         return schema.valider(corps);

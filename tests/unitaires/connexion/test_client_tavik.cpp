@@ -192,6 +192,26 @@ TEST_F(ClientTest, CorpsMalformesOuHorsSchema) {
     }
 }
 
+// Un corps imbriqué très profondément (quelques centaines de Ko) se refuse
+// proprement : sa copie récursive ferait déborder la pile.
+TEST_F(ClientTest, CorpsTropImbriques) {
+    const std::string profond = std::string(200'000, '[') + std::string(200'000, ']');
+    const std::string details = R"({"erreur":{"code":"X","message":"m","details":{"a":)" + profond + "}}}";
+    serveur.regler("/v1/health", {.status = 500, .corps = profond});
+    EXPECT_EQ(attraper<merivo::TavikHttpError>([&] { client().lireSante(); }).status(), 500);
+    serveur.regler("/v1/health", {.status = 400, .corps = details});
+    EXPECT_FALSE(attraper<merivo::TavikHttpError>([&] { client().lireSante(); }).codeErreurSocle());
+    serveur.regler("/v1/health", {.corps = profond});
+    EXPECT_THROW(client().lireSante(), merivo::TavikValidationError);
+    serveur.regler("/couverture", {.status = 502, .corps = profond});
+    EXPECT_THROW(merivo::requeteCouverture(calage(), 1, 2, reglagesRapides()), merivo::TavikHttpError);
+    serveur.regler("/reserves", {.corps = profond});
+    EXPECT_THROW(merivo::requeteReserves(calage(), reglagesRapides()), merivo::ErreurDomaine);
+    // Des crochets dans un texte ne comptent pas comme imbrication.
+    serveur.regler("/v1/health", {.corps = R"({"statut":")" + std::string(1000, '[') + R"(\"{"})"});
+    EXPECT_EQ(client().lireSante()["statut"], std::string(1000, '[') + "\"{");
+}
+
 TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     serveur.regler("/v1/health", {.delaiMs = 2500});
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
