@@ -25,9 +25,9 @@ std::unique_ptr<CURLU, LibereUrl> analyser(std::string_view adresse) {
     return u;
 }
 
-std::optional<std::string> partie(CURLU* u, CURLUPart p) {
+std::optional<std::string> partie(CURLU* u, CURLUPart p, unsigned drapeaux = 0) {
     char* t = nullptr;
-    if (curl_url_get(u, p, &t, 0) != CURLUE_OK || !t) return std::nullopt;
+    if (curl_url_get(u, p, &t, drapeaux) != CURLUE_OK || !t) return std::nullopt;
     Texte garde(t);
     return std::string(t);
 }
@@ -65,8 +65,9 @@ std::string hoteUrl(std::string_view adresse) {
     if (!u) return std::string(adresse);
     auto hote = partie(u.get(), CURLUPART_HOST);
     if (!hote) return std::string(adresse);
-    // Le port n'est rendu que s'il figure dans l'adresse (pas le port par défaut du schéma).
-    if (auto port = partie(u.get(), CURLUPART_PORT)) return *hote + ":" + *port;
+    // Le port n'est rendu que s'il figure dans l'adresse et n'est pas celui du
+    // schéma (« https://h:443 » s'affiche « h », comme le lirait un navigateur).
+    if (auto port = partie(u.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) return *hote + ":" + *port;
     return *hote;
 }
 

@@ -124,6 +124,8 @@ TEST(AdresseServeur, FormeSure) {
 TEST(AdresseServeur, Hote) {
     EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example/api"), "socle.tavik.example");
     EXPECT_EQ(merivo::hoteUrl("http://127.0.0.1:8080/"), "127.0.0.1:8080");
+    EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example:443/"), "socle.tavik.example");
+    EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example:80"), "socle.tavik.example:80");
     EXPECT_EQ(merivo::hoteUrl("pas une adresse"), "pas une adresse");
     EXPECT_EQ(merivo::sansBarresFinales("https://a/api//"), "https://a/api");
 }
