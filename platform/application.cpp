@@ -305,6 +305,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
     installerServices(p.constructeur);
     p.services = std::make_unique<Services>(dossierDonneesApplication());
+    p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner([](const std::string& nom, const json& donnees) {
         json message{{"evenement", nom}, {"donnees", donnees}};
         auto* e = new EvenementEnAttente{"window.__merivoRecevoir && window.__merivoRecevoir(" +

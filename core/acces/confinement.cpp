@@ -35,12 +35,17 @@ Confinement::Confinement(fs::path dossierDonnees) {
 }
 
 void Confinement::definirDossierEtudes(std::optional<fs::path> dossier) {
-    dossierEtudes_.reset();
-    if (dossier) dossierEtudes_ = normaliserChemin(*dossier);
+    std::optional<fs::path> normalise;
+    if (dossier) normalise = normaliserChemin(*dossier);
+    std::lock_guard l(verrou_);
+    dossierEtudes_ = std::move(normalise);
 }
 
 void Confinement::autoriserFichierChoisi(OperationFichier operation, const fs::path& fichier) {
-    if (auto n = normaliserChemin(fichier)) choisis_.emplace_back(operation, *n);
+    if (auto n = normaliserChemin(fichier)) {
+        std::lock_guard l(verrou_);
+        choisis_.emplace_back(operation, *n);
+    }
 }
 
 bool Confinement::autorise(OperationFichier operation, const fs::path& brut) const {
@@ -49,6 +54,7 @@ bool Confinement::autorise(OperationFichier operation, const fs::path& brut) con
     const fs::path& chemin = *n;
     const auto rapports = dossierRapports();
     const bool dansDonnees = estSous(chemin, dossierDonnees_);
+    std::lock_guard l(verrou_);
     const bool dansEtudes = dossierEtudes_ && estSous(chemin, *dossierEtudes_);
     for (auto& [op, f] : choisis_)
         if (op == operation && f == chemin) return true;

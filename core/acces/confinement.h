@@ -3,6 +3,7 @@
 // programmes et aux adresses demandé au nom de l'interface : un chemin venu
 // d'un document ou de l'utilisateur ne sort jamais de son dossier.
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
     static bool urlAutorisee(std::string_view url);
 
 private:
+    // Les commandes tournent sur plusieurs fils : le dossier d'études peut
+    // changer pendant qu'une autre commande vérifie un chemin.
+    mutable std::mutex verrou_;
     std::filesystem::path dossierDonnees_;
     std::optional<std::filesystem::path> dossierEtudes_;
     std::vector<std::pair<OperationFichier, std::filesystem::path>> choisis_;

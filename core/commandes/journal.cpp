@@ -9,7 +9,7 @@ namespace {
 
 json listeJournal(const Journal& journal) {
     json liste = json::array();
-    for (const auto& e : journal.lire()) liste.push_back(versJson(e));
+    for (const auto& e : journal.lire()) liste.push_back(json(versJson(e)));
     return liste;
 }
 

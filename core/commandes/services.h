@@ -9,6 +9,10 @@
 #include <string>
 
 #include "acces/confinement.h"
+#include "connexion/client_tavik.h"
+#include "connexion/coffre.h"
+#include "connexion/preferences.h"
+#include "connexion/route_serveur.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
@@ -33,6 +37,14 @@ struct Services {
     explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
     Confinement confinement;
     Evenements evenements;
+    Preferences preferences{confinement.dossierDonnees()};
+    // Posée par la plateforme au démarrage : la dérivation du mot de passe du coffre.
+    DerivationCle deriverCleCoffre;
+    Coffre coffre{confinement.dossierDonnees(), [this](std::string_view m, std::span<std::uint8_t, 32> s) {
+                      return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
+                  }};
+    Connexion connexion;
+    RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude

@@ -16,7 +16,9 @@ namespace merivo {
 
 struct Services;
 
-using json = nlohmann::json;
+// Ordonné : l'ordre des membres choisi par le cœur (saisons, maillons…) est
+// celui que la vue parcourt.
+using json = nlohmann::ordered_json;
 
 struct ContexteAppel {
     std::string fenetre;  // étiquette de la fenêtre appelante ("main")

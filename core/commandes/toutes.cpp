@@ -7,6 +7,9 @@ void enregistrerCommandesApplication(TableCommandes&, Services&);
 void enregistrerCommandesJournal(TableCommandes&, Services&);
 void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
+void enregistrerCommandesPreferences(TableCommandes&, Services&);
+void enregistrerCommandesCoffre(TableCommandes&, Services&);
+void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesMinireseau(TableCommandes&, Services&);
 
@@ -16,6 +19,9 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesJournal(table, services);
     enregistrerCommandesReference(table, services);
     enregistrerCommandesRessource(table, services);
+    enregistrerCommandesPreferences(table, services);
+    enregistrerCommandesCoffre(table, services);
+    enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
     enregistrerCommandesMinireseau(table, services);
 }

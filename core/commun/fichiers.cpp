@@ -1,6 +1,7 @@
 #include "commun/fichiers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +17,13 @@ namespace {
 
 }  // namespace
 
-void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets) {
+void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
     const auto dossier = chemin.has_parent_path() ? chemin.parent_path() : std::filesystem::path(".");
     std::random_device alea;
     const auto temporaire =
         dossier / ("." + chemin.filename().string() + ".tmp-" + std::to_string(alea()) + std::to_string(::getpid()));
-    int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0) ::fchmod(fd, static_cast<mode_t>(mode));  // indépendant du masque umask
     if (fd < 0) echec("création de " + temporaire.string());
     std::size_t ecrit = 0;
     while (ecrit < octets.size()) {
@@ -56,9 +58,10 @@ void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const 
     }
 }
 
-void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte) {
-    ecrireFichierAtomique(chemin, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(texte.data()),
-                                                                texte.size()));
+void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode) {
+    ecrireFichierAtomique(chemin,
+                          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
+                          mode);
 }
 
 std::optional<std::string> lireFichierTexte(const std::filesystem::path& chemin) {

@@ -11,7 +11,7 @@
 #include "fixture_moteur.h"
 
 using namespace merivo;
-using json = nlohmann::json;
+using json = merivo::json;
 
 namespace {
 

@@ -1,0 +1,78 @@
+#include "connexion/adresse.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace merivo {
+
+namespace {
+
+struct LibereUrl {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct LibereTexte {
+    void operator()(char* t) const { curl_free(t); }
+};
+using Texte = std::unique_ptr<char, LibereTexte>;
+
+std::unique_ptr<CURLU, LibereUrl> analyser(std::string_view adresse) {
+    std::unique_ptr<CURLU, LibereUrl> u(curl_url());
+    if (!u) return nullptr;
+    const std::string copie(adresse);
+    // Sans CURLU_GUESS_SCHEME : une adresse sans schéma n'est pas une adresse.
+    if (curl_url_set(u.get(), CURLUPART_URL, copie.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return nullptr;
+    return u;
+}
+
+std::optional<std::string> partie(CURLU* u, CURLUPart p) {
+    char* t = nullptr;
+    if (curl_url_get(u, p, &t, 0) != CURLUE_OK || !t) return std::nullopt;
+    Texte garde(t);
+    return std::string(t);
+}
+
+bool hoteLocal(const std::string& hote) {
+    if (hote == "localhost" || hote == "[::1]") return true;
+    // 127.0.0.0/8, écrit en quatre nombres décimaux.
+    if (!hote.starts_with("127.")) return false;
+    int points = 0;
+    for (char c : hote) {
+        if (c == '.') ++points;
+        else if (c < '0' || c > '9') return false;
+    }
+    return points == 3;
+}
+
+}  // namespace
+
+std::optional<std::string> refusAdresseServeur(std::string_view adresse, bool requeteAdmise) {
+    auto u = analyser(adresse);
+    if (!u) return "Adresse du serveur illisible : « " + std::string(adresse) + " ».";
+    auto schema = partie(u.get(), CURLUPART_SCHEME).value_or("");
+    auto hote = partie(u.get(), CURLUPART_HOST).value_or("");
+    if (hote.empty()) return "Adresse du serveur sans hôte : « " + std::string(adresse) + " ».";
+    if (partie(u.get(), CURLUPART_USER) || partie(u.get(), CURLUPART_PASSWORD) ||
+        (!requeteAdmise && partie(u.get(), CURLUPART_QUERY)) || partie(u.get(), CURLUPART_FRAGMENT))
+        return "L'adresse du serveur ne peut porter ni identifiants, ni requête, ni fragment.";
+    if (schema == "https") return std::nullopt;
+    if (schema == "http" && hoteLocal(hote)) return std::nullopt;
+    return "Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).";
+}
+
+std::string hoteUrl(std::string_view adresse) {
+    auto u = analyser(adresse);
+    if (!u) return std::string(adresse);
+    auto hote = partie(u.get(), CURLUPART_HOST);
+    if (!hote) return std::string(adresse);
+    // Le port n'est rendu que s'il figure dans l'adresse (pas le port par défaut du schéma).
+    if (auto port = partie(u.get(), CURLUPART_PORT)) return *hote + ":" + *port;
+    return *hote;
+}
+
+std::string sansBarresFinales(std::string_view adresse) {
+    while (!adresse.empty() && adresse.back() == '/') adresse.remove_suffix(1);
+    return std::string(adresse);
+}
+
+}  // namespace merivo

@@ -1,0 +1,338 @@
+#include "connexion/client_tavik.h"
+
+#include <map>
+#include <regex>
+
+#include "commun/erreurs.h"
+#include "connexion/adresse.h"
+#include "connexion/erreurs_connexion.h"
+#include "connexion/memoire_protegee.h"
+#include "texte/nombre_js.h"
+
+namespace merivo {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* noteSnapshot = "le snapshot OpenAPI versionné dans @tavik/client doit être rafraîchi.";
+constexpr const char* noteModeles =
+    "les modèles de données du serveur ont peut-être changé : le schéma du client doit être ajusté.";
+
+const std::map<std::string, std::string, std::less<>>& tablePays() {
+    static const std::map<std::string, std::string, std::less<>> t{
+        {"ben", "Bénin"}, {"bfa", "Burkina Faso"}, {"civ", "Côte d'Ivoire"}, {"gin", "Guinée"},
+        {"mli", "Mali"},  {"ner", "Niger"},        {"sen", "Sénégal"},       {"tgo", "Togo"},
+    };
+    return t;
+}
+
+// Une clé portant un retour à la ligne injecterait des en-têtes : elle n'est
+// jamais envoyée.
+bool cleEnvoyable(const std::string& cle) {
+    for (unsigned char c : cle)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// La copie de la clé reçue du lecteur est effacée dès l'en-tête construit.
+std::vector<std::string> entetesAutorisation(std::optional<std::string> jeton) {
+    struct Effacer {
+        std::optional<std::string>& j;
+        ~Effacer() {
+            if (j) effacerMemoire(j->data(), j->size());
+        }
+    } effacer{jeton};
+    if (!jeton || jeton->empty()) return {};
+    if (!cleEnvoyable(*jeton))
+        throw TavikClientNonConfigureError("La clé d'accès contient des caractères interdits ; saisissez-la à nouveau.");
+    return {"Authorization: Bearer " + *jeton};
+}
+
+// Valeur d'un paramètre de requête, codée comme encodeURIComponent.
+std::string encoderComposant(const std::string& v) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : v) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos)
+            r += static_cast<char>(c);
+        else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r;
+}
+
+// Efface les copies de la clé une fois la requête partie.
+struct EntetesSecrets {
+    std::vector<std::string> entetes;
+    ~EntetesSecrets() {
+        for (auto& e : entetes) effacerMemoire(e.data(), e.size());
+    }
+};
+
+std::string requeteLatLon(double lat, double lon) { return "lat=" + texteNombreJs(lat) + "&lon=" + texteNombreJs(lon); }
+
+bool utf8Valide(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = s[i];
+        std::size_t n;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const unsigned char d = s[i + k];
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Formes trop longues, substituts et points hors Unicode refusés.
+        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// Corps d'une réponse en échec : JSON si possible, sinon le texte (s'il en
+// est un : il doit pouvoir traverser le pont), sinon rien.
+json corpsErreur(const std::string& corps) {
+    if (corps.empty()) return nullptr;
+    auto j = json::parse(corps, nullptr, false);
+    if (!j.is_discarded()) return j;
+    if (utf8Valide(corps)) return corps;
+    return "(corps non textuel)";
+}
+
+}  // namespace
+
+json verifierFormatCleAcces(const std::string& cle) {
+    static const std::regex format("^tavik_[A-Za-z0-9_-]{20,}$");
+    if (std::regex_match(cle, format)) return json{{"ok", true}};
+    return json{{"ok", false}, {"raison", "format_invalide"}};
+}
+
+std::string nomPays(const std::string& code) {
+    auto it = tablePays().find(code);
+    return it == tablePays().end() ? code : it->second;
+}
+
+std::optional<std::string> validerCodePays(const json& valeur) {
+    if (!valeur.is_string()) return std::nullopt;
+    auto code = valeur.get<std::string>();
+    if (code.empty() || !tablePays().contains(code)) return std::nullopt;
+    return code;
+}
+
+ClientSocle::ClientSocle(std::string baseUrl, LecteurJeton lecteurCle, ReglagesHttp reglages)
+    : baseUrl_(sansBarresFinales(baseUrl)), lecteurCle_(std::move(lecteurCle)), reglages_(reglages) {}
+
+ReponseHttp ClientSocle::envoyer(const std::string& methode, const std::string& cheminEtRequete,
+                                 std::optional<std::string> corps, std::vector<std::string> entetes) const {
+    EntetesSecrets secrets{entetesAutorisation(lecteurCle_ ? lecteurCle_() : std::nullopt)};
+    for (auto& e : entetes) secrets.entetes.push_back(std::move(e));
+    const auto chemin = cheminEtRequete.substr(0, cheminEtRequete.find('?'));
+    return envoyerHttp(RequeteHttp{methode, baseUrl_ + cheminEtRequete, secrets.entetes, std::move(corps)}, reglages_,
+                       chemin);
+}
+
+json ClientSocle::appelerJson(const std::string& chemin, const std::string& requete, bool edition404Nulle,
+                              const Schema& schema, const std::string& note) const {
+    auto r = envoyer("GET", requete.empty() ? chemin : chemin + "?" + requete);
+    if (edition404Nulle && r.status == 404) return nullptr;
+    if (r.status < 200 || r.status > 299)
+        throw TavikHttpError("Socle " + chemin + " a échoué (status " + std::to_string(r.status) + ").", r.status,
+                             corpsErreur(r.corps), chemin);
+    json corps;
+    if (r.status != 204 && !r.corps.empty()) {
+        corps = json::parse(r.corps, nullptr, false);
+        if (corps.is_discarded())
+            throw TavikValidationError("La réponse Socle " + chemin + " diverge du schéma attendu — " + note,
+                                       "corps illisible : JSON invalide", chemin);
+    }
+    try {
+        return schema.valider(corps);
+    } catch (const SchemaNonRespecte& e) {
+        throw TavikValidationError("La réponse Socle " + chemin + " diverge du schéma attendu — " + note, e.what(),
+                                   chemin);
+    }
+}
+
+std::optional<json> ClientSocle::lireEdition() const {
+    auto r = appelerJson("/v1/edition", "", true, schemas::reponseEdition(), noteModeles);
+    if (r.is_null()) return std::nullopt;
+    return r;
+}
+
+json ClientSocle::lireSante() const { return appelerJson("/v1/health", "", false, schemas::reponseSante(), noteSnapshot); }
+
+json ClientSocle::resoudreLocalite(double lat, double lon) const {
+    return appelerJson("/v1/localites/resolution", requeteLatLon(lat, lon), false, schemas::reponseResolution(),
+                       noteModeles);
+}
+
+json ClientSocle::listerSeries(const std::vector<std::pair<std::string, std::string>>& filtres, int limitePages) const {
+    json toutes = json::array();
+    for (int page = 0; page < limitePages; ++page) {
+        std::string requete;
+        for (auto& [nom, valeur] : filtres) requete += encoderComposant(nom) + "=" + encoderComposant(valeur) + "&";
+        requete += "limit=" + std::to_string(taillePageSeries) + "&offset=" + std::to_string(page * taillePageSeries);
+        auto p = appelerJson("/v1/series", requete, false, schemas::pageSeries(), noteSnapshot);
+        for (auto& s : p["items"]) toutes.push_back(std::move(s));
+        if (p["items"].empty() || static_cast<double>(toutes.size()) >= p["total"].get<double>()) break;
+    }
+    return toutes;
+}
+
+std::string ClientSocle::telechargerCapsule(double lat, double lon, bool calage) const {
+    const std::string chemin = "/v1/etudes/capsule";
+    auto r = envoyer("GET", chemin + "?" + requeteLatLon(lat, lon) + "&calage=" + (calage ? "true" : "false"));
+    if (r.status < 200 || r.status > 299)
+        throw TavikHttpError("Socle " + chemin + " a échoué (status " + std::to_string(r.status) + ").", r.status,
+                             corpsErreur(r.corps), chemin);
+    if (r.corps.empty() || !utf8Valide(r.corps))
+        throw TavikHttpError("Socle " + chemin + " a renvoyé un corps vide ou non textuel.", r.status,
+                             r.corps.empty() ? json(nullptr) : json("(corps non textuel)"), chemin);
+    return std::move(r.corps);
+}
+
+namespace {
+
+json requeteCalage(const ConfigClientCalage& config, const std::string& chemin, const Schema& schema,
+                   const ReglagesHttp& reglages, const Schema* ancien = nullptr) {
+    EntetesSecrets secrets{entetesAutorisation(config.token)};
+    const auto endpoint = chemin;
+    auto r = envoyerHttp(RequeteHttp{"GET", sansBarresFinales(config.baseUrl) + chemin, secrets.entetes, std::nullopt},
+                         reglages, endpoint);
+    if (r.status < 200 || r.status > 299) {
+        json payload = json::parse(r.corps, nullptr, false);
+        if (payload.is_discarded()) payload = nullptr;
+        throw TavikHttpError("tavik-calage " + chemin + " a échoué (status " + std::to_string(r.status) + ").",
+                             r.status, payload, endpoint);
+    }
+    json corps = json::parse(r.corps, nullptr, false);
+    if (corps.is_discarded()) throw ErreurSimple("Réponse illisible de tavik-calage " + chemin + " : JSON invalide.");
+    try {
+        return schema.valider(corps);
+    } catch (const SchemaNonRespecte& e) {
+        if (ancien) {
+            try {
+                return convertirCouvertureAncienne(ancien->valider(corps));
+            } catch (const SchemaNonRespecte&) {
+            }
+        }
+        throw TavikValidationError("La réponse tavik-calage " + chemin + " diverge du schéma attendu.", e.what(),
+                                   endpoint);
+    }
+}
+
+}  // namespace
+
+json convertirCouvertureAncienne(const json& a) {
+    const std::string ancre = a["ghi"]["ancre"].get<std::string>();
+    std::string libelle = ancre;
+    if (!libelle.empty() && libelle[0] >= 'a' && libelle[0] <= 'z') libelle[0] = static_cast<char>(libelle[0] - 'a' + 'A');
+    json r;
+    r["point"] = a["point"];
+    r["ancre"] = {{"code", "gin_" + ancre}, {"libelle", libelle}, {"pays", "Guinée"}, {"dphi_deg", nullptr},
+                  {"serie_sol", "gin_" + ancre + "_ghi_esmap_wapp_2021_2023"}, {"station", nullptr}};
+    r["ghi"] = {{"ancre", a["ghi"]["ancre"]}, {"residu_median_pct", a["ghi"]["residu_median_pct"]},
+                {"residu_p80_pct", a["ghi"]["residu_p80_pct"]}, {"saisons", a["ghi"]["saisons"]}, {"dphi_deg", nullptr}};
+    r["dni"] = {{"ancre", a["dni"]["ancre"]}, {"residu_median_pct", a["dni"]["residu_median_pct"]},
+                {"residu_p80_pct", a["dni"]["residu_p80_pct"]}, {"dphi_deg", nullptr}};
+    r["couvert"] = a["couvert"];
+    r["pixel_grille"] = a["pixel_grille"];
+    r["version_calage"] = a["version_calage"];
+    return r;
+}
+
+json requeteCouverture(const ConfigClientCalage& config, double lat, double lon, const ReglagesHttp& reglages) {
+    return requeteCalage(config, "/couverture?" + requeteLatLon(lat, lon), schemas::reponseCouverture(), reglages,
+                         &schemas::reponseCouvertureAncienne());
+}
+
+json requeteDomaine(const ConfigClientCalage& config, const ReglagesHttp& reglages) {
+    return requeteCalage(config, "/domaine", schemas::reponseDomaine(), reglages);
+}
+
+json requeteReserves(const ConfigClientCalage& config, const ReglagesHttp& reglages) {
+    return requeteCalage(config, "/reserves", schemas::reponseReserves(), reglages);
+}
+
+bool Connexion::definirUrlSocle(const std::string& url) {
+    std::lock_guard v(verrou_);
+    if (urlSocle_ == url) return false;
+    urlSocle_ = url;
+    client_.reset();
+    return true;
+}
+
+void Connexion::definirUrlCalage(const std::string& url) {
+    std::lock_guard v(verrou_);
+    urlCalage_ = url;
+}
+
+void Connexion::definirLecteurBearerToken(LecteurJeton lecteur) {
+    std::lock_guard v(verrou_);
+    lecteurBearer_ = std::move(lecteur);
+    client_.reset();
+}
+
+void Connexion::definirLecteurCalageToken(LecteurJeton lecteur) {
+    std::lock_guard v(verrou_);
+    lecteurCalage_ = std::move(lecteur);
+}
+
+std::optional<std::string> Connexion::urlSocle() const {
+    std::lock_guard v(verrou_);
+    return urlSocle_;
+}
+
+std::optional<std::string> Connexion::urlCalage() const {
+    std::lock_guard v(verrou_);
+    return urlCalage_;
+}
+
+std::shared_ptr<const ClientSocle> Connexion::clientSocle() const {
+    std::lock_guard v(verrou_);
+    if (!urlSocle_ || urlSocle_->empty())
+        throw TavikClientNonConfigureError("URL Tavik Socle non configurée. Configurez l'URL dans Paramètres.");
+    if (!lecteurBearer_)
+        throw TavikClientNonConfigureError("Le coffre sécurisé doit être déverrouillé avant toute requête.");
+    if (!client_) client_ = std::make_shared<const ClientSocle>(*urlSocle_, lecteurBearer_, reglages_);
+    return client_;
+}
+
+ConfigClientCalage Connexion::configCalage() const {
+    LecteurJeton lecteur;
+    std::string url;
+    {
+        std::lock_guard v(verrou_);
+        if (!urlCalage_ || urlCalage_->empty())
+            throw TavikClientNonConfigureError("URL du service de calage non configurée.");
+        url = *urlCalage_;
+        lecteur = lecteurCalage_;
+    }
+    return ConfigClientCalage{url, lecteur ? lecteur() : std::nullopt};
+}
+
+json Connexion::lireCouvertureCalage(double lat, double lon) const {
+    return requeteCouverture(configCalage(), lat, lon, reglages_);
+}
+
+json Connexion::lireDomaineCalage() const { return requeteDomaine(configCalage(), reglages_); }
+
+json Connexion::lireReservesCalage() const { return requeteReserves(configCalage(), reglages_); }
+
+}  // namespace merivo

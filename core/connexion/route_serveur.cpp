@@ -1,0 +1,219 @@
+#include "connexion/route_serveur.h"
+
+#include "commun/erreurs.h"
+#include "ressource/fichier_ressource.h"
+#include "ressource/transposition.h"
+#include "texte/nombre_js.h"
+
+namespace merivo {
+
+using json = nlohmann::json;
+
+namespace {
+
+// Le verdict d'un point suit la péremption ordinaire des requêtes (5 min).
+constexpr auto fraicheurVerdict = std::chrono::minutes(5);
+
+std::string clePoint(std::string_view prefixe, bool drapeau, double lat, double lon) {
+    return std::string(prefixe) + "|" + (drapeau ? "true" : "false") + "|" + texteNombreJs(lat) + "|" + texteNombreJs(lon);
+}
+
+json mensuel(const std::vector<double>& v) {
+    json r = json::array();
+    for (double x : v) r.push_back(x);
+    return r;
+}
+
+json resumeCapsule(const FichierRessource& f, double lat, double lon, bool calage) {
+    const auto& r = f.ressource;
+    json resume{{"latitudeDeg", lat}, {"longitudeDeg", lon}, {"mode", calage ? "cale" : "brut"}};
+    resume["metadonnees"] = json::parse(f.metadonnees.dump());
+    resume["climatologieHep"] = mensuel(r.climatologieHep);
+    resume["climatologieSourceHep"] = mensuel(r.climatologieSourceHep);
+    const auto t = transposerRessource(r);
+    resume["climatologieCaleeHep"] = mensuel(t.climatologieCaleeHep);
+    resume["facteursParMois"] = mensuel(t.facteursParMois);
+    resume["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
+    resume["saisons"] = r.calage ? json::parse(jsonCalage(*r.calage).dump())["saisons"] : json::array();
+    resume["periodes"] = {
+        {"type", {{"debut", r.enregistrementType.periode.debut}, {"fin", r.enregistrementType.periode.fin}}},
+        {"contraignant",
+         {{"debut", r.enregistrementContraignant.periode.debut}, {"fin", r.enregistrementContraignant.periode.fin}}},
+        {"domaineValidite", {{"debut", r.domaineValidite.debut}, {"fin", r.domaineValidite.fin}}}};
+    resume["heures"] = {{"type", r.enregistrementType.sequence ? r.enregistrementType.sequence->taille() : 0},
+                        {"contraignant",
+                         r.enregistrementContraignant.sequence ? r.enregistrementContraignant.sequence->taille() : 0}};
+    return resume;
+}
+
+}  // namespace
+
+json resolutionSite(const json& r) {
+    return json{{"localiteCode", r["localite"]["code"]},       {"localiteNom", r["localite"]["nom"]},
+                {"celluleLatMin", r["cellule"]["lat_min"]},    {"celluleLonMin", r["cellule"]["lon_min"]},
+                {"serieClimatologie", r["serie_climatologie"]}, {"distanceKm", r["distance_km"]},
+                {"memeCellule", r["meme_cellule"]}};
+}
+
+json couvertureDepuisReponses(const json& r, const json& c) {
+    const auto& ancre = c["ancre"];
+    return json{{"localiteNom", r["localite"]["nom"]},
+                {"localiteCode", r["localite"]["code"]},
+                {"serieClimatologie", r["serie_climatologie"]},
+                {"serieSol", ancre["serie_sol"]},
+                {"distanceKm", r["distance_km"]},
+                {"celluleLatMin", r["cellule"]["lat_min"]},
+                {"celluleLonMin", r["cellule"]["lon_min"]},
+                {"memeCellule", r["meme_cellule"]},
+                {"couvert", c["couvert"]},
+                {"stationCalageCode", ancre["code"]},
+                {"distanceStationKm", nullptr},
+                {"ancreCalage", ancre["code"]},
+                {"ancreLibelle", ancre["libelle"]},
+                {"ancrePays", ancre["pays"]},
+                {"versionCalage", c["version_calage"]},
+                {"residuGhiMedianPct", c["ghi"]["residu_median_pct"]},
+                {"residuGhiP80Pct", c["ghi"]["residu_p80_pct"]},
+                {"residuDniMedianPct", c["dni"]["residu_median_pct"]},
+                {"residuDniP80Pct", c["dni"]["residu_p80_pct"]},
+                {"dphiGhi", c["ghi"]["dphi_deg"]},
+                {"ancreDni", c["dni"]["ancre"]},
+                {"dphiDni", c["dni"]["dphi_deg"]}};
+}
+
+bool jetonCalageNonBlanc(const std::optional<std::string>& jeton) {
+    if (!jeton) return false;
+    return jeton->find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+}
+
+bool calageApplicable(bool modeCale, const json& couvert) { return modeCale && couvert.is_boolean() && couvert.get<bool>(); }
+
+RouteServeur::RouteServeur(Connexion& connexion, LecteurModeCale modeCale, std::size_t textesGardes)
+    : connexion_(connexion), modeCale_(std::move(modeCale)), textesGardes_(textesGardes == 0 ? 1 : textesGardes) {}
+
+void RouteServeur::invalider() {
+    std::lock_guard v(verrou_);
+    ++generation_;
+    verdicts_.clear();
+    resumes_.clear();
+    textes_.clear();
+    domaine_.reset();
+    reserves_.reset();
+}
+
+json RouteServeur::verdictCouverture(double lat, double lon) {
+    const bool cale = modeCale_ && modeCale_();
+    const auto cle = clePoint("verdict", cale, lat, lon);
+    std::uint64_t generation;
+    {
+        std::lock_guard v(verrou_);
+        if (auto it = verdicts_.find(cle);
+            it != verdicts_.end() && std::chrono::steady_clock::now() - it->second.le < fraicheurVerdict)
+            return it->second.valeur;
+        generation = generation_;
+    }
+    const auto client = connexion_.clientSocle();
+    const json resolution = client->resoudreLocalite(lat, lon);
+    json verdict{{"resolution", resolutionSite(resolution)},
+                 {"couverture", nullptr},
+                 {"saisonsCalage", json::array()},
+                 {"cellulesCouvertes", json::array()},
+                 {"justificationDomaine", nullptr}};
+    if (cale) {
+        const json couverture = connexion_.lireCouvertureCalage(lat, lon);
+        verdict["couverture"] = couvertureDepuisReponses(resolution, couverture);
+        verdict["saisonsCalage"] = couverture["ghi"]["saisons"];
+    }
+    std::lock_guard v(verrou_);
+    if (generation == generation_) verdicts_[cle] = Verdict{verdict, std::chrono::steady_clock::now()};
+    return verdict;
+}
+
+std::shared_ptr<const std::string> RouteServeur::telecharger(double lat, double lon, bool calage) {
+    return std::make_shared<const std::string>(connexion_.clientSocle()->telechargerCapsule(lat, lon, calage));
+}
+
+RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
+    const bool cale = modeCale_ && modeCale_();
+    // En mode calé, la capsule attend le verdict : le calage n'est demandé
+    // que pour un point couvert.
+    const bool calage = cale && calageApplicable(true, verdictCouverture(lat, lon)["couverture"]["couvert"]);
+    const auto poignee = clePoint("point", calage, lat, lon);
+    std::uint64_t generation;
+    {
+        std::lock_guard v(verrou_);
+        if (auto it = resumes_.find(poignee); it != resumes_.end()) return {poignee, it->second};
+        generation = generation_;
+    }
+    auto texte = telecharger(lat, lon, calage);
+    // Le texte servi doit se lire comme un fichier de ressource avant d'être gardé.
+    auto resume = resumeCapsule(lireFichierRessource(*texte), lat, lon, calage);
+    std::lock_guard v(verrou_);
+    if (generation == generation_) {
+        resumes_[poignee] = resume;
+        textes_.emplace_front(poignee, texte);
+        while (textes_.size() > textesGardes_) textes_.pop_back();
+    }
+    return {poignee, std::move(resume)};
+}
+
+std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee) {
+    {
+        std::lock_guard v(verrou_);
+        for (auto it = textes_.begin(); it != textes_.end(); ++it)
+            if (it->first == poignee) {
+                textes_.splice(textes_.begin(), textes_, it);
+                return it->second;
+            }
+    }
+    // « point|<calage>|<lat>|<lon> »
+    const std::string p(poignee);
+    const auto a = p.find('|'), b = p.find('|', a + 1), c = p.find('|', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos || p.substr(0, a) != "point")
+        throw ErreurSimple("capsule inconnue : " + p);
+    const auto drapeau = p.substr(a + 1, b - a - 1);
+    double lat = 0, lon = 0;
+    try {
+        std::size_t fin = 0;
+        lat = std::stod(p.substr(b + 1, c - b - 1), &fin);
+        lon = std::stod(p.substr(c + 1), &fin);
+    } catch (const std::exception&) {
+        throw ErreurSimple("capsule inconnue : " + p);
+    }
+    if ((drapeau != "true" && drapeau != "false") || clePoint("point", drapeau == "true", lat, lon) != p)
+        throw ErreurSimple("capsule inconnue : " + p);
+    auto t = telecharger(lat, lon, drapeau == "true");
+    lireFichierRessource(*t);
+    std::lock_guard v(verrou_);
+    textes_.emplace_front(p, t);
+    while (textes_.size() > textesGardes_) textes_.pop_back();
+    return t;
+}
+
+json RouteServeur::domaine() {
+    std::uint64_t generation;
+    {
+        std::lock_guard v(verrou_);
+        if (domaine_) return *domaine_;
+        generation = generation_;
+    }
+    auto d = connexion_.lireDomaineCalage();
+    std::lock_guard v(verrou_);
+    if (generation == generation_) domaine_ = d;
+    return d;
+}
+
+json RouteServeur::reserves() {
+    std::uint64_t generation;
+    {
+        std::lock_guard v(verrou_);
+        if (reserves_) return *reserves_;
+        generation = generation_;
+    }
+    auto r = connexion_.lireReservesCalage();
+    std::lock_guard v(verrou_);
+    if (generation == generation_) reserves_ = r;
+    return r;
+}
+
+}  // namespace merivo

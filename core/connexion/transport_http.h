@@ -1,0 +1,41 @@
+#pragma once
+// Transport HTTP des requêtes vers les serveurs Tavik (libcurl). Forme sûre :
+// https:// seulement (http:// vers la machine elle-même), certificats
+// vérifiés, aucune redirection suivie, délais bornés, corps plafonnés.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace merivo {
+
+struct ReglagesHttp {
+    std::chrono::milliseconds delaiConnexion{10'000};
+    // Une capsule de 8 Mo sur une liaison lente prend plusieurs minutes : le
+    // délai total est large, et c'est l'arrêt du flux qui coupe la requête.
+    std::chrono::milliseconds delaiTotal{600'000};
+    std::chrono::seconds delaiInactivite{30};
+    // Une capsule de point tient environ 8 Mo de texte ; au-delà de ce
+    // plafond, le corps est refusé plutôt que gardé en mémoire.
+    std::size_t tailleMaxCorps = 64u * 1024u * 1024u;
+};
+
+struct ReponseHttp {
+    long status = 0;
+    std::string corps;
+};
+
+struct RequeteHttp {
+    std::string methode = "GET";  // "GET" ou "POST"
+    std::string url;
+    std::vector<std::string> entetes;
+    std::optional<std::string> corps;
+};
+
+// Envoie la requête ; lève ErreurReseauTavik quand aucune réponse complète
+// n'a été reçue (réseau, délai, plafond dépassé) et ErreurSimple quand
+// l'adresse n'a pas la forme sûre. `endpoint` ne sert qu'aux messages.
+ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages, const std::string& endpoint);
+
+}  // namespace merivo

@@ -1,0 +1,225 @@
+#include "serveur_tavik.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace essai {
+
+using json = nlohmann::json;
+
+struct ServeurTavik::Etat {
+    httplib::Server serveur;
+    std::thread fil;
+    int port = 0;
+    mutable std::mutex verrou;
+    std::map<std::string, Comportement> comportements;
+    std::vector<RequeteRecue> recues;
+    int totalSeries = 2500;
+    bool couvertureAncienne = false;
+    bool couvert = true;
+    std::string capsule = "tavik-ressource-1\n{\"essai\":true}\n";
+};
+
+namespace {
+
+json serie(int i) {
+    return {{"code", "serie_" + std::to_string(i)}, {"libelle", "Série " + std::to_string(i)},
+            {"localite_code", "gin_boffa"}, {"localite_nom", "Boffa"}, {"grandeur_code", "ghi"},
+            {"grandeur_label", "Rayonnement global"}, {"grandeur_unit", "W/m2"}, {"source_code", "nasa_power"},
+            {"source_label", "NASA POWER"}, {"periode_debut", "2001-01"}, {"periode_fin", nullptr},
+            {"methode_collecte", i % 2 ? json("satellite") : json(nullptr)}, {"actif", true}, {"en_plus", i}};
+}
+
+json saisons() {
+    json s = json::array();
+    const char* noms[] = {"janvier", "février", "mars", "avril", "mai", "juin",
+                          "juillet", "août", "septembre", "octobre", "novembre", "décembre"};
+    for (int m = 1; m <= 12; ++m) s.push_back({{"nom", noms[m - 1]}, {"mois", {m}}, {"biais", 0.01 * m}});
+    return s;
+}
+
+double nombre(const httplib::Request& r, const char* nom) {
+    return r.has_param(nom) ? std::stod(r.get_param_value(nom)) : 0.0;
+}
+
+}  // namespace
+
+ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
+    auto* e = etat_.get();
+    auto repondre = [e](const httplib::Request& req, httplib::Response& res) {
+        Comportement c;
+        int totalSeries;
+        bool ancienne;
+        bool couvert;
+        std::string capsule;
+        {
+            std::lock_guard v(e->verrou);
+            // L'ordre des paramètres compte : on garde la cible telle qu'elle est arrivée.
+            const auto q = req.target.find('?');
+            const std::string requete = q == std::string::npos ? "" : req.target.substr(q + 1);
+            e->recues.push_back({req.method, req.path, requete, req.get_header_value("Authorization"), req.body});
+            if (auto it = e->comportements.find(req.path); it != e->comportements.end()) c = it->second;
+            totalSeries = e->totalSeries;
+            ancienne = e->couvertureAncienne;
+            couvert = e->couvert;
+            capsule = e->capsule;
+        }
+        if (c.delaiMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.delaiMs));
+        if (c.tailleCorps) {
+            if (c.sansLongueur) {
+                auto taille = c.tailleCorps;
+                res.set_chunked_content_provider("application/json", [taille](std::size_t envoye, httplib::DataSink& sink) {
+                    if (envoye >= taille) {
+                        sink.done();
+                        return true;
+                    }
+                    std::string morceau(std::min<std::size_t>(65536, taille - envoye), 'x');
+                    return sink.write(morceau.data(), morceau.size());
+                });
+            } else {
+                res.set_content(std::string(c.tailleCorps, 'x'), "application/json");
+            }
+            return;
+        }
+        if (c.status) res.status = c.status;
+        if (c.code) {
+            res.set_content(json{{"erreur", {{"code", *c.code}, {"message", "refus d'essai"}, {"details", {{"n", 1}}}}}}.dump(),
+                            "application/json");
+            return;
+        }
+        if (c.corps) {
+            res.set_content(*c.corps, "application/json");
+            return;
+        }
+        if (c.status) return;  // statut seul, corps vide
+
+        const auto& p = req.path;
+        json r;
+        if (p == "/v1/edition") {
+            r = {{"edition_id", "tavik-gin-20260912"}, {"date_publication", "2026-09-12"}, {"revision_source", "r42"},
+                 {"inattendu", "abandonné"}};
+        } else if (p == "/v1/health") {
+            r = {{"statut", "ok"}, {"edition", "tavik-gin-20260912"}, {"version", "3.2.0"}, {"environnement", "essai"}};
+        } else if (p == "/v1/localites/resolution") {
+            const double lat = nombre(req, "lat"), lon = nombre(req, "lon");
+            r = {{"point", {{"latitude_deg", lat}, {"longitude_deg", lon}}},
+                 {"grandeur", "ghi"},
+                 {"cellule", {{"lat_min", 10}, {"lat_max", 11}, {"lon_min", -15}, {"lon_max", -14}}},
+                 {"localite", {{"code", "gin_boffa"}, {"nom", "Boffa"}, {"latitude_deg", 10.18}, {"longitude_deg", -14.04}}},
+                 {"distance_km", 12.5},
+                 {"meme_cellule", true},
+                 {"serie_climatologie", "gin_boffa_ghi_nasa_power_1991_2020"}};
+        } else if (p == "/v1/series") {
+            const int limit = static_cast<int>(nombre(req, "limit")), offset = static_cast<int>(nombre(req, "offset"));
+            json items = json::array();
+            for (int i = offset; i < std::min(totalSeries, offset + limit); ++i) items.push_back(serie(i));
+            r = {{"items", items}, {"total", totalSeries}, {"limit", limit}, {"offset", offset}};
+        } else if (p == "/v1/etudes/capsule") {
+            // Type non compressible : la bibliothèque compresserait sinon 8 Mo en
+            // Brotli de qualité maximale à chaque réponse, ce qui ralentit les essais.
+            res.set_content(capsule, "application/vnd.tavik.ressource");
+            return;
+        } else if (p == "/couverture") {
+            const double lat = nombre(req, "lat"), lon = nombre(req, "lon");
+            if (ancienne) {
+                r = {{"point", {{"lat", lat}, {"lon", lon}}},
+                     {"ghi", {{"ancre", "conakry"}, {"dclim", 0.2}, {"residu_median_pct", 3.1}, {"residu_p80_pct", 6.4},
+                              {"saisons", saisons()}}},
+                     {"dni", {{"ancre", "conakry"}, {"dclim", 0.3}, {"residu_median_pct", 5.0}, {"residu_p80_pct", 9.5}}},
+                     {"couvert", couvert},
+                     {"pixel_grille", {{"lat", 9.5}, {"lon", -13.5}, {"resolution_deg", 1}}},
+                     {"version_calage", "calage-guinee-v3"}};
+            } else {
+                r = {{"point", {{"lat", lat}, {"lon", lon}}},
+                     {"ancre", {{"code", "gin_conakry"}, {"libelle", "Conakry"}, {"pays", "Guinée"}, {"dphi_deg", 0.4},
+                                {"serie_sol", "gin_conakry_ghi_esmap_wapp_2021_2023"},
+                                {"station", {{"reseau", "ESMAP"}, {"tier", "1"}, {"debut_mesure", "2021-01"}, {"grandeurs", "ghi,dni"}}}}},
+                     {"ghi", {{"ancre", "gin_conakry"}, {"dphi_deg", 0.4}, {"residu_median_pct", 3.1}, {"residu_p80_pct", 6.4},
+                              {"saisons", saisons()}}},
+                     {"dni", {{"ancre", "gin_conakry"}, {"dphi_deg", 0.4}, {"residu_median_pct", 5.0}, {"residu_p80_pct", 9.5}}},
+                     {"couvert", couvert},
+                     {"pixel_grille", {{"lat", 9.5}, {"lon", -13.5}, {"resolution_deg", 1}}},
+                     {"version_calage", "calage-guinee-v3"}};
+            }
+        } else if (p == "/domaine") {
+            r = {{"version_calage", "calage-guinee-v3"},
+                 {"resolution_deg", 1},
+                 {"cellules", {{{"latMin", 9}, {"lonMin", -14}, {"ancre", "gin_conakry"}, {"ancre_libelle", "Conakry"},
+                                {"ancre_pays", "Guinée"}, {"residu_ghi_p80_pct", 6.4}, {"residu_dni_p80_pct", 9.5}},
+                               {{"latMin", 10}, {"lonMin", -14}, {"ancre", "gin_boke"},
+                                {"residu_ghi_p80_pct", 7}, {"residu_dni_p80_pct", 11}}}}};
+        } else if (p == "/reserves") {
+            r = {{"version_calage", "calage-guinee-v3"},
+                 {"documentees", true},
+                 {"seuils", {{"ghi_p80_pct", 8}, {"dni_p80_pct", 12}}},
+                 {"reserves", {{{"cle", "saison-pluies"}, {"titre", "Saison des pluies"}, {"texte", "Résidus plus forts."}}}},
+                 {"licence", "CC-BY-4.0"},
+                 {"correction_dni_disponible", false}};
+        } else {
+            res.status = 404;
+            res.set_content(json{{"erreur", {{"code", "RESSOURCE_INTROUVABLE"}, {"message", "inconnu"}}}}.dump(),
+                            "application/json");
+            return;
+        }
+        res.set_content(r.dump(), "application/json");
+    };
+    e->serveur.Get(R"(/.*)", repondre);
+    e->serveur.Post(R"(/.*)", repondre);
+    e->port = e->serveur.bind_to_any_port("127.0.0.1");
+    if (e->port <= 0) throw std::runtime_error("serveur d'essai : aucun port libre");
+    e->fil = std::thread([e] { e->serveur.listen_after_bind(); });
+    while (!e->serveur.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ServeurTavik::~ServeurTavik() {
+    etat_->serveur.stop();
+    if (etat_->fil.joinable()) etat_->fil.join();
+}
+
+std::string ServeurTavik::url() const { return "http://127.0.0.1:" + std::to_string(etat_->port); }
+
+void ServeurTavik::regler(const std::string& chemin, Comportement c) {
+    std::lock_guard v(etat_->verrou);
+    etat_->comportements[chemin] = std::move(c);
+}
+
+void ServeurTavik::toutRetablir() {
+    std::lock_guard v(etat_->verrou);
+    etat_->comportements.clear();
+}
+
+void ServeurTavik::definirTotalSeries(int total) {
+    std::lock_guard v(etat_->verrou);
+    etat_->totalSeries = total;
+}
+
+void ServeurTavik::definirCouvertureAncienne(bool ancienne) {
+    std::lock_guard v(etat_->verrou);
+    etat_->couvertureAncienne = ancienne;
+}
+
+void ServeurTavik::definirCouvert(bool couvert) {
+    std::lock_guard v(etat_->verrou);
+    etat_->couvert = couvert;
+}
+
+void ServeurTavik::definirCapsule(std::string texte) {
+    std::lock_guard v(etat_->verrou);
+    etat_->capsule = std::move(texte);
+}
+
+std::vector<RequeteRecue> ServeurTavik::requetes() const {
+    std::lock_guard v(etat_->verrou);
+    return etat_->recues;
+}
+
+void ServeurTavik::oublierRequetes() {
+    std::lock_guard v(etat_->verrou);
+    etat_->recues.clear();
+}
+
+}  // namespace essai

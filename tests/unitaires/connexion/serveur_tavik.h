@@ -1,0 +1,58 @@
+#pragma once
+// Serveur d'essai local (127.0.0.1, port éphémère) qui parle l'API du serveur
+// de données et du service de calage, avec des interrupteurs pour chaque
+// panne : statut et code d'erreur, lenteur, corps malformé ou démesuré.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace essai {
+
+struct Comportement {
+    int status = 0;                     // 0 : la réponse normale de l'adresse
+    std::optional<std::string> code;    // enveloppe {"erreur":{"code",…}} avec ce code
+    std::optional<std::string> corps;   // corps imposé tel quel (malformé, hors schéma…)
+    int delaiMs = 0;                    // attente avant de répondre
+    std::size_t tailleCorps = 0;        // corps démesuré de cette taille
+    bool sansLongueur = false;          // corps démesuré envoyé par morceaux, sans longueur annoncée
+};
+
+struct RequeteRecue {
+    std::string methode;
+    std::string chemin;
+    std::string requete;  // sans le « ? »
+    std::string autorisation;
+    std::string corps;
+};
+
+class ServeurTavik {
+public:
+    ServeurTavik();
+    ~ServeurTavik();
+    ServeurTavik(const ServeurTavik&) = delete;
+    ServeurTavik& operator=(const ServeurTavik&) = delete;
+
+    std::string url() const;  // http://127.0.0.1:<port>
+
+    void regler(const std::string& chemin, Comportement c);
+    void toutRetablir();
+
+    // Données servies.
+    void definirTotalSeries(int total);
+    void definirCouvertureAncienne(bool ancienne);
+    void definirCouvert(bool couvert);
+    void definirCapsule(std::string texte);
+
+    std::vector<RequeteRecue> requetes() const;
+    void oublierRequetes();
+
+private:
+    struct Etat;
+    std::unique_ptr<Etat> etat_;
+};
+
+}  // namespace essai

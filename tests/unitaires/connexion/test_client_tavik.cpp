@@ -1,0 +1,352 @@
+// Le client des serveurs Tavik, contre le serveur d'essai local, en HTTP réel.
+#include <gtest/gtest.h>
+
+#include "commun/erreurs.h"
+#include "connexion/client_tavik.h"
+#include "connexion/erreurs_connexion.h"
+#include "serveur_tavik.h"
+
+// Les comportements du serveur s'écrivent en initialiseurs désignés partiels.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string cleEssai = "tavik_ABCDEFGHIJKLMNOPQRSTUVWX";
+
+merivo::ReglagesHttp reglagesRapides(int delaiTotalMs = 10'000) {
+    merivo::ReglagesHttp r;
+    r.delaiConnexion = std::chrono::milliseconds(2000);
+    r.delaiTotal = std::chrono::milliseconds(delaiTotalMs);
+    r.tailleMaxCorps = 2 * 1024 * 1024;
+    return r;
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+    merivo::ClientSocle client(std::optional<std::string> suffixe = std::nullopt) {
+        return merivo::ClientSocle(serveur.url() + suffixe.value_or(""), [this] { return cle; }, reglagesRapides());
+    }
+    merivo::ConfigClientCalage calage() { return {serveur.url(), cle}; }
+
+    // Lance f et rend l'erreur attrapée (échoue si rien n'est levé).
+    template <class E, class F>
+    E attraper(F f) {
+        try {
+            f();
+        } catch (const E& e) {
+            return e;
+        }
+        ADD_FAILURE() << "aucune erreur levée";
+        throw std::logic_error("pas d'erreur");
+    }
+
+    essai::ServeurTavik serveur;
+    std::optional<std::string> cle = cleEssai;
+};
+
+TEST_F(ClientTest, ChaqueAdresseDuServeurDeDonnees) {
+    auto c = client();
+    auto edition = c.lireEdition();
+    ASSERT_TRUE(edition);
+    EXPECT_EQ(*edition, json({{"edition_id", "tavik-gin-20260912"}, {"date_publication", "2026-09-12"},
+                              {"revision_source", "r42"}}));  // le membre inconnu est abandonné
+    EXPECT_EQ(c.lireSante()["statut"], "ok");
+    auto resolution = c.resoudreLocalite(9.5, -13.25);
+    EXPECT_EQ(resolution["localite"]["code"], "gin_boffa");
+    EXPECT_EQ(resolution["meme_cellule"], true);
+    EXPECT_EQ(c.telechargerCapsule(9.5, -13.25, true), "tavik-ressource-1\n{\"essai\":true}\n");
+
+    auto r = serveur.requetes();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2].chemin, "/v1/localites/resolution");
+    EXPECT_EQ(r[2].requete, "lat=9.5&lon=-13.25");
+    EXPECT_EQ(r[3].requete, "lat=9.5&lon=-13.25&calage=true");
+    for (auto& q : r) EXPECT_EQ(q.autorisation, "Bearer " + cleEssai) << q.chemin;
+}
+
+TEST_F(ClientTest, CatalogueDesSeriesParPages) {
+    serveur.definirTotalSeries(2500);
+    auto series = client().listerSeries();
+    ASSERT_EQ(series.size(), 2500u);
+    EXPECT_FALSE(series[0].contains("en_plus"));
+    EXPECT_EQ(series[2499]["code"], "serie_2499");
+    auto r = serveur.requetes();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].requete, "limit=1000&offset=0");
+    EXPECT_EQ(r[2].requete, "limit=1000&offset=2000");
+
+    // Une page en échec fait échouer tout l'appel.
+    serveur.oublierRequetes();
+    serveur.regler("/v1/series", {.status = 503, .code = "INFRASTRUCTURE_BASE_INDISPONIBLE"});
+    EXPECT_THROW(client().listerSeries({{"grandeur", "ghi"}, {"localite", "Boké&x=1"}}), merivo::TavikHttpError);
+    EXPECT_EQ(serveur.requetes().at(0).requete, "grandeur=ghi&localite=Bok%C3%A9%26x%3D1&limit=1000&offset=0");
+}
+
+TEST_F(ClientTest, AdresseAvecBarreFinaleMemesRequetes) {
+    client("/").lireSante();
+    client("//").lireEdition();
+    auto r = serveur.requetes();
+    EXPECT_EQ(r[0].chemin, "/v1/health");
+    EXPECT_EQ(r[1].chemin, "/v1/edition");
+}
+
+TEST_F(ClientTest, SansCleAucunEnTete) {
+    cle.reset();
+    serveur.regler("/v1/health", {.status = 401, .code = "AUTH_HEADER_MANQUANT"});
+    auto e = attraper<merivo::TavikHttpError>([&] { client().lireSante(); });
+    EXPECT_EQ(serveur.requetes().at(0).autorisation, "");
+    EXPECT_EQ(merivo::messageErreurConnexion(e),
+              "Authentification requise. Vérifiez que la clé d'accès Tavik est renseignée dans les paramètres.");
+}
+
+// Les 17 codes du serveur et un code inconnu : chacun devient sa phrase.
+TEST_F(ClientTest, CodesDErreurDuServeur) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"AUTH_HEADER_MANQUANT", "Authentification requise. Vérifiez que la clé d'accès Tavik est renseignée dans les paramètres."},
+        {"AUTH_FORMAT_INVALIDE", "Format de clé d'accès invalide. L'en-tête doit être de la forme 'Authorization: Bearer <clé>'."},
+        {"AUTH_CLE_INVALIDE", "Clé d'accès Tavik invalide ou révoquée. Contactez l'administrateur Tavik pour obtenir une nouvelle clé."},
+        {"VALIDATION_CHAMP_MANQUANT", "Un champ obligatoire est manquant dans la requête."},
+        {"VALIDATION_VALEUR_INVALIDE", "Une valeur fournie n'est pas valide."},
+        {"VALIDATION_FORMAT_DATE_INVALIDE", "Format de date invalide. Le format attendu est AAAA-MM-JJ (jour) ou AAAA-MM (mois)."},
+        {"VALIDATION_FORMAT_NON_SUPPORTE", "Format de sortie demandé non supporté. Valeurs autorisées : json, csv."},
+        {"VALIDATION_LIMIT_HORS_BORNES", "Le paramètre de pagination 'limit' est hors des bornes autorisées pour cet endpoint."},
+        {"RESSOURCE_INTROUVABLE", "Ressource introuvable dans le catalogue Tavik."},
+        {"RESSOURCE_SERIE_INCONNUE", "Cette série n'existe pas dans le catalogue Tavik. Vérifiez le code de la série."},
+        {"GRANDEUR_F2_INCONNUE", "Grandeur paramétrable F2 inconnue."},
+        {"INCOMPATIBILITE_SOURCE_GRANDEUR", "La série source fournie n'est pas compatible avec ce calcul. Consultez la documentation de l'endpoint pour connaître la grandeur source attendue."},
+        {"PLAGE_TEMPORELLE_NON_DISPONIBLE", "La plage temporelle demandée dépasse les données disponibles pour cette série. Restreignez la période."},
+        {"PASSE_PLAT_INDISPONIBLE", "Le service passe-plat horaire est temporairement indisponible. Réessayez dans quelques instants."},
+        {"INFRASTRUCTURE_BASE_INDISPONIBLE", "La base de données Tavik est temporairement indisponible. Réessayez dans quelques instants."},
+        {"INFRASTRUCTURE_CACHE_INDISPONIBLE", "Le cache Tavik est temporairement indisponible. Le service reste utilisable mais peut être plus lent."},
+        {"SERVEUR_ERREUR_INTERNE", "Une erreur interne est survenue côté Tavik. Si elle persiste, contactez le support Tavik."},
+        {"CODE_FUTUR", "Erreur Tavik non traduite : CODE_FUTUR. Si elle persiste, contactez le support Tavik et mentionnez ce code."},
+    };
+    for (auto& [code, texte] : cas) {
+        serveur.regler("/v1/localites/resolution", {.status = 400, .code = code});
+        auto e = attraper<merivo::TavikHttpError>([&] { client().resoudreLocalite(9, -13); });
+        EXPECT_EQ(e.codeErreurSocle(), code);
+        EXPECT_EQ(e.status(), 400);
+        EXPECT_EQ(e.endpoint(), "/v1/localites/resolution");
+        EXPECT_STREQ(e.what(), "Socle /v1/localites/resolution a échoué (status 400).");
+        EXPECT_EQ(merivo::messageErreurConnexion(e), texte) << code;
+        EXPECT_EQ(e.details()["texte"], texte);  // la phrase voyage avec l'erreur jusqu'à la vue
+    }
+}
+
+TEST_F(ClientTest, StatutsSansEnveloppe) {
+    serveur.regler("/v1/health", {.status = 422});
+    auto e422 = attraper<merivo::TavikHttpError>([&] { client().lireSante(); });
+    EXPECT_FALSE(e422.codeErreurSocle());
+    EXPECT_EQ(merivo::messageErreurConnexion(e422), "La requête envoyée à Tavik contient des paramètres invalides.");
+
+    serveur.regler("/v1/health", {.status = 500, .corps = "panne <b>brute</b>"});
+    auto e500 = attraper<merivo::TavikHttpError>([&] { client().lireSante(); });
+    EXPECT_EQ(e500.payload(), "panne <b>brute</b>");
+    EXPECT_EQ(merivo::messageErreurConnexion(e500), "Erreur HTTP 500 sur /v1/health.");
+
+    // Une enveloppe incomplète (sans message) n'est pas une enveloppe.
+    serveur.regler("/v1/health", {.status = 503, .corps = R"({"erreur":{"code":"AUTH_CLE_INVALIDE"}})"});
+    EXPECT_FALSE(attraper<merivo::TavikHttpError>([&] { client().lireSante(); }).codeErreurSocle());
+}
+
+TEST_F(ClientTest, EditionAbsenteN404) {
+    serveur.regler("/v1/edition", {.status = 404, .code = "RESSOURCE_INTROUVABLE"});
+    EXPECT_EQ(client().lireEdition(), std::nullopt);
+    serveur.regler("/v1/health", {.status = 404});
+    EXPECT_THROW(client().lireSante(), merivo::TavikHttpError);
+}
+
+TEST_F(ClientTest, CorpsMalformesOuHorsSchema) {
+    struct Cas {
+        const char* chemin;
+        const char* corps;
+        std::function<void(merivo::ClientSocle&)> appel;
+        const char* debut;
+    } cas[] = {
+        {"/v1/health", "{pas du json", [](auto& c) { c.lireSante(); }, "La réponse Socle /v1/health diverge du schéma attendu — le snapshot OpenAPI"},
+        {"/v1/health", R"({"statut":200})", [](auto& c) { c.lireSante(); }, "La réponse Socle /v1/health diverge"},
+        {"/v1/health", "", [](auto& c) { c.lireSante(); }, "La réponse Socle /v1/health diverge"},
+        {"/v1/edition", R"({"edition_id":"x"})", [](auto& c) { c.lireEdition(); }, "La réponse Socle /v1/edition diverge du schéma attendu — les modèles"},
+        {"/v1/localites/resolution", R"({"point":{}})", [](auto& c) { c.resoudreLocalite(1, 2); }, "La réponse Socle /v1/localites/resolution diverge"},
+        {"/v1/series", R"({"items":[{"code":1}],"total":1,"limit":1000,"offset":0})", [](auto& c) { c.listerSeries(); }, "La réponse Socle /v1/series diverge"},
+    };
+    for (auto& k : cas) {
+        serveur.regler(k.chemin, {.corps = k.corps});
+        auto c = client();
+        auto e = attraper<merivo::TavikValidationError>([&] { k.appel(c); });
+        EXPECT_TRUE(std::string(e.what()).starts_with(k.debut)) << e.what();
+        EXPECT_EQ(e.endpoint(), k.chemin);
+        EXPECT_FALSE(e.cause().empty());
+        EXPECT_EQ(merivo::messageErreurConnexion(e), "Réponse de Tavik non conforme au format attendu sur " +
+                                                         std::string(k.chemin) +
+                                                         ". Signalez cette anomalie à votre administrateur.");
+        serveur.toutRetablir();
+    }
+}
+
+TEST_F(ClientTest, LenteurEtCorpsDemesures) {
+    serveur.regler("/v1/health", {.delaiMs = 2500});
+    merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
+    auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
+    EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
+
+    // Un serveur qui se tait est coupé par le délai d'inactivité : le délai
+    // total (une minute) laisserait la réponse arriver après 2,5 s.
+    auto reglages = reglagesRapides(60'000);
+    reglages.delaiInactivite = std::chrono::seconds(1);
+    merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
+    EXPECT_THROW(muet.lireSante(), merivo::ErreurReseauTavik);
+
+    for (bool sansLongueur : {false, true}) {
+        serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
+        auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
+        EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ClientTest, ServeurInjoignable) {
+    std::string adresse;
+    {
+        essai::ServeurTavik ephemere;
+        adresse = ephemere.url();
+    }  // arrêté : le port ne répond plus
+    merivo::ClientSocle c(adresse, [] { return std::nullopt; }, reglagesRapides());
+    EXPECT_THROW(c.lireSante(), merivo::ErreurReseauTavik);
+}
+
+TEST_F(ClientTest, CapsuleDePoint) {
+    serveur.regler("/v1/etudes/capsule", {.status = 503, .code = "PASSE_PLAT_INDISPONIBLE"});
+    auto e = attraper<merivo::TavikHttpError>([&] { client().telechargerCapsule(10, -12.5, false); });
+    EXPECT_STREQ(e.what(), "Socle /v1/etudes/capsule a échoué (status 503).");
+    EXPECT_EQ(e.status(), 503);
+    EXPECT_EQ(serveur.requetes().back().requete, "lat=10&lon=-12.5&calage=false");
+
+    for (std::string corps : {std::string(), std::string("\xff\xfe\x00\x01", 4)}) {
+        serveur.toutRetablir();
+        serveur.definirCapsule(corps);
+        auto vide = attraper<merivo::TavikHttpError>([&] { client().telechargerCapsule(10, -12.5, false); });
+        EXPECT_STREQ(vide.what(), "Socle /v1/etudes/capsule a renvoyé un corps vide ou non textuel.");
+        EXPECT_EQ(vide.status(), 200);
+    }
+}
+
+TEST_F(ClientTest, FormeSureDesAdresses) {
+    merivo::ClientSocle c("http://socle.exemple.org", [] { return std::nullopt; }, reglagesRapides());
+    EXPECT_THROW(c.lireSante(), merivo::ErreurSimple);
+    // Une clé qui porte un saut de ligne n'est jamais envoyée (injection d'en-tête).
+    cle = "tavik_abc\r\nX-Injecte: oui";
+    EXPECT_THROW(client().lireSante(), merivo::TavikClientNonConfigureError);
+    EXPECT_TRUE(serveur.requetes().empty());
+}
+
+TEST_F(ClientTest, ServiceDeCalage) {
+    auto couverture = merivo::requeteCouverture(calage(), 9.5, -13.25, reglagesRapides());
+    EXPECT_EQ(couverture["ancre"]["code"], "gin_conakry");
+    EXPECT_EQ(couverture["ghi"]["saisons"].size(), 12u);
+    auto r = serveur.requetes();
+    EXPECT_EQ(r.back().chemin, "/couverture");
+    EXPECT_EQ(r.back().requete, "lat=9.5&lon=-13.25");
+    EXPECT_EQ(r.back().autorisation, "Bearer " + cleEssai);
+
+    auto domaine = merivo::requeteDomaine(calage(), reglagesRapides());
+    EXPECT_EQ(domaine["cellules"][0]["ancre_libelle"], "Conakry");
+    EXPECT_TRUE(domaine["cellules"][1]["ancre_libelle"].is_null());  // absent : null
+    EXPECT_TRUE(domaine["cellules"][1]["ancre_pays"].is_null());
+    auto reserves = merivo::requeteReserves(calage(), reglagesRapides());
+    EXPECT_EQ(reserves["licence"], "CC-BY-4.0");
+    EXPECT_FALSE(reserves.contains("orlenne_doi"));
+
+    // Jeton vide : pas d'en-tête.
+    merivo::requeteDomaine({serveur.url(), ""}, reglagesRapides());
+    EXPECT_EQ(serveur.requetes().back().autorisation, "");
+}
+
+TEST_F(ClientTest, CouvertureAncienneConvertie) {
+    serveur.definirCouvertureAncienne(true);
+    auto c = merivo::requeteCouverture(calage(), 9.5, -13.25, reglagesRapides());
+    EXPECT_EQ(c["ancre"], json({{"code", "gin_conakry"}, {"libelle", "Conakry"}, {"pays", "Guinée"},
+                                {"dphi_deg", nullptr}, {"serie_sol", "gin_conakry_ghi_esmap_wapp_2021_2023"},
+                                {"station", nullptr}}));
+    EXPECT_TRUE(c["ghi"]["dphi_deg"].is_null());
+    EXPECT_FALSE(c["ghi"].contains("dclim"));
+    EXPECT_EQ(c["ghi"]["saisons"].size(), 12u);
+    EXPECT_EQ(c["version_calage"], "calage-guinee-v3");
+}
+
+TEST_F(ClientTest, ErreursDuServiceDeCalage) {
+    serveur.regler("/couverture", {.status = 403, .code = "AUTH_CLE_INVALIDE"});
+    auto e = attraper<merivo::TavikHttpError>([&] { merivo::requeteCouverture(calage(), 9.5, -13.25, reglagesRapides()); });
+    EXPECT_STREQ(e.what(), "tavik-calage /couverture?lat=9.5&lon=-13.25 a échoué (status 403).");
+    EXPECT_EQ(e.endpoint(), "/couverture?lat=9.5&lon=-13.25");
+    EXPECT_EQ(e.codeErreurSocle(), "AUTH_CLE_INVALIDE");
+
+    serveur.regler("/domaine", {.corps = R"({"version_calage":"v","resolution_deg":"1","cellules":[]})"});
+    auto v = attraper<merivo::TavikValidationError>([&] { merivo::requeteDomaine(calage(), reglagesRapides()); });
+    EXPECT_STREQ(v.what(), "La réponse tavik-calage /domaine diverge du schéma attendu.");
+
+    // Un corps qui n'est pas du JSON : erreur ordinaire, pas une erreur du client.
+    serveur.regler("/reserves", {.corps = "<html>"});
+    auto m = attraper<merivo::ErreurDomaine>([&] { merivo::requeteReserves(calage(), reglagesRapides()); });
+    EXPECT_EQ(m.type(), "Error");
+}
+
+TEST_F(ClientTest, ModuleDeConnexion) {
+    merivo::Connexion connexion(reglagesRapides());
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (const merivo::TavikClientNonConfigureError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(aucune erreur)");
+    };
+    EXPECT_EQ(message([&] { connexion.clientSocle(); }), "URL Tavik Socle non configurée. Configurez l'URL dans Paramètres.");
+    EXPECT_TRUE(connexion.definirUrlSocle(serveur.url()));
+    EXPECT_FALSE(connexion.definirUrlSocle(serveur.url()));
+    EXPECT_EQ(message([&] { connexion.clientSocle(); }), "Le coffre sécurisé doit être déverrouillé avant toute requête.");
+    EXPECT_EQ(message([&] { connexion.lireDomaineCalage(); }), "URL du service de calage non configurée.");
+
+    connexion.definirLecteurBearerToken([this] { return cle; });
+    auto premier = connexion.clientSocle();
+    EXPECT_EQ(connexion.clientSocle(), premier);  // gardé tant que l'adresse ne change pas
+    // La clé est lue à chaque requête : une nouvelle clé vaut sans reconstruire le client.
+    cle = "tavik_NOUVELLECLEQUIFAITVINGTCAR";
+    premier->lireSante();
+    EXPECT_EQ(serveur.requetes().back().autorisation, "Bearer tavik_NOUVELLECLEQUIFAITVINGTCAR");
+    connexion.definirUrlSocle(serveur.url() + "/");
+    EXPECT_NE(connexion.clientSocle(), premier);
+
+    connexion.definirUrlCalage(serveur.url());
+    connexion.definirLecteurCalageToken([] { return std::optional<std::string>("jeton-calage"); });
+    connexion.lireReservesCalage();
+    EXPECT_EQ(serveur.requetes().back().autorisation, "Bearer jeton-calage");
+}
+
+TEST(FormatCleAcces, Conseil) {
+    const std::pair<const char*, bool> cas[] = {
+        {"tavik_ABCDEFGHIJKLMNOPQRST", true},  {"tavik_abc-def_ghi-jkl_mno12", true},
+        {"tavik_ABCDEFGHIJKLMNOPQRS", false},  {"TAVIK_ABCDEFGHIJKLMNOPQRST", false},
+        {"cle_ABCDEFGHIJKLMNOPQRSTUV", false}, {"tavik_ABCDEFGHIJKLMNOPQRST ", false},
+        {"tavik_ABCDEFGHIJKLMNOPQRS!", false},
+    };
+    for (auto& [cle, ok] : cas) {
+        auto r = merivo::verifierFormatCleAcces(cle);
+        EXPECT_EQ(r["ok"], ok) << cle;
+        if (!ok) {
+            EXPECT_EQ(r["raison"], "format_invalide");
+        }
+    }
+}
+
+TEST(Pays, TableEtValidation) {
+    EXPECT_EQ(merivo::nomPays("civ"), "Côte d'Ivoire");
+    EXPECT_EQ(merivo::nomPays("xyz"), "xyz");
+    EXPECT_EQ(merivo::validerCodePays("gin"), "gin");
+    EXPECT_EQ(merivo::validerCodePays("xyz"), std::nullopt);
+    EXPECT_EQ(merivo::validerCodePays(12), std::nullopt);
+    EXPECT_EQ(merivo::validerCodePays(""), std::nullopt);
+}
+
+}  // namespace

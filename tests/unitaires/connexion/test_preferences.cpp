@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "commun/erreurs.h"
+#include "connexion/adresse.h"
+#include "dossier_essai.h"
+
+namespace {
+
+using merivo::json;
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    PreferencesTest() : services(dossier.chemin()) {
+        merivo::enregistrerToutesLesCommandes(table, services);
+        services.evenements.abonner([this](const std::string& nom, const json& d) { evenements.push_back({nom, d}); });
+    }
+    json appeler(const std::string& commande, const json& args) {
+        json requete{{"commande", commande}, {"args", args}};
+        return table.appeler(requete.dump(), {"main", merivo::origineApplication}, services);
+    }
+    essai::DossierEssai dossier;
+    merivo::Services services;
+    merivo::TableCommandes table;
+    std::vector<std::pair<std::string, json>> evenements;
+};
+
+TEST_F(PreferencesTest, PremierDemarrageSansFichierNiEcriture) {
+    for (auto cle : {"socle.url", "dossierEtudes", "theme"})
+        EXPECT_EQ(appeler("preferences.lire", {{"cle", cle}}), json({{"ok", nullptr}})) << cle;
+    EXPECT_FALSE(std::filesystem::exists(dossier.chemin()));
+}
+
+TEST_F(PreferencesTest, DefinirPrevientPuisEcrit) {
+    EXPECT_EQ(appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}}), json({{"ok", nullptr}}));
+    ASSERT_EQ(evenements.size(), 1u);
+    EXPECT_EQ(evenements[0].first, "preferences.changement");
+    EXPECT_EQ(evenements[0].second, json({{"cle", "theme"}, {"valeur", "dark"}}));
+    EXPECT_EQ(json::parse(dossier.lire("preferences.json")), json({{"theme", "dark"}}));
+    EXPECT_EQ(appeler("preferences.lire", {{"cle", "theme"}})["ok"], "dark");
+
+    // Un second magasin (nouveau démarrage) relit ce qui a été écrit.
+    merivo::Preferences relu(dossier.chemin());
+    EXPECT_EQ(relu.lire("theme"), json("dark"));
+}
+
+TEST_F(PreferencesTest, ClesInconnuesEtValeursRefuseesNeTouchentRien) {
+    struct Cas {
+        json args;
+    } cas[] = {
+        {{{"cle", "autre"}, {"valeur", 1}}},
+        {{{"cle", "theme"}, {"valeur", "rose"}}},
+        {{{"cle", "dossierEtudes"}, {"valeur", 12}}},
+        {{{"cle", "socle.url"}, {"valeur", "http://socle.exemple.org"}}},
+        {{{"cle", "socle.url"}, {"valeur", "socle.exemple.org"}}},
+        {{{"cle", "socle.url"}, {"valeur", "ftp://socle.exemple.org"}}},
+        {{{"valeur", "dark"}}},
+    };
+    for (auto& k : cas) {
+        auto r = appeler("preferences.definir", k.args);
+        ASSERT_TRUE(r.contains("erreur")) << k.args;
+        EXPECT_FALSE(r["erreur"]["message"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(evenements.empty());
+    EXPECT_FALSE(std::filesystem::exists(dossier / "preferences.json"));
+    EXPECT_TRUE(appeler("preferences.lire", {{"cle", "autre"}}).contains("erreur"));
+}
+
+TEST(Preferences, AutresClesConserveesALaReecriture) {
+    essai::DossierEssai dossier;
+    dossier.ecrire("preferences.json", R"({"socle.url":"https://a.exemple.org","inconnue":[1,2],"theme":null})");
+    merivo::Preferences p(dossier.chemin());
+    EXPECT_EQ(p.lire("socle.url"), json("https://a.exemple.org"));
+    EXPECT_EQ(p.lire("theme"), std::nullopt);
+    p.definir("dossierEtudes", "/home/u/etudes");
+    auto ecrit = json::parse(dossier.lire("preferences.json"));
+    EXPECT_EQ(ecrit["inconnue"], json({1, 2}));
+    EXPECT_EQ(ecrit["socle.url"], "https://a.exemple.org");
+    EXPECT_EQ(ecrit["dossierEtudes"], "/home/u/etudes");
+}
+
+// Un fichier endommagé n'est pas pris pour un fichier vide : les défauts
+// s'appliquent, mais le réglage suivant échoue au lieu de l'écraser.
+TEST_F(PreferencesTest, FichierIllisibleJamaisEcrase) {
+    for (std::string contenu : {"{pas du json", "[1,2]"}) {
+        essai::DossierEssai d;
+        d.ecrire("preferences.json", contenu);
+        merivo::Preferences p(d.chemin());
+        std::vector<json> vus;
+        p.ecouter([&](const std::string&, const json& v) { vus.push_back(v); });
+        EXPECT_EQ(p.lire("theme"), std::nullopt);
+        EXPECT_THROW(p.definir("theme", "dark"), merivo::ErreurSimple);
+        EXPECT_EQ(d.lire("preferences.json"), contenu);
+        EXPECT_EQ(vus.size(), 1u);  // la vue a tout de même reçu le choix
+    }
+}
+
+TEST(AdresseServeur, FormeSure) {
+    struct Cas {
+        const char* adresse;
+        bool admise;
+    } cas[] = {
+        {"https://socle.tavik.example", true},
+        {"https://socle.tavik.example:8443/api/", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://127.3.2.1", true},
+        {"http://[::1]:9000/", true},
+        {"http://localhost:3000", true},
+        {"http://socle.tavik.example", false},
+        {"http://127.0.0.1.exemple.org", false},
+        {"http://10.0.0.1", false},
+        {"https://moi:secret@socle.tavik.example", false},
+        {"https://socle.tavik.example/?x=1", false},
+        {"socle.tavik.example", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (auto& k : cas) EXPECT_EQ(!merivo::refusAdresseServeur(k.adresse).has_value(), k.admise) << k.adresse;
+}
+
+TEST(AdresseServeur, Hote) {
+    EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example/api"), "socle.tavik.example");
+    EXPECT_EQ(merivo::hoteUrl("http://127.0.0.1:8080/"), "127.0.0.1:8080");
+    EXPECT_EQ(merivo::hoteUrl("pas une adresse"), "pas une adresse");
+    EXPECT_EQ(merivo::sansBarresFinales("https://a/api//"), "https://a/api");
+}
+
+}  // namespace
