@@ -84,6 +84,7 @@ void Journal::desabonner(std::uint64_t abonnement) {
 }
 
 void Journal::prevenir() const {
+    std::lock_guard ordre(ordreAnnonces_);
     std::vector<std::shared_ptr<Ecouteur>> copie;
     {
         std::lock_guard verrou(verrou_);

@@ -52,7 +52,7 @@ public:
     void vider();
 
     // L'écouteur est appelé après chaque changement, hors du verrou, de sorte
-    // qu'il peut relire le journal.
+    // qu'il peut relire le journal ; les appels ne se chevauchent pas.
     std::uint64_t abonner(Ecouteur ecouteur);
     void desabonner(std::uint64_t abonnement);
 
@@ -60,6 +60,10 @@ private:
     void prevenir() const;
 
     mutable std::mutex verrou_;
+    // Les écouteurs relisent le journal puis l'annoncent : sans cet ordre, un
+    // auteur retardé entre sa lecture et son annonce ferait passer une liste
+    // ancienne après la récente. Récursif : un écouteur peut écrire à son tour.
+    mutable std::recursive_mutex ordreAnnonces_;
     std::vector<EntreeJournal> entrees_;  // la plus récente d'abord
     std::uint64_t dernierId_ = 0;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Ecouteur>>> ecouteurs_;

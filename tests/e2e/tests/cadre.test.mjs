@@ -227,6 +227,25 @@ describe('cadre de l’application', () => {
     assert.deepEqual(await titres(), ['a', 'b', 'c']);
   });
 
+  it('fermer une notification laisse ouverte la fenêtre ou la palette dessous ; un clic sur le voile la ferme', async () => {
+    for (const [evenement, fenetre] of [['merivo:raccourcis', '[data-fenetre=raccourcis]'], ['merivo:palette', '[data-palette]']]) {
+      await p.executer('window.dispatchEvent(new Event(arguments[0])); return 1;', [evenement]);
+      await p.attendreQue(`return !!document.querySelector(${JSON.stringify(fenetre)})`);
+      await p.executer('window.__merivoEssai.notifier({ ton: "erreur", titre: "Par-dessus" }); return 1;');
+      await p.attendreQue('return [...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes("Par-dessus"))');
+      const bouton = await p.executer(`return [...document.querySelectorAll("[data-slot=notification]")]
+        .find((n) => n.textContent.includes("Par-dessus")).querySelector("button")`);
+      await p.requete('POST', `/element/${Object.values(bouton)[0]}/click`, {});
+      await p.attendreQue('return ![...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes("Par-dessus"))');
+      await attendre(200);
+      assert.ok(await p.executer(`return !!document.querySelector(${JSON.stringify(fenetre)})`), fenetre);
+      // Un clic sur le voile, lui, ferme.
+      await p.requete('POST', '/actions', { actions: [{ type: 'pointer', id: 'souris', actions: [
+        { type: 'pointerMove', x: 20, y: 400 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+      await p.attendreQue(`return !document.querySelector(${JSON.stringify(fenetre)})`);
+    }
+  });
+
   it('« Quitter » ferme la fenêtre', async () => {
     await ouvrirMenu('Fichier');
     await p.executer('[...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.startsWith("Quitter")).focus(); return 1;');

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -48,6 +52,47 @@ TEST(Journal, IdsUniquesEntreFils) {
     auto entrees = journal.lire();
     ASSERT_EQ(entrees.size(), 200u);
     for (std::size_t i = 1; i < entrees.size(); ++i) EXPECT_GT(entrees[i - 1].id, entrees[i].id);
+}
+
+TEST(Journal, LaDerniereListeAnnonceeEstLaPlusRecenteEntreFils) {
+    // Comme l'écouteur du pont : il relit le journal, puis annonce la liste.
+    // Le premier auteur est retardé entre sa lecture et son annonce.
+    merivo::Journal journal;
+    std::mutex verrou;
+    std::vector<std::size_t> annonces;
+    std::promise<void> premierLu;
+    std::atomic<int> appels{0};
+    std::atomic<bool> secondFini{false};
+    journal.abonner([&] {
+        const auto taille = journal.lire().size();
+        if (appels++ == 0) {
+            premierLu.set_value();
+            for (int i = 0; i < 20 && !secondFini; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard v(verrou);
+        annonces.push_back(taille);
+    });
+    std::thread a([&] { journal.ajouter(NiveauJournal::info, "Application", "a"); });
+    premierLu.get_future().wait();
+    std::thread b([&] {
+        journal.ajouter(NiveauJournal::info, "Application", "b");
+        secondFini = true;
+    });
+    a.join();
+    b.join();
+    ASSERT_EQ(annonces.size(), 2u);
+    EXPECT_EQ(annonces.back(), 2u);
+}
+
+TEST(Journal, UnEcouteurPeutEcrireAuJournal) {
+    merivo::Journal journal;
+    int appels = 0;
+    journal.abonner([&] {
+        if (appels++ == 0) journal.ajouter(NiveauJournal::erreur, "Application", "suite");
+    });
+    journal.ajouter(NiveauJournal::info, "Application", "début");
+    EXPECT_EQ(journal.lire().size(), 2u);
+    EXPECT_EQ(appels, 2);
 }
 
 class JournalPont : public ::testing::Test {

@@ -1,7 +1,7 @@
 // Ce que la page à l'écran offre au cadre : les pages ne parlent au cadre que
 // par ce contexte. Chaque page publie tout son jeu d'actions à chaque
 // changement, et un jeu vide en quittant l'écran.
-import { createContext, useContext, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 export type ActionsEcran = {
   enregistrer?: () => void;
@@ -29,21 +29,19 @@ export function ActionsProvider({ children }: { children?: ReactNode }) {
   const [actions, publierEtat] = useState<ActionsEcran>(aucune);
   const [atelierOuvert, signalerEtat] = useState(false);
   const reference = useRef({ actions, atelierOuvert });
+  // Fonctions stables : une page qui publie depuis un effet dépendant de
+  // « publier » ne doit pas republier à chaque publication, sans fin.
+  const publier = useCallback((a: ActionsEcran) => {
+    reference.current.actions = a;
+    publierEtat(a);
+  }, []);
+  const signalerAtelier = useCallback((o: boolean) => {
+    reference.current.atelierOuvert = o;
+    signalerEtat(o);
+  }, []);
   const valeur = useMemo<ContexteActions>(
-    () => ({
-      actions,
-      atelierOuvert,
-      reference,
-      publier: (a) => {
-        reference.current.actions = a;
-        publierEtat(a);
-      },
-      signalerAtelier: (o) => {
-        reference.current.atelierOuvert = o;
-        signalerEtat(o);
-      },
-    }),
-    [actions, atelierOuvert],
+    () => ({ actions, atelierOuvert, reference, publier, signalerAtelier }),
+    [actions, atelierOuvert, publier, signalerAtelier],
   );
   return <Contexte.Provider value={valeur}>{children}</Contexte.Provider>;
 }

@@ -1,8 +1,9 @@
-import { render } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
+import { useEffect } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { segmentEcran } from './BarreMenus';
 import { cibleSaisie } from './FenetreRaccourcis';
-import { useFenetres } from './fenetres';
+import { FenetresProvider, useFenetres, type ContexteFenetres } from './fenetres';
 
 describe('cadre', () => {
   it.each([
@@ -32,5 +33,27 @@ describe('cadre', () => {
     }
     expect(() => render(<Hors />)).toThrow('useFenetres doit etre consomme sous <FenetresProvider>.');
     vi.restoreAllMocks();
+  });
+
+  it('un panneau ouvert une fois par un effet reste fermé quand on le ferme', () => {
+    let contexte: ContexteFenetres | null = null;
+    function Garde() {
+      const { ouvrir } = useFenetres();
+      useEffect(() => ouvrir('parametres'), [ouvrir]);
+      return null;
+    }
+    function Hote() {
+      contexte = useFenetres();
+      return <span data-testid="ouverte">{contexte.ouverte ?? 'aucune'}</span>;
+    }
+    render(
+      <FenetresProvider>
+        <Garde />
+        <Hote />
+      </FenetresProvider>,
+    );
+    expect(screen.getByTestId('ouverte')).toHaveTextContent('parametres');
+    act(() => contexte!.fermer());
+    expect(screen.getByTestId('ouverte')).toHaveTextContent('aucune');
   });
 });

@@ -1,4 +1,4 @@
-import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from 'react';
 
 export type IdFenetre = 'parametres' | 'connexion' | 'journal' | 'apropos' | 'lexique';
 
@@ -17,10 +17,11 @@ const Contexte = createContext<ContexteFenetres | null>(null);
 
 export function FenetresProvider({ children }: { children?: ReactNode }) {
   const [ouverte, definir] = useState<IdFenetre | null>(null);
-  const valeur = useMemo<ContexteFenetres>(
-    () => ({ ouverte, ouvrir: (id) => definir(id), fermer: () => definir(null) }),
-    [ouverte],
-  );
+  // Fonctions stables : un effet qui ouvre un panneau une fois (la garde du
+  // coffre) et dépend de « ouvrir » ne doit pas le rouvrir quand on le ferme.
+  const ouvrir = useCallback((id: IdFenetre) => definir(id), []);
+  const fermer = useCallback(() => definir(null), []);
+  const valeur = useMemo<ContexteFenetres>(() => ({ ouverte, ouvrir, fermer }), [ouverte, ouvrir, fermer]);
   return <Contexte.Provider value={valeur}>{children}</Contexte.Provider>;
 }
 

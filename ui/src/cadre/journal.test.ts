@@ -21,6 +21,10 @@ describe('journal côté vue', () => {
     expect(a).toEqual([entree]);
     expect(lireJournal()).toBe(a);
     expect(appels).toBe(1);
+    // La réponse de la première lecture, partie avant la liste poussée et
+    // donc plus ancienne qu'elle, ne la remplace pas.
+    await new Promise((r) => setTimeout(r, 0));
+    expect(lireJournal()).toEqual([entree]);
     fin();
 
     await journaliser('erreur', 'Application', 'La fenêtre n’a pas pu se fermer.');

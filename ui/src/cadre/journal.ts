@@ -16,6 +16,10 @@ export type EntreeJournal = {
 
 let entrees: readonly EntreeJournal[] = [];
 let charge = false;
+// Compte les listes poussées par le cœur : une réponse de « journal.lire »
+// partie avant l'une d'elles est plus ancienne qu'elle et ne doit pas la
+// remplacer.
+let poussees = 0;
 const ecouteurs = new Set<() => void>();
 
 function remplacer(liste: EntreeJournal[]): void {
@@ -25,15 +29,22 @@ function remplacer(liste: EntreeJournal[]): void {
 
 ecouter('journal.changement', (donnees) => {
   charge = true;
+  poussees++;
   remplacer((donnees as { entrees: EntreeJournal[] }).entrees);
 });
 
 function charger(): void {
   if (charge) return;
   charge = true;
-  appeler<EntreeJournal[]>('journal.lire').then(remplacer, () => {
-    charge = false;
-  });
+  const avant = poussees;
+  appeler<EntreeJournal[]>('journal.lire').then(
+    (liste) => {
+      if (poussees === avant) remplacer(liste);
+    },
+    () => {
+      charge = false;
+    },
+  );
 }
 
 /** Ajoute une entrée ; la liste revient par l'événement « journal.changement ». */

@@ -77,6 +77,6 @@ describe('thème', () => {
 
   it('refuse l’usage hors de son fournisseur', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(() => render(<Lecteur />)).toThrow('useTheme doit être consommé à l’intérieur de ThemeProvider');
+    expect(() => render(<Lecteur />)).toThrow("useTheme doit être consommé à l'intérieur de ThemeProvider");
   });
 });

@@ -55,6 +55,6 @@ export function ThemeProvider({ children }: { children?: ReactNode }) {
 
 export function useTheme(): ContexteTheme {
   const c = useContext(Contexte);
-  if (!c) throw new Error('useTheme doit être consommé à l’intérieur de ThemeProvider');
+  if (!c) throw new Error("useTheme doit être consommé à l'intérieur de ThemeProvider");
   return c;
 }

@@ -35,16 +35,22 @@ export function usePreference<T>(cle: string, defaut: T): [T, (v: T) => Promise<
   const [loading, definirLoading] = useState(true);
   useEffect(() => {
     let actif = true;
+    // Une valeur reçue (choix de l'utilisateur, autre écran) avant la réponse
+    // de la première lecture est plus récente qu'elle : la lecture ne l'écrase pas.
+    let dejaRecue = false;
     appeler<unknown>('preferences.lire', { cle }).then(
       (v) => {
         if (!actif) return;
-        if (v !== null && v !== undefined) definir(v as T);
+        if (!dejaRecue && v !== null && v !== undefined) definir(v as T);
         definirLoading(false);
       },
       // Magasin illisible (ou pas encore là) : la valeur par défaut reste.
       () => actif && definirLoading(false),
     );
-    const fin = ecouterPreference(cle, (v) => definir(v as T));
+    const fin = ecouterPreference(cle, (v) => {
+      dejaRecue = true;
+      definir(v as T);
+    });
     return () => {
       actif = false;
       fin();

@@ -7,7 +7,7 @@ import { useRef, type CSSProperties, type ReactNode } from 'react';
 import { useTraduction } from '../texte/catalogue';
 import { BoutonIcone } from './Bouton';
 import { fusionnerClasses } from './classes';
-import { DialogOverlay, DialogPortal } from './primitives/dialog';
+import { DialogOverlay, DialogPortal, ignorerNotifications } from './primitives/dialog';
 
 export type ProprietesCadreFenetre = {
   ouverte: boolean;
@@ -50,6 +50,7 @@ export function CadreFenetre({
             panneau.current?.focus();
           }}
           onFocusOutside={(e) => e.preventDefault()}
+          onInteractOutside={ignorerNotifications}
           style={{ width: largeur ?? 'min(640px, 92vw)', height: rail ? 'min(600px, 82vh)' : undefined }}
           className={fusionnerClasses(
             'fixed top-1/2 left-1/2 z-50 flex -translate-x-1/2 -translate-y-1/2 flex-col overflow-hidden',

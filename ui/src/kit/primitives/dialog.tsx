@@ -19,6 +19,13 @@ export const DialogClose = (p: ComponentProps<typeof Primitive.Close>) => (
 
 export const classesVoile = 'fixed inset-0 z-50 bg-black/40 dark:bg-black/60';
 
+// Les notifications sont dessinées au-dessus des fenêtres et restent
+// cliquables : fermer l'une d'elles n'est pas un clic sur le voile, la fenêtre
+// dessous doit rester ouverte.
+export function ignorerNotifications(e: { target: EventTarget | null; preventDefault: () => void }) {
+  if (e.target instanceof Element && e.target.closest('[data-slot=notification]')) e.preventDefault();
+}
+
 export function DialogOverlay({ className, ...p }: ComponentProps<typeof Primitive.Overlay>) {
   return <Primitive.Overlay data-slot="dialog-overlay" className={fusionnerClasses(classesVoile, className)} {...p} />;
 }
@@ -27,6 +34,7 @@ export function DialogContent({
   className,
   children,
   showCloseButton = true,
+  onInteractOutside,
   ...p
 }: ComponentProps<typeof Primitive.Content> & { showCloseButton?: boolean }) {
   return (
@@ -39,6 +47,10 @@ export function DialogContent({
           'bg-popover text-popover-foreground rounded-lg border border-border p-[1.5rem] shadow-modale sm:max-w-[32rem]',
           className,
         )}
+        onInteractOutside={(e) => {
+          ignorerNotifications(e);
+          onInteractOutside?.(e);
+        }}
         {...p}
       >
         {children}
