@@ -1,6 +1,7 @@
 #include "derivation_cle.h"
 
 #include <argon2.h>
+#include <string.h>
 
 namespace merivo {
 
@@ -29,8 +30,12 @@ std::variant<CleCoffre, ErreurDerivation> derive_vault_key(std::string_view motD
     ctx.version = ARGON2_VERSION_13;
     ctx.flags = ARGON2_DEFAULT_FLAGS;
     const int r = argon2id_ctx(&ctx);
-    if (r != ARGON2_OK) return ErreurDerivation{std::string("échec de la dérivation argon2 : ") + argon2_error_message(r)};
-    return cle;
+    std::variant<CleCoffre, ErreurDerivation> resultat =
+        r == ARGON2_OK ? std::variant<CleCoffre, ErreurDerivation>(cle)
+                       : ErreurDerivation{std::string("échec de la dérivation argon2 : ") + argon2_error_message(r)};
+    // La copie locale de la clé ne survit pas à l'appel.
+    explicit_bzero(cle.data(), cle.size());
+    return resultat;
 }
 
 }  // namespace merivo

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "commun/erreurs.h"
+#include "commun/json_borne.h"
 
 namespace merivo {
 
@@ -26,6 +27,9 @@ std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::st
                                                                    const ContexteAppel& contexte) const {
     if (contexte.origine != origineApplication)
         return enveloppeErreur("ErreurAcces", "ORIGINE_REFUSEE", "Appel refusé : origine non autorisée.");
+    // Aucune requête de la vue n'a besoin d'une imbrication profonde.
+    if (!imbricationJsonBornee(texteRequete, 64))
+        return enveloppeErreur("ErreurAcces", "REQUETE_MALFORMEE", "Requête malformée.");
     json requete = json::parse(texteRequete, nullptr, false);
     if (requete.is_discarded() || !requete.is_object() || !requete.contains("commande") ||
         !requete["commande"].is_string())

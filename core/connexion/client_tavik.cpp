@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commun/erreurs.h"
+#include "commun/json_borne.h"
 #include "connexion/adresse.h"
 #include "connexion/erreurs_connexion.h"
 #include "connexion/memoire_protegee.h"
@@ -111,28 +112,9 @@ bool utf8Valide(const std::string& s) {
 // valeur JSON est récursif et ferait déborder la pile.
 constexpr int profondeurMaxJson = 128;
 
-bool imbricationBornee(std::string_view texte) {
-    int profondeur = 0;
-    bool dansChaine = false, echappe = false;
-    for (char c : texte) {
-        if (dansChaine) {
-            if (echappe) echappe = false;
-            else if (c == '\\') echappe = true;
-            else if (c == '"') dansChaine = false;
-        } else if (c == '"') {
-            dansChaine = true;
-        } else if (c == '[' || c == '{') {
-            if (++profondeur > profondeurMaxJson) return false;
-        } else if (c == ']' || c == '}') {
-            --profondeur;
-        }
-    }
-    return true;
-}
-
 // Rend une valeur « discarded » pour un corps illisible ou trop imbriqué.
 json lireJson(const std::string& texte) {
-    if (!imbricationBornee(texte)) return json(json::value_t::discarded);
+    if (!imbricationJsonBornee(texte, profondeurMaxJson)) return json(json::value_t::discarded);
     return json::parse(texte, nullptr, false);
 }
 

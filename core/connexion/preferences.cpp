@@ -4,6 +4,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
+#include "commun/json_borne.h"
 #include "connexion/adresse.h"
 
 namespace merivo {
@@ -19,7 +20,8 @@ void Preferences::charger() {
     try {
         auto texte = lireFichierTexte(chemin_);
         if (!texte) return;  // premier démarrage : tout vaut son défaut
-        auto lu = nlohmann::ordered_json::parse(*texte, nullptr, false);
+        auto lu = imbricationJsonBornee(*texte, 64) ? nlohmann::ordered_json::parse(*texte, nullptr, false)
+                                                    : nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
         if (lu.is_discarded() || !lu.is_object()) {
             echecChargement_ = "le fichier n'est pas un objet JSON";
             return;

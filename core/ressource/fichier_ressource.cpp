@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commun/erreurs.h"
+#include "commun/json_borne.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -208,27 +209,6 @@ std::optional<CorrectionMensuelle> correctionDe(const JsonOrdonne* bloc, std::st
 
 // Profondeur d'imbrication de l'en-tête, comptée hors des chaînes, avant
 // l'analyse : un texte hostile ne doit pas faire travailler l'analyseur.
-bool profondeurAcceptable(std::string_view texte) {
-    int profondeur = 0;
-    bool dansChaine = false;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        if (dansChaine) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                dansChaine = false;
-        } else if (c == '"') {
-            dansChaine = true;
-        } else if (c == '{' || c == '[') {
-            if (++profondeur > profondeurMaxEnTete) return false;
-        } else if (c == '}' || c == ']') {
-            --profondeur;
-        }
-    }
-    return true;
-}
-
 bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Forme décimale : signe facultatif, chiffres, fraction et exposant
@@ -404,7 +384,7 @@ FichierRessource lireFichierRessource(std::string_view texte) {
 
     // 2. En-tête JSON : les lignes avant le repère.
     const std::string_view texteEnTete = texte.substr(0, debutRepere == 0 ? 0 : debutRepere - 1);
-    if (!profondeurAcceptable(texteEnTete))
+    if (!imbricationJsonBornee(texteEnTete, profondeurMaxEnTete))
         refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête JSON imbriqué sur plus de " +
                                                   std::to_string(profondeurMaxEnTete) + " niveaux");
     JsonOrdonne entete = JsonOrdonne::parse(texteEnTete, nullptr, false);

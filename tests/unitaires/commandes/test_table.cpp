@@ -38,6 +38,8 @@ TEST_F(TableTest, AllerRetour) {
 
 
 TEST_F(TableTest, RefusSansExecution) {
+    const std::string profonde =
+        R"({"commande":"essai.compte","args":{"x":)" + std::string(200000, '[') + std::string(200000, ']') + "}}";
     struct Cas {
         const char* requete;
         ContexteAppel ctx;
@@ -50,6 +52,8 @@ TEST_F(TableTest, RefusSansExecution) {
         {R"({"commande":"essai.compte"})", {"main", "file://"}, "ORIGINE_REFUSEE"},
         {"pas du json", {"main", merivo::origineApplication}, "REQUETE_MALFORMEE"},
         {R"({"commande":42})", {"main", merivo::origineApplication}, "REQUETE_MALFORMEE"},
+        // Une imbrication profonde ferait déborder la pile à la lecture.
+        {profonde.c_str(), {"main", merivo::origineApplication}, "REQUETE_MALFORMEE"},
     };
     for (auto& k : cas) {
         auto r = appeler(k.requete, k.ctx);
