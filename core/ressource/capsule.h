@@ -98,10 +98,5 @@ private:
 // Le cache de l'exécution, sur la base et les fichiers incorporés.
 CacheCapsules& cacheCapsules();
 
-// Ancien accès à la base incorporée, gardé pour les branches qui l'emploient
-// encore ; à remplacer par baseSousPrefectures().
-namespace base_lue {
-inline const BaseSousPrefectures& baseEmbarquee() { return baseSousPrefectures(); }
-}  // namespace base_lue
 
 }  // namespace merivo

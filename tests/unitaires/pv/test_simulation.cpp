@@ -59,7 +59,7 @@ class SimulationSurCapsule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         auto& cache = cacheCapsules();
-        const auto& sp = base_lue::baseEmbarquee().sousPrefectures.front();
+        const auto& sp = baseSousPrefectures().sousPrefectures.front();
         fichier_ = new FichierRessource(cache.fichier(cache.capsuleSousPrefecture(sp.pcode, true).poignee));
     }
     static void TearDownTestSuite() { delete fichier_; }
@@ -106,7 +106,7 @@ TEST_F(SimulationSurCapsule, PlombSurVingtCinqAns) {
 // Le texte de la capsule, relu, donne exactement la même simulation.
 TEST_F(SimulationSurCapsule, DepuisLeTexteDeLaCapsule) {
     auto& cache = cacheCapsules();
-    const auto& sp = base_lue::baseEmbarquee().sousPrefectures.front();
+    const auto& sp = baseSousPrefectures().sousPrefectures.front();
     auto e = entree("lithium");
     e.capsule = *cache.texte(cache.capsuleSousPrefecture(sp.pcode, true).poignee);
     const auto a = simulerPvAutonome(e);
