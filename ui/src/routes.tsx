@@ -1,6 +1,7 @@
 import { createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
 import { RootLayout } from './cadre/RootLayout';
 import { pageParesseuse } from './cadre/pageParesseuse';
+import { EcranErreur, EcranIntrouvable } from './cadre/ecransRouteur';
 
 export const RootRoute = createRootRoute({ component: RootLayout });
 
@@ -28,7 +29,13 @@ export const PvParticulierRoute = createRoute({
 
 export const routeTree = RootRoute.addChildren([IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute]);
 
-export const router = createRouter({ routeTree, defaultPreload: 'intent', caseSensitive: false });
+export const router = createRouter({
+  routeTree,
+  defaultPreload: 'intent',
+  caseSensitive: false,
+  defaultNotFoundComponent: EcranIntrouvable,
+  defaultErrorComponent: EcranErreur,
+});
 
 declare module '@tanstack/react-router' {
   interface Register {

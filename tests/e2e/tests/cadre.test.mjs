@@ -88,6 +88,8 @@ describe('cadre de l’application', () => {
     await p.allerA('/ailleurs');
     await p.attendreQue('return !!document.querySelector("nav[aria-label=Emplacement] [data-fil=ecran]") && !document.querySelector("[data-page]")');
     assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), '');
+    await p.attendreQue('return !!document.querySelector("[data-ecran=introuvable]")');
+    assert.equal(await p.texte('[data-ecran=introuvable] h1'), 'Cet écran n’existe pas.');
     await p.cliquer('nav[aria-label=Emplacement] button');
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     assert.equal(await p.executer('return document.querySelector("nav[aria-label=Emplacement] button").getAttribute("aria-current")'), 'page');
