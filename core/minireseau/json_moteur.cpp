@@ -5,6 +5,7 @@
 #include <map>
 
 #include "commun/erreurs.h"
+#include "commun/json_nombres.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -178,14 +179,11 @@ EntreesMoteur entreesDepuisJson(const json& j, const FichierRessource* fichier) 
 
 namespace {
 
-// Un nombre non fini n'a pas de forme JSON : il s'écrit null.
-ojson n(double x) { return std::isfinite(x) ? ojson(x) : ojson(nullptr); }
+ojson n(double x) { return nombreJson(x); }
 
 template <class C>
 ojson liste(const C& valeurs) {
-    ojson a = ojson::array();
-    for (double v : valeurs) a.push_back(n(v));
-    return a;
+    return listeNombresJson(valeurs);
 }
 
 ojson carte(const Carte& c) {

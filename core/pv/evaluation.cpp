@@ -34,8 +34,6 @@ double moyenne(const std::vector<double>& v) {
 
 }  // namespace
 
-ordered_json nombreJson(double x) { return std::isfinite(x) ? ordered_json(x) : ordered_json(nullptr); }
-
 std::vector<double> hseAuPlanOuHorizontal(const std::vector<double>& horizontal, const SiteEtudePv& site,
                                           const PlanPanneaux& plan, std::optional<double> fractionDiffuse) {
     if (!site.latitudeDeg || !site.longitudeDeg) return horizontal;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "commun/json_nombres.h"
 #include "pv/autonome.h"
 #include "pv/calculs.h"
 #include "pv/champ.h"
@@ -65,6 +66,5 @@ nlohmann::ordered_json versJson(const BilanPertes& b);
 nlohmann::ordered_json versJson(const ResultatNomenclature& r);
 nlohmann::ordered_json versJson(const BilanConsommation& b);
 nlohmann::ordered_json versJson(const ResultatDimensionnementPvAutonome& r);
-nlohmann::ordered_json nombreJson(double x);
 
 }  // namespace merivo::pv

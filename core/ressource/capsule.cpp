@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "commun/erreurs.h"
+#include "commun/json_nombres.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/transposition.h"
 
@@ -33,11 +34,7 @@ int entier(std::string_view texte) {
     return v;
 }
 
-nlohmann::json jsonMensuel(const std::vector<double>& valeurs) {
-    auto r = nlohmann::json::array();
-    for (double v : valeurs) r.push_back(std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr));
-    return r;
-}
+nlohmann::json jsonMensuel(const std::vector<double>& valeurs) { return listeNombresJson<nlohmann::json>(valeurs); }
 
 }  // namespace
 
