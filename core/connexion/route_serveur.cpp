@@ -190,30 +190,26 @@ std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee)
     return t;
 }
 
-json RouteServeur::domaine() {
+template <class Lire>
+json RouteServeur::garderJusquAInvalidation(std::optional<json>& garde, Lire lire) {
     std::uint64_t generation;
     {
         std::lock_guard v(verrou_);
-        if (domaine_) return *domaine_;
+        if (garde) return *garde;
         generation = generation_;
     }
-    auto d = connexion_.lireDomaineCalage();
+    auto valeur = lire();
     std::lock_guard v(verrou_);
-    if (generation == generation_) domaine_ = d;
-    return d;
+    if (generation == generation_) garde = valeur;
+    return valeur;
+}
+
+json RouteServeur::domaine() {
+    return garderJusquAInvalidation(domaine_, [this] { return connexion_.lireDomaineCalage(); });
 }
 
 json RouteServeur::reserves() {
-    std::uint64_t generation;
-    {
-        std::lock_guard v(verrou_);
-        if (reserves_) return *reserves_;
-        generation = generation_;
-    }
-    auto r = connexion_.lireReservesCalage();
-    std::lock_guard v(verrou_);
-    if (generation == generation_) reserves_ = r;
-    return r;
+    return garderJusquAInvalidation(reserves_, [this] { return connexion_.lireReservesCalage(); });
 }
 
 }  // namespace merivo

@@ -75,6 +75,10 @@ private:
     std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
     std::optional<nlohmann::json> domaine_;
     std::optional<nlohmann::json> reserves_;
+    // Valeur gardée jusqu'à la prochaine invalidation ; une lecture lancée
+    // avant une invalidation n'est pas gardée.
+    template <class Lire>
+    nlohmann::json garderJusquAInvalidation(std::optional<nlohmann::json>& garde, Lire lire);
 };
 
 }  // namespace merivo
