@@ -1,57 +1,33 @@
-// Commandes du pont des deux études PV : évaluer un document, lancer et
-// annuler la simulation heure par heure de l'installation autonome.
+// Commandes des deux études PV tenues par le cœur ; même forme que celles du
+// mini-réseau, le module en argument (protocole : etudes/etudes.h).
+#include "commandes/arguments_etudes.h"
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "commun/erreurs.h"
-#include "pv/evaluation.h"
-#include "pv/session_simulation.h"
 
 namespace merivo {
 
-namespace {
-
-std::string moduleDe(const json& args) {
-    auto it = args.find("module");
-    if (it == args.end() || !it->is_string() || (*it != "pv-champ" && *it != "pv-autonome"))
-        throw ErreurAcces("ARGUMENTS_INVALIDES", "Module PV attendu : \"pv-champ\" ou \"pv-autonome\".");
-    return it->get<std::string>();
-}
-
-const json& saisieDe(const json& args) {
-    auto it = args.find("saisie");
-    if (it == args.end()) throw ErreurAcces("ARGUMENTS_INVALIDES", "Document PV attendu (saisie).");
-    return *it;
-}
-
-}  // namespace
-
+// Commandes des deux modules PV : même forme, le module en argument.
 void enregistrerCommandesPv(TableCommandes& table, Services&) {
-    // Valeurs en vigueur, conception ou dimensionnement (ou leur refus motivé),
-    // bilans et nomenclature d'un document ; le document n'est pas modifié.
-    table.enregistrer("pv.evaluer", [](const json& args, Services& services) -> json {
-        if (moduleDe(args) == "pv-champ") {
-            const auto saisie = pv::saisiePvChampDepuisJson(saisieDe(args));
-            return pv::versJson(pv::evaluerPvChamp(saisie), saisie);
-        }
-        const auto saisie = pv::saisiePvAutonomeDepuisJson(saisieDe(args));
-        auto r = pv::versJson(pv::evaluerPvAutonome(saisie), saisie);
-        // Comparée à celle d'une simulation, elle dit si celle-ci est périmée.
-        r["empreinteSimulation"] = pv::empreinteSimulation(saisie);
-        r["simulationEnCours"] = services.simulationsPvAutonome.enCours();
-        return r;
-    });
-
-    // Simulation heure par heure sur les années réelles du site ; répond quand
-    // elle est finie, refusée ou annulée (une nouvelle demande annule la
-    // précédente).
-    table.enregistrer("pv.simuler", [](const json& args, Services& services) -> json {
-        const auto saisie = pv::saisiePvAutonomeDepuisJson(saisieDe(args));
-        return services.simulationsPvAutonome.lancer(saisie);
-    });
-    table.enregistrer("pv.annulerSimulation", [](const json&, Services& services) -> json {
-        services.simulationsPvAutonome.annuler();
-        return nullptr;
-    });
+    // Appelle `f` sur la session du module demandé.
+    auto surModule = [](auto f) {
+        return [f](const json& args, Services& s) -> json {
+            const auto module = texteRequis(args, "module");
+            if (module == "pv-autonome") return f(s.etudes.pvAutonome(), args);
+            if (module == "pv-champ") return f(s.etudes.pvChamp(), args);
+            throw ErreurAcces("ARGUMENTS_INVALIDES", "Module PV attendu : \"pv-autonome\" ou \"pv-champ\".");
+        };
+    };
+    table.enregistrer("pv.etat", surModule([](auto& session, const json&) { return session.etat(); }));
+    table.enregistrer("pv.modifier", surModule([](auto& session, const json& args) {
+                          return session.modifier(texteRequis(args, "chemin"), valeurFacultative(args));
+                      }));
+    table.enregistrer("pv.intention", surModule([](auto& session, const json& args) {
+                          return session.intention(texteRequis(args, "nom"), argumentsIntention(args));
+                      }));
+    table.enregistrer("pv.nouvelle", surModule([](auto& session, const json&) { return session.nouvelle(); }));
+    table.enregistrer("pv.calculer", surModule([](auto& session, const json&) { return session.calculer(); }));
+    table.enregistrer("pv.annuler", surModule([](auto& session, const json&) { return session.annuler(); }));
+    table.enregistrer("pv.resultat", surModule([](auto& session, const json&) { return session.resultat(); }));
 }
 
 }  // namespace merivo

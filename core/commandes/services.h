@@ -14,8 +14,8 @@
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
 #include "commun/journal.h"
-#include "pv/session_simulation.h"
-#include "minireseau/calcul.h"
+#include "etudes/etudes.h"
+#include "etudes/suivi_modifications.h"
 
 namespace merivo {
 
@@ -46,8 +46,15 @@ struct Services {
     Connexion connexion;
     RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
     Journal journal;
-    pv::SimulationsPvAutonome simulationsPvAutonome;
-    GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
+    SuiviModifications suivi;
+    // Les trois études de l'exécution, tenues par le cœur.
+    EtudesTenues etudes{ContexteEtudes{
+        suivi, [this](const std::string& nom, const nlohmann::json& donnees) { evenements.emettre(nom, donnees); },
+        &routeServeur, [this]() -> std::optional<std::string> {
+            const auto e = connexion.clientSocle()->lireEdition();
+            if (!e || !e->contains("edition_id") || !(*e)["edition_id"].is_string()) return std::nullopt;
+            return (*e)["edition_id"].get<std::string>();
+        }}};
 };
 
 }  // namespace merivo

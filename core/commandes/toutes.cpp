@@ -11,7 +11,8 @@ void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
-void enregistrerCommandesMinireseau(TableCommandes&, Services&);
+void enregistrerCommandesParcours(TableCommandes&, Services&);
+void enregistrerCommandesSuivi(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -23,7 +24,8 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesCoffre(table, services);
     enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
-    enregistrerCommandesMinireseau(table, services);
+    enregistrerCommandesParcours(table, services);
+    enregistrerCommandesSuivi(table, services);
 }
 
 }  // namespace merivo

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "connexion/client_tavik.h"
 
@@ -55,8 +56,10 @@ public:
     nlohmann::json domaine();
     nlohmann::json reserves();
 
-    // Oublie tout (adresse, clé ou jeton changé ; rafraîchissement demandé).
+    // Oublie tout (adresse, clé ou jeton changé ; rafraîchissement demandé),
+    // puis prévient les abonnés : une étude qui attendait le serveur redemande.
     void invalider();
+    void ecouterInvalidation(std::function<void()> ecouteur);
 
 private:
     struct Verdict {
@@ -75,6 +78,7 @@ private:
     std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
     std::optional<nlohmann::json> domaine_;
     std::optional<nlohmann::json> reserves_;
+    std::vector<std::function<void()>> ecouteurs_;
     // Valeur gardée jusqu'à la prochaine invalidation ; une lecture lancée
     // avant une invalidation n'est pas gardée.
     template <class Lire>

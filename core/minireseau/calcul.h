@@ -1,13 +1,9 @@
 #pragma once
-// Le calcul lancé par « Calculer » : lecture du fichier de ressource,
-// assemblage de l'entrée, moteur, empreinte et durée. C'est le seul endroit où
-// les refus du moteur sont rattrapés : ils deviennent un message lisible.
+// Ce qu'un calcul de mini-réseau rend à l'étude qui l'a demandé : le résultat
+// avec l'empreinte de l'entrée qui l'a produit, la cible et la grille
+// utilisées, sa durée ; ou son refus lisible, ou son annulation.
 #include <nlohmann/json.hpp>
 
-#include <atomic>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,7 +13,7 @@ namespace merivo {
 
 struct ResultatRange {
     ResultatDimensionnement resultat;
-    std::string empreinte;  // SHA-256 du JSON canonique de la demande
+    std::string empreinte;  // empreinte de l'entrée du moteur utilisée
     CibleMinireseau cible;
     GrilleMoteur grille;
     double dureeMs = 0;
@@ -29,24 +25,7 @@ struct IssueCalcul {
     bool annule = false;
 };
 
-// `demande` : {entrees, fichierRessource?}. Lève ce que lèvent la lecture,
-// l'assemblage et le moteur.
-ResultatRange dimensionnerEtude(const nlohmann::json& demande, const OptionsCalcul& options = {});
-
-// Ne lève jamais.
-IssueCalcul lancerCalcul(const nlohmann::json& demande, const OptionsCalcul& options = {});
-
+nlohmann::ordered_json jsonRange(const ResultatRange& range);
 nlohmann::ordered_json jsonIssue(const IssueCalcul& issue);
-
-// Un calcul à la fois par étude, annulable.
-class GestionnaireCalculs {
-public:
-    nlohmann::ordered_json calculer(const std::string& etude, const nlohmann::json& demande);
-    bool annuler(const std::string& etude);
-
-private:
-    std::mutex verrou_;
-    std::map<std::string, std::shared_ptr<std::atomic<bool>>> enCours_;
-};
 
 }  // namespace merivo

@@ -4,87 +4,33 @@
 #include <utility>
 
 #include "commun/erreurs.h"
+#include "commun/lecture_json.h"
+#include "commun/uuid.h"
 
 namespace merivo::pv {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+using namespace lecture;
 
 namespace {
 
-struct LignePrix {
-    const char* monnaie;
-    CoutsPvAutonome couts;
-};
-
-constexpr std::array<LignePrix, 4> prixAutonome{{
-    {"USD", {900, 400, 300, 0.4}},
-    {"EUR", {830, 370, 280, 0.37}},
-    {"XOF", {540000, 240000, 180000, 240}},
-    {"GNF", {7740000, 3440000, 2580000, 3440}},
+// Une ligne par monnaie : les quatre colonnes de l'installation autonome,
+// puis les deux poids de choix du mini-réseau.
+constexpr std::array<PrixMonnaie, 4> tablePrix{{
+    {"USD", 900, 400, 300, 0.4, 600, 250},
+    {"EUR", 830, 370, 280, 0.37, 552, 230},
+    {"XOF", 540000, 240000, 180000, 240, 360000, 150000},
+    {"GNF", 7740000, 3440000, 2580000, 3440, 5160000, 2150000},
 }};
-
-[[noreturn]] void refuser(const std::string& chemin, const std::string& attendu) {
-    throw ErreurEtude("FICHIER_INVALIDE", "Étude invalide : " + chemin + " — " + attendu + " attendu.");
-}
-
-const json& membre(const json& j, const char* cle, const std::string& chemin) {
-    if (!j.is_object()) refuser(chemin, "un objet");
-    auto it = j.find(cle);
-    if (it == j.end()) refuser(chemin + "." + cle, "un membre présent");
-    return *it;
-}
-
-double nombre(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_number()) refuser(chemin + "." + cle, "un nombre");
-    return v.get<double>();
-}
-
-std::optional<double> nombreOuNull(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_number()) refuser(chemin + "." + cle, "un nombre ou null");
-    return v.get<double>();
-}
-
-// Membre facultatif : absent (ou null) se lit comme absent, jamais comme 0.
-std::optional<double> nombreFacultatif(const json& j, const char* cle, const std::string& chemin) {
-    auto it = j.find(cle);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_number()) refuser(chemin + "." + cle, "un nombre");
-    return it->get<double>();
-}
-
-std::string texte(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_string()) refuser(chemin + "." + cle, "un texte");
-    return v.get<std::string>();
-}
-
-bool booleen(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_boolean()) refuser(chemin + "." + cle, "un booléen");
-    return v.get<bool>();
-}
-
-std::string enumeration(const json& j, const char* cle, const std::string& chemin,
-                        std::initializer_list<const char*> valeurs) {
-    auto v = texte(j, cle, chemin);
-    for (auto* p : valeurs)
-        if (v == p) return v;
-    std::string liste;
-    for (auto* p : valeurs) liste += (liste.empty() ? "" : ", ") + std::string("\"") + p + "\"";
-    refuser(chemin + "." + cle, "une valeur parmi " + liste);
-}
 
 json nombreOuNullJson(const std::optional<double>& x) { return x ? json(*x) : json(nullptr); }
 
 SiteEtudePv lireSite(const json& j, const std::string& chemin) {
     SiteEtudePv s;
     s.nom = texte(j, "nom", chemin);
-    s.latitudeDeg = nombreOuNull(j, "latitudeDeg", chemin);
-    s.longitudeDeg = nombreOuNull(j, "longitudeDeg", chemin);
+    s.latitudeDeg = nombreOuNul(j, "latitudeDeg", chemin);
+    s.longitudeDeg = nombreOuNul(j, "longitudeDeg", chemin);
     if (auto it = j.find("sousPrefecture"); it != j.end()) {
         if (it->is_null())
             s.sousPrefecture = std::optional<std::string>{};
@@ -122,31 +68,6 @@ std::optional<RessourcePv> lireRessourceNullable(const json& j, const std::strin
     return ressourcePvDepuisJson(v, chemin + ".ressource");
 }
 
-bool chiffreHexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// L'identifiant de partage sert de clé au serveur pour remplacer ou retirer la
-// fiche d'une étude : un texte quelconque n'en est pas un. Huit, quatre,
-// quatre, quatre et douze chiffres hexadécimaux, version 1 à 8, variante
-// 8, 9, a ou b ; l'UUID nul et l'UUID tout « f » sont admis aussi.
-bool estUuid(const std::string& t) {
-    if (t.size() != 36) return false;
-    bool zeros = true, effes = true;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (t[i] != '-') return false;
-            continue;
-        }
-        if (!chiffreHexa(t[i])) return false;
-        zeros = zeros && t[i] == '0';
-        effes = effes && (t[i] == 'f' || t[i] == 'F');
-    }
-    if (zeros || effes) return true;
-    const char version = t[14], variante = t[19];
-    return version >= '1' && version <= '8' &&
-           (variante == '8' || variante == '9' || variante == 'a' || variante == 'b' || variante == 'A' ||
-            variante == 'B');
-}
-
 std::optional<PartageEtude> lirePartage(const json& j, const std::string& chemin) {
     auto it = j.find("partage");
     if (it == j.end()) return std::nullopt;
@@ -170,10 +91,35 @@ ordered_json ecrireRessourceNullable(const std::optional<RessourcePv>& r) {
 
 }  // namespace
 
+const PrixMonnaie* prixParMonnaie(std::string_view monnaie) {
+    for (auto& l : tablePrix)
+        if (monnaie == l.monnaie) return &l;
+    return nullptr;
+}
+
+double PrixMonnaie::valeur(ClePrix cle) const {
+    switch (cle) {
+        case ClePrix::kwcInstalle: return kwcInstalle;
+        case ClePrix::kwhBatterie: return kwhBatterie;
+        case ClePrix::onduleurParKw: return onduleurParKw;
+        case ClePrix::kwhEvite: return kwhEvite;
+        case ClePrix::selectionKwc: return selectionKwc;
+        case ClePrix::selectionKwhUtile: return selectionKwhUtile;
+    }
+    return 0;
+}
+
+double convertirPrixDefaut(double valeur, ClePrix cle, std::string_view ancienne, std::string_view nouvelle) {
+    const auto* a = prixParMonnaie(ancienne);
+    const auto* n = prixParMonnaie(nouvelle);
+    if (!a || !n || valeur != a->valeur(cle)) return valeur;
+    return n->valeur(cle);
+}
+
 std::optional<CoutsPvAutonome> prixPvAutonomeParMonnaie(const std::string& monnaie) {
-    for (auto& l : prixAutonome)
-        if (monnaie == l.monnaie) return l.couts;
-    return std::nullopt;
+    const auto* l = prixParMonnaie(monnaie);
+    if (!l) return std::nullopt;
+    return CoutsPvAutonome{l->kwcInstalle, l->kwhBatterie, l->onduleurParKw, l->kwhEvite};
 }
 
 std::vector<PostePerte> pertesParDefaut() {

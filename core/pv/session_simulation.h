@@ -33,9 +33,8 @@ public:
     // erreur au message français quand il ne peut pas l'être.
     using Fournisseur = std::function<std::shared_ptr<const FichierRessource>(const SaisiePvAutonome&)>;
 
-    // Par défaut : la capsule synthétisée d'une sous-préfecture choisie ; un
-    // point libre demande le serveur de données, que la connexion branche.
-    SimulationsPvAutonome();
+    // Branché par les études tenues : la capsule synthétisée d'une
+    // sous-préfecture choisie, celle du serveur de données pour un point libre.
     void definirFournisseur(Fournisseur fournisseur);
 
     // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},
