@@ -291,7 +291,7 @@ function CorpsSelecteur({
         </div>
 
         <div className="flex min-h-0 min-w-0 flex-col gap-[0.5rem] p-[0.75rem]">
-          <div className="flex items-baseline justify-between gap-[1rem] text-note text-muted-foreground">
+          <div className="flex flex-wrap items-baseline justify-between gap-x-[1rem] text-note whitespace-nowrap text-muted-foreground">
             <span aria-live="polite">
               {rechercheActive && lignes.length > 0 ? t('sous_prefecture.reponses', { count: lignes.length }) : ''}
             </span>
@@ -331,7 +331,8 @@ function CorpsSelecteur({
                             type="button"
                             onClick={() => definirTri(triSuivant(tri, c.cle))}
                             className={fusionnerClasses(
-                              'flex h-[28px] w-full items-center gap-[0.25rem] px-[0.5rem] hover:bg-secondary',
+                              // Titre et chevron tiennent dans les 76 px des colonnes de nombres.
+                              'flex h-[28px] w-full items-center gap-[2px] px-[0.375rem] text-legende hover:bg-secondary',
                               c.nombre ? 'justify-end' : 'justify-start',
                             )}
                           >
