@@ -11,6 +11,7 @@ const DEBUT = '\uE011';
 const FIN = '\uE010';
 const CTRL = '\uE009';
 const RETOUR = '\uE003';
+const TAB = '\uE004';
 
 describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () => {
   let p;
@@ -169,6 +170,20 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     assert.equal(await p.executer('return document.activeElement?.textContent'), 'Choisir le site…');
     assert.equal(await p.texte('[data-page=essai-etude] output'), 'Sanguiana');
     assert.deepEqual(await p.executer('return window.__merivoPageEssai.validations'), [['sousPrefecture', point.pcode]]);
+  });
+
+  it('un champ traversé à la tabulation ne valide rien ; un texte changé valide en sortant', async () => {
+    const validations = () => p.executer('return window.__merivoPageEssai.validations.filter(([c]) => c === "facteur")');
+    const champ = '[data-page=essai-etude] input[inputmode=decimal]';
+    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,002');
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touches(TAB, TAB);
+    assert.deepEqual(await validations(), []);
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touchesAccord([CTRL, 'a']);
+    await touches(...'0,0125 kg', TAB);
+    assert.deepEqual(await validations(), [['facteur', 0.0125]]);
+    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,013');
   });
 
   it('le rail et son pied suivent les actions publiées', async () => {
