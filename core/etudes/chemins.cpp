@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "commun/erreurs.h"
+#include "commun/schema.h"
 
 namespace merivo {
 
@@ -12,7 +13,9 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void refuser(const std::string& message) { throw ErreurAcces("ARGUMENTS_INVALIDES", message); }
+[[noreturn]] void refuser(const std::string& message, std::string_view chemin = {}) {
+    throw ErreurEntree("ARGUMENTS_INVALIDES", message, json{{"chemin", "args.chemin"}, {"membre", std::string(chemin)}});
+}
 
 }  // namespace
 
@@ -108,21 +111,23 @@ void modifierJson(const ojson& avant, std::string_view chemin, const std::option
         return m.substr(0, point) == premier && segments.size() >= 2 && !segments[0].indice &&
                m.substr(point + 1) == segments[1].membre;
     });
-    if (!permis) refuser("Membre non modifiable par la vue : « " + std::string(chemin) + " ».");
+    if (!permis) refuser("Membre non modifiable par la vue : « " + std::string(chemin) + " ».", chemin);
     ojson document = avant;
     if (!poserAuChemin(document, segments, valeur))
-        refuser("Chemin inconnu dans le document : « " + std::string(chemin) + " ».");
+        refuser("Chemin inconnu dans le document : « " + std::string(chemin) + " ».", chemin);
     ojson relu;
     try {
         relu = relire(json::parse(document.dump()));
-    } catch (const ErreurEtude& e) {
-        throw ErreurAcces("ARGUMENTS_INVALIDES", std::string("Valeur refusée pour « ") + std::string(chemin) + " » : " + e.what());
+    } catch (const JsonNonConforme& e) {
+        throw ErreurEntree("ARGUMENTS_INVALIDES",
+                           "Valeur refusée pour « " + std::string(chemin) + " » : " + e.chemin() + ", " + e.attendu() + ".",
+                           json{{"chemin", "args.valeur"}, {"membre", std::string(chemin)}});
     }
     // Le lecteur ignore un membre inconnu et remplit un membre retiré par son
     // défaut : la valeur relue doit être exactement celle envoyée.
     const auto garde = valeurAuChemin(relu, segments);
     const bool conforme = valeur ? garde && json::parse(garde->dump()) == *valeur : !garde;
-    if (!conforme) refuser("Valeur non admise pour « " + std::string(chemin) + " ».");
+    if (!conforme) refuser("Valeur non admise pour « " + std::string(chemin) + " ».", chemin);
 }
 
 }  // namespace detail

@@ -20,7 +20,7 @@ struct SegmentChemin {
     std::optional<std::size_t> indice;  // « [i] » après le membre
 };
 
-// Lève ErreurAcces ARGUMENTS_INVALIDES pour un chemin mal formé.
+// Lève ErreurEntree ARGUMENTS_INVALIDES pour un chemin mal formé.
 std::vector<SegmentChemin> decouperChemin(std::string_view chemin);
 
 // Pose (ou retire, sans valeur) la valeur au chemin dans `document` ; rend
@@ -35,7 +35,7 @@ std::optional<nlohmann::ordered_json> valeurAuChemin(const nlohmann::ordered_jso
 
 // Le parcours complet pour un document de type D : `versJson` l'écrit,
 // `depuisJson` le relit. `modifiables` liste les premiers membres que la vue
-// peut écrire. Lève ErreurAcces ARGUMENTS_INVALIDES (chemin inconnu, valeur
+// peut écrire. Lève ErreurEntree ARGUMENTS_INVALIDES (chemin inconnu, valeur
 // refusée par le lecteur, valeur non gardée à la relecture).
 template <class D>
 D modifierAuChemin(const D& document, std::string_view chemin, const std::optional<nlohmann::json>& valeur,

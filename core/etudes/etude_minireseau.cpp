@@ -5,7 +5,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
-#include "commun/lecture_json.h"
+#include "commun/lecteur_json.h"
 #include "commun/uuid.h"
 #include "etudes/suivi_modifications.h"
 #include "minireseau/grille_auto.h"
@@ -16,7 +16,6 @@ namespace merivo {
 
 using nlohmann::json;
 using ojson = nlohmann::ordered_json;
-using namespace lecture;
 
 EtudeMinireseau etudeMinireseauParDefaut() {
     EtudeMinireseau e;
@@ -62,7 +61,7 @@ EtudeMinireseau fixerConfidentialite(EtudeMinireseau etude, bool confidentielle)
 
 EtudeMinireseau changerMonnaie(EtudeMinireseau etude, const std::string& monnaie) {
     if (!pv::prixParMonnaie(monnaie))
-        throw ErreurAcces("ARGUMENTS_INVALIDES", "Monnaie inconnue : « " + monnaie + " ».");
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Monnaie inconnue : « " + monnaie + " ».");
     auto& s = etude.selection;
     s.coutParKwc = pv::convertirPrixDefaut(s.coutParKwc, pv::ClePrix::selectionKwc, etude.monnaie, monnaie);
     s.coutParKwhUtile = pv::convertirPrixDefaut(s.coutParKwhUtile, pv::ClePrix::selectionKwhUtile, etude.monnaie, monnaie);
@@ -255,121 +254,132 @@ ojson jsonSaisie(const EtudeMinireseau& e) {
 
 namespace {
 
-PlageGrille lirePlage(const json& j, const char* cle, const std::string& chemin) {
-    const auto& p = membre(j, cle, chemin);
-    const auto c = chemin + "." + cle;
-    return {nombreOuNul(p, "min", c), nombreOuNul(p, "max", c), nombreOuNul(p, "pas", c)};
+// Facultatif : absent se lit absent ; présent, null compris, il doit être un nombre.
+std::optional<double> nombreFacultatifStrict(const LecteurJson& j, std::string_view nom) {
+    if (!j.contient(nom)) return std::nullopt;
+    return j.membre(nom).nombre();
 }
 
-FacultatifOuNul<std::string> texteFacultatifOuNul(const json& j, const char* cle, const std::string& chemin) {
-    auto it = j.find(cle);
-    if (it == j.end()) return std::nullopt;
-    if (it->is_null()) return std::optional<std::string>{};
-    if (!it->is_string()) refuser(chemin + "." + cle, "un texte ou null");
-    return std::optional<std::string>{it->get<std::string>()};
+// Facultatif et nul admis : trois états (absent, null, nombre).
+FacultatifOuNul<double> nombreFacultatifOuNul(const LecteurJson& j, std::string_view nom) {
+    if (!j.contient(nom)) return std::nullopt;
+    return j.membre(nom).nombreOuNull();
 }
 
-std::optional<EconomieMinireseau> lireEconomie(const json& j) {
+FacultatifOuNul<std::string> texteFacultatifOuNul(const LecteurJson& j, std::string_view nom) {
+    if (!j.contient(nom)) return std::nullopt;
+    const auto m = j.membre(nom);
+    if (m.estNull()) return std::optional<std::string>{};
+    return std::optional<std::string>{m.texte()};
+}
+
+std::optional<std::string> texteOuNul(const LecteurJson& j, std::string_view nom) {
+    const auto m = j.membre(nom);
+    if (m.estNull()) return std::nullopt;
+    return m.texte();
+}
+
+PlageGrille lirePlage(const LecteurJson& p) {
+    return {p.nombreOuNull("min"), p.nombreOuNull("max"), p.nombreOuNull("pas")};
+}
+
+std::vector<double> nombresDeTaille(const LecteurJson& j, std::size_t taille) {
+    if (j.taille() != taille) j.refuser("liste de " + std::to_string(taille) + " nombres attendue");
+    return j.nombres();
+}
+
+std::optional<EconomieMinireseau> lireEconomie(const LecteurJson& j) {
     // Un bloc économique mal formé est ignoré sans faire échouer le reste.
-    auto it = j.find("economie");
-    if (it == j.end() || !it->is_object()) return std::nullopt;
+    if (!j.contient("economie")) return std::nullopt;
     try {
-        const std::string c = "economie";
-        return EconomieMinireseau{nombreOuNul(*it, "tauxActualisation", c), nombreOuNul(*it, "opexAnnuel", c),
-                                  nombreOuNul(*it, "capexComplement", c), nombreOuNul(*it, "anneeRemplacementStockage", c)};
-    } catch (const ErreurEtude&) {
+        const auto x = j.membre("economie");
+        return EconomieMinireseau{x.nombreOuNull("tauxActualisation"), x.nombreOuNull("opexAnnuel"),
+                                  x.nombreOuNull("capexComplement"), x.nombreOuNull("anneeRemplacementStockage")};
+    } catch (const JsonNonConforme&) {
         return std::nullopt;
     }
 }
 
 }  // namespace
 
-EtudeMinireseau etudeMinireseauDepuisJson(const json& j, const std::string& c) {
-    objet(j, c);
+EtudeMinireseau etudeMinireseauDepuisJson(const json& valeur, const std::string& racine) {
+    const LecteurJson j(valeur, racine);
+    if (!valeur.is_object()) j.refuser("objet attendu");
     EtudeMinireseau e;
-    const auto& site = membre(j, "site", c);
-    e.site = {texte(site, "nom", c + ".site"), nombreOuNul(site, "latitudeDeg", c + ".site"),
-              nombreOuNul(site, "longitudeDeg", c + ".site")};
-    const auto& r = membre(j, "ressource", c);
-    const auto cr = c + ".ressource";
-    e.ressource.editionId = texteOuNul(r, "editionId", cr);
-    e.ressource.serieClimatologie = texteOuNul(r, "serieClimatologie", cr);
-    e.ressource.serieSol = texteOuNul(r, "serieSol", cr);
-    if (auto it = r.find("couverture"); it != r.end() && !it->is_null()) {
-        if (!it->is_object()) refuser(cr + ".couverture", "un objet ou null");
-        e.ressource.couverture = ojson::parse(it->dump());
+    const auto site = j.membre("site");
+    e.site = {site.texte("nom"), site.nombreOuNull("latitudeDeg"), site.nombreOuNull("longitudeDeg")};
+    const auto r = j.membre("ressource");
+    e.ressource.editionId = texteOuNul(r, "editionId");
+    e.ressource.serieClimatologie = texteOuNul(r, "serieClimatologie");
+    e.ressource.serieSol = texteOuNul(r, "serieSol");
+    if (r.present("couverture")) {
+        const auto c = r.membre("couverture");
+        if (!c.valeur().is_object()) c.refuser("objet ou null attendu");
+        e.ressource.couverture = ojson::parse(c.valeur().dump());
     }
-    if (auto it = r.find("sousPrefecture"); it != r.end() && !it->is_null())
-        e.ressource.sousPrefecture = SousPrefectureChoisie{texte(*it, "pcode", cr + ".sousPrefecture"),
-                                                           booleen(*it, "calee", cr + ".sousPrefecture")};
-    e.horizon.annees = nombre(membre(j, "horizon", c), "annees", c + ".horizon");
-    const auto& ch = membre(j, "champ", c);
-    const auto cc = c + ".champ";
-    e.champ.pr = nombre(ch, "pr", cc);
-    e.champ.conventionPr = enumeration(ch, "conventionPr", cc, {"tout_compris", "hors_corrections"});
-    e.champ.inclinaisonDeg = nombre(ch, "inclinaisonDeg", cc);
-    e.champ.degradationAnnuelle = nombre(ch, "degradationAnnuelle", cc);
-    if (auto it = j.find("plan"); it != j.end()) {
-        const auto cp = c + ".plan";
-        e.plan = {booleen(*it, "actif", cp), nombre(*it, "orientationDeg", cp), nombre(*it, "fractionDiffuse", cp),
-                  nombre(*it, "albedo", cp)};
+    if (r.present("sousPrefecture")) {
+        const auto sp = r.membre("sousPrefecture");
+        e.ressource.sousPrefecture = SousPrefectureChoisie{sp.texte("pcode"), sp.booleen("calee")};
+    }
+    e.horizon.annees = j.membre("horizon").nombre("annees");
+    const auto ch = j.membre("champ");
+    e.champ.pr = ch.nombre("pr");
+    e.champ.conventionPr = ch.parmi("conventionPr", {"tout_compris", "hors_corrections"});
+    e.champ.inclinaisonDeg = ch.nombre("inclinaisonDeg");
+    e.champ.degradationAnnuelle = ch.nombre("degradationAnnuelle");
+    if (j.contient("plan")) {
+        const auto p = j.membre("plan");
+        e.plan = {p.booleen("actif"), p.nombre("orientationDeg"), p.nombre("fractionDiffuse"), p.nombre("albedo")};
     } else {
         e.plan = {false, 0, 0.35, 0.2};
     }
-    const auto& charge = membre(j, "charge", c);
-    const auto cg = c + ".charge";
-    const auto& postes = tableau(charge, "postes", cg);
-    for (std::size_t i = 0; i < postes.size(); ++i) {
-        const auto cp = indice(cg + ".postes", i);
-        e.charge.postes.push_back({texte(postes[i], "nom", cp), nombre(postes[i], "energieJourKwh", cp),
-                                   nombres(membre(postes[i], "profil24", cp), cp + ".profil24", 24)});
+    const auto charge = j.membre("charge");
+    const auto postes = charge.membre("postes");
+    for (std::size_t i = 0; i < postes.taille(); ++i) {
+        const auto p = postes.element(i);
+        e.charge.postes.push_back({p.texte("nom"), p.nombre("energieJourKwh"), nombresDeTaille(p.membre("profil24"), 24)});
     }
-    e.charge.facteurParMois = nombres(membre(charge, "facteurParMois", cg), cg + ".facteurParMois", 12);
-    e.charge.croissance.facteurParAnnee =
-        nombres(membre(membre(charge, "croissance", cg), "facteurParAnnee", cg + ".croissance"),
-                cg + ".croissance.facteurParAnnee");
-    const auto& s = membre(j, "stockage", c);
-    const auto cs = c + ".stockage";
-    e.stockage = {nombre(s, "etaCharge", cs),
-                  nombre(s, "etaDecharge", cs),
-                  nombre(s, "profondeurDecharge", cs),
-                  nombre(s, "vieillissementAnnuel", cs),
-                  nombreFacultatif(s, "puissanceChargeMaxKw", cs),
-                  nombreFacultatif(s, "puissanceDechargeMaxKw", cs)};
-    if (auto it = j.find("groupe"); it != j.end()) {
-        const auto cgr = c + ".groupe";
-        GroupeMinireseau g;
-        g.puissanceKw = nombreOuNul(*it, "puissanceKw", cgr);
-        g.chargeMinimale = nombre(*it, "chargeMinimale", cgr);
-        g.disponibilite = nombre(*it, "disponibilite", cgr);
-        g.consoDemiChargeLh = nombreFacultatifOuNul(*it, "consoDemiChargeLh", cgr);
-        g.consoPleineChargeLh = nombreFacultatifOuNul(*it, "consoPleineChargeLh", cgr);
-        g.prixLitreCarburant = nombreFacultatifOuNul(*it, "prixLitreCarburant", cgr);
-        g.facteurEmissionKgParL = nombreFacultatifOuNul(*it, "facteurEmissionKgParL", cgr);
-        g.facteurEmissionSource = texteFacultatifOuNul(*it, "facteurEmissionSource", cgr);
-        e.groupe = std::move(g);
+    e.charge.facteurParMois = nombresDeTaille(charge.membre("facteurParMois"), 12);
+    e.charge.croissance.facteurParAnnee = charge.membre("croissance").nombres("facteurParAnnee");
+    const auto s = j.membre("stockage");
+    e.stockage = {s.nombre("etaCharge"),
+                  s.nombre("etaDecharge"),
+                  s.nombre("profondeurDecharge"),
+                  s.nombre("vieillissementAnnuel"),
+                  nombreFacultatifStrict(s, "puissanceChargeMaxKw"),
+                  nombreFacultatifStrict(s, "puissanceDechargeMaxKw")};
+    if (j.contient("groupe")) {
+        const auto g = j.membre("groupe");
+        GroupeMinireseau x;
+        x.puissanceKw = g.nombreOuNull("puissanceKw");
+        x.chargeMinimale = g.nombre("chargeMinimale");
+        x.disponibilite = g.nombre("disponibilite");
+        x.consoDemiChargeLh = nombreFacultatifOuNul(g, "consoDemiChargeLh");
+        x.consoPleineChargeLh = nombreFacultatifOuNul(g, "consoPleineChargeLh");
+        x.prixLitreCarburant = nombreFacultatifOuNul(g, "prixLitreCarburant");
+        x.facteurEmissionKgParL = nombreFacultatifOuNul(g, "facteurEmissionKgParL");
+        x.facteurEmissionSource = texteFacultatifOuNul(g, "facteurEmissionSource");
+        e.groupe = std::move(x);
     }
-    const auto& grille = membre(j, "grille", c);
-    const auto cgl = c + ".grille";
-    e.grille.champ = lirePlage(grille, "champ", cgl);
-    e.grille.stockage = lirePlage(grille, "stockage", cgl);
+    const auto grille = j.membre("grille");
+    e.grille.champ = lirePlage(grille.membre("champ"));
+    e.grille.stockage = lirePlage(grille.membre("stockage"));
     e.grille.automatique = std::nullopt;
-    if (auto it = grille.find("auto"); it != grille.end()) e.grille.automatique = booleen(grille, "auto", cgl);
-    const auto& cible = membre(j, "cible", c);
-    e.cible = {nombre(cible, "lpsp", c + ".cible"), nombreFacultatif(cible, "lpspPuissance", c + ".cible")};
-    const auto& sel = membre(j, "selection", c);
-    const auto csel = c + ".selection";
-    e.selection = {nombre(sel, "coutParKwc", csel), nombre(sel, "coutParKwhUtile", csel),
-                   nombreFacultatif(sel, "margeCransRecommandation", csel)};
+    if (grille.contient("auto")) e.grille.automatique = grille.booleen("auto");
+    const auto cible = j.membre("cible");
+    e.cible = {cible.nombre("lpsp"), nombreFacultatifStrict(cible, "lpspPuissance")};
+    const auto sel = j.membre("selection");
+    e.selection = {sel.nombre("coutParKwc"), sel.nombre("coutParKwhUtile"),
+                   nombreFacultatifStrict(sel, "margeCransRecommandation")};
     e.economie = lireEconomie(j);
-    e.monnaie = j.contains("monnaie") ? enumeration(j, "monnaie", c, {"GNF", "USD", "EUR", "XOF"}) : "USD";
+    e.monnaie = j.contient("monnaie") ? j.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}) : "USD";
     e.echellesCharge = std::nullopt;
-    if (auto it = j.find("echellesCharge"); it != j.end()) e.echellesCharge = nombres(*it, c + ".echellesCharge");
-    if (auto it = j.find("partage"); it != j.end()) {
-        const auto cp = c + ".partage";
-        auto uid = texte(*it, "uid", cp);
-        if (!estUuid(uid)) refuser(cp + ".uid", "un UUID");
-        e.partage = PartageEtude{std::move(uid), booleen(*it, "confidentielle", cp)};
+    if (j.contient("echellesCharge")) e.echellesCharge = j.nombres("echellesCharge");
+    if (j.contient("partage")) {
+        const auto p = j.membre("partage");
+        auto uid = p.texte("uid");
+        if (!estUuid(uid)) p.membre("uid").refuser("UUID attendu");
+        e.partage = PartageEtude{std::move(uid), p.booleen("confidentielle")};
     }
     return e;
 }

@@ -179,7 +179,8 @@ bool texteSertLeSite(const EtudeMinireseau& etude);
 nlohmann::ordered_json jsonSaisie(const EtudeMinireseau& etude);
 
 // Relit un document écrit par `jsonSaisie` (ou la partie correspondante d'un
-// fichier) ; lève ErreurEtude FICHIER_INVALIDE avec le chemin du membre fautif.
+// fichier) ; lève JsonNonConforme avec le chemin du membre fautif, que
+// l'appelant traduit dans l'erreur de son domaine.
 // Les membres inconnus sont ignorés. Le texte de ressource n'est pas lu ici.
 EtudeMinireseau etudeMinireseauDepuisJson(const nlohmann::json& j, const std::string& chemin = "surface");
 

@@ -33,7 +33,7 @@
 // devient absent, ce qui n'est pas null). Le document modifié est relu par le
 // lecteur des fichiers d'étude : une valeur du mauvais type, un chemin inconnu
 // ou un membre que la vue n'écrit pas (texte, contenu et identifiants de la
-// ressource, partage) sont refusés par ErreurAcces ARGUMENTS_INVALIDES, avec
+// ressource, partage) sont refusés par ErreurEntree ARGUMENTS_INVALIDES, avec
 // le chemin. Pour ajouter un élément à une liste, la vue envoie la liste
 // entière (quelques Ko au plus).
 //

@@ -4,7 +4,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
-#include "commun/lecture_json.h"
+#include "etudes/arguments.h"
 #include "etudes/chemins.h"
 #include "etudes/entrees_etude.h"
 #include "etudes/registre.h"
@@ -25,17 +25,6 @@ const std::vector<std::string_view> membresModifiables{
     "site",    "ressource.sousPrefecture", "horizon", "champ",    "plan",    "charge",        "stockage",
     "groupe",  "grille",                   "cible",   "selection", "economie", "monnaie",     "echellesCharge"};
 
-// Les arguments d'une intention viennent de la vue : un défaut est une
-// requête invalide, pas un fichier d'étude abîmé.
-template <class F>
-auto lireArgument(F lire) {
-    try {
-        return lire();
-    } catch (const ErreurEtude& e) {
-        throw ErreurAcces("ARGUMENTS_INVALIDES", e.what());
-    }
-}
-
 EtudeMinireseau& surfaceDe(MemoireMinireseau& m) {
     if (!m.surface) m.surface = normaliser(etudeMinireseauParDefaut());
     return *m.surface;
@@ -47,24 +36,24 @@ const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinires
     static const std::map<std::string, IntentionMinireseau, std::less<>> table{
         {"choisirMonnaie",
          [](MemoireMinireseau& m, const json& a) {
-             const auto monnaie = lireArgument([&] { return lecture::enumeration(a, "monnaie", "args", {"GNF", "USD", "EUR", "XOF"}); });
+             const auto monnaie = lireArguments(a, [](const LecteurJson& l) { return l.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}); });
              m.surface = changerMonnaie(surfaceDe(m), monnaie);
          }},
         {"changerDuree",
          [](MemoireMinireseau& m, const json& a) {
-             const double annees = lireArgument([&] { return lecture::nombre(a, "annees", "args"); });
+             const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
              m.surface = changerDuree(surfaceDe(m), annees);
          }},
         {"fixerConfidentialite",
          [](MemoireMinireseau& m, const json& a) {
-             const bool c = lireArgument([&] { return lecture::booleen(a, "confidentielle", "args"); });
+             const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
              m.surface = fixerConfidentialite(surfaceDe(m), c);
          }},
         {"choisirEtape",
          [](MemoireMinireseau& m, const json& a) {
-             const auto etape = lireArgument([&] { return lecture::texte(a, "etape", "args"); });
+             const auto etape = lireArguments(a, [](const LecteurJson& l) { return l.texte("etape"); });
              if (std::find(etapesParcours.begin(), etapesParcours.end(), etape) == etapesParcours.end())
-                 throw ErreurAcces("ARGUMENTS_INVALIDES", "Étape inconnue : « " + etape + " ».");
+                 throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + etape + " ».");
              m.etapeActive = etape;
          }},
     };
@@ -205,7 +194,7 @@ ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<j
 ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
     const auto& table = intentionsMinireseau();
     const auto it = table.find(nom);
-    if (it == table.end()) throw ErreurAcces("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
+    if (it == table.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
     std::lock_guard l(verrou_);
     // Une copie légère : l'intention n'a pas à toucher au résultat.
     MemoireMinireseau m;

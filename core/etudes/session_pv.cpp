@@ -4,7 +4,7 @@
 #include <array>
 
 #include "commun/erreurs.h"
-#include "commun/lecture_json.h"
+#include "etudes/arguments.h"
 #include "commun/uuid.h"
 #include "etudes/chemins.h"
 #include "etudes/suivi_modifications.h"
@@ -53,15 +53,6 @@ const std::vector<std::string_view> modifiablesChamp{"site.nom",          "plan"
                                                      "hseMoyenneSaisie",  "module", "onduleur", "pertes",
                                                      "nomenclature"};
 
-template <class F>
-auto lireArgument(F lire) {
-    try {
-        return lire();
-    } catch (const ErreurEtude& e) {
-        throw ErreurAcces("ARGUMENTS_INVALIDES", e.what());
-    }
-}
-
 template <class Saisie>
 void assurerPartage(Saisie& s) {
     if (!s.partage) s.partage = pv::PartageEtude{nouvelUuid(), false};
@@ -74,21 +65,21 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
     static const auto table = [] {
         std::map<std::string, Intention, std::less<>> t;
         t["fixerConfidentialite"] = [](Saisie& s, std::string&, const json& a) {
-            const bool c = lireArgument([&] { return lecture::booleen(a, "confidentielle", "args"); });
+            const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
             s.partage = pv::PartageEtude{s.partage ? s.partage->uid : nouvelUuid(), c};
         };
         t["choisirEtape"] = [](Saisie&, std::string& etape, const json& a) {
-            const auto e = lireArgument([&] { return lecture::texte(a, "etape", "args"); });
+            const auto e = lireArguments(a, [](const LecteurJson& l) { return l.texte("etape"); });
             const auto& etapes = Traits<Saisie>::etapes;
             if (std::find(etapes.begin(), etapes.end(), e) == etapes.end())
-                throw ErreurAcces("ARGUMENTS_INVALIDES", "Étape inconnue : « " + e + " ».");
+                throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + e + " ».");
             etape = e;
         };
         if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
             // Chaque prix encore égal au défaut de l'ancienne monnaie prend
             // celui de la nouvelle ; un prix saisi garde son nombre.
             t["choisirMonnaie"] = [](Saisie& s, std::string&, const json& a) {
-                const auto m = lireArgument([&] { return lecture::enumeration(a, "monnaie", "args", {"GNF", "USD", "EUR", "XOF"}); });
+                const auto m = lireArguments(a, [](const LecteurJson& l) { return l.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}); });
                 auto& c = s.couts;
                 using pv::ClePrix;
                 c.kwcInstalle = pv::convertirPrixDefaut(c.kwcInstalle, ClePrix::kwcInstalle, s.monnaie, m);
@@ -153,7 +144,7 @@ template <class Saisie>
 ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
     const auto& table = intentions();
     const auto it = table.find(nom);
-    if (it == table.end()) throw ErreurAcces("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
+    if (it == table.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
     std::lock_guard l(verrou_);
     auto s = document();
     auto etape = etape_;

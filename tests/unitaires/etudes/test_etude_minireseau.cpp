@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "commun/erreurs.h"
+#include "commun/schema.h"
 #include "commun/uuid.h"
 #include "etudes/etude_minireseau.h"
 #include "etudes/suivi_modifications.h"
@@ -83,7 +84,7 @@ TEST(EtudeMinireseau, ChangementDeMonnaieNeConvertitQueLesDefauts) {
     f.monnaie = "EUR";
     f.selection.coutParKwc = 553;
     EXPECT_EQ(changerMonnaie(f, "GNF").selection.coutParKwc, 553);
-    EXPECT_THROW(changerMonnaie(f, "JPY"), ErreurAcces);
+    EXPECT_THROW(changerMonnaie(f, "JPY"), ErreurEntree);
     // Les prix de l'installation autonome sortent de la même table.
     EXPECT_EQ(pv::convertirPrixDefaut(830, pv::ClePrix::kwcInstalle, "EUR", "XOF"), 540000);
 }
@@ -177,8 +178,8 @@ TEST(EtudeMinireseau, RelectureDuDocument) {
         try {
             etudeMinireseauDepuisJson(k);
             ADD_FAILURE() << r.pointeur;
-        } catch (const ErreurEtude& x) {
-            EXPECT_NE(std::string(x.what()).find(r.chemin), std::string::npos) << x.what();
+        } catch (const JsonNonConforme& x) {
+            EXPECT_EQ(x.chemin(), r.chemin) << x.attendu();
         }
     }
 }

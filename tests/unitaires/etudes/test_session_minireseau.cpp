@@ -7,8 +7,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "../connexion/dossier_essai.h"
-#include "../connexion/serveur_tavik.h"
+#include "essai/dossier_essai.h"
+#include "connexion/serveur_tavik.h"
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "derivation_cle.h"

@@ -3,7 +3,7 @@
 // la même image ; une réponse et un événement peuvent se croiser, la
 // projection de plus grande révision l'emporte.
 import { useCallback, useEffect, useMemo, useSyncExternalStore } from 'react';
-import type { ModuleEtude } from '../cadre/modules';
+import type { ModuleEtude } from './modules';
 import { appeler, ecouter } from '../pont/pont';
 
 /** Ce que toute projection d'étude porte ; le reste dépend du module. */

@@ -2,7 +2,7 @@
 // image qu'il a rendue (suivi.etat) et la remplace à chaque événement
 // « suivi.changement ». Le fil d'Ariane et les pages s'y abonnent.
 import { useSyncExternalStore } from 'react';
-import type { ModuleEtude } from '../cadre/modules';
+import type { ModuleEtude } from './modules';
 import { appeler, ecouter } from '../pont/pont';
 
 export type EntreeSuivi = { modifie: boolean; chemin: string | null; compteurEcran: number };
