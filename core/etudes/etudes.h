@@ -35,7 +35,10 @@
 // ou un membre que la vue n'écrit pas (texte, contenu et identifiants de la
 // ressource, partage) sont refusés par ErreurEntree ARGUMENTS_INVALIDES, avec
 // le chemin. Pour ajouter un élément à une liste, la vue envoie la liste
-// entière (quelques Ko au plus).
+// entière (quelques Ko au plus). Des membres qui changent ensemble s'écrivent
+// ensemble, par leur parent (« site » avec ses deux coordonnées) ou par une
+// intention : chaque modification est un état de l'étude, que la résolution
+// suit (un point à demi posé partirait au serveur).
 //
 // Chaque mise à jour applique ensuite la grille automatique puis l'identité de
 // partage (`normaliser`).
