@@ -95,7 +95,7 @@ std::string empreinteRessource(const RessourceFichier& r, const CorrectionsResso
         e.nombre(r.hepAnnuelleReconstituee);
         if (r.selectionContraignante) {
             e.brut(",\"selectionContraignante\":");
-            e.valeur(nlohmann::json::parse(r.selectionContraignante->dump()));
+            e.valeur(nlohmann::json(*r.selectionContraignante));
         }
         if (r.temperaturesConception) {
             const auto& t = *r.temperaturesConception;

@@ -53,13 +53,13 @@ std::vector<SegmentChemin> decouperChemin(std::string_view chemin) {
 
 namespace {
 
-ojson* suivre(ojson& v, const SegmentChemin& s, bool dernier) {
+template <class J>
+J* suivre(J& v, const SegmentChemin& s) {
     if (!v.is_object()) return nullptr;
     auto it = v.find(s.membre);
     if (it == v.end()) return nullptr;
     if (!s.indice) return &*it;
     if (!it->is_array() || *s.indice >= it->size()) return nullptr;
-    (void)dernier;
     return &(*it)[*s.indice];
 }
 
@@ -68,7 +68,7 @@ ojson* suivre(ojson& v, const SegmentChemin& s, bool dernier) {
 bool poserAuChemin(ojson& document, const std::vector<SegmentChemin>& chemin, const std::optional<json>& valeur) {
     ojson* parent = &document;
     for (std::size_t i = 0; i + 1 < chemin.size(); ++i) {
-        parent = suivre(*parent, chemin[i], false);
+        parent = suivre(*parent, chemin[i]);
         if (!parent) return false;
     }
     const auto& dernier = chemin.back();
@@ -76,22 +76,21 @@ bool poserAuChemin(ojson& document, const std::vector<SegmentChemin>& chemin, co
     if (dernier.indice) {
         auto it = parent->find(dernier.membre);
         if (it == parent->end() || !it->is_array() || *dernier.indice >= it->size() || !valeur) return false;
-        (*it)[*dernier.indice] = ojson::parse(valeur->dump());
+        (*it)[*dernier.indice] = ojson(*valeur);
         return true;
     }
     if (!valeur) {
         parent->erase(dernier.membre);
         return true;
     }
-    (*parent)[dernier.membre] = ojson::parse(valeur->dump());
+    (*parent)[dernier.membre] = ojson(*valeur);
     return true;
 }
 
 std::optional<ojson> valeurAuChemin(const ojson& document, const std::vector<SegmentChemin>& chemin) {
-    ojson copie = document;  // `suivre` ne modifie rien ; la copie évite un second parcours constant
-    ojson* v = &copie;
+    const ojson* v = &document;
     for (const auto& s : chemin) {
-        v = suivre(*v, s, false);
+        v = suivre(*v, s);
         if (!v) return std::nullopt;
     }
     return *v;
@@ -117,7 +116,7 @@ void modifierJson(const ojson& avant, std::string_view chemin, const std::option
         refuser("Chemin inconnu dans le document : « " + std::string(chemin) + " ».", chemin);
     ojson relu;
     try {
-        relu = relire(json::parse(document.dump()));
+        relu = relire(json(document));
     } catch (const JsonNonConforme& e) {
         throw ErreurEntree("ARGUMENTS_INVALIDES",
                            "Valeur refusée pour « " + std::string(chemin) + " » : " + e.chemin() + ", " + e.attendu() + ".",
@@ -126,7 +125,7 @@ void modifierJson(const ojson& avant, std::string_view chemin, const std::option
     // Le lecteur ignore un membre inconnu et remplit un membre retiré par son
     // défaut : la valeur relue doit être exactement celle envoyée.
     const auto garde = valeurAuChemin(relu, segments);
-    const bool conforme = valeur ? garde && json::parse(garde->dump()) == *valeur : !garde;
+    const bool conforme = valeur ? garde && json(*garde) == *valeur : !garde;
     if (!conforme) refuser("Valeur non admise pour « " + std::string(chemin) + " ».", chemin);
 }
 

@@ -315,7 +315,7 @@ EtudeMinireseau etudeMinireseauDepuisJson(const json& valeur, const std::string&
     if (r.present("couverture")) {
         const auto c = r.membre("couverture");
         if (!c.valeur().is_object()) c.refuser("objet ou null attendu");
-        e.ressource.couverture = ojson::parse(c.valeur().dump());
+        e.ressource.couverture = ojson(c.valeur());
     }
     if (r.present("sousPrefecture")) {
         const auto sp = r.membre("sousPrefecture");
@@ -386,7 +386,7 @@ EtudeMinireseau etudeMinireseauDepuisJson(const json& valeur, const std::string&
 
 // --- Signature --------------------------------------------------------------
 
-std::string signatureMemoire(const MemoireMinireseau& m) {
+std::string signatureMemoire(const MemoireMinireseau& m, const ojson* saisie) {
     // Un état de rapport inchangé n'est pas resérialisé : il peut porter des
     // images de plusieurs Mo.
     static std::mutex verrou;
@@ -402,7 +402,7 @@ std::string signatureMemoire(const MemoireMinireseau& m) {
         rapport = derniereForme;
     }
     if (!m.surface) return "null|" + rapport;
-    ojson o = jsonSaisie(*m.surface);
+    ojson o = saisie ? *saisie : jsonSaisie(*m.surface);
     const auto& choix = m.surface->ressource.sousPrefecture;
     o.erase("ressource");
     o["sousPrefecture"] = choix ? ojson{{"pcode", choix->pcode}, {"calee", choix->calee}} : ojson(nullptr);

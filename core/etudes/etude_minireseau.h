@@ -196,6 +196,7 @@ struct MemoireMinireseau {
 // résolution de la ressource écrit (texte, contenu, mode, identifiants,
 // couverture) mais avec le choix de sous-préfecture, puis « | » et l'état du
 // rapport. Résoudre une ressource ne marque donc jamais l'étude modifiée.
-std::string signatureMemoire(const MemoireMinireseau& memoire);
+// `saisie`, quand il est donné, est le jsonSaisie de la surface, déjà écrit.
+std::string signatureMemoire(const MemoireMinireseau& memoire, const nlohmann::ordered_json* saisie = nullptr);
 
 }  // namespace merivo

@@ -23,15 +23,47 @@ const char* texteEtat(EtatCompletude e) {
     return "vide";
 }
 
-VueRegistre vueRegistre(const EtudeMinireseau& etude) {
-    VueRegistre v{jsonSaisie(etude), fichierEffectif(etude), modeEffectif(etude), {}};
+VueRegistre vueRegistre(const EtudeMinireseau& etude) { return vueRegistre(etude, jsonSaisie(etude)); }
+
+VueRegistre vueRegistre(const EtudeMinireseau& etude, ojson saisie) {
+    VueRegistre v{std::move(saisie), fichierEffectif(etude), modeEffectif(etude), {}};
     v.evaluer();
     return v;
 }
 
+namespace {
+
+EtatValeur etatDe(const ojson* v);
+const ojson* pointeurChemin(const ojson& racine, std::string_view cle);
+
+// L'état d'une entrée sans recopier sa valeur : une projection le demande
+// pour les 45 entrées à chaque modification.
+EtatValeur etatChamp(const ChampRegistre& c, const VueRegistre& v) {
+    const auto* f = v.fichier;
+    const auto& cle = c.cle;
+    auto liste = [](std::size_t n) { return n ? EtatValeur::rempli : EtatValeur::vide; };
+    if (cle == "ressource.serieSol" && v.mode == "brut") return EtatValeur::sansObjet;
+    if (cle == "ressource.climatologie") return f ? liste(f->ressource.climatologieHep.size()) : EtatValeur::vide;
+    if (cle == "ressource.calage")
+        return f && f->ressource.calage ? liste(f->ressource.calage->saisons.size()) : EtatValeur::sansObjet;
+    if (cle == "ressource.enregistrementType" || cle == "ressource.enregistrementContraignant") {
+        if (!f) return EtatValeur::vide;
+        const auto& r = cle == "ressource.enregistrementType" ? f->ressource.enregistrementType
+                                                              : f->ressource.enregistrementContraignant;
+        return liste(r.sequence ? r.sequence->taille() : 0);
+    }
+    if (cle == "corrections.thermique")
+        return f && f->corrections.thermique ? liste(f->corrections.thermique->facteurs.size()) : EtatValeur::sansObjet;
+    if (cle == "corrections.salissure")
+        return f && f->corrections.salissure ? liste(f->corrections.salissure->facteurs.size()) : EtatValeur::sansObjet;
+    return etatDe(pointeurChemin(v.saisie, cle));
+}
+
+}  // namespace
+
 void VueRegistre::evaluer() {
     etats.clear();
-    for (const auto& c : registreChamps()) etats.push_back(etatValeur(lireChamp(c, *this)));
+    for (const auto& c : registreChamps()) etats.push_back(etatChamp(c, *this));
 }
 
 EtatValeur VueRegistre::etat(std::size_t i) const {
@@ -91,20 +123,25 @@ const std::vector<ChampRegistre>& registreChamps() {
 
 namespace {
 
-std::optional<ojson> parChemin(const ojson& racine, std::string_view cle) {
+const ojson* pointeurChemin(const ojson& racine, std::string_view cle) {
     const ojson* v = &racine;
     std::size_t debut = 0;
     while (debut <= cle.size()) {
         const auto fin = cle.find('.', debut);
         const std::string morceau(cle.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut));
-        if (!v->is_object()) return std::nullopt;
+        if (!v->is_object()) return nullptr;
         const auto it = v->find(morceau);
-        if (it == v->end()) return std::nullopt;
+        if (it == v->end()) return nullptr;
         v = &*it;
         if (fin == std::string_view::npos) break;
         debut = fin + 1;
     }
-    return *v;
+    return v;
+}
+
+std::optional<ojson> parChemin(const ojson& racine, std::string_view cle) {
+    const auto* v = pointeurChemin(racine, cle);
+    return v ? std::optional<ojson>(*v) : std::nullopt;
 }
 
 ojson heures(const EnregistrementHoraire& r) {
@@ -144,7 +181,9 @@ std::optional<ojson> lireChamp(const ChampRegistre& c, const VueRegistre& v) {
     return parChemin(v.saisie, cle);
 }
 
-EtatValeur etatValeur(const std::optional<ojson>& v) {
+namespace {
+
+EtatValeur etatDe(const ojson* v) {
     if (!v) return EtatValeur::sansObjet;
     if (v->is_null()) return EtatValeur::vide;
     if (v->is_string() && v->get_ref<const std::string&>().find_first_not_of(" \t\n\r\f\v") == std::string::npos)
@@ -152,6 +191,10 @@ EtatValeur etatValeur(const std::optional<ojson>& v) {
     if (v->is_array() && v->empty()) return EtatValeur::vide;
     return EtatValeur::rempli;
 }
+
+}  // namespace
+
+EtatValeur etatValeur(const std::optional<ojson>& v) { return etatDe(v ? &*v : nullptr); }
 
 EtatCompletude etatOnglet(const std::vector<EtatValeur>& valeurs) {
     if (valeurs.empty()) return EtatCompletude::complet;

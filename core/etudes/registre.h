@@ -35,6 +35,8 @@ struct VueRegistre {
     EtatValeur etat(std::size_t indiceRegistre) const;
 };
 VueRegistre vueRegistre(const EtudeMinireseau& etude);
+// La même, sur le JSON du document déjà écrit (`jsonSaisie`).
+VueRegistre vueRegistre(const EtudeMinireseau& etude, nlohmann::ordered_json saisie);
 
 struct ChampRegistre {
     std::string_view cle, etape, onglet;

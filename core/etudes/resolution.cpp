@@ -21,7 +21,7 @@ constexpr const char* membresCouverture[] = {
     "ancrePays",          "versionCalage",     "residuGhiMedianPct", "residuGhiP80Pct", "residuDniMedianPct",
     "residuDniP80Pct",    "dphiGhi",           "ancreDni",           "dphiDni"};
 
-ojson versOrdonne(const json& j) { return ojson::parse(j.dump()); }
+ojson versOrdonne(const json& j) { return ojson(j); }
 
 }  // namespace
 

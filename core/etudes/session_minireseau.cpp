@@ -78,22 +78,23 @@ SessionMinireseau::~SessionMinireseau() {
 EtudeMinireseau& SessionMinireseau::surface() {
     if (!memoire_.surface) {
         surfaceDe(memoire_);
-        noterMemoire();
         suivreSite();
+        noterMemoire();
     }
     return *memoire_.surface;
 }
 
 void SessionMinireseau::noterMemoire() {
-    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_));
+    saisie_ = jsonSaisie(*memoire_.surface);
+    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
     memoire_.surface = normaliser(std::move(etude));
     calcul_.refus.reset();
     ++revision_;
-    noterMemoire();
     suivreSite();
+    noterMemoire();
 }
 
 void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
@@ -106,8 +107,10 @@ void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
 void SessionMinireseau::suivreSite() {
     auto& e = *memoire_.surface;
     const auto cle = cleSite(e);
-    if (cle && cle->pcode) ecrireIdentifiantsSousPrefecture();
+    // Les identifiants d'une sous-préfecture ne dépendent que de son choix :
+    // ils s'écrivent quand la demande change, et la relecture les garde.
     if (cle == resolution_.demande) return;
+    if (cle && cle->pcode) ecrireIdentifiantsSousPrefecture();
     resolution_.demande = cle;
     ++resolution_.numero;
     resolution_.erreur.reset();
@@ -217,10 +220,11 @@ ojson SessionMinireseau::nouvelle() {
     calcul_.refus.reset();
     ++revision_;
     auto& suivi = contexte_.suivi;
-    suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
-    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_));
-    suivi.recommencerEcran(ModuleEtude::minireseau);
     suivreSite();
+    saisie_ = jsonSaisie(*memoire_.surface);
+    suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
+    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
+    suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
 
@@ -233,11 +237,12 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();
     ++revision_;
-    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_));
-    contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
     // Une étude rouverte est toujours résolue à nouveau.
     resolution_.demande.reset();
     suivreSite();
+    saisie_ = jsonSaisie(*memoire_.surface);
+    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
+    contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
 
@@ -331,7 +336,7 @@ void SessionMinireseau::attendreRepos() {
 }
 
 void SessionMinireseau::emettre(const ojson& projection) const {
-    if (contexte_.emettre) contexte_.emettre("etude.changement", json::parse(projection.dump()));
+    if (contexte_.emettre) contexte_.emettre("etude.changement", json(projection));
 }
 
 // --- Projection -------------------------------------------------------------
@@ -392,7 +397,7 @@ ojson axe(const PlageGrille& p) {
 
 ojson SessionMinireseau::projection() const {
     const auto& e = *memoire_.surface;
-    const auto vue = vueRegistre(e);
+    const auto vue = vueRegistre(e, saisie_);
     const auto verdicts = verdictsChamps(e, vue);
     const auto porte = porteCalcul(e, vue, verdicts);
     const bool sert = texteSertLeSite(e);
@@ -412,7 +417,7 @@ ojson SessionMinireseau::projection() const {
     r["texte"] = !texte.texte ? "absent" : texte.analyse && texte.analyse->fichier ? "present" : "illisible";
     r["sertLeSite"] = sert;
     r["enCours"] = resolution_.enCours;
-    r["erreur"] = resolution_.erreur ? ojson::parse(resolution_.erreur->dump()) : ojson(nullptr);
+    r["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);
     r["mode"] = vue.mode;
     const char* statut = sert ? "resolu" : enErreur ? "erreur" : nullptr;
     ojson statuts;

@@ -225,7 +225,7 @@ void SessionPv<Saisie>::finirSimulation(std::uint64_t generation, ojson issue) {
         ++revision_;
         proj = projection();
     }
-    if (contexte_.emettre) contexte_.emettre("etude.changement", json::parse(proj.dump()));
+    if (contexte_.emettre) contexte_.emettre("etude.changement", json(proj));
 }
 
 template <class Saisie>
