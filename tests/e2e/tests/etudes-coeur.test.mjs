@@ -168,4 +168,17 @@ describe('études tenues par le cœur, par le pont', () => {
     assert.ok(detail.length >= 2, 'processus de la vue introuvables');
     assert.ok(totalMo < 500, ligne);
   });
+
+  it('le fil d’Ariane dit l’étude non enregistrée, d’après le suivi du cœur', async () => {
+    await p.allerA('/parcours');
+    await p.attendreQue(`return document.querySelector('[data-fil=modifiee]')?.textContent === 'non enregistrée'`);
+    for (const theme of ['light', 'dark']) {
+      await ok('preferences.definir', { cle: 'theme', valeur: theme });
+      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
+      await p.capture(`etudes-coeur-fil-${theme}`);
+    }
+    // Revenue à sa base, l'étude ne l'est plus.
+    await ok('parcours.nouvelle');
+    await p.attendreQue(`return !document.querySelector('[data-fil=modifiee]')`);
+  });
 });
