@@ -7,6 +7,10 @@
 #include "commandes/table.h"
 #include "pv/documents.h"
 #include "pv/site_base.h"
+#include "connexion/serveur_tavik.h"
+#include "derivation_cle.h"
+#include "essai/dossier_essai.h"
+#include "ressource/capsule.h"
 
 namespace {
 
@@ -131,6 +135,47 @@ TEST_F(CommandesPv, ArgumentsRefuses) {
     r = appeler("pv.modifier", {{"module", "pv-champ"}, {"chemin", "ressource"}, {"valeur", nullptr}});
     EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
     EXPECT_EQ(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["saisie"]["kWcCible"], 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Un point libre se simule contre le serveur de données : la capsule du point
+// vient du serveur d'essai local.
+TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
+    essai::DossierEssai dossier;
+    essai::ServeurTavik serveur;
+    merivo::Services services(dossier.chemin());
+    services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
+    merivo::TableCommandes table;
+    merivo::enregistrerToutesLesCommandes(table, services);
+    auto appeler = [&](const std::string& commande, const json& args) {
+        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+                             services);
+    };
+    services.connexion.definirUrlCalage(serveur.url());
+    appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
+    appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
+    appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
+    auto& capsules = merivo::cacheCapsules();
+    serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
+    serveur.oublierRequetes();
+
+    auto libre = saisieSurSousPrefecture();
+    libre.site.sousPrefecture = std::optional<std::string>{};
+    libre.site.latitudeDeg = 9.5;
+    libre.site.longitudeDeg = -13.25;
+    services.etudes.pvAutonome().ouvrir(libre);
+    appeler("pv.calculer", {{"module", "pv-autonome"}});
+    services.etudes.pvAutonome().attendreRepos();
+    const auto r = appeler("pv.resultat", {{"module", "pv-autonome"}})["ok"];
+    ASSERT_TRUE(r.contains("resultat")) << r.dump().substr(0, 300);
+    EXPECT_GT(r["resultat"]["releve"]["parAnnee"].size(), 20u);
+    bool capsule = false;
+    for (const auto& q : serveur.requetes())
+        capsule |= q.chemin == "/v1/etudes/capsule" && q.requete == "lat=9.5&lon=-13.25&calage=false";
+    EXPECT_TRUE(capsule);
 }
 
 }  // namespace
