@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commun/annulation.h"
 #include "commun/erreurs.h"
 #include "minireseau/charge.h"
 #include "pv/evaluation.h"
@@ -135,9 +136,10 @@ TEST_F(SimulationSurCapsule, ProductionAuPlanParMois) {
 }
 
 TEST_F(SimulationSurCapsule, AnnulationEntreDeuxEtapes) {
-    int appels = 0;
-    EXPECT_THROW(simulerPvAutonome(entree("lithium"), *fichier_, [&] { return ++appels >= 2; }), SimulationAnnulee);
-    EXPECT_EQ(appels, 2);
+    std::stop_source arret;
+    EXPECT_NO_THROW(simulerPvAutonome(entree("lithium"), *fichier_, arret.get_token()));
+    arret.request_stop();
+    EXPECT_THROW(simulerPvAutonome(entree("lithium"), *fichier_, arret.get_token()), CalculAnnule);
 }
 
 }  // namespace
