@@ -24,6 +24,7 @@
 #include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/horaire.h"
+#include "fixture_moteur.h"
 
 using namespace merivo;
 
@@ -77,19 +78,11 @@ FichierRessource capsuleLue(const SousPrefecture& sp, bool cale, const SerieHora
     return lireFichierRessource(synthetiserCapsule(baseSousPrefectures(), sp, cale, serie));
 }
 
-std::vector<double> profil(std::initializer_list<std::pair<int, double>> poids) {
-    std::vector<double> p(24, 0.0);
-    for (auto [h, w] : poids) p[h] = w;
-    return p;
-}
-
-std::vector<double> axe(double debut, double pas, int n) {
-    std::vector<double> v;
-    for (int i = 0; i < n; ++i) v.push_back(debut + pas * i);
-    return v;
-}
-
+// Valeurs propres à cette table, et non celles du village des autres tests :
+// les empreintes n'ont à changer que si le moteur change.
 EntreesMoteur entreesCommunes(const FichierRessource& f, int horizon) {
+    using essais::axe;
+    using essais::profil;
     EntreesMoteur e;
     e.horizon.annees = horizon;
     e.ressource = f.ressource;
