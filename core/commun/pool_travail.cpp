@@ -74,7 +74,13 @@ void PoolTravail::pourChaque(std::size_t n, const std::function<void(std::size_t
         }
     };
     const std::size_t aides = std::min<std::size_t>(n - 1, fils_.size());
-    for (std::size_t k = 0; k < aides; ++k) soumettre(travailler);
+    try {
+        for (std::size_t k = 0; k < aides; ++k) soumettre(travailler);
+    } catch (...) {
+        // Une aide non soumise n'est qu'un fil de moins : l'appelant fait sa
+        // part. Sortir ici laisserait les aides déjà soumises sur `tache`
+        // détruite.
+    }
     travailler();
     {
         std::unique_lock l(etat->verrou);
