@@ -230,8 +230,13 @@ void BM_CalculDefaut_ScalaireCpp(benchmark::State& etat) {
 BENCHMARK(BM_CalculDefaut_ScalaireCpp)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_CalculDefaut_Rapide(benchmark::State& etat) {
+    // Comme dans l'application, où le gestionnaire des calculs garde son pool
+    // d'un calcul à l'autre.
+    static PoolTravail pool;
+    OptionsCalcul o;
+    o.pool = &pool;
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees));
+    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                      static_cast<double>(etat.iterations());
     rapports(etat, "calcul_js", "calcul_scalaire", s);
