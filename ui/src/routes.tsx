@@ -29,7 +29,23 @@ export const PvParticulierRoute = createRoute({
   component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
-export const routeTree = RootRoute.addChildren([IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute]);
+// Page d'essai des pièces d'étude : elle n'existe que sous pilotage
+// automatique (navigator.webdriver, que le programme n'active qu'avec son
+// interrupteur de test) ; ailleurs son chemin est inconnu.
+export const EssaiEtudeRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-etude',
+  component: pageParesseuse(() => import('./essais/PageEssaiEtude'), 'PageEssaiEtude'),
+});
+const routesEssai = typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute] : [];
+
+export const routeTree = RootRoute.addChildren([
+  IndexRoute,
+  ParcoursRoute,
+  PvBureauEtudesRoute,
+  PvParticulierRoute,
+  ...routesEssai,
+]);
 
 export const router = createRouter({
   routeTree,
