@@ -141,7 +141,8 @@ pv::EntreeSimulationPvAutonome simulationAutonome() {
 
 ojson etudesDeLaMaille(const std::string& maille) {
     const SousPrefecture& sp = premiereSousPrefecture(maille);
-    const SerieHorairePartagee serie = cacheSeriesHoraires().chargerSerieHoraire(maille);
+    CacheSeriesHoraires series(baseSousPrefectures().mailles, lecteurHoraireEmbarque());
+    const SerieHorairePartagee serie = series.chargerSerieHoraire(maille);
     const FichierRessource calee = capsuleLue(sp, true, serie);
     const FichierRessource brute = capsuleLue(sp, false, serie);
     const ResultatDimensionnement avecGroupe = dimensionnerMinireseau(etudeAvecGroupe(calee, sp));
