@@ -3,6 +3,8 @@ import { RootLayout } from './cadre/RootLayout';
 import { pageParesseuse } from './cadre/pageParesseuse';
 import { EcranErreur, EcranIntrouvable } from './cadre/ecransRouteur';
 
+// Noms des routes, de l'arbre et du routeur imposés par le contrat des routes,
+// d'où l'anglais.
 export const RootRoute = createRootRoute({ component: RootLayout });
 
 // Le code de chaque page se charge la première fois que sa route s'affiche.
