@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "acces/confinement.h"
@@ -16,6 +17,7 @@
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
+#include "ressource/capsule.h"
 
 namespace merivo {
 
@@ -33,6 +35,15 @@ private:
     Rappel rappel_;
 };
 
+// Projections envoyées à la vue qui ne changent pas pendant l'exécution :
+// bâties à la première demande, puis gardées.
+struct ProjectionsReference {
+    std::once_flag baseFaite, geometrieFaite;
+    nlohmann::ordered_json base, geometrie;
+};
+
+// Tout l'état de l'exécution, caches compris : un Services neuf part de zéro,
+// ce qui suffit aux essais pour les remettre à zéro.
 struct Services {
     // Câble aussi, en un seul endroit, le coffre, les préférences, la
     // connexion et le journal entre eux et vers les événements de la vue.
@@ -49,7 +60,12 @@ struct Services {
     Connexion connexion;
     RouteServeur routeServeur;
     Journal journal;
-    pv::SimulationsPvAutonome simulationsPvAutonome;
+    // Séries horaires des mailles, capsules des sous-préfectures et
+    // projections de la base.
+    CacheSeriesHoraires series{baseSousPrefectures().mailles, lecteurHoraireEmbarque()};
+    CacheCapsules capsules{baseSousPrefectures(), series};
+    ProjectionsReference projections;
+    pv::SimulationsPvAutonome simulationsPvAutonome{capsules};
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
 
