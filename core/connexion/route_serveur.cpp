@@ -1,8 +1,8 @@
 #include "connexion/route_serveur.h"
 
 #include "commun/erreurs.h"
+#include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
-#include "ressource/transposition.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -16,34 +16,6 @@ constexpr auto fraicheurVerdict = std::chrono::minutes(5);
 
 std::string clePoint(std::string_view prefixe, bool drapeau, double lat, double lon) {
     return std::string(prefixe) + "|" + (drapeau ? "true" : "false") + "|" + texteNombreJs(lat) + "|" + texteNombreJs(lon);
-}
-
-json mensuel(const std::vector<double>& v) {
-    json r = json::array();
-    for (double x : v) r.push_back(x);
-    return r;
-}
-
-json resumeCapsule(const FichierRessource& f, double lat, double lon, bool calage) {
-    const auto& r = f.ressource;
-    json resume{{"latitudeDeg", lat}, {"longitudeDeg", lon}, {"mode", calage ? "cale" : "brut"}};
-    resume["metadonnees"] = json::parse(f.metadonnees.dump());
-    resume["climatologieHep"] = mensuel(r.climatologieHep);
-    resume["climatologieSourceHep"] = mensuel(r.climatologieSourceHep);
-    const auto t = transposerRessource(r);
-    resume["climatologieCaleeHep"] = mensuel(t.climatologieCaleeHep);
-    resume["facteursParMois"] = mensuel(t.facteursParMois);
-    resume["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
-    resume["saisons"] = r.calage ? json::parse(jsonCalage(*r.calage).dump())["saisons"] : json::array();
-    resume["periodes"] = {
-        {"type", {{"debut", r.enregistrementType.periode.debut}, {"fin", r.enregistrementType.periode.fin}}},
-        {"contraignant",
-         {{"debut", r.enregistrementContraignant.periode.debut}, {"fin", r.enregistrementContraignant.periode.fin}}},
-        {"domaineValidite", {{"debut", r.domaineValidite.debut}, {"fin", r.domaineValidite.fin}}}};
-    resume["heures"] = {{"type", r.enregistrementType.sequence ? r.enregistrementType.sequence->taille() : 0},
-                        {"contraignant",
-                         r.enregistrementContraignant.sequence ? r.enregistrementContraignant.sequence->taille() : 0}};
-    return resume;
 }
 
 }  // namespace
@@ -147,7 +119,7 @@ RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
     }
     auto texte = telecharger(lat, lon, calage);
     // Le texte servi doit se lire comme un fichier de ressource avant d'être gardé.
-    auto resume = resumeCapsule(lireFichierRessource(*texte), lat, lon, calage);
+    auto resume = resumeCapsule(lireFichierRessource(*texte), json{{"latitudeDeg", lat}, {"longitudeDeg", lon}}, calage);
     std::lock_guard v(verrou_);
     if (generation == generation_) {
         resumes_[poignee] = resume;
@@ -155,6 +127,12 @@ RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
         while (textes_.size() > textesGardes_) textes_.pop_back();
     }
     return {poignee, std::move(resume)};
+}
+
+std::optional<json> RouteServeur::resume(std::string_view poignee) {
+    std::lock_guard v(verrou_);
+    if (auto it = resumes_.find(poignee); it != resumes_.end()) return it->second;
+    return std::nullopt;
 }
 
 std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee) {

@@ -153,6 +153,43 @@ nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, 
     return v;
 }
 
+nlohmann::json resumeCapsule(const FichierRessource& f, const nlohmann::json& identite, bool cale) {
+    const auto& r = f.ressource;
+    const auto t = transposerRessource(r);
+    nlohmann::json resume = identite.is_object() ? identite : nlohmann::json::object();
+    resume["mode"] = cale ? "cale" : "brut";
+    resume["metadonnees"] = nlohmann::json::parse(f.metadonnees.dump());
+    resume["climatologieHep"] = jsonMensuel(r.climatologieHep);
+    resume["climatologieSourceHep"] = jsonMensuel(r.climatologieSourceHep);
+    resume["climatologieCaleeHep"] = jsonMensuel(t.climatologieCaleeHep);
+    resume["facteursParMois"] = jsonMensuel(t.facteursParMois);
+    resume["hepAnnuelleReconstituee"] = nombreJson<nlohmann::json>(r.hepAnnuelleReconstituee);
+    resume["saisons"] = r.calage ? nlohmann::json::parse(jsonCalage(*r.calage).dump())["saisons"] : nlohmann::json::array();
+    auto periode = [](const Periode& p) { return nlohmann::json{{"debut", p.debut}, {"fin", p.fin}}; };
+    resume["periodes"] = {{"type", periode(r.enregistrementType.periode)},
+                          {"contraignant", periode(r.enregistrementContraignant.periode)},
+                          {"domaineValidite", periode(r.domaineValidite)}};
+    auto taille = [](const EnregistrementHoraire& e) { return e.sequence ? e.sequence->taille() : 0; };
+    resume["heures"] = {{"type", taille(r.enregistrementType)}, {"contraignant", taille(r.enregistrementContraignant)}};
+    // Les moyennes de l'enregistrement type : ce que montre la carte mois ×
+    // heure de l'inspecteur, sans renvoyer la série.
+    const auto mh = r.enregistrementType.sequence ? moyennesMoisHeure(*r.enregistrementType.sequence) : MoyennesMoisHeure{};
+    auto grille = nlohmann::json::array();
+    for (const auto& ligne : mh.moyennes) {
+        auto l = nlohmann::json::array();
+        for (const auto& v : ligne) l.push_back(v ? nombreJson<nlohmann::json>(*v) : nlohmann::json(nullptr));
+        grille.push_back(std::move(l));
+    }
+    resume["moyennesMoisHeure"] = {{"moyennes", std::move(grille)}, {"maximum", nombreJson<nlohmann::json>(mh.maximum)}};
+    if (const auto& tc = r.temperaturesConception)
+        resume["temperaturesConception"] = {{"froidC", nombreJson<nlohmann::json>(tc->froidC)},
+                                            {"chaudC", nombreJson<nlohmann::json>(tc->chaudC)},
+                                            {"fenetre", periode(tc->fenetre)}};
+    else
+        resume["temperaturesConception"] = nullptr;
+    return resume;
+}
+
 CacheCapsules::CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes)
     : base_(base), edition_(editionBase(base)), series_(series), textesGardes_(textesGardes) {
     for (const auto& sp : base_.sousPrefectures) parPcode_.emplace(sp.pcode, &sp);
@@ -189,38 +226,16 @@ CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pco
     }
     mailleDe(base_, *sp);
     const auto f = fichierCapsule(base_, *sp, cale, series_.chargerSerieHoraire(sp->maille));
-    const auto& r = f.ressource;
-    const auto t = transposerRessource(r);
-    const auto mh = moyennesMoisHeure(*r.enregistrementType.sequence);
-
-    nlohmann::json resume = nlohmann::json::object();
-    resume["pcode"] = sp->pcode;
-    resume["mode"] = cale ? "cale" : "brut";
-    resume["metadonnees"] = nlohmann::json::parse(f.metadonnees.dump());
-    resume["climatologieHep"] = jsonMensuel(r.climatologieHep);
-    resume["climatologieSourceHep"] = jsonMensuel(r.climatologieSourceHep);
-    resume["climatologieCaleeHep"] = jsonMensuel(t.climatologieCaleeHep);
-    resume["facteursParMois"] = jsonMensuel(t.facteursParMois);
-    resume["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
-    resume["saisons"] = r.calage ? nlohmann::json::parse(jsonCalage(*r.calage).dump())["saisons"] : nlohmann::json::array();
-    resume["periodes"] = {{"type", {{"debut", r.enregistrementType.periode.debut}, {"fin", r.enregistrementType.periode.fin}}},
-                          {"contraignant",
-                           {{"debut", r.enregistrementContraignant.periode.debut},
-                            {"fin", r.enregistrementContraignant.periode.fin}}},
-                          {"domaineValidite", {{"debut", r.domaineValidite.debut}, {"fin", r.domaineValidite.fin}}}};
-    resume["heures"] = {{"type", r.enregistrementType.sequence->taille()},
-                        {"contraignant", r.enregistrementContraignant.sequence->taille()}};
-    auto grille = nlohmann::json::array();
-    for (const auto& ligne : mh.moyennes) {
-        auto l = nlohmann::json::array();
-        for (const auto& v : ligne) l.push_back(v ? nlohmann::json(*v) : nlohmann::json(nullptr));
-        grille.push_back(std::move(l));
-    }
-    resume["moyennesMoisHeure"] = {{"moyennes", std::move(grille)}, {"maximum", mh.maximum}};
+    auto resume = resumeCapsule(f, nlohmann::json{{"pcode", sp->pcode}}, cale);
 
     std::lock_guard verrou(verrou_);
     resumes_.emplace(p, resume);
     return {p, std::move(resume)};
+}
+
+nlohmann::json CacheCapsules::resume(std::string_view p) {
+    const auto cle = decoderPoignee(p);
+    return capsuleSousPrefecture(cle.sp->pcode, cle.cale).resume;
 }
 
 std::shared_ptr<const std::string> CacheCapsules::texte(std::string_view p) {

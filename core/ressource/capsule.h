@@ -38,6 +38,14 @@ struct MoyennesMoisHeure {
 };
 MoyennesMoisHeure moyennesMoisHeure(const SerieHoraire& serie);
 
+// Résumé d'une capsule, le même pour les deux routes (sous-préfecture de la
+// base, point servi par le serveur) : `identite` ({pcode} ou {latitudeDeg,
+// longitudeDeg}) puis le mode, les métadonnées, les climatologies, les
+// saisons, les périodes, les volumes, les moyennes mois × heure de
+// l'enregistrement type et les températures de conception. C'est tout ce que
+// la vue et les figures de la ressource lisent ; le texte reste dans le cœur.
+nlohmann::json resumeCapsule(const FichierRessource& fichier, const nlohmann::json& identite, bool cale);
+
 // "base-sous-prefectures:<versionCalage>:<dateDonnees>"
 std::string editionBase(const BaseSousPrefectures& base);
 
@@ -64,6 +72,9 @@ public:
     };
     // Charge la série de la maille au besoin et rend poignée et résumé.
     Capsule capsuleSousPrefecture(std::string_view pcode, bool cale);
+    // Résumé d'une poignée de la base (régénéré s'il n'est plus gardé) ;
+    // lève pour une poignée inconnue.
+    nlohmann::json resume(std::string_view poignee);
 
     // Texte de la capsule d'une poignée, régénéré depuis la série en cache
     // quand il n'est plus parmi les derniers textes gardés.

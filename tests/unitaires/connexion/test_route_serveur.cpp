@@ -77,6 +77,24 @@ TEST_F(RouteServeurTest, ModeBrutSansVerdictEtCapsuleGardee) {
     EXPECT_EQ(chemins().back(), "/v1/localites/resolution?lat=9.5&lon=-13.25");  // pas de service de calage
 }
 
+// Les deux routes décrivent une capsule de la même façon : servie par le
+// serveur, la capsule de Boffa a le résumé de la même capsule tirée de la
+// base (moyennes mois × heure et températures de conception comprises), à
+// l'identité près.
+TEST_F(RouteServeurTest, ResumeDuPointCommeCeluiDeLaBase) {
+    auto point = appeler("ressource.capsulePoint", this->point)["ok"]["resume"];
+    auto base = merivo::cacheCapsules().capsuleSousPrefecture("GN00100101", false).resume;
+    EXPECT_EQ(point["moyennesMoisHeure"]["moyennes"].size(), 12u);
+    EXPECT_EQ(point["temperaturesConception"]["fenetre"]["debut"], "2001-01");
+    EXPECT_EQ(point.value("pcode", ""), "");
+    EXPECT_EQ(base.value("latitudeDeg", 0.0), 0.0);
+    for (auto* r : {&point, &base})
+        for (const char* identite : {"pcode", "latitudeDeg", "longitudeDeg"}) r->erase(identite);
+    EXPECT_EQ(point, base);
+    EXPECT_EQ(services.routeServeur.resume("point|false|9.5|-13.25"), appeler("ressource.capsulePoint", this->point)["ok"]["resume"]);
+    EXPECT_FALSE(services.routeServeur.resume("point|false|1|1"));
+}
+
 TEST_F(RouteServeurTest, ModeCaleAttendLeVerdict) {
     appeler("coffre.jetonCalage.definir", {{"valeur", "  "}});
     EXPECT_EQ(appeler("ressource.modeCalage")["ok"], "brut");  // un jeton blanc ne compte pas
