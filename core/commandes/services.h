@@ -13,6 +13,7 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
+#include "commun/dialogues.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
@@ -48,6 +49,9 @@ struct Services {
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
+    // Posés par la plateforme : les dialogues de fichiers natifs (absents
+    // dans les tests du cœur, qui en fournissent un au besoin).
+    std::shared_ptr<Dialogues> dialogues;
 };
 
 }  // namespace merivo
