@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commun/erreurs.h"
+#include "dialogues_gtk.h"
 #include "commun/pool_travail.h"
 #include "donnees/actifs.h"
 
@@ -43,6 +44,7 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
+    std::shared_ptr<DialoguesGtk> dialogues;
 };
 
 Programme* programme = nullptr;
@@ -279,6 +281,21 @@ void enregistrerCommandesFenetre(TableCommandes& table) {
     });
 }
 
+// Sous l'interrupteur de test seulement : le harnais de bout en bout répond
+// aux dialogues de fichiers à la place d'une personne, et relit la dernière
+// demande pour vérifier ce qui a été proposé.
+void enregistrerCommandesEssai(TableCommandes& table, std::shared_ptr<ReponsesPreparees> reponses) {
+    table.enregistrer("essai.repondreDialogue", [reponses](const json& args, Services&) {
+        const auto& chemin = args.at("chemin");
+        reponses->preparer(chemin.is_null() ? ReponseDialogue() : ReponseDialogue(chemin.get<std::string>()));
+        return json(nullptr);
+    });
+    table.enregistrer("essai.dernierDialogue", [reponses](const json&, Services&) {
+        const auto d = reponses->derniereDemande();
+        return d ? json{{"titre", d->titre}, {"nomPropose", d->nomPropose}} : json(nullptr);
+    });
+}
+
 // Installation des services natifs, dans leur ordre d'enregistrement.
 void installerServices(const ConstructeurApplication& constructeur) {
     for (const auto& s : constructeur.services()) {
@@ -314,6 +331,15 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     });
     enregistrerToutesLesCommandes(p.table, *p.services);
     enregistrerCommandesFenetre(p.table);
+    if (p.automatisation) {
+        auto reponses = std::make_shared<ReponsesPreparees>();
+        p.services->dialogues = reponses;
+        enregistrerCommandesEssai(p.table, reponses);
+    } else {
+        p.dialogues = std::make_shared<DialoguesGtk>(
+            [] { return programme && programme->fenetre ? GTK_WINDOW(programme->fenetre) : nullptr; });
+        p.services->dialogues = p.dialogues;
+    }
     p.pool = std::make_unique<PoolTravail>();
 
     // Contexte éphémère : la vue ne garde rien sur disque, tout l'état vit dans le cœur.
@@ -334,6 +360,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
         creerFenetrePrincipale();
     }
     gtk_main();
+    // Une commande qui attend encore un dialogue doit pouvoir finir.
+    if (p.dialogues) p.dialogues->abandonnerTout();
     p.pool.reset();
     programme = nullptr;
     return 0;

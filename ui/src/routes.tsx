@@ -27,7 +27,19 @@ export const PvParticulierRoute = createRoute({
   component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
-export const routeTree = RootRoute.addChildren([IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute]);
+// Page d'essai des figures : déclarée sous pilotage automatique seulement
+// (navigator.webdriver, que le programme n'active qu'avec son interrupteur de
+// test), jamais atteignable par une personne.
+const EssaiFiguresRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-figures',
+  component: pageParesseuse(() => import('./pages/essais/PageEssaiFigures'), 'PageEssaiFigures'),
+});
+const sousPilotage = typeof navigator !== 'undefined' && navigator.webdriver === true;
+
+export const routeTree = RootRoute.addChildren([
+  IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute, ...(sousPilotage ? [EssaiFiguresRoute] : []),
+]);
 
 export const router = createRouter({
   routeTree,
