@@ -23,23 +23,32 @@ namespace merivo {
 
 namespace {
 
-std::string texteArgument(const json& args, const char* nom) {
-    const auto it = args.is_object() ? args.find(nom) : args.end();
-    if (!args.is_object() || it == args.end() || !it->is_string()) throw ErreurSimple(std::string("argument attendu : ") + nom);
-    return it->get<std::string>();
+// Un membre qu'exige le type de la source (la table a contrôlé les types).
+const json& membre(const json& source, const char* nom) {
+    const auto it = source.find(nom);
+    if (it == source.end() || it->is_null())
+        throw ErreurEntree("ARGUMENTS_INVALIDES", std::string("Argument manquant : args.figure.") + nom + ".",
+                           nlohmann::json{{"chemin", std::string("args.figure.") + nom}});
+    return *it;
 }
 
-double nombreArgument(const json& args, const char* nom) {
-    const auto it = args.is_object() ? args.find(nom) : args.end();
-    if (!args.is_object() || it == args.end() || !it->is_number()) throw ErreurSimple(std::string("argument attendu : ") + nom);
-    return it->get<double>();
+std::string texteArgument(const json& args, const char* nom) { return membre(args, nom).get<std::string>(); }
+double nombreArgument(const json& args, const char* nom) { return membre(args, nom).get<double>(); }
+
+Schema sourceFigure() {
+    using namespace champs;
+    return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
+                                                                    "schemaCouverture"})),
+                                facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
+                                facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
+                                facultatif("longitudeDeg", Schema::nombre())});
 }
 
 // Les deux routes d'une capsule : poignée de la base ou point servi.
 nlohmann::json resumeDePoignee(Services& s, const std::string& poignee) {
     if (poignee.rfind("point|", 0) == 0) {
         auto r = s.routeServeur.resume(poignee);
-        if (!r) throw ErreurSimple("capsule inconnue : " + poignee);
+        if (!r) throw capsuleInconnue(poignee);
         return std::move(*r);
     }
     return cacheCapsules().resume(poignee);
@@ -68,9 +77,7 @@ const SousPrefecture& sousPrefecture(const std::string& pcode) {
     return *sp;
 }
 
-bool booleenArgument(const json& args, const char* nom) {
-    return args.is_object() && args.contains(nom) && args[nom].is_boolean() && args[nom].get<bool>();
-}
+bool booleenArgument(const json& args, const char* nom) { return args.value(nom, false); }
 
 // Le verdict d'un point et les mailles du domaine qu'il faut montrer avec :
 // aucune en brut, celles du service de calage sinon (aucune s'il ne répond pas).
@@ -122,26 +129,28 @@ FigureDecrite dessiner(const json& source, double largeur, Services& s) {
         return {figures::schemaCouverture(cellulesDomaine(s, verdict), cellule, figures::PointSite{lat, lon}),
                 "couverture.svg"};
     }
-    throw ErreurSimple("figure inconnue : " + type);
+    throw ErreurInterne("figure inconnue : " + type);
 }
 
-double largeurArgument(const json& args) {
-    return args.is_object() && args.contains("largeur") && args["largeur"].is_number() ? args["largeur"].get<double>() : 0;
-}
+double largeurArgument(const json& args) { return args.value("largeur", 0.0); }
 
 std::optional<std::vector<double>> douze(const std::array<double, 12>& v) { return std::vector<double>(v.begin(), v.end()); }
 
 }  // namespace
 
 void enregistrerCommandesFigures(TableCommandes& table, Services&) {
+    using namespace champs;
     // {figure: source, largeur} → {svg, legende, note?, largeurMax, extensible}.
-    table.enregistrer("figures.dessiner", [](const json& args, Services& s) {
-        return json(figures::jsonFigure(dessiner(args.at("figure"), largeurArgument(args), s).figure));
+    table.enregistrer("figures.dessiner",
+                      Schema::objetStrict({requis("figure", sourceFigure()), facultatif("largeur", Schema::nombre())}),
+                      [](const json& args, Services& s) {
+        return json(figures::jsonFigure(dessiner(args["figure"], largeurArgument(args), s).figure));
     });
     // {figure: source} → {chemin} ou {annule: true} : la figure à sa largeur
     // d'export, en SVG autonome, là où la personne l'a choisi.
-    table.enregistrer("figures.exporter", [](const json& args, Services& s) {
-        const auto d = dessiner(args.at("figure"), 0, s);
+    table.enregistrer("figures.exporter", Schema::objetStrict({requis("figure", sourceFigure())}),
+                      [](const json& args, Services& s) {
+        const auto d = dessiner(args["figure"], 0, s);
         static const Traducteur t(catalogueFr());
         DemandeDialogue demande{NatureDialogue::Enregistrer, t("figure.dialogue_titre"), d.nomFichier,
                                 {{t("figure.filtre_svg"), {"svg"}}}};
@@ -152,7 +161,15 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
     // Carte de ressource d'une sous-préfecture {pcode, calee} ou d'un point
     // servi {poignee, latitudeDeg, longitudeDeg}, avec les états que la vue
     // connaît : {enCours, erreur}.
-    table.enregistrer("ressource.carte", [](const json& args, Services& s) {
+    table.enregistrer(
+        "ressource.carte",
+        Schema::objetStrict({facultatif("pcode", Schema::texteNonVide()), facultatif("calee", Schema::booleen()),
+                             facultatif("poignee", Schema::texteNonVide()), facultatif("latitudeDeg", Schema::nombre()),
+                             facultatif("longitudeDeg", Schema::nombre()), facultatif("enCours", Schema::booleen()),
+                             facultatif("erreur", Schema::texte().ouNull()),
+                             facultatif("climatologieCorrigee", Schema::booleen()),
+                             facultatif("avecDetail", Schema::booleen())}),
+        [](const json& args, Services& s) {
         EntreeCarteRessource e;
         e.enCours = booleenArgument(args, "enCours");
         if (args.contains("erreur") && args["erreur"].is_string()) e.erreur = args["erreur"].get<std::string>();
@@ -189,13 +206,16 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
         }
         return json(carteRessource(e));
     });
-    table.enregistrer("ressource.inspecteur", [](const json& args, Services& s) {
+    table.enregistrer("ressource.inspecteur", Schema::objetStrict({requis("poignee", Schema::texteNonVide())}),
+                      [](const json& args, Services& s) {
         const auto poignee = texteArgument(args, "poignee");
         return json(inspecteurRessource(resumeDePoignee(s, poignee), poignee));
     });
     // Couverture du calage d'un point posé ; le domaine et les réserves sont
     // demandés même en brut, et leur absence n'empêche pas la section.
-    table.enregistrer("ressource.couverture", [](const json& args, Services& s) {
+    table.enregistrer("ressource.couverture",
+                      Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())}),
+                      [](const json& args, Services& s) {
         const double lat = nombreArgument(args, "latitudeDeg"), lon = nombreArgument(args, "longitudeDeg");
         nlohmann::json verdict;
         try {

@@ -3,6 +3,8 @@ import { RootLayout } from './cadre/RootLayout';
 import { pageParesseuse } from './cadre/pageParesseuse';
 import { EcranErreur, EcranIntrouvable } from './cadre/ecransRouteur';
 
+// Noms des routes, de l'arbre et du routeur imposés par le contrat des routes,
+// d'où l'anglais.
 export const RootRoute = createRootRoute({ component: RootLayout });
 
 // Le code de chaque page se charge la première fois que sa route s'affiche.
@@ -27,18 +29,29 @@ export const PvParticulierRoute = createRoute({
   component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
-// Page d'essai des figures : déclarée sous pilotage automatique seulement
-// (navigator.webdriver, que le programme n'active qu'avec son interrupteur de
-// test), jamais atteignable par une personne.
-const EssaiFiguresRoute = createRoute({
+// Page d'essai des pièces d'étude : elle n'existe que sous pilotage
+// automatique (navigator.webdriver, que le programme n'active qu'avec son
+// interrupteur de test) ; ailleurs son chemin est inconnu.
+export const EssaiEtudeRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-etude',
+  component: pageParesseuse(() => import('./essais/PageEssaiEtude'), 'PageEssaiEtude'),
+});
+// Page d'essai des figures du cœur (carte de ressource, inspecteur, export).
+export const EssaiFiguresRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/essai-figures',
-  component: pageParesseuse(() => import('./pages/essais/PageEssaiFigures'), 'PageEssaiFigures'),
+  component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
 });
-const sousPilotage = typeof navigator !== 'undefined' && navigator.webdriver === true;
+const routesEssai =
+  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute] : [];
 
 export const routeTree = RootRoute.addChildren([
-  IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute, ...(sousPilotage ? [EssaiFiguresRoute] : []),
+  IndexRoute,
+  ParcoursRoute,
+  PvBureauEtudesRoute,
+  PvParticulierRoute,
+  ...routesEssai,
 ]);
 
 export const router = createRouter({

@@ -11,7 +11,7 @@
 #include "commun/dialogues.h"
 #include "etudes/ressource_site.h"
 #include "ressource/capsule.h"
-#include "../connexion/dossier_essai.h"
+#include "essai/dossier_essai.h"
 
 using namespace merivo;
 using ojson = nlohmann::ordered_json;
@@ -224,9 +224,11 @@ TEST_F(CommandesFigures, DessinerLesFiguresDUneCapsuleDeLaBase) {
     EXPECT_EQ(inspecteur["saisons"].size(), 12u);
     EXPECT_EQ(inspecteur["sequence"]["figure"]["type"], "moisHeure");
 
-    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "inconnue"}}}})["erreur"]["message"], "figure inconnue : inconnue");
-    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "point|true|1|2"}}}})["erreur"]["message"],
-              "capsule inconnue : point|true|1|2");
+    // Une source mal formée est refusée par la table ; une poignée jamais servie aussi.
+    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "inconnue"}}}})["erreur"]["chemin"], "args.figure.type");
+    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "climatologie"}}}})["erreur"]["chemin"], "args.figure.poignee");
+    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "point|true|1|2"}}}})["erreur"]["code"],
+              "CAPSULE_INCONNUE");
     EXPECT_TRUE(appeler("ressource.inspecteur", {{"poignee", "n'importe quoi"}}).contains("erreur"));
 }
 

@@ -3,11 +3,11 @@
 // et l'inspecteur d'une sous-préfecture calée, et une figure exportable.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { CarteRessource } from '../../etude/ressource/CarteRessource';
-import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
-import { FigureCoeur } from '../../kit/figures';
-import { Rubrique } from '../../kit/Rubrique';
-import { appeler } from '../../pont/pont';
+import { CarteRessource } from '../etude/ressource/CarteRessource';
+import { InspecteurRessource } from '../etude/ressource/InspecteurRessource';
+import { FigureCoeur } from '../kit/figures';
+import { Rubrique } from '../kit/Rubrique';
+import { appeler } from '../pont/pont';
 
 const pcode = 'GN00100101';
 
