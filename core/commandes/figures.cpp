@@ -51,7 +51,7 @@ nlohmann::json resumeDePoignee(Services& s, const std::string& poignee) {
         if (!r) throw capsuleInconnue(poignee);
         return std::move(*r);
     }
-    return cacheCapsules().resume(poignee);
+    return s.capsules.resume(poignee);
 }
 
 figures::Mensuel mensuelJson(const nlohmann::json& valeurs) {
@@ -182,7 +182,7 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
             e.pointPose = true;
             e.mode = calee ? "cale" : "brut";
             e.valeurs = douze(calee ? sp.ghiCale : sp.ghiBrut);
-            e.couverture = calee ? *cacheCapsules().verdictSousPrefecture(sp.pcode) : nlohmann::json();
+            e.couverture = calee ? *s.capsules.verdictSousPrefecture(sp.pcode) : nlohmann::json();
             e.sourceBarres = {{"type", "barresRessource"}, {"pcode", sp.pcode}, {"calee", calee}};
         } else if (args.contains("latitudeDeg")) {
             const double lat = nombreArgument(args, "latitudeDeg"), lon = nombreArgument(args, "longitudeDeg");

@@ -3,6 +3,7 @@
 #include "commun/erreurs.h"
 #include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
+#include "ressource/transposition.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -61,14 +62,14 @@ bool jetonCalageNonBlanc(const std::optional<std::string>& jeton) {
 bool calageApplicable(bool modeCale, const json& couvert) { return modeCale && couvert.is_boolean() && couvert.get<bool>(); }
 
 RouteServeur::RouteServeur(Connexion& connexion, LecteurModeCale modeCale, std::size_t textesGardes)
-    : connexion_(connexion), modeCale_(std::move(modeCale)), textesGardes_(textesGardes == 0 ? 1 : textesGardes) {}
+    : connexion_(connexion), modeCale_(std::move(modeCale)), textes_(textesGardes) {}
 
 void RouteServeur::invalider() {
     std::lock_guard v(verrou_);
     ++generation_;
     verdicts_.clear();
     resumes_.clear();
-    textes_.clear();
+    textes_.oublier();
     domaine_.reset();
     reserves_.reset();
 }
@@ -119,12 +120,14 @@ RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
     }
     auto texte = telecharger(lat, lon, calage);
     // Le texte servi doit se lire comme un fichier de ressource avant d'être gardé.
-    auto resume = resumeCapsule(lireFichierRessource(*texte), json{{"latitudeDeg", lat}, {"longitudeDeg", lon}}, calage);
+    auto resume = resumeCapsule(lireFichierRessource(*texte));
+    resume["latitudeDeg"] = lat;
+    resume["longitudeDeg"] = lon;
+    resume["mode"] = calage ? "cale" : "brut";
     std::lock_guard v(verrou_);
     if (generation == generation_) {
         resumes_[poignee] = resume;
-        textes_.emplace_front(poignee, texte);
-        while (textes_.size() > textesGardes_) textes_.pop_back();
+        textes_.garder(poignee, texte);
     }
     return {poignee, std::move(resume)};
 }
@@ -136,14 +139,7 @@ std::optional<json> RouteServeur::resume(std::string_view poignee) {
 }
 
 std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee) {
-    {
-        std::lock_guard v(verrou_);
-        for (auto it = textes_.begin(); it != textes_.end(); ++it)
-            if (it->first == poignee) {
-                textes_.splice(textes_.begin(), textes_, it);
-                return it->second;
-            }
-    }
+    if (auto t = textes_.trouver(poignee)) return t;
     // « point|<calage>|<lat>|<lon> »
     const std::string p(poignee);
     const auto a = p.find('|'), b = p.find('|', a + 1), c = p.find('|', b + 1);
@@ -162,9 +158,7 @@ std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee)
         throw capsuleInconnue(p);
     auto t = telecharger(lat, lon, drapeau == "true");
     lireFichierRessource(*t);
-    std::lock_guard v(verrou_);
-    textes_.emplace_front(p, t);
-    while (textes_.size() > textesGardes_) textes_.pop_back();
+    textes_.garder(p, t);
     return t;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "connexion/client_tavik.h"
+#include "ressource/cache_textes.h"
 
 namespace merivo {
 
@@ -69,12 +70,11 @@ private:
 
     Connexion& connexion_;
     LecteurModeCale modeCale_;
-    std::size_t textesGardes_;
     std::mutex verrou_;
     std::uint64_t generation_ = 0;  // tout résultat d'avant une invalidation est jeté
     std::map<std::string, Verdict, std::less<>> verdicts_;
     std::map<std::string, nlohmann::json, std::less<>> resumes_;
-    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
+    CacheTextes textes_;
     std::optional<nlohmann::json> domaine_;
     std::optional<nlohmann::json> reserves_;
     // Valeur gardée jusqu'à la prochaine invalidation ; une lecture lancée

@@ -75,11 +75,10 @@ std::string empreinteDe(const SaisiePvAutonome& s, const Preparation& p) {
         .dump();
 }
 
-std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(const SaisiePvAutonome& s) {
+std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(CacheCapsules& cache, const SaisiePvAutonome& s) {
     if (!s.site.sousPrefecture || !*s.site.sousPrefecture)
         throw ErreurSimple("les heures d'ensoleillement d'un point libre viennent du service de données, "
                            "qui n'est pas joignable ici");
-    auto& cache = cacheCapsules();
     const bool cale = s.ressource && s.ressource->mode == "cale";
     const auto capsule = cache.capsuleSousPrefecture(**s.site.sousPrefecture, cale);
     return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
@@ -89,7 +88,8 @@ std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(const SaisiePvAu
 
 std::string empreinteSimulation(const SaisiePvAutonome& saisie) { return empreinteDe(saisie, preparer(saisie)); }
 
-SimulationsPvAutonome::SimulationsPvAutonome() : fournisseur_(capsuleDeSousPrefecture) {}
+SimulationsPvAutonome::SimulationsPvAutonome(CacheCapsules& capsules)
+    : fournisseur_([&capsules](const SaisiePvAutonome& s) { return capsuleDeSousPrefecture(capsules, s); }) {}
 
 void SimulationsPvAutonome::definirFournisseur(Fournisseur fournisseur) {
     std::lock_guard v(verrou_);

@@ -19,6 +19,10 @@ namespace merivo {
 struct FichierRessource;
 }  // namespace merivo
 
+namespace merivo {
+class CacheCapsules;
+}
+
 namespace merivo::pv {
 
 // Empreinte des entrées d'une simulation : entrées dérivées du dimensionnement
@@ -33,9 +37,10 @@ public:
     // erreur au message français quand il ne peut pas l'être.
     using Fournisseur = std::function<std::shared_ptr<const FichierRessource>(const SaisiePvAutonome&)>;
 
-    // Par défaut : la capsule synthétisée d'une sous-préfecture choisie ; un
-    // point libre demande le serveur de données, que la connexion branche.
-    SimulationsPvAutonome();
+    // La capsule synthétisée d'une sous-préfecture choisie, tirée du cache de
+    // l'exécution ; un point libre demande le serveur de données, que la
+    // connexion branche.
+    explicit SimulationsPvAutonome(CacheCapsules& capsules);
     void definirFournisseur(Fournisseur fournisseur);
 
     // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},

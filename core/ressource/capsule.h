@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reference/base.h"
+#include "ressource/cache_textes.h"
 #include "ressource/horaire.h"
 #include "ressource/types.h"
 
@@ -38,14 +39,6 @@ struct MoyennesMoisHeure {
 };
 MoyennesMoisHeure moyennesMoisHeure(const SerieHoraire& serie);
 
-// Résumé d'une capsule, le même pour les deux routes (sous-préfecture de la
-// base, point servi par le serveur) : `identite` ({pcode} ou {latitudeDeg,
-// longitudeDeg}) puis le mode, les métadonnées, les climatologies, les
-// saisons, les périodes, les volumes, les moyennes mois × heure de
-// l'enregistrement type et les températures de conception. C'est tout ce que
-// la vue et les figures de la ressource lisent ; le texte reste dans le cœur.
-nlohmann::json resumeCapsule(const FichierRessource& fichier, const nlohmann::json& identite, bool cale);
-
 // "base-sous-prefectures:<versionCalage>:<dateDonnees>"
 std::string editionBase(const BaseSousPrefectures& base);
 
@@ -57,6 +50,12 @@ FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefe
 std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                SerieHorairePartagee serie);
 
+// Résumé d'une capsule pour la vue, le même pour la route des sous-préfectures
+// et la route des serveurs : climatologies, facteurs, saisons, périodes,
+// heures, moyennes mois × heure et températures de conception. Chaque route
+// y ajoute ce qui la désigne (code ou point, mode).
+nlohmann::json resumeCapsule(const FichierRessource& fichier);
+
 // Couverture de calage d'une sous-préfecture, tirée de la base.
 nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp);
 
@@ -65,6 +64,8 @@ nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, 
 class CacheCapsules {
 public:
     CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes = 2);
+    CacheCapsules(const CacheCapsules&) = delete;
+    CacheCapsules& operator=(const CacheCapsules&) = delete;
 
     struct Capsule {
         std::string poignee;
@@ -99,15 +100,12 @@ private:
     std::string edition_;
     std::map<std::string, const SousPrefecture*, std::less<>> parPcode_;
     CacheSeriesHoraires& series_;
-    std::size_t textesGardes_;
+    CacheTextes textes_;
     std::mutex verrou_;
-    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
     std::map<std::string, nlohmann::json, std::less<>> resumes_;
     std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> verdicts_;
 };
 
-// Le cache de l'exécution, sur la base et les fichiers incorporés.
-CacheCapsules& cacheCapsules();
 
 
 }  // namespace merivo
