@@ -96,7 +96,8 @@ export function useVerdictCouverture(point: PointPose | null | undefined) {
   return useQuery({
     queryKey: ['etudes', 'verdict', mode === 'cale', point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {
-      if (!point) throw new Error('Verdict demandé sans point posé.');
+      // Message convenu, tel quel et sans accents, comme celui de la capsule du point.
+      if (!point) throw new Error('verdict appele sans point pose');
       return appeler<VerdictCouverture>('ressource.verdictPoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && mode !== undefined,
@@ -116,7 +117,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
   return useQuery({
     queryKey: ['etudes', 'capsule', calage, point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {
-      if (!point) throw new Error('Capsule demandée sans point posé.');
+      if (!point) throw new Error('capsule demandee sans point pose');
       return appeler<CapsuleSite>('ressource.capsulePoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && demandable,
