@@ -21,6 +21,38 @@ using namespace plateforme;
 
 namespace {
 
+// Sous l'interrupteur de test seulement : le harnais de bout en bout répond
+// aux dialogues de fichiers à la place d'une personne, et relit la dernière
+// demande pour vérifier ce qui a été proposé.
+void enregistrerCommandesEssai(TableCommandes& table, std::shared_ptr<ReponsesPreparees> reponses) {
+    using namespace champs;
+    table.enregistrer("essai.repondreDialogue", Schema::objetStrict({requis("chemin", Schema::texteNonVide().ouNull())}),
+                      [reponses](const json& args, Services&) {
+                          const auto& chemin = args["chemin"];
+                          reponses->preparer(chemin.is_null() ? ReponseDialogue()
+                                                              : ReponseDialogue(chemin.get<std::string>()));
+                          return json(nullptr);
+                      });
+    table.enregistrer("essai.dernierDialogue", sansArguments(), [reponses](const json&, Services&) {
+        const auto d = reponses->derniereDemande();
+        return d ? json{{"titre", d->titre}, {"nomPropose", d->nomPropose}} : json(nullptr);
+    });
+}
+
+// Dialogues de fichiers : ceux de GTK, ou sous l'interrupteur de test les
+// réponses que prépare le harnais.
+void installerDialogues(Programme& p) {
+    if (p.automatisation) {
+        auto reponses = std::make_shared<ReponsesPreparees>();
+        p.services->dialogues = reponses;
+        enregistrerCommandesEssai(p.table, reponses);
+        return;
+    }
+    p.dialogues = std::make_shared<DialoguesGtk>(
+        [] { return programme && programme->fenetre ? GTK_WINDOW(programme->fenetre) : nullptr; });
+    p.services->dialogues = p.dialogues;
+}
+
 // Installation des services natifs, dans leur ordre d'enregistrement.
 void installerServices(const ConstructeurApplication& constructeur) {
     for (const auto& s : constructeur.services()) {
@@ -51,6 +83,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.services->evenements.abonner(emettreVersLaVue);
     enregistrerToutesLesCommandes(p.table, *p.services);
     enregistrerCommandesFenetre(p.table);
+    installerDialogues(p);
     p.pool = std::make_unique<PoolTravail>();
 
     // Contexte éphémère : la vue ne garde rien sur disque, tout l'état vit dans le cœur.
@@ -71,6 +104,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
         creerFenetrePrincipale();
     }
     gtk_main();
+    // Une commande qui attend encore un dialogue doit pouvoir finir.
+    if (p.dialogues) p.dialogues->abandonnerTout();
     p.pool.reset();
     programme = nullptr;
     return 0;

@@ -10,6 +10,7 @@
 
 #include "commun/pool_travail.h"
 #include "demarrage.h"
+#include "dialogues_gtk.h"
 
 namespace merivo::plateforme {
 
@@ -29,6 +30,7 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
+    std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
 };
 
 // Le programme en cours, posé par executerApplication pour la durée de la boucle.

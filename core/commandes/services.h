@@ -14,6 +14,7 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
+#include "commun/dialogues.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
@@ -67,6 +68,9 @@ struct Services {
     ProjectionsReference projections;
     pv::SimulationsPvAutonome simulationsPvAutonome{capsules};
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
+    // Posés par la plateforme : les dialogues de fichiers natifs (absents
+    // dans les tests du cœur, qui en fournissent un au besoin).
+    std::shared_ptr<Dialogues> dialogues;
 };
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.

@@ -132,6 +132,12 @@ RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
     return {poignee, std::move(resume)};
 }
 
+std::optional<json> RouteServeur::resume(std::string_view poignee) {
+    std::lock_guard v(verrou_);
+    if (auto it = resumes_.find(poignee); it != resumes_.end()) return it->second;
+    return std::nullopt;
+}
+
 std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee) {
     if (auto t = textes_.trouver(poignee)) return t;
     // « point|<calage>|<lat>|<lon> »

@@ -52,6 +52,8 @@ public:
     // Texte d'une poignée ; retéléchargé s'il n'est plus parmi les derniers
     // gardés (la poignée porte tout ce qu'il faut pour le redemander).
     std::shared_ptr<const std::string> texte(std::string_view poignee);
+    // Résumé d'une poignée servie depuis la dernière invalidation ; rien sinon.
+    std::optional<nlohmann::json> resume(std::string_view poignee);
 
     nlohmann::json domaine();
     nlohmann::json reserves();

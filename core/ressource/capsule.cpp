@@ -236,6 +236,11 @@ CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pco
     return {p, std::move(resume)};
 }
 
+nlohmann::json CacheCapsules::resume(std::string_view p) {
+    const auto cle = decoderPoignee(p);
+    return capsuleSousPrefecture(cle.sp->pcode, cle.cale).resume;
+}
+
 std::shared_ptr<const std::string> CacheCapsules::texte(std::string_view p) {
     const auto cle = decoderPoignee(p);
     if (auto t = textes_.trouver(p)) return t;

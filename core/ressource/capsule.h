@@ -73,6 +73,9 @@ public:
     };
     // Charge la série de la maille au besoin et rend poignée et résumé.
     Capsule capsuleSousPrefecture(std::string_view pcode, bool cale);
+    // Résumé d'une poignée de la base (régénéré s'il n'est plus gardé) ;
+    // lève pour une poignée inconnue.
+    nlohmann::json resume(std::string_view poignee);
 
     // Texte de la capsule d'une poignée, régénéré depuis la série en cache
     // quand il n'est plus parmi les derniers textes gardés.

@@ -78,6 +78,16 @@ TEST_F(RouteServeurTest, ModeBrutSansVerdictEtCapsuleGardee) {
     EXPECT_EQ(chemins().back(), "/v1/localites/resolution?lat=9.5&lon=-13.25");  // pas de service de calage
 }
 
+// Les figures de la ressource relisent le résumé d'une poignée : celui que la
+// route a servi, rien pour une poignée jamais servie ou oubliée.
+TEST_F(RouteServeurTest, ResumeDUnePoigneeServie) {
+    const auto servi = appeler("ressource.capsulePoint", this->point)["ok"];
+    EXPECT_EQ(services.routeServeur.resume(servi["poignee"].get<std::string>()), servi["resume"]);
+    EXPECT_FALSE(services.routeServeur.resume("point|false|1|1"));
+    services.routeServeur.invalider();
+    EXPECT_FALSE(services.routeServeur.resume(servi["poignee"].get<std::string>()));
+}
+
 TEST_F(RouteServeurTest, ModeCaleAttendLeVerdict) {
     appeler("coffre.jetonCalage.definir", {{"valeur", "  "}});
     EXPECT_EQ(appeler("ressource.modeCalage")["ok"], "brut");  // un jeton blanc ne compte pas
