@@ -14,6 +14,7 @@ void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesParcours(TableCommandes&, Services&);
 void enregistrerCommandesSuivi(TableCommandes&, Services&);
+void enregistrerCommandesFigures(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -28,6 +29,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesPv(table, services);
     enregistrerCommandesParcours(table, services);
     enregistrerCommandesSuivi(table, services);
+    enregistrerCommandesFigures(table, services);
 }
 
 }  // namespace merivo

@@ -13,6 +13,7 @@
 namespace merivo {
 
 class RouteServeur;
+class CacheCapsules;
 
 struct ContexteEtudes {
     SuiviModifications& suivi;
@@ -20,6 +21,8 @@ struct ContexteEtudes {
     std::function<void(const std::string& nom, const nlohmann::json& donnees)> emettre;
     // Absente (essais) : un point libre ne se résout pas, avec un message clair.
     RouteServeur* routeServeur = nullptr;
+    // Capsules des sous-préfectures de l'exécution.
+    CacheCapsules& capsules;
     // Identifiant de l'édition courante du serveur de données, ou rien ; peut
     // lever (serveur injoignable).
     std::function<std::optional<std::string>()> editionServeur;

@@ -1,6 +1,5 @@
 #include "etudes/entrees_etude.h"
 
-#include <atomic>
 #include <chrono>
 
 #include "commun/erreurs.h"
@@ -111,7 +110,7 @@ FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMin
     return *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
 }
 
-ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret) {
+ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool) {
     const auto* f = fichierEffectif(etude);
     if (!f) {
         const auto& a = etude.fichierTavik.analyse;
@@ -119,24 +118,25 @@ ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token ar
         throw ErreurSimple("ressource du site non résolue : le calcul attend le fichier de ressource du site");
     }
     const auto assemblees = assemblerEntrees(etude, *f);
-    std::atomic<bool> annule{false};
-    std::stop_callback rappel(arret, [&annule] { annule.store(true); });
     OptionsCalcul options;
-    options.balayage.annulation = &annule;
+    options.balayage.annulation = arret;
+    options.pool = pool;
     ResultatRange r;
     r.resultat = dimensionnerMinireseau(assemblees.entrees, options);
-    if (annule.load()) throw CalculAnnule{};
+    // Une annulation arrivée après la dernière étape ne doit pas passer pour
+    // un résultat.
+    if (arret.stop_requested()) throw CalculAnnule{};
     r.empreinte = empreinteEntrees(assemblees.entrees, etude.fichierTavik.analyse->empreinteRessource);
     r.cible = assemblees.entrees.cible;
     r.grille = assemblees.entrees.grille;
     return r;
 }
 
-IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret) {
+IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool) {
     const auto debut = std::chrono::steady_clock::now();
     IssueCalcul issue;
     try {
-        ResultatRange r = dimensionnerEtude(etude, arret);
+        ResultatRange r = dimensionnerEtude(etude, arret, pool);
         r.dureeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
         issue.range = std::move(r);
     } catch (const CalculAnnule&) {
@@ -144,7 +144,7 @@ IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret) {
     } catch (const std::exception& e) {
         issue.refus = virguleDecimale(e.what());
     } catch (...) {
-        issue.refus = "erreur inconnue";
+        issue.refus = "Erreur inconnue pendant le calcul.";
     }
     return issue;
 }

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 
+#include "commun/pool_travail.h"
 #include "etudes/etude_minireseau.h"
 #include "minireseau/calcul.h"
 
@@ -40,10 +41,11 @@ const char* texteFraicheur(FraicheurResultat f);  // "frais", "perime", "non_cer
 FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMinireseau& etude);
 
 // Lit le fichier de l'étude, assemble, dimensionne ; lève ce que lèvent
-// l'assemblage et le moteur (CalculAnnule quand `arret` est demandé).
-ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret = {});
+// l'assemblage et le moteur (CalculAnnule quand `arret` est demandé). Sans
+// pool, le moteur s'en donne un le temps de l'appel.
+ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr);
 // Ne lève jamais : le résultat, son refus (virgules décimales) ou son
 // annulation.
-IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret = {});
+IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr);
 
 }  // namespace merivo

@@ -7,9 +7,9 @@
 
 namespace merivo {
 
-std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePvAutonome& s, RouteServeur* route) {
+std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePvAutonome& s, RouteServeur* route,
+                                                              CacheCapsules& cache) {
     if (s.site.sousPrefecture && *s.site.sousPrefecture) {
-        auto& cache = cacheCapsules();
         const bool cale = s.ressource && s.ressource->mode == "cale";
         const auto capsule = cache.capsuleSousPrefecture(**s.site.sousPrefecture, cale);
         return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
@@ -27,7 +27,9 @@ EtudesTenues::EtudesTenues(ContexteEtudes contexte)
     : contexte_(contexte), minireseau_(contexte), pvAutonome_(contexte), pvChamp_(contexte) {
     if (contexte_.routeServeur) contexte_.routeServeur->ecouterInvalidation([this] { minireseau_.relancerResolution(); });
     pvAutonome_.definirFournisseur(
-        [route = contexte_.routeServeur](const pv::SaisiePvAutonome& s) { return capsulePourSimulation(s, route); });
+        [route = contexte_.routeServeur, &capsules = contexte_.capsules](const pv::SaisiePvAutonome& s) {
+            return capsulePourSimulation(s, route, capsules);
+        });
 }
 
 nlohmann::ordered_json etatSuivi(const SuiviModifications& suivi) {

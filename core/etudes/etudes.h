@@ -139,6 +139,6 @@ nlohmann::ordered_json etatSuivi(const SuiviModifications& suivi);
 // capsule synthétisée d'une sous-préfecture, ou pour un point libre celle que
 // sert le serveur de données (route absente : refus en français).
 std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePvAutonome& saisie,
-                                                              RouteServeur* route);
+                                                              RouteServeur* route, CacheCapsules& capsules);
 
 }  // namespace merivo

@@ -49,7 +49,8 @@ ojson couvertureEtude(const json& c, const json& saisons, const std::optional<js
     return o;
 }
 
-RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee, std::optional<SousPrefectureChoisie> choix) {
+RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee, std::optional<SousPrefectureChoisie> choix,
+                                          CacheCapsules& capsules) {
     const auto& base = baseSousPrefectures();
     RessourceEtude r;
     r.editionId = editionBase(base);
@@ -58,7 +59,7 @@ RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee, 
         std::string donneurs;
         for (const auto& d : sp.donneursGhi) donneurs += (donneurs.empty() ? "" : "+") + d;
         r.serieSol = base.versionCalage + ":" + donneurs;
-        const auto verdict = cacheCapsules().verdictSousPrefecture(sp.pcode);
+        const auto verdict = capsules.verdictSousPrefecture(sp.pcode);
         r.couverture = couvertureEtude(*verdict, (*verdict)["saisons"], (*verdict)["reserves"].is_null()
                                                                            ? std::nullopt
                                                                            : std::optional<json>((*verdict)["reserves"]));
@@ -84,7 +85,7 @@ IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx)
     IssueResolution issue;
     if (cle.pcode) {
         try {
-            auto& capsules = cacheCapsules();
+            auto& capsules = ctx.capsules;
             const auto capsule = capsules.capsuleSousPrefecture(*cle.pcode, cle.calee);
             auto texte = capsules.texte(capsule.poignee);
             FichierTavik f;

@@ -26,7 +26,7 @@ namespace merivo {
 // elle est calée, édition de la base, couverture tirée de la base quand elle
 // est calée. Rien ne part sur le réseau.
 RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee,
-                                          std::optional<SousPrefectureChoisie> choix);
+                                          std::optional<SousPrefectureChoisie> choix, CacheCapsules& capsules);
 
 // CouvertureSite d'un point, dans l'ordre de ses membres, depuis la
 // couverture d'un verdict, ses saisons de calage et les réserves du calage

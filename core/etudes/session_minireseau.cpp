@@ -101,7 +101,8 @@ void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
     auto& e = *memoire_.surface;
     const auto* sp = e.ressource.sousPrefecture ? trouverSousPrefecture(e.ressource.sousPrefecture->pcode) : nullptr;
     if (!sp) return;
-    e.ressource = identifiantsSousPrefecture(*sp, e.ressource.sousPrefecture->calee, e.ressource.sousPrefecture);
+    e.ressource =
+        identifiantsSousPrefecture(*sp, e.ressource.sousPrefecture->calee, e.ressource.sousPrefecture, contexte_.capsules);
 }
 
 void SessionMinireseau::suivreSite() {
@@ -269,8 +270,9 @@ ojson SessionMinireseau::calculer() {
     }
     // Le calcul précédent a fini (enCours était faux) : son fil se termine.
     if (filCalcul_.joinable()) filCalcul_.join();
+    if (!pool_) pool_ = std::make_unique<PoolTravail>();
     filCalcul_ = std::jthread([this, numero, generation, arret, etude = std::move(instantane)] {
-        finirCalcul(numero, generation, lancerCalcul(etude, arret));
+        finirCalcul(numero, generation, lancerCalcul(etude, arret, pool_.get()));
     });
     return proj;
 }

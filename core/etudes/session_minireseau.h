@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "commun/pool_travail.h"
 #include "etudes/contexte.h"
 #include "etudes/etude_minireseau.h"
 #include "etudes/resolution.h"
@@ -95,6 +97,8 @@ private:
     std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture
     EtatResolution resolution_;
     EtatCalcul calcul_;
+    // Pool des étapes du moteur, gardé d'un calcul à l'autre (créé au premier).
+    std::unique_ptr<PoolTravail> pool_;
     std::jthread filCalcul_;
     std::jthread filResolution_;  // en dernier : arrêté avant tout le reste
 };

@@ -1,5 +1,6 @@
 #include "pv/session_simulation.h"
 
+#include "commun/annulation.h"
 #include "commun/erreurs.h"
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
@@ -89,16 +90,24 @@ SimulationsPvAutonome::Fournisseur SimulationsPvAutonome::fournisseur() const {
     return fournisseur_;
 }
 
-void SimulationsPvAutonome::annuler() { ++generation_; }
+void SimulationsPvAutonome::annuler() {
+    std::lock_guard v(verrou_);
+    courante_.request_stop();
+}
 
 ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
-    const auto generation = ++generation_;
+    std::stop_source source;
+    {
+        std::lock_guard v(verrou_);
+        courante_.request_stop();
+        courante_ = source;
+    }
+    const std::stop_token annulation = source.get_token();
     ++actives_;
     struct Sortie {
         std::atomic<int>& n;
         ~Sortie() { --n; }
     } sortie{actives_};
-    auto annulee = [&] { return generation_.load() != generation; };
 
     const auto p = preparer(saisie);
     ordered_json o;
@@ -111,15 +120,15 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
         const auto source = fournisseur();
         if (!source) throw ErreurSimple("aucune source de ressource n'est branchée pour la simulation");
         const auto fichier = source(saisie);
-        if (annulee()) throw SimulationAnnulee{};
+        verifierAnnulation(annulation);
         if (!fichier) throw ErreurSimple("capsule du site absente");
-        const auto r = simulerPvAutonome(*p.entree, *fichier, annulee);
-        if (annulee()) throw SimulationAnnulee{};
+        const auto r = simulerPvAutonome(*p.entree, *fichier, annulation);
+        verifierAnnulation(annulation);
         o["resultat"] = versJson(r);
         o["tauxMensuel"] = nombreJson(p.dimensionnement->tauxAutonomie);
         o["capaciteNominaleKwh"] = nombreJson(p.dimensionnement->capaciteBatterieKwh);
         o["profondeurDecharge"] = p.entree->batterie.profondeurDecharge;
-    } catch (const SimulationAnnulee&) {
+    } catch (const CalculAnnule&) {
         ordered_json a;
         a["annulee"] = true;
         return a;

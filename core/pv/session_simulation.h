@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "pv/documents.h"
 
@@ -48,7 +48,7 @@ private:
 
     mutable std::mutex verrou_;
     Fournisseur fournisseur_;
-    std::atomic<std::uint64_t> generation_{0};
+    std::stop_source courante_;  // celle de la dernière demande
     std::atomic<int> actives_{0};
 };
 

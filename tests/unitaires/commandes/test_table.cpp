@@ -144,6 +144,11 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"pv.annuler", {{"module", "pv-champ"}, {"x", 1}}, "args.x"},
         {"pv.resultat", json::object(), "args.module"},
         {"suivi.etat", {{"x", 1}}, "args.x"},
+        {"figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "p"}}}, {"largeur", "large"}}, "args.largeur"},
+        {"figures.exporter", {{"figure", {{"type", "nappe"}}}}, "args.figure.type"},
+        {"ressource.carte", {{"pcode", "GN00100101"}, {"calee", "oui"}}, "args.calee"},
+        {"ressource.inspecteur", json::object(), "args.poignee"},
+        {"ressource.couverture", {{"latitudeDeg", "9,5"}, {"longitudeDeg", -13}}, "args.latitudeDeg"},
     };
 
     essai::DossierEssai dossier;

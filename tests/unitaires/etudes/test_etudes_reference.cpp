@@ -38,11 +38,11 @@ std::vector<std::string> casReference() {
 // La capsule qu'un serveur servirait pour le point : celle, synthétisée, d'une
 // sous-préfecture de la base, sous l'identité du point et hors de l'édition
 // de la base.
-std::string capsuleDuServeur(const json& description, double lat, double lon) {
+std::string capsuleDuServeur(merivo::Services& services, const json& description, double lat, double lon) {
     const auto& base = merivo::baseSousPrefectures();
     const auto* sp = merivo::trouverSousPrefecture(description["depuis"].get<std::string>());
     auto f = merivo::fichierCapsule(base, *sp, description["calee"].get<bool>(),
-                                    merivo::cacheSeriesHoraires().chargerSerieHoraire(sp->maille));
+                                    services.series.chargerSerieHoraire(sp->maille));
     f.metadonnees["identite"] = {{"nom", "Point servi"}, {"latitudeDeg", lat}, {"longitudeDeg", lon}};
     f.metadonnees["edition"]["id"] = "serveur-essai";
     f.metadonnees["provenance"]["climatologieAuPoint"]["code"] = "serveur_essai_point";
@@ -73,7 +73,7 @@ protected:
     json rejouerMinireseau(const ojson& cas) {
         auto etude = merivo::etudeMinireseauDepuisJson(json::parse(cas["etude"].dump()), "etude");
         if (cas.contains("capsuleServie"))
-            serveur.definirCapsule(capsuleDuServeur(json::parse(cas["capsuleServie"].dump()), *etude.site.latitudeDeg,
+            serveur.definirCapsule(capsuleDuServeur(services, json::parse(cas["capsuleServie"].dump()), *etude.site.latitudeDeg,
                                                     *etude.site.longitudeDeg));
         auto& session = services.etudes.minireseau();
         session.ouvrir(std::move(etude), std::nullopt);

@@ -96,6 +96,15 @@ TEST(Calcul, LecteurDeLEntreeJsonDuMoteur) {
     } catch (const ErreurMinireseau& e) {
         EXPECT_STREQ(e.what(), "cible LPSP hors bornes [0-1) : NaN");
     }
+    // Une entrée mal formée nomme le membre fautif, jusque dans une liste.
+    json malForme = entrees;
+    malForme["charge"]["postes"][0]["nom"] = 3;
+    try {
+        entreesDepuisJson(malForme);
+        ADD_FAILURE() << "entrée mal formée acceptée";
+    } catch (const ErreurDomaine& e) {
+        EXPECT_STREQ(e.what(), "Entrée du moteur illisible : entrees.charge.postes[0].nom, texte attendu.");
+    }
 }
 
 TEST(Calcul, RefusLisibles) {

@@ -158,7 +158,7 @@ TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
     appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
     appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
     appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
-    auto& capsules = merivo::cacheCapsules();
+    auto& capsules = services.capsules;
     serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
     serveur.oublierRequetes();
 
