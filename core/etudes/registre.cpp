@@ -23,9 +23,11 @@ const char* texteEtat(EtatCompletude e) {
     return "vide";
 }
 
-VueRegistre vueRegistre(const EtudeMinireseau& etude) { return vueRegistre(etude, jsonSaisie(etude)); }
+VueRegistre vueRegistre(const EtudeMinireseau& etude) {
+    return vueRegistre(etude, std::make_shared<const ojson>(jsonSaisie(etude)));
+}
 
-VueRegistre vueRegistre(const EtudeMinireseau& etude, ojson saisie) {
+VueRegistre vueRegistre(const EtudeMinireseau& etude, std::shared_ptr<const ojson> saisie) {
     VueRegistre v{std::move(saisie), fichierEffectif(etude), modeEffectif(etude), {}};
     v.evaluer();
     return v;
@@ -56,7 +58,7 @@ EtatValeur etatChamp(const ChampRegistre& c, const VueRegistre& v) {
         return f && f->corrections.thermique ? liste(f->corrections.thermique->facteurs.size()) : EtatValeur::sansObjet;
     if (cle == "corrections.salissure")
         return f && f->corrections.salissure ? liste(f->corrections.salissure->facteurs.size()) : EtatValeur::sansObjet;
-    return etatDe(pointeurChemin(v.saisie, cle));
+    return etatDe(pointeurChemin(*v.saisie, cle));
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ std::optional<ojson> lireChamp(const ChampRegistre& c, const VueRegistre& v) {
     const auto& cle = c.cle;
     if (cle == "ressource.serieSol") {
         if (v.mode == "brut") return std::nullopt;
-        return parChemin(v.saisie, cle);
+        return parChemin(*v.saisie, cle);
     }
     if (cle == "ressource.climatologie") return f ? ojson(f->ressource.climatologieHep) : ojson(nullptr);
     if (cle == "ressource.calage") {
@@ -178,7 +180,7 @@ std::optional<ojson> lireChamp(const ChampRegistre& c, const VueRegistre& v) {
         if (!f || !f->corrections.salissure) return std::nullopt;
         return ojson(f->corrections.salissure->facteurs);
     }
-    return parChemin(v.saisie, cle);
+    return parChemin(*v.saisie, cle);
 }
 
 namespace {
@@ -283,8 +285,8 @@ std::vector<std::string_view> sonderBloquants() {
     sonde.ressource = {"sonde", "sonde", "sonde", std::nullopt, SousPrefectureChoisie{"sonde", true}};
     sonde.economie = EconomieMinireseau{0.999, std::nullopt, std::nullopt, std::nullopt};
     sonde.monnaie = "EUR";
-    const VueRegistre a{jsonSaisie(reference), nullptr, "brut", {}};
-    const VueRegistre b{jsonSaisie(sonde), nullptr, "cale", {}};
+    const VueRegistre a{std::make_shared<const ojson>(jsonSaisie(reference)), nullptr, "brut", {}};
+    const VueRegistre b{std::make_shared<const ojson>(jsonSaisie(sonde)), nullptr, "cale", {}};
     std::vector<std::string_view> r;
     for (const auto& c : registreChamps())
         if (lireChamp(c, a) == lireChamp(c, b)) r.push_back(c.cle);

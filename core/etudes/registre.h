@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ struct ChampRegistre;
 // Ce que le registre lit : le document tel que la vue le reçoit, le fichier de
 // ressource qui sert le site (ou rien) et le mode.
 struct VueRegistre {
-    nlohmann::ordered_json saisie;
+    // Partagé : la session l'écrit une fois par changement et la projection
+    // le relit sans le recopier.
+    std::shared_ptr<const nlohmann::ordered_json> saisie;
     const FichierRessource* fichier = nullptr;
     std::string mode = "brut";
     // État de chaque entrée du registre, lu une fois par projection.
@@ -36,7 +39,7 @@ struct VueRegistre {
 };
 VueRegistre vueRegistre(const EtudeMinireseau& etude);
 // La même, sur le JSON du document déjà écrit (`jsonSaisie`).
-VueRegistre vueRegistre(const EtudeMinireseau& etude, nlohmann::ordered_json saisie);
+VueRegistre vueRegistre(const EtudeMinireseau& etude, std::shared_ptr<const nlohmann::ordered_json> saisie);
 
 struct ChampRegistre {
     std::string_view cle, etape, onglet;

@@ -1,6 +1,7 @@
 #include "etudes/session_minireseau.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
@@ -85,8 +86,8 @@ EtudeMinireseau& SessionMinireseau::surface() {
 }
 
 void SessionMinireseau::noterMemoire() {
-    saisie_ = jsonSaisie(*memoire_.surface);
-    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
@@ -187,8 +188,14 @@ ojson SessionMinireseau::etat() {
 ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<json>& valeur) {
     std::lock_guard l(verrou_);
     const auto& avant = surface();
+    // Le JSON de l'état présent est déjà écrit : la modification part de lui.
+    bool premier = true;
     auto apres = modifierAuChemin<EtudeMinireseau>(
-        avant, chemin, valeur, [](const EtudeMinireseau& e) { return jsonSaisie(e); },
+        avant, chemin, valeur,
+        [&](const EtudeMinireseau& e) {
+            if (std::exchange(premier, false) && saisie_) return *saisie_;
+            return jsonSaisie(e);
+        },
         [](const json& j) { return etudeMinireseauDepuisJson(j, "etude"); }, membresModifiables);
     apres.fichierTavik = avant.fichierTavik;
     ecrire(std::move(apres));
@@ -222,9 +229,9 @@ ojson SessionMinireseau::nouvelle() {
     ++revision_;
     auto& suivi = contexte_.suivi;
     suivreSite();
-    saisie_ = jsonSaisie(*memoire_.surface);
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
     suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
-    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
+    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
     suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
@@ -241,8 +248,8 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     // Une étude rouverte est toujours résolue à nouveau.
     resolution_.demande.reset();
     suivreSite();
-    saisie_ = jsonSaisie(*memoire_.surface);
-    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, &saisie_));
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
     contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
@@ -411,7 +418,7 @@ ojson SessionMinireseau::projection() const {
     p["revision"] = revision_;
     p["generation"] = generation_;
     p["etapeActive"] = memoire_.etapeActive;
-    p["etude"] = vue.saisie;
+    p["etude"] = *vue.saisie;
 
     ojson r;
     r["route"] = !cle ? ojson(nullptr) : cle->pcode ? ojson("sous-prefecture") : ojson("point");

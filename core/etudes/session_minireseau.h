@@ -92,7 +92,8 @@ private:
     mutable std::mutex verrou_;
     std::condition_variable_any signal_;
     MemoireMinireseau memoire_;
-    nlohmann::ordered_json saisie_;  // jsonSaisie de la surface, écrit une fois par changement
+    // jsonSaisie de la surface, écrit une fois par changement.
+    std::shared_ptr<const nlohmann::ordered_json> saisie_;
     std::uint64_t revision_ = 0;    // croît à chaque changement de ce que la vue montre
     std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture
     EtatResolution resolution_;
