@@ -61,12 +61,14 @@ protected:
         return r;
     }
 
+    // Les événements reçus vivent plus longtemps que les services, dont les
+    // fils peuvent encore émettre pendant leur arrêt.
+    std::mutex verrou;
+    std::vector<std::pair<std::string, json>> evenements;
     essai::DossierEssai dossier;
     essai::ServeurTavik serveur;
     merivo::Services services;
     merivo::TableCommandes table;
-    std::mutex verrou;
-    std::vector<std::pair<std::string, json>> evenements;
 };
 
 TEST_F(SessionMinireseauTest, EtudeNeuve) {
