@@ -14,6 +14,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/pool_travail.h"
+#include "connexion/adresse.h"
 #include "donnees/actifs.h"
 
 namespace merivo {
@@ -289,6 +290,23 @@ void installerServices(const ConstructeurApplication& constructeur) {
     }
 }
 
+// Sous l'interrupteur de test seulement : le serveur de données et le service
+// de calage d'essai que le harnais a lancés sur la boucle locale. Une adresse
+// qui n'a pas la forme sûre est ignorée, le programme garde les siennes.
+void adressesServeursEssai(AdressesServeurs& adresses) {
+    const auto lire = [](const char* nom, std::string& cible) {
+        const char* v = std::getenv(nom);
+        if (!v || !*v) return;
+        if (auto refus = refusAdresseServeur(v)) {
+            std::cerr << nom << " ignorée : " << *refus << "\n";
+            return;
+        }
+        cible = v;
+    };
+    lire("MERIVO_ESSAI_SOCLE", adresses.socleParDefaut);
+    lire("MERIVO_ESSAI_CALAGE", adresses.calage);
+}
+
 }  // namespace
 
 int executerApplication(ContexteApplication contexte, ConstructeurApplication constructeur) {
@@ -306,6 +324,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     installerServices(p.constructeur);
     p.services = std::make_unique<Services>(dossierDonneesApplication());
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
+    if (p.automatisation) adressesServeursEssai(p.services->adresses);
     p.services->evenements.abonner([](const std::string& nom, const json& donnees) {
         json message{{"evenement", nom}, {"donnees", donnees}};
         auto* e = new EvenementEnAttente{"window.__merivoRecevoir && window.__merivoRecevoir(" +

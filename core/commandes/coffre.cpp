@@ -35,16 +35,16 @@ std::string jetonArgument(const json& args) {
 std::string urlSocleCourante(Services& s) {
     auto v = s.preferences.lire(clePreferenceUrlSocle);
     if (v && v->is_string() && !v->get<std::string>().empty()) return v->get<std::string>();
-    return urlSocleParDefaut;
+    return s.adresses.socleParDefaut;
 }
 
 json configuration(Services& s) {
-    const auto url = s.connexion.urlSocle().value_or(urlSocleParDefaut);
+    const auto url = s.connexion.urlSocle().value_or(s.adresses.socleParDefaut);
     return json{{"url", url},
                 {"hote", hoteUrl(url)},
-                {"urlParDefaut", urlSocleParDefaut},
-                {"urlCalage", urlServiceCalage},
-                {"hoteCalage", hoteUrl(urlServiceCalage)}};
+                {"urlParDefaut", s.adresses.socleParDefaut},
+                {"urlCalage", s.adresses.calage},
+                {"hoteCalage", hoteUrl(s.adresses.calage)}};
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
     // Câblage de la connexion : adresse choisie (ou celle par défaut), adresse
     // fixe du calage, clés lues dans le coffre à chaque requête.
     services.connexion.definirUrlSocle(urlSocleCourante(services));
-    services.connexion.definirUrlCalage(urlServiceCalage);
+    services.connexion.definirUrlCalage(services.adresses.calage);
     services.connexion.definirLecteurBearerToken([&services] { return services.coffre.lire(enregistrementCleAcces); });
     services.connexion.definirLecteurCalageToken([&services] {
         auto jeton = services.coffre.lire(enregistrementJetonCalage);
@@ -71,7 +71,7 @@ void enregistrerCommandesCoffre(TableCommandes& table, Services& services) {
         // La même adresse enregistrée à nouveau ne change rien : pas d'invalidation.
         if (!services.connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
                                                     ? valeur.get<std::string>()
-                                                    : std::string(urlSocleParDefaut)))
+                                                    : services.adresses.socleParDefaut))
             return;
         services.routeServeur.invalider();
         services.evenements.emettre("connexion.changement", configuration(services));

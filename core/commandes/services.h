@@ -33,8 +33,17 @@ private:
     Rappel rappel_;
 };
 
+// Adresse par défaut du serveur de données et adresse fixe du service de
+// calage. Seul l'interrupteur des tests de bout en bout les remplace, pour
+// mener le programme vers un serveur d'essai de la boucle locale.
+struct AdressesServeurs {
+    std::string socleParDefaut = urlSocleParDefaut;
+    std::string calage = urlServiceCalage;
+};
+
 struct Services {
     explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
+    AdressesServeurs adresses;  // posées avant l'enregistrement des commandes
     Confinement confinement;
     Evenements evenements;
     Preferences preferences{confinement.dossierDonnees()};

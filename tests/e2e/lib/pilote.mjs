@@ -26,7 +26,12 @@ function portLibre() {
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function requete(port, methode, chemin, corps, delaiMs = 30000) {
+/**
+ * Requête HTTP vers la boucle locale, sans connexion gardée ouverte (une
+ * connexion gardée retiendrait « node --test » après la fin des tests) ;
+ * rend le statut et le corps.
+ */
+export function requeteLocale(port, methode, chemin, corps, delaiMs = 30000) {
   return new Promise((resoudre, rejeter) => {
     const donnees = corps === undefined ? undefined : JSON.stringify(corps);
     const req = http.request(
@@ -38,15 +43,7 @@ function requete(port, methode, chemin, corps, delaiMs = 30000) {
         let texte = '';
         res.setEncoding('utf8');
         res.on('data', (m) => (texte += m));
-        res.on('end', () => {
-          let json;
-          try { json = JSON.parse(texte); } catch { json = { value: texte }; }
-          if (res.statusCode >= 400) {
-            const e = new Error(`WebDriver ${methode} ${chemin} : ${json?.value?.error ?? res.statusCode} ${json?.value?.message ?? ''}`);
-            e.webdriver = json?.value;
-            rejeter(e);
-          } else resoudre(json.value);
-        });
+        res.on('end', () => resoudre({ statut: res.statusCode, texte }));
       },
     );
     req.setTimeout(delaiMs, () => req.destroy(new Error(`délai dépassé : ${methode} ${chemin}`)));
@@ -54,6 +51,18 @@ function requete(port, methode, chemin, corps, delaiMs = 30000) {
     if (donnees) req.write(donnees);
     req.end();
   });
+}
+
+async function requete(port, methode, chemin, corps, delaiMs = 30000) {
+  const { statut, texte } = await requeteLocale(port, methode, chemin, corps, delaiMs);
+  let json;
+  try { json = JSON.parse(texte); } catch { json = { value: texte }; }
+  if (statut >= 400) {
+    const e = new Error(`WebDriver ${methode} ${chemin} : ${json?.value?.error ?? statut} ${json?.value?.message ?? ''}`);
+    e.webdriver = json?.value;
+    throw e;
+  }
+  return json.value;
 }
 
 function terminer(proc) {
@@ -82,8 +91,9 @@ function enfantsDe(pid) {
 /**
  * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
  * pilotage. Toujours appeler `fermer()` (dans un finally / after).
+ * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai.
  */
-export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
+export async function demarrerProgramme({ env = {}, dossierDonnees, serveur } = {}) {
   const donnees = dossierDonnees ?? fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-'));
   fs.mkdirSync(dossierArtefacts, { recursive: true });
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
@@ -102,7 +112,7 @@ export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
   const pilote = spawn(process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', [`--port=${port}`, '--host=local'], {
     env: {
       ...process.env, DISPLAY: affichage, GDK_BACKEND: 'x11', WAYLAND_DISPLAY: '', NO_AT_BRIDGE: '1',
-      MERIVO_AUTOMATISATION: '1', XDG_DATA_HOME: donnees, ...env,
+      MERIVO_AUTOMATISATION: '1', XDG_DATA_HOME: donnees, ...serveur?.env, ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

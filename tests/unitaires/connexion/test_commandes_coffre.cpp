@@ -153,4 +153,27 @@ TEST_F(CommandesCoffreTest, ConfigurationEtPaysCourant) {
               json({{"ok", false}, {"raison", "format_invalide"}}));
 }
 
+// L'interrupteur de test pose ces adresses avant les commandes : le programme
+// parle alors au serveur d'essai sans qu'aucune préférence ne soit écrite.
+TEST(AdressesServeurs, LesAdressesPoseesAvantLesCommandesServentPartout) {
+    essai::DossierEssai dossier;
+    essai::ServeurTavik socle, calage;
+    merivo::Services services(dossier.chemin());
+    services.adresses = {socle.url(), calage.url()};
+    merivo::TableCommandes table;
+    merivo::enregistrerToutesLesCommandes(table, services);
+    auto appeler = [&](const std::string& commande) {
+        return table.appeler(json{{"commande", commande}, {"args", json::object()}}.dump(),
+                             {"main", merivo::origineApplication}, services);
+    };
+    EXPECT_EQ(json::parse(appeler("connexion.configuration")["ok"].dump()),
+              json({{"url", socle.url()}, {"hote", merivo::hoteUrl(socle.url())}, {"urlParDefaut", socle.url()},
+                    {"urlCalage", calage.url()}, {"hoteCalage", merivo::hoteUrl(calage.url())}}));
+    EXPECT_EQ(appeler("connexion.sante")["ok"]["statut"], "ok");
+    EXPECT_EQ(socle.requetes().size(), 1u);
+    services.connexion.lireDomaineCalage();
+    EXPECT_EQ(calage.requetes().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dossier / "preferences.json"));
+}
+
 }  // namespace
