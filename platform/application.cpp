@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "commun/erreurs.h"
 #include "commun/pool_travail.h"
 #include "connexion/adresse.h"
+#include "connexion/memoire_protegee.h"
 #include "donnees/actifs.h"
 
 namespace merivo {
@@ -103,11 +105,13 @@ struct ReponseEnAttente {
     // sans machine virtuelle neuve à chaque appel.
     JSCContext* contexteJs;
     std::string texte;
+    bool secrete = false;  // réponse portant un secret, effacée une fois remise
 };
 
 gboolean remettreReponse(gpointer p) {
     auto* r = static_cast<ReponseEnAttente*>(p);
     JSCValue* valeur = jsc_value_new_string(r->contexteJs, r->texte.c_str());
+    if (r->secrete) effacerMemoire(r->texte.data(), r->texte.size());
     webkit_script_message_reply_return_value(r->reponse, valeur);
     g_object_unref(valeur);
     g_object_unref(r->contexteJs);
@@ -122,11 +126,15 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
         webkit_script_message_reply_return_error_message(reponse, "requête attendue sous forme de texte JSON");
         return TRUE;
     }
+    // Le texte de la requête peut porter un mot de passe : chaque copie faite
+    // ici est effacée dès que la table l'a lue.
     char* brut = jsc_value_to_string(valeur);
     std::string texte = brut;
+    effacerMemoire(brut, std::strlen(brut));
     g_free(brut);
     ContexteAppel appelant{"main", origineDe(programme->vue)};
     auto prepare = programme->table.preparer(texte, appelant);
+    effacerMemoire(texte.data(), texte.size());
     if (auto* refus = std::get_if<json>(&prepare)) {
         JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, json::error_handler_t::replace).c_str());
         webkit_script_message_reply_return_value(reponse, v);
@@ -134,11 +142,13 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
         return TRUE;
     }
     auto* attente = new ReponseEnAttente{webkit_script_message_reply_ref(reponse),
-                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}};
-    programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(prepare), attente] {
+                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}, false};
+    programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(std::move(prepare)), attente]() mutable {
         // Un texte mal encodé venu d'un fichier ne doit pas faire tomber le programme.
-        attente->texte = programme->table.executer(appel, *programme->services)
-                             .dump(-1, ' ', false, json::error_handler_t::replace);
+        auto reponse = programme->table.executer(appel, *programme->services);
+        attente->texte = reponse.dump(-1, ' ', false, json::error_handler_t::replace);
+        attente->secrete = appel.definition->argumentsSecrets;
+        if (attente->secrete) effacerTextes(reponse);
         g_idle_add(remettreReponse, attente);
     });
     return TRUE;
@@ -265,7 +275,7 @@ gboolean fermerFenetreDemandee(gpointer p) {
 }
 
 void enregistrerCommandesFenetre(TableCommandes& table) {
-    table.enregistrer("fenetre.fermer", [](const json&, Services&) {
+    table.enregistrer("fenetre.fermer", sansArguments(), [](const json&, Services&) {
         // La commande s'exécute sur un fil de travail : elle attend que le fil
         // principal ait transmis la demande, pour pouvoir en rendre l'échec.
         // L'attente est bornée : si la boucle principale s'arrête avant, le
@@ -293,18 +303,20 @@ void installerServices(const ConstructeurApplication& constructeur) {
 // Sous l'interrupteur de test seulement : le serveur de données et le service
 // de calage d'essai que le harnais a lancés sur la boucle locale. Une adresse
 // qui n'a pas la forme sûre est ignorée, le programme garde les siennes.
-void adressesServeursEssai(AdressesServeurs& adresses) {
+AdressesServeurs adressesServeursEssai() {
+    AdressesServeurs adresses;
     const auto lire = [](const char* nom, std::string& cible) {
         const char* v = std::getenv(nom);
         if (!v || !*v) return;
-        if (auto refus = refusAdresseServeur(v)) {
-            std::cerr << nom << " ignorée : " << *refus << "\n";
+        if (auto verification = verifierAdresseServeur(v); verification.echoue()) {
+            std::cerr << nom << " ignorée : " << verification.message() << "\n";
             return;
         }
         cible = v;
     };
     lire("MERIVO_ESSAI_SOCLE", adresses.socleParDefaut);
     lire("MERIVO_ESSAI_CALAGE", adresses.calage);
+    return adresses;
 }
 
 }  // namespace
@@ -322,9 +334,9 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
     installerServices(p.constructeur);
-    p.services = std::make_unique<Services>(dossierDonneesApplication());
+    p.services = std::make_unique<Services>(dossierDonneesApplication(),
+                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
-    if (p.automatisation) adressesServeursEssai(p.services->adresses);
     p.services->evenements.abonner([](const std::string& nom, const json& donnees) {
         json message{{"evenement", nom}, {"donnees", donnees}};
         auto* e = new EvenementEnAttente{"window.__merivoRecevoir && window.__merivoRecevoir(" +

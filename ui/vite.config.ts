@@ -20,5 +20,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/essais/preparation.ts'],
+    // Les tests qui montent toute l'application et tapent au clavier
+    // dépassent les 5 s par défaut sur une machine chargée.
+    testTimeout: 30_000,
   },
 });

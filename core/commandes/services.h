@@ -42,21 +42,30 @@ struct AdressesServeurs {
 };
 
 struct Services {
-    explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
-    AdressesServeurs adresses;  // posées avant l'enregistrement des commandes
+    // Câble aussi, en un seul endroit, le coffre, les préférences, la
+    // connexion et le journal entre eux et vers les événements de la vue.
+    explicit Services(std::filesystem::path dossierDonnees, AdressesServeurs adresses = {});
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    const AdressesServeurs adresses;
+
     Confinement confinement;
     Evenements evenements;
     Preferences preferences{confinement.dossierDonnees()};
     // Posée par la plateforme au démarrage : la dérivation du mot de passe du coffre.
     DerivationCle deriverCleCoffre;
-    Coffre coffre{confinement.dossierDonnees(), [this](std::string_view m, std::span<std::uint8_t, 32> s) {
-                      return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
-                  }};
+    Coffre coffre;
     Connexion connexion;
-    RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
+    RouteServeur routeServeur;
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
+
+// Ce que la vue montre du coffre : phase et présence des deux clés.
+nlohmann::json etatCoffre(Services& services);
+// Adresses en vigueur des deux serveurs et leurs hôtes affichés.
+nlohmann::json configurationConnexion(Services& services);
 
 }  // namespace merivo

@@ -1,17 +1,17 @@
 #pragma once
 // Adresses des serveurs : forme sûre exigée avant toute requête.
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "commun/resultat.h"
+
 namespace merivo {
 
-// Rend le message de refus d'une adresse de serveur, ou rien si elle est
-// acceptable : https:// exigé ; http:// admis seulement vers la machine
+// Contrôle d'une adresse de serveur, refusée avec son motif : https:// exigé ; http:// admis seulement vers la machine
 // elle-même (127.0.0.0/8, [::1], localhost), pour les serveurs d'essai.
 // Une adresse avec identifiants ou fragment est refusée, et une requête
 // (« ?… ») aussi sauf pour l'adresse complète d'un appel.
-std::optional<std::string> refusAdresseServeur(std::string_view adresse, bool requeteAdmise = false);
+Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise = false);
 
 // Hôte d'une adresse, avec son port s'il est donné ; le texte tel quel s'il ne
 // se lit pas comme une adresse.
