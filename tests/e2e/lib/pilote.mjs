@@ -91,9 +91,10 @@ function enfantsDe(pid) {
 /**
  * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
  * pilotage. Toujours appeler `fermer()` (dans un finally / after).
- * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai.
+ * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai ;
+ * `capacites` s'ajoute aux capacités de la session (pageLoadStrategy…).
  */
-export async function demarrerProgramme({ env = {}, dossierDonnees, serveur } = {}) {
+export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, capacites = {} } = {}) {
   const donnees = dossierDonnees ?? fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-'));
   fs.mkdirSync(dossierArtefacts, { recursive: true });
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
@@ -139,7 +140,7 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur } = 
   try {
     const programme = process.env.MERIVO_PROGRAMME_BIN ?? programmeParDefaut;
     const r = await requete(port, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programme, args: ['--automatisation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programme, args: ['--automatisation'] }, ...capacites } },
     }, 20000);
     session = r.sessionId;
   } catch (e) {
@@ -163,6 +164,23 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur } = 
       return Object.values(r)[0];
     },
     cliquer: async (css) => requete(port, 'POST', s(`/element/${await p.trouver(css)}/click`), {}),
+    /**
+     * Vide un champ puis y tape le texte, au clavier comme l'utilisateur :
+     * l'effacement de WebDriver ne passe pas par la frappe, et un champ tenu
+     * par la vue garderait son ancienne valeur.
+     */
+    saisir: async (css, texte) => {
+      const id = await p.trouver(css);
+      await requete(port, 'POST', s(`/element/${id}/click`), {});
+      await requete(port, 'POST', s('/actions'), {
+        actions: [{ type: 'key', id: 'clavier', actions: [
+          { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' },
+          { type: 'keyUp', value: '\uE009' }, { type: 'keyDown', value: '\uE003' }, { type: 'keyUp', value: '\uE003' }] }],
+      });
+      if (texte !== '') await requete(port, 'POST', s(`/element/${id}/value`), { text: texte });
+    },
+    /** Taille de la fenêtre du programme, en pixels. */
+    dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
     texte: async (css) => requete(port, 'GET', s(`/element/${await p.trouver(css)}/text`)),
     /** Attend qu'une condition évaluée dans la page devienne vraie. */
     attendreQue: async (script, delaiMs = 10000) => {
@@ -173,6 +191,18 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur } = 
         if (Date.now() > fin) throw new Error(`condition jamais vraie : ${script}`);
         await attendre(50);
       }
+    },
+    /**
+     * Pour les tests qui ne portent pas sur la mise en route : un coffre créé
+     * et ouvert avec une clé, puis la page rechargée. Sans cela, un dossier
+     * de données neuf ouvre les paramètres par-dessus l'interface à chaque
+     * chargement de page (`allerA` recharge la page).
+     */
+    ouvrirCoffreDEssai: async () => {
+      await p.appelerPont('coffre.creer', { motDePasse: 'mot de passe d’essai' });
+      await p.appelerPont('coffre.cleAcces.definir', { valeur: 'tavik_CLEDESSAIDUBOUTENBOUT1234' });
+      await p.allerA('/');
+      await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     },
     /** Appelle une commande du cœur par le pont, comme la vue le fait. */
     appelerPont: (commande, args = {}) =>

@@ -22,10 +22,14 @@ describe('serveur d’essai', () => {
     const c = (await p.appelerPont('connexion.configuration')).ok;
     assert.equal(c.url, serveur.urlSocle);
     assert.equal(c.urlCalage, serveur.urlCalage);
-    await serveur.donnees({ edition: 'x-20260912' });
-    await serveur.oublier();
+    await serveur.donnees({ edition: 'x-20260912', totalSeries: 1250 });
     assert.equal((await p.appelerPont('connexion.edition')).ok.edition_id, 'x-20260912');
-    assert.deepEqual((await serveur.requetes()).map((r) => r.chemin), ['/v1/edition']);
+    // La vue interroge aussi le serveur (santé, édition) ; le catalogue, elle
+    // ne le lit pas sans clé : ces requêtes-là viennent de l'appel du test.
+    await serveur.oublier();
+    assert.equal((await p.appelerPont('connexion.catalogue')).ok.series, 1250);
+    assert.deepEqual((await serveur.requetes()).filter((r) => r.chemin === '/v1/series').map((r) => r.requete),
+      ['limit=1000&offset=0', 'limit=1000&offset=1000']);
     assert.equal(fs.existsSync(`${p.dossierDonnees}/com.tavik.quenal/preferences.json`), false);
   });
 
