@@ -69,6 +69,24 @@ describe('garde du coffre', () => {
     expect(within(d).queryByText(/ne se récupère pas/)).toBeNull();
   });
 
+  it('pendant le déverrouillage, le bouton attend ; les majuscules verrouillées se signalent sans rien déplacer', async () => {
+    let repondre: (e: unknown) => void = () => {};
+    coeurSimule({ 'coffre.etat': verrouille, 'coffre.deverrouiller': () => new Promise((r) => (repondre = r)) });
+    monterApplication();
+    const d = await dialogue();
+    const ligne = d.querySelector('[data-ligne=majuscules]')!;
+    expect(ligne).toHaveClass('invisible');
+    expect(ligne).toHaveAttribute('aria-hidden', 'true');
+    await userEvent.type(within(d).getByLabelText('Mot de passe'), '{CapsLock}abc');
+    expect(ligne).not.toHaveClass('invisible');
+    expect(ligne).toHaveTextContent('Le verrouillage des majuscules est activé.');
+    await userEvent.click(within(d).getByRole('button', { name: 'Déverrouiller' }));
+    const bouton = await within(d).findByRole('button', { name: 'Déverrouillage…' });
+    expect(bouton).toBeDisabled();
+    repondre(ouvertAvecCle);
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Coffre verrouillé' })).toBeNull());
+  });
+
   it('ouvre les paramètres une fois sans coffre, puis une fois pour la clé manquante, jamais plus', async () => {
     const coeur = coeurSimule({
       'coffre.etat': { phase: 'init', cleAcces: false, jetonCalage: false },
