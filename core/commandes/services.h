@@ -36,6 +36,14 @@ private:
     Rappel rappel_;
 };
 
+// Adresse par défaut du serveur de données et adresse fixe du service de
+// calage. Seul l'interrupteur des tests de bout en bout les remplace, pour
+// mener le programme vers un serveur d'essai de la boucle locale.
+struct AdressesServeurs {
+    std::string socleParDefaut = urlSocleParDefaut;
+    std::string calage = urlServiceCalage;
+};
+
 // Projections envoyées à la vue qui ne changent pas pendant l'exécution :
 // bâties à la première demande, puis gardées.
 struct ProjectionsReference {
@@ -48,9 +56,11 @@ struct ProjectionsReference {
 struct Services {
     // Câble aussi, en un seul endroit, le coffre, les préférences, la
     // connexion et le journal entre eux et vers les événements de la vue.
-    explicit Services(std::filesystem::path dossierDonnees);
+    explicit Services(std::filesystem::path dossierDonnees, AdressesServeurs adresses = {});
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
+
+    const AdressesServeurs adresses;
 
     Confinement confinement;
     Evenements evenements;

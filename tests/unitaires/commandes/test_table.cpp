@@ -121,6 +121,8 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"connexion.configuration", {{"x", 1}}, "args.x"},
         {"connexion.sante", {{"x", 1}}, "args.x"},
         {"connexion.edition", {{"x", 1}}, "args.x"},
+        {"connexion.identifiantEdition", {{"x", 1}}, "args.x"},
+        {"connexion.catalogue", {{"x", 1}}, "args.x"},
         {"connexion.formatCle", {{"cle", json::array()}}, "args.cle"},
         {"connexion.rafraichir", {{"x", 1}}, "args.x"},
         {"connexion.paysCourant", {{"x", 1}}, "args.x"},
