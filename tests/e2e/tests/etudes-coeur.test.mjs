@@ -104,7 +104,9 @@ describe('études tenues par le cœur, par le pont', () => {
     assert.equal(e.etude.ressource.editionId, 'base-sous-prefectures:calage-guinee-v3:2026-09-12');
     assert.equal(e.etude.ressource.serieClimatologie, 'GN00100101_ghi_normale_1991_2020');
     assert.equal((await ok('suivi.etat')).modules.minireseau.modifie, modifieApresChoix);
-    assert.deepEqual(serveur.recues, []);
+    // La barre d'état interroge la santé et l'édition du serveur d'elle-même ;
+    // la résolution, elle, ne doit rien lui demander.
+    assert.deepEqual(serveur.recues.filter((c) => !['/v1/health', '/v1/edition'].includes(c)), []);
     // Ni série horaire ni texte de ressource dans une réponse.
     assert.ok(JSON.stringify(e).length < 16000, `réponse de ${JSON.stringify(e).length} octets`);
   });

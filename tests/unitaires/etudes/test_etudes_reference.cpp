@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "essai/dossier_essai.h"
-#include "connexion/serveur_tavik.h"
+#include "serveur_tavik.h"
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "derivation_cle.h"

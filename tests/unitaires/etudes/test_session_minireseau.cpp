@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "essai/dossier_essai.h"
-#include "connexion/serveur_tavik.h"
+#include "serveur_tavik.h"
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "derivation_cle.h"

@@ -7,7 +7,7 @@
 #include "commandes/table.h"
 #include "pv/documents.h"
 #include "pv/site_base.h"
-#include "connexion/serveur_tavik.h"
+#include "serveur_tavik.h"
 #include "derivation_cle.h"
 #include "essai/dossier_essai.h"
 #include "ressource/capsule.h"
