@@ -327,6 +327,17 @@ ojson SessionMinireseau::resultat() {
     return r;
 }
 
+ojson SessionMinireseau::modifierEtatRapport(const EditionRapport& edition) {
+    std::lock_guard l(verrou_);
+    surface();
+    auto nouveau = edition(memoire_.etatRapport);
+    if (memoire_.etatRapport != nouveau) {
+        memoire_.etatRapport = nouveau;
+        noterMemoire();
+    }
+    return nouveau;
+}
+
 MemoireMinireseau SessionMinireseau::memoire() const {
     std::lock_guard l(verrou_);
     return memoire_;

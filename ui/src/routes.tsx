@@ -43,8 +43,14 @@ export const EssaiFiguresRoute = createRoute({
   path: '/essai-figures',
   component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
 });
+// Page d'essai de l'atelier de rapport.
+export const EssaiRapportRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-rapport',
+  component: pageParesseuse(() => import('./essais/PageEssaiRapport'), 'PageEssaiRapport'),
+});
 const routesEssai =
-  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute] : [];
+  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiRapportRoute] : [];
 
 export const routeTree = RootRoute.addChildren([
   IndexRoute,
