@@ -392,9 +392,12 @@ std::string sectionFiche(const ContexteRapport& c) {
             const std::string nom = x.contains("nom") && x["nom"].is_string() ? x["nom"].get<std::string>() : "";
             std::string mois;
             if (x.contains("mois") && x["mois"].is_array())
-                for (const auto& m : x["mois"])
-                    if (m.is_number_integer() && m.get<int>() >= 1 && m.get<int>() <= 12)
-                        mois += (mois.empty() ? "" : " ") + std::string(initialesMois[m.get<int>() - 1]);
+                for (const auto& m : x["mois"]) {
+                    // Numéros de mois, écrits 1 ou 1.0 selon qui a bâti la couverture.
+                    const double v = m.is_number() ? m.get<double>() : 0;
+                    if (v >= 1 && v <= 12 && v == std::floor(v))
+                        mois += (mois.empty() ? "" : " ") + std::string(initialesMois[static_cast<int>(v) - 1]);
+                }
             const double biais = x.contains("biais") && x["biais"].is_number() ? x["biais"].get<double>() : 0;
             lignes.push_back(ligneTableTypst({n(libelleSaison(nom)), mois,
                                               (biais >= 0 ? "+" : "") + pourcentRapport(biais, 2),

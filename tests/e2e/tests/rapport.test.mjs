@@ -73,6 +73,11 @@ describe('atelier de rapport', () => {
 
   it('les dix-sept sections et l’aperçu des pages de l’étude calculée, en clair et en sombre', async () => {
     assert.equal(await p.executer('return document.querySelectorAll("[data-brique]").length'), 17);
+    // Le nom de l'étude sous le titre reste visible dans la plus petite fenêtre.
+    assert.equal(
+      await p.executer('const x = document.querySelector("aside p"); return x && x.getBoundingClientRect().height > 0 ? x.textContent : null'),
+      'Boffa Centre',
+    );
     await apercuPret(120000);
     assert.ok((await pagesAffichees()) >= 5);
     await p.capture('atelier-rapport-clair');
@@ -86,8 +91,11 @@ describe('atelier de rapport', () => {
   });
 
   it('taper dans un bloc recompile une fois, 400 ms après la dernière touche', async () => {
+    const g0 = await generation();
     await cliquerTexte('Ajouter un bloc');
     await p.attendreQue('return !!document.querySelector("[data-editeur] textarea")');
+    // Le bloc ajouté fait sa propre compilation : on l'attend avant de taper.
+    await p.attendreQue(`return Number(document.querySelector("[data-apercu]").dataset.generation) > ${g0}`);
     await apercuPret();
     await p.executer(`
       const s = (window.__suiviAtelier = { touches: [], generations: [] });
@@ -115,7 +123,8 @@ describe('atelier de rapport', () => {
 
   it('un aperçu de douze pages les montre de 1 à 12, dans l’ordre', async () => {
     // Toutes les sections éteintes ; le bloc libre écrit douze pages de
-    // largeurs croissantes, en Typst.
+    // hauteurs croissantes, en Typst : l'ordre se lit sur la hauteur des
+    // images, toutes à la largeur de la colonne.
     await p.executer(`
       document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input[type=checkbox]').forEach((c) => c.checked && c.click());
       return 1;`);
@@ -124,14 +133,14 @@ describe('atelier de rapport', () => {
     await p.attendreQue('return !!document.querySelector("[role=radio]")');
     await cliquerTexte('Typst');
     await p.attendreQue('return document.querySelector("[role=radio][aria-checked=true]").textContent === "Typst"');
-    const typ = Array.from({ length: 12 }, (_, i) => `#page(width: ${200 + 10 * i}pt, height: 100pt)[${i + 1}]`).join(' ');
+    const typ = Array.from({ length: 12 }, (_, i) => `#page(width: 200pt, height: ${100 + 10 * i}pt)[${i + 1}]`).join(' ');
     await p.saisir('[data-editeur] textarea', typ);
     await p.attendreQue('return document.querySelectorAll("[data-page-apercu]").length === 12', 60000);
     await apercuPret();
-    const largeurs = await p.executer('return [...document.querySelectorAll("[data-page-apercu]")].map((i) => i.naturalWidth)');
+    const hauteurs = await p.executer('return [...document.querySelectorAll("[data-page-apercu]")].map((i) => i.getBoundingClientRect().height)');
     const alts = await p.executer('return [...document.querySelectorAll("[data-page-apercu]")].map((i) => i.alt)');
     assert.deepEqual(alts, Array.from({ length: 12 }, (_, i) => `Page ${i + 1}`));
-    for (let i = 1; i < 12; i++) assert.ok(largeurs[i] > largeurs[i - 1], `largeurs ${largeurs}`);
+    for (let i = 1; i < 12; i++) assert.ok(hauteurs[i] > hauteurs[i - 1], `hauteurs ${hauteurs}`);
     await p.capture('atelier-rapport-douze-pages');
   });
 

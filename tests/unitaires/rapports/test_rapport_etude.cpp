@@ -89,6 +89,7 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     const auto etat = ok("rapport.ouvrir");
     EXPECT_EQ(etat["briques"].size(), 17u);
     EXPECT_EQ(etat["avecResultat"], true);
+    EXPECT_EQ(etat["nomEtude"], "Boffa Centre");
     const auto apercu = ok("rapport.apercu");
     ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 2000);
     EXPECT_GE(apercu["pages"].size(), 5u);

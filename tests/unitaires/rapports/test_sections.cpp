@@ -129,7 +129,7 @@ TEST(SectionsRapport, ReservesDuServeurNeutralisees) {
         {"residuGhiP80Pct", 3.5},
         {"celluleLatMin", 9},
         {"celluleLonMin", -8},
-        {"saisons", nlohmann::ordered_json::array({{{"nom", "seche_claire"}, {"mois", {12, 1, 2}}, {"biais", -0.02}}})},
+        {"saisons", nlohmann::ordered_json::array({{{"nom", "seche_claire"}, {"mois", {12.0, 1.0, 2}}, {"biais", -0.02}}})},
         {"reserves",
          {{"documentees", true},
           {"orlenneVersion", "o1"},

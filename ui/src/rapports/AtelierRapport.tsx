@@ -158,7 +158,7 @@ export function AtelierRapport({ onFermer }: ProprietesAtelier) {
       <aside className="flex w-[16rem] shrink-0 flex-col border-r border-border bg-rail" aria-label={t('atelier.titre')}>
         <div className="flex min-h-0 flex-1 flex-col gap-[0.5rem] overflow-y-auto p-[0.75rem]">
           <h2 className="m-0 text-section font-semibold">{t('atelier.titre')}</h2>
-          {projection.nomEtude.trim() !== '' && <p className="m-0 truncate text-note text-muted-foreground">{projection.nomEtude}</p>}
+          {projection.nomEtude.trim() !== '' && <p className="m-0 shrink-0 truncate text-note text-muted-foreground">{projection.nomEtude}</p>}
           <button
             type="button"
             data-entree="mise-en-page"
