@@ -95,6 +95,12 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
     // Chaque changement du journal pousse la liste entière (300 entrées au
     // plus) : la vue n'a pas à la redemander.
     journal.abonner([this] { evenements.emettre("journal.changement", nlohmann::json{{"entrees", listeJournal(journal)}}); });
+
+    // Le fil d'Ariane et les pages suivent le suivi des modifications tenu
+    // ici : chaque empreinte ou compteur d'écran changé leur est poussé.
+    auto prevenirSuivi = [this] { evenements.emettre("suivi.changement", etatSuivi(suivi)); };
+    suivi.ecouterEmpreintes(prevenirSuivi);
+    suivi.ecouterCompteurs(prevenirSuivi);
 }
 
 }  // namespace merivo
