@@ -61,6 +61,10 @@ public:
     // pas) ; l'empreinte du suivi suit, un rapport modifié marque l'étude.
     using EditionRapport = std::function<nlohmann::ordered_json(const std::optional<nlohmann::ordered_json>&)>;
     nlohmann::ordered_json modifierEtatRapport(const EditionRapport& edition);
+    // Lit le dernier résultat (nul sans résultat) et l'étude sous le verrou,
+    // sans rien copier : les vues de résultats et leurs figures en sortent
+    // leurs lignes à chaque demande.
+    void lireResultat(const std::function<void(const ResultatRange*, const EtudeMinireseau&)>& lecture);
     // Essais et mesures : attend que la résolution et le calcul en cours
     // soient finis.
     void attendreRepos();

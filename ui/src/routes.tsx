@@ -49,8 +49,16 @@ export const EssaiRapportRoute = createRoute({
   path: '/essai-rapport',
   component: pageParesseuse(() => import('./essais/PageEssaiRapport'), 'PageEssaiRapport'),
 });
+// Page d'essai des résultats du mini-réseau, tant que la page de l'étude ne les monte pas.
+export const EssaiResultatsRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-resultats',
+  component: pageParesseuse(() => import('./essais/PageEssaiResultats'), 'PageEssaiResultats'),
+});
 const routesEssai =
-  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiRapportRoute] : [];
+  typeof navigator !== 'undefined' && navigator.webdriver
+    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute, EssaiRapportRoute]
+    : [];
 
 export const routeTree = RootRoute.addChildren([
   IndexRoute,
