@@ -43,14 +43,6 @@ std::string figureTypst(std::string_view fichier, int largeurPct, std::string_vi
            "%),\n  caption: [" + std::string(legende) + "],\n  kind: image,\n  supplement: [Figure],\n)";
 }
 
-std::string pourcentRapport(double fraction, int decimales) {
-    return formaterNombre(fraction * 100, decimales) + std::string(espaceInsecable) + "%";
-}
-
-std::string pourcentLpspRapport(double fraction) {
-    return pourcentRapport(fraction, fraction > 0 && fraction < 0.001 ? 2 : 1);
-}
-
 std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude) {
     const auto un = [](std::optional<double> v, const char* plus, const char* moins) -> std::string {
         if (!v || !std::isfinite(*v)) return "s.o.";
@@ -64,10 +56,6 @@ std::string texteResidus(double p80Pct, std::optional<double> medianPct, int dec
     std::string t = "80e centile " + formaterNombre(p80Pct, decimales) + pct;
     if (medianPct) t = "médiane " + formaterNombre(*medianPct, decimales) + pct + ", " + t;
     return t;
-}
-
-std::string coutEnergieRapport(double valeur, std::string_view monnaie) {
-    return formaterNombre(valeur, valeur >= 100 ? 0 : 3) + " " + std::string(monnaie) + "/kWh";
 }
 
 std::string libelleStationRapport(std::string_view id, std::optional<std::string> libelle) {

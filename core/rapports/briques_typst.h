@@ -22,17 +22,14 @@ std::string tableTypst(std::string_view colonnes, std::string_view alignement,
 // #figure(image("<fichier>", width: <largeur>%), caption: [<legende>], …)
 std::string figureTypst(std::string_view fichier, int largeurPct, std::string_view legende);
 
-// --- Nombres (écriture française, espace insécable avant « % ») ---------------
+// --- Nombres propres au rapport -------------------------------------------------
+// (pour cent, défaillance et coût de l'énergie : formaterPourcent,
+// formaterLpsp et formaterCoutKwh, les mêmes que les vues de résultats)
 
-std::string pourcentRapport(double fraction, int decimales = 1);
-// Deux décimales entre 0 et 0,1 % exclus, sinon une.
-std::string pourcentLpspRapport(double fraction);
 // « 9,5000° N, 13,2500° O » ; « s.o. » pour une valeur manquante.
 std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude);
 // « médiane <m> %, 80e centile <p80> % » (la médiane quand elle est donnée).
 std::string texteResidus(double p80Pct, std::optional<double> medianPct, int decimales = 1);
-// 0 décimale à partir de 100, sinon 3, puis « <monnaie>/kWh ».
-std::string coutEnergieRapport(double valeur, std::string_view monnaie);
 // Libellé d'une station : celui donné, sinon celui de la base « <libellé>
 // (<pays>) », sinon l'identifiant rendu lisible.
 std::string libelleStationRapport(std::string_view id, std::optional<std::string> libelle = std::nullopt);

@@ -52,13 +52,6 @@ std::optional<bool> booleenCouverture(const nlohmann::ordered_json* c, const cha
 
 std::string monnaie(const ContexteRapport& c) { return neutraliserTypst(c.surface.monnaie); }
 
-double investissement(const ContexteRapport& c) {
-    const auto& s = c.surface.selection;
-    double capex = calculerCoutProxy(c.ret->champKwc, c.ret->stockageKwh, s.coutParKwc, s.coutParKwhUtile);
-    if (c.surface.economie && c.surface.economie->capexComplement) capex += *c.surface.economie->capexComplement;
-    return capex;
-}
-
 std::optional<DeriveEconomie> economieDerivee(const ContexteRapport& c) {
     if (!c.ret) return std::nullopt;
     return deriverEconomie(donneesEconomie(c.surface), *c.ret);
@@ -70,26 +63,7 @@ namespace {
 
 constexpr const char* svgVide = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>";
 
-template <class T>
-std::optional<T> aplatir(const FacultatifOuNul<T>& v) {
-    if (v && *v) return **v;
-    return std::nullopt;
-}
-
 }  // namespace
-
-DonneesEconomie donneesEconomie(const EtudeMinireseau& e) {
-    DonneesEconomie d;
-    d.economie = e.economie;
-    if (e.groupe)
-        d.groupe = GroupeEtude{e.groupe->puissanceKw, aplatir(e.groupe->consoDemiChargeLh),
-                               aplatir(e.groupe->consoPleineChargeLh), aplatir(e.groupe->prixLitreCarburant),
-                               aplatir(e.groupe->facteurEmissionKgParL)};
-    d.coutParKwc = e.selection.coutParKwc;
-    d.coutParKwhUtile = e.selection.coutParKwhUtile;
-    d.facteurParAnnee = e.charge.croissance.facteurParAnnee;
-    return d;
-}
 
 ContexteRapport contexteRapport(const EtudeMinireseau& surface, const ResultatRange& range) {
     const auto& r = range.resultat;

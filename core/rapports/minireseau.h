@@ -62,7 +62,4 @@ std::string sectionDonnees(const ContexteRapport& c);
 std::string sectionCadre(const ContexteRapport& c);
 std::string sectionFiche(const ContexteRapport& c);
 
-// Données de l'étude que lisent les analyses (avertissements, économie).
-DonneesEconomie donneesEconomie(const EtudeMinireseau& surface);
-
 }  // namespace merivo::rapports

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rapports/briques_typst.h"
-#include "rapports/lectures.h"
+#include "resultats/lectures.h"
 #include "rapports/minireseau.h"
 #include "texte/format_fr.h"
 
@@ -18,6 +18,9 @@ inline std::string nombre(double x, int decimales) { return formaterNombre(x, de
 inline std::string kwhAn(double x) { return formaterNombre(x, 0) + " kWh/an"; }
 inline std::string gras(const std::string& t) { return "*" + t + "*"; }
 inline std::string n(std::string_view t) { return neutraliserTypst(t); }
+inline std::string pourcent(double fraction, int decimales = 1) { return formaterPourcent(fraction, decimales); }
+
+inline constexpr const char* initialesMois[12] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
 
 // Blocs joints par une ligne vide, les blocs vides laissés de côté.
 std::string joindreBlocs(const std::vector<std::string>& blocs);
@@ -32,7 +35,6 @@ std::optional<bool> booleenCouverture(const nlohmann::ordered_json* c, const cha
 // Le relevé a-t-il un groupe ? Sans configuration retenue, non.
 inline bool avecGroupe(const ContexteRapport& c) { return c.ret && c.ret->releve.groupe.has_value(); }
 std::string monnaie(const ContexteRapport& c);
-double investissement(const ContexteRapport& c);
 std::optional<DeriveEconomie> economieDerivee(const ContexteRapport& c);
 
 // Libellés fixes du rapport : niveau de qualification, axes en butée.

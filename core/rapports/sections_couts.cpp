@@ -10,7 +10,6 @@
 #include "reference/base.h"
 #include "reference/libelles.h"
 #include "rapports/sections_communes.h"
-#include "texte/traduction.h"
 
 namespace merivo::rapports {
 
@@ -56,11 +55,11 @@ std::string sectionBatterie(const ContexteRapport& c) {
         ligneTableTypst({"Capacité utile relevée", nombre(s.capaciteKwh, 0) + " kWh (" + nombre(c.ret->stockageKwh, 0) +
                                                        " kWh à la mise en service)"}),
         ligneTableTypst({"Cycles équivalents pleins", nombre(indicateursRetenue(*c.ret).cyclesEquivalentsAn, 0) + " par an"}),
-        ligneTableTypst({"État de charge moyen", pourcentRapport(s.etatChargeMoyen, 0)}),
+        ligneTableTypst({"État de charge moyen", pourcent(s.etatChargeMoyen, 0)}),
         ligneTableTypst({"Stock vide", s.joursVideAn == 0 ? "aucun jour"
                                                           : nombre(s.joursVideAn, 0) + " jours par an (" +
-                                                                pourcentRapport(s.partVide, 1) + " des heures)"}),
-        ligneTableTypst({"Stock plein", pourcentRapport(s.partPleine, 0) + " du temps"}),
+                                                                pourcent(s.partVide, 1) + " des heures)"}),
+        ligneTableTypst({"Stock plein", pourcent(s.partPleine, 0) + " du temps"}),
     };
     std::vector<std::string> blocs{
         "= Stockage", tableTypst("(auto, 1fr)", "(left, left)", std::nullopt, l),
@@ -87,10 +86,9 @@ std::string sectionGroupe(const ContexteRapport& c) {
         ligneTableTypst({"Heures de marche",
                          nombre(g.heuresAn, 0) + " h par an, " + nombre(g.demarragesAn, 0) + " démarrages"}),
         ligneTableTypst({"À la charge minimale", nombre(g.heuresMinimumAn, 0) + " h par an"}),
-        ligneTableTypst({"Charge moyenne en marche", pourcentRapport(g.chargeMoyenne, 0) + " de la puissance nominale"}),
+        ligneTableTypst({"Charge moyenne en marche", pourcent(g.chargeMoyenne, 0) + " de la puissance nominale"}),
     };
-    const auto donnees = donneesEconomie(c.surface);
-    const auto carburant = bilanCarburantRetenue(donnees.groupe, ret);
+    const auto carburant = bilanCarburantRetenue(groupeEtude(c.surface), ret);
     std::string paragraphe;
     if (carburant && carburant->echoue()) {
         paragraphe = "*Paramètres carburant saisis mais incompatibles avec la courbe linéaire : " + n(carburant->message()) +
@@ -117,7 +115,7 @@ std::string sectionGroupe(const ContexteRapport& c) {
     }
     std::vector<std::string> mois;
     for (const auto& m : rel.parMois)
-        mois.push_back(ligneTableTypst({nomMois(m.mois), nombre(m.heuresGroupe, 0), nombre(m.groupeKwh, 0),
+        mois.push_back(ligneTableTypst({nomMoisOuInconnu(m.mois), nombre(m.heuresGroupe, 0), nombre(m.groupeKwh, 0),
                                         nombre(m.groupeProduitKwh, 0)}));
     return joindreBlocs(
         {"= Groupe électrogène", tableTypst("(auto, 1fr)", "(left, left)", std::nullopt, l), paragraphe,
@@ -136,7 +134,7 @@ std::string sectionArbitrage(const ContexteRapport& c) {
     for (double cible : echelleCibles(c.cibleLpsp)) {
         const bool etude = cible == c.cibleLpsp;
         const auto j = moinsCherSousCible(points, cible);
-        std::string taux = pourcentLpspRapport(cible) + (etude ? " (étude)" : "");
+        std::string taux = formaterLpsp(cible) + (etude ? " (étude)" : "");
         std::string config = j ? configuration(j->champKwc, j->stockageKwh) : "aucune dans la grille";
         std::string cout = j ? nombre(j->cout, 0) : "-";
         const std::string ecart = etude || !j || !reference ? "-" : ecartSigne(j->cout - reference->cout);
@@ -147,7 +145,7 @@ std::string sectionArbitrage(const ContexteRapport& c) {
         }
         lignes.push_back(ligneTableTypst({taux, config, cout, ecart}));
     }
-    const auto cible = pourcentLpspRapport(c.cibleLpsp);
+    const auto cible = formaterLpsp(c.cibleLpsp);
     const figures::EtudeFigures etude{sel.coutParKwc, sel.coutParKwhUtile, c.surface.monnaie};
     const auto front = figures::figureResultat("frontiere", c.range, etude);
     std::vector<std::string> blocs{
@@ -163,19 +161,14 @@ std::string sectionArbitrage(const ContexteRapport& c) {
                                     "marque la configuration retenue, le tireté la cible."));
     if (c.ret) {
         const bool groupe = avecGroupe(c);
-        auto echelles = c.r.sensibiliteCharge;
-        std::stable_sort(echelles.begin(), echelles.end(),
-                         [](const SensibiliteCharge& a, const SensibiliteCharge& b) { return a.echelle > b.echelle; });
+        const auto echelles = trierParEchelle(c.r.sensibiliteCharge);
         std::vector<std::string> l;
         for (const auto& s : echelles) {
-            const std::string libelle =
-                s.echelle == 1 ? "Charge déclarée"
-                               : "Charge " + std::string(s.echelle > 1 ? "+" : "\u2212") +
-                                     nombre(std::fabs(s.echelle - 1) * 100, 0) + std::string(espaceInsecable) + "%";
+            const std::string libelle = texteEchelleCharge(s.echelle);
             const auto e = std::find_if(c.ret->epreuveCharge.begin(), c.ret->epreuveCharge.end(),
                                         [&](const EpreuveCharge& x) { return x.echelle == s.echelle; });
             const bool trop = e != c.ret->epreuveCharge.end() && e->lpspVecu > c.cibleLpsp;
-            const auto taux = [&](double v) { return trop ? gras(pourcentLpspRapport(v)) : pourcentLpspRapport(v); };
+            const auto taux = [&](double v) { return trop ? gras(formaterLpsp(v)) : formaterLpsp(v); };
             std::vector<std::string> cellules{libelle, e == c.ret->epreuveCharge.end() ? "-" : taux(e->lpspHorsGroupe)};
             if (groupe) cellules.push_back(e == c.ret->epreuveCharge.end() ? "-" : taux(e->lpspVecu));
             cellules.push_back(s.optimum ? configuration(s.optimum->champKwc, s.optimum->stockageKwh) : "aucune dans la grille");
@@ -208,17 +201,17 @@ std::string sectionEconomie(const ContexteRapport& c) {
     const auto m = monnaie(c);
     const double taux = c.surface.economie->tauxActualisation.value_or(0);
     const auto annees = R.parAnnee.size();
-    const double capex = investissement(c);
+    const double capex = investissementRetenue(*c.ret, c.surface);
     std::vector<std::string> postes{ligneTableTypst(
-        {"Investissement", nombre(R.partCapex * R.coutActualise, 0), pourcentRapport(R.partCapex, 0)})};
+        {"Investissement", nombre(R.partCapex * R.coutActualise, 0), pourcent(R.partCapex, 0)})};
     if (d.opexCompte)
-        postes.push_back(ligneTableTypst({"Charges fixes", nombre(R.partOpex * R.coutActualise, 0), pourcentRapport(R.partOpex, 0)}));
+        postes.push_back(ligneTableTypst({"Charges fixes", nombre(R.partOpex * R.coutActualise, 0), pourcent(R.partOpex, 0)}));
     if (d.groupePresent && d.carburantCompte)
         postes.push_back(
-            ligneTableTypst({"Carburant", nombre(R.partCarburant * R.coutActualise, 0), pourcentRapport(R.partCarburant, 0)}));
+            ligneTableTypst({"Carburant", nombre(R.partCarburant * R.coutActualise, 0), pourcent(R.partCarburant, 0)}));
     if (d.remplacementCompte)
         postes.push_back(ligneTableTypst({"Remplacement du stockage", nombre(R.partRemplacement * R.coutActualise, 0),
-                                          pourcentRapport(R.partRemplacement, 0)}));
+                                          pourcent(R.partRemplacement, 0)}));
     std::vector<std::string> entete{"Année", "Énergie servie, kWh", "Investissement", "Charges fixes"};
     if (d.groupePresent) entete.push_back("Carburant");
     for (const auto& e : {std::string("Remplacement"), std::string("Coefficient"), "Actualisé, " + m}) entete.push_back(e);
@@ -246,12 +239,12 @@ std::string sectionEconomie(const ContexteRapport& c) {
     }
     std::vector<std::string> blocs{
         titre,
-        "Coûts et énergie servie actualisés au même taux (" + pourcentRapport(taux, 1) + ") sur " + std::to_string(annees) +
+        "Coûts et énergie servie actualisés au même taux (" + pourcent(taux, 1) + ") sur " + std::to_string(annees) +
             " an" + (annees > 1 ? "s" : "") +
             ". L'énergie servie suit la croissance de la demande à fiabilité constante. C'est un coût de revient, distinct "
             "d'un tarif de vente.",
         tableTypst("(auto, 1fr)", "(left, left)", std::nullopt,
-                   {ligneTableTypst({"*Coût actualisé de l'énergie*", gras(coutEnergieRapport(R.lcoeParKwh, m))}),
+                   {ligneTableTypst({"*Coût actualisé de l'énergie*", gras(formaterCoutKwh(R.lcoeParKwh, m))}),
                     ligneTableTypst({"Coût actualisé total", nombre(R.coutActualise, 0) + " " + m}),
                     ligneTableTypst({"Énergie servie actualisée", nombre(R.energieActualiseeKwh, 0) + " kWh"})}),
         tableTypst("(auto, auto, auto)", "(left, right, right)", std::vector<std::string>{"Poste", "Montant actualisé", "Part"},
@@ -268,23 +261,13 @@ std::string sectionEconomie(const ContexteRapport& c) {
 }
 
 std::string sectionAvertissements(const ContexteRapport& c) {
-    ContexteAvertissements contexte;
-    const auto* cv = couverture(c.surface);
-    contexte.couvert = booleenCouverture(cv, "couvert");
-    contexte.mode = modeEffectif(c.surface);
-    if (c.surface.ressource.sousPrefecture)
-        if (const auto* sp = trouverSousPrefecture(c.surface.ressource.sousPrefecture->pcode))
-            contexte.confianceGhi = sp->confianceGhi;
-    contexte.economie = donneesEconomie(c.surface);
-    const std::string fraicheur = texteFraicheur(fraicheurResultat(c.range.empreinte, c.surface));
-    const auto liste = listerAvertissements(c.r, contexte, fraicheur, c.cibleLpsp);
+    const auto liste = avertissementsResultat(c.range, c.surface);
     if (liste.empty()) return "= Avertissements\n\nAucun avertissement.";
-    static const Traducteur traduire(catalogueFr(), "etudes");
     std::vector<std::string> l;
     for (const auto& a : liste) {
-        const std::string niveau = a.niveau == "erreur" ? "Erreur" : a.niveau == "attention" ? "Attention" : "Information";
+        const auto niveau = n(texteNiveauAvertissement(a.niveau));
         l.push_back(ligneTableTypst({a.niveau == "information" ? niveau : gras(niveau), n(texteAvertissement(a)),
-                                     a.etape ? n(traduire("parcours.etape_" + *a.etape)) : "-"}));
+                                     a.etape ? n(titreEtape(*a.etape)) : "-"}));
     }
     return joindreBlocs({"= Avertissements",
                          "Tout ce qui change la lecture des résultats, le plus grave d'abord, avec l'étape\nde l'étude où y "
@@ -311,13 +294,13 @@ std::string sectionCadre(const ContexteRapport& c) {
     const auto& q = c.r.qualification;
     const auto maillons = maillonsParNiveau(q);
     const bool substitutions =
-        std::any_of(maillons.begin(), maillons.end(), [](const MaillonClasse& m) { return m.substitution != nullptr; });
+        std::any_of(maillons.begin(), maillons.end(), [](const MaillonNiveau& m) { return m.substitution.has_value(); });
     std::vector<std::string> l;
     for (const auto& m : maillons) {
         std::vector<std::string> cellules{libelleMaillonRapport(m.maillon), libelleQualification(m.niveau)};
         if (substitutions)
             cellules.push_back(m.substitution ? n(m.substitution->manquant) + ", remplacé par " + n(m.substitution->remplace)
-                                              : "-");
+                                              : std::string("-"));
         l.push_back(ligneTableTypst(cellules));
     }
     const std::string butee =
@@ -400,7 +383,7 @@ std::string sectionFiche(const ContexteRapport& c) {
                 }
             const double biais = x.contains("biais") && x["biais"].is_number() ? x["biais"].get<double>() : 0;
             lignes.push_back(ligneTableTypst({n(libelleSaison(nom)), mois,
-                                              (biais >= 0 ? "+" : "") + pourcentRapport(biais, 2),
+                                              (biais >= 0 ? "+" : "") + pourcent(biais, 2),
                                               nombre(1 / (1 + biais), 4)}));
         }
         l.insert(l.end(), {"", "== La correction appliquée au GHI", "",

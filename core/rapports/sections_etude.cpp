@@ -39,12 +39,7 @@ std::string periodeEtGroupe(const Releve& rel) {
 }
 
 std::optional<FourchetteProduction> fourchette(const ContexteRapport& c, double production) {
-    const auto* cv = couverture(c.surface);
-    if (!cv) return std::nullopt;
-    return fourchetteProduction(
-        CouvertureResidus{booleenCouverture(cv, "couvert"), nombreCouverture(cv, "residuGhiP80Pct"),
-                          nombreCouverture(cv, "residuGhiMedianPct")},
-        production);
+    return fourchetteProduction(couvertureResidus(c.surface), production);
 }
 
 }  // namespace
@@ -79,17 +74,18 @@ std::string sectionSynthese(const ContexteRapport& c) {
     const auto adm = carteAdmissible(c.r.grilleLpsp, c.cibleLpsp);
     ligne("Configurations admissibles", std::to_string(adm.nombre) + " sur " + std::to_string(adm.total),
           "Celles qui tiennent la cible de défaillance.");
-    const auto marge = margeEnCrans(c.ret, c.r.optimumStrict, c.grille);
-    ligne("Marge sur l'optimum de coût",
-          !marge || (marge->champ == 0 && marge->stockage == 0)
-              ? "aucune"
-              : "champ +" + std::to_string(marge->champ) + ", stockage +" + std::to_string(marge->stockage),
-          "En crans de la grille.");
+    const auto marge = margeEnCrans(taillesRetenue(c.r), c.r.optimumStrict, c.grille);
+    std::string texteMarge = "aucune";
+    if (marge && marge->horsGrille)
+        texteMarge = "hors de la grille balayée";
+    else if (marge && !marge->nulle())
+        texteMarge = "champ +" + std::to_string(marge->champCrans) + ", stockage +" + std::to_string(marge->stockageCrans);
+    ligne("Marge sur l'optimum de coût", texteMarge, "En crans de la grille.");
 
     l.push_back(celluleGroupeTypst("Fiabilité", 3));
-    if (groupe) ligne("Défaillance sans le groupe", pourcentLpspRapport(ret.lpspHorsGroupe), "Solaire et stockage seuls.");
-    ligne(groupe ? "Défaillance, groupe compris" : "Défaillance", gras(pourcentLpspRapport(ret.lpspVecu)),
-          "Part de la demande non servie ; cible " + pourcentLpspRapport(c.cibleLpsp) + ".");
+    if (groupe) ligne("Défaillance sans le groupe", formaterLpsp(ret.lpspHorsGroupe), "Solaire et stockage seuls.");
+    ligne(groupe ? "Défaillance, groupe compris" : "Défaillance", gras(formaterLpsp(ret.lpspVecu)),
+          "Part de la demande non servie ; cible " + formaterLpsp(c.cibleLpsp) + ".");
     const auto& cp = rel.coupures;
     ligne("Heures de coupure", cp.heuresAn == 0 ? "aucune" : nombre(cp.heuresAn, 0) + " h par an", "");
     if (cp.nombreAn > 0) ligne("Coupures", nombre(cp.nombreAn, 0) + " par an", "");
@@ -99,13 +95,12 @@ std::string sectionSynthese(const ContexteRapport& c) {
                   " h.");
     if (rel.pireMois) {
         const auto& pm = *rel.pireMois;
-        std::string mois = (pm.mois >= 1 && pm.mois <= 12 ? nomsMois[pm.mois - 1] : "?") +
-                           (pm.annee ? " " + std::to_string(*pm.annee) : std::string());
-        ligne("Mois le plus défavorable", mois, pourcentLpspRapport(pm.lpsp) + " de la demande du mois non servie.");
+        std::string mois = nomMoisOuInconnu(pm.mois) + (pm.annee ? " " + std::to_string(*pm.annee) : std::string());
+        ligne("Mois le plus défavorable", mois, formaterLpsp(pm.lpsp) + " de la demande du mois non servie.");
     }
     if (const auto* pa = pireAnnee(rel))
         ligne("Année la plus défavorable", pa->annee ? std::to_string(*pa->annee) : "?",
-              pourcentLpspRapport(pa->lpsp) + " de la demande de l'année non servie.");
+              formaterLpsp(pa->lpsp) + " de la demande de l'année non servie.");
 
     l.push_back(celluleGroupeTypst("Énergie", 3));
     ligne("Demande", kwhAn(totaux.demandeKwh), "");
@@ -114,28 +109,29 @@ std::string sectionSynthese(const ContexteRapport& c) {
           bande ? "De " + nombre(bande->basseKwhAn, 0) + " à " + nombre(bande->hauteKwhAn, 0) + " kWh/an selon le calage."
                 : "");
     ligne("Productible spécifique", nombre(ratio(totaux.productionKwh, ret.champKwc), 0) + " kWh/kWc/an", "");
-    ligne("Servie par le stockage", pourcentRapport(ratio(totaux.stockageKwh, totaux.demandeKwh)), "Part de la demande.");
+    ligne("Servie par le stockage", pourcent(ratio(totaux.stockageKwh, totaux.demandeKwh)), "Part de la demande.");
     if (groupe)
-        ligne("Fraction solaire", pourcentRapport(1 - ret.partGroupe), "Part de l'énergie servie hors groupe.");
-    ligne("Écrêtage", pourcentRapport(ratio(totaux.ecretageKwh, totaux.productionKwh)),
+        ligne("Fraction solaire", pourcent(1 - ret.partGroupe), "Part de l'énergie servie hors groupe.");
+    ligne("Écrêtage", pourcent(ratio(totaux.ecretageKwh, totaux.productionKwh)),
           "Part de la production perdue, soit " + nombre(totaux.ecretageKwh, 0) + " kWh/an.");
 
     if (rel.stockage) {
         l.push_back(celluleGroupeTypst("Stockage", 3));
         ligne("Cycles équivalents pleins", nombre(indicateursRetenue(ret).cyclesEquivalentsAn, 0) + " par an",
               "Rapportés à la capacité à la mise en service.");
-        ligne("État de charge moyen", pourcentRapport(rel.stockage->etatChargeMoyen, 0), "");
+        ligne("État de charge moyen", pourcent(rel.stockage->etatChargeMoyen, 0), "");
         ligne("Stock vide",
               rel.stockage->joursVideAn == 0 ? "aucun jour" : nombre(rel.stockage->joursVideAn, 0) + " jours par an",
               "Jours où le stock touche le vide au moins une heure.");
     }
 
     l.push_back(celluleGroupeTypst("Coûts", 3));
-    ligne("Investissement", nombre(investissement(c), 0) + " " + monnaie(c), "Champ, stockage et complément déclarés.");
+    ligne("Investissement", nombre(investissementRetenue(ret, c.surface), 0) + " " + monnaie(c),
+          "Champ, stockage et complément déclarés.");
     const auto eco = economieDerivee(c);
     const bool sansTaux = !c.surface.economie || !c.surface.economie->tauxActualisation;
     ligne("Coût actualisé de l'énergie",
-          eco && eco->reussi() ? coutEnergieRapport(eco->valeur().resultat.lcoeParKwh, monnaie(c)) : "-",
+          eco && eco->reussi() ? formaterCoutKwh(eco->valeur().resultat.lcoeParKwh, monnaie(c)) : "-",
           sansTaux ? "Taux d'actualisation non saisi." : "");
 
     std::vector<std::string> blocs{"= Synthèse", periodeEtGroupe(rel),
@@ -184,7 +180,7 @@ std::string sectionHypotheses(const ContexteRapport& c) {
                          nombre(s.stockage.etaCharge, 2) + " en charge, " + nombre(s.stockage.etaDecharge, 2) + " en décharge",
                          statut("stockage")}),
         ligneTableTypst({"Charge par postes", postes, statut("charge")}),
-        ligneTableTypst({"Cible de défaillance", pourcentLpspRapport(c.cibleLpsp), "déclaré"}),
+        ligneTableTypst({"Cible de défaillance", formaterLpsp(c.cibleLpsp), "déclaré"}),
         ligneTableTypst({"Coûts unitaires",
                          nombre(s.selection.coutParKwc, 0) + " " + m + "/kWc, " + nombre(s.selection.coutParKwhUtile, 0) +
                              " " + m + "/kWh",
@@ -283,7 +279,7 @@ std::string sectionCharge(const ContexteRapport& c) {
 }
 
 std::string sectionBalayage(const ContexteRapport& c) {
-    const auto cible = pourcentLpspRapport(c.cibleLpsp);
+    const auto cible = formaterLpsp(c.cibleLpsp);
     std::vector<std::string> entete{"kWc \\\\ kWh"};
     for (double s : c.grille.stockagesKwh) entete.push_back(nombre(s, 0));
     std::vector<std::string> lignes;
@@ -299,7 +295,7 @@ std::string sectionBalayage(const ContexteRapport& c) {
     if (c.r.optimumStrict) {
         const auto& o = *c.r.optimumStrict;
         optimum = "Optimum de coût sous la cible : *" + nombre(o.champKwc, 0) + " kWc, " + nombre(o.stockageKwh, 0) +
-                  " kWh*, défaillance " + pourcentLpspRapport(o.lpsp) + ".";
+                  " kWh*, défaillance " + formaterLpsp(o.lpsp) + ".";
     } else {
         optimum = texteSansConfiguration;
     }
@@ -314,7 +310,7 @@ std::string sectionBalayage(const ContexteRapport& c) {
     if (c.ret)
         blocs.push_back("Configuration retenue, optimum augmenté de la marge de grille : *" + nombre(c.ret->champKwc, 0) +
                         " kWc, " + nombre(c.ret->stockageKwh, 0) + " kWh*, défaillance sans groupe " +
-                        pourcentLpspRapport(c.ret->lpspHorsGroupe) + ".");
+                        formaterLpsp(c.ret->lpspHorsGroupe) + ".");
     return joindreBlocs(blocs);
 }
 
@@ -339,12 +335,12 @@ std::string sectionMensuel(const ContexteRapport& c) {
     colonnes += ")";
     alignement += ")";
     const auto pire = [](double lpsp, std::optional<int> annee) {
-        return pourcentLpspRapport(lpsp) + " (" + (annee ? std::to_string(*annee) : "?") + ")";
+        return formaterLpsp(lpsp) + " (" + (annee ? std::to_string(*annee) : "?") + ")";
     };
     std::vector<std::string> lignes;
     for (const auto& m : rel.parMois) {
         const std::size_t k = static_cast<std::size_t>(m.mois - 1);
-        std::vector<std::string> l{m.mois >= 1 && m.mois <= 12 ? nomsMois[k] : "?",
+        std::vector<std::string> l{nomMoisOuInconnu(m.mois),
                                    k < c.r.hepCaleeParMois.size() ? nombre(c.r.hepCaleeParMois[k], 2) : "-",
                                    nombre(m.productionKwh, 0),
                                    nombre(m.demandeKwh, 0),
@@ -353,7 +349,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
         if (groupe) l.push_back(nombre(m.groupeKwh, 0));
         l.push_back(nombre(m.nonServieKwh, 0));
         l.push_back(nombre(m.ecretageKwh, 0));
-        l.push_back(pourcentLpspRapport(m.lpsp));
+        l.push_back(formaterLpsp(m.lpsp));
         if (deuxAnnees) l.push_back(!m.pire || m.pire->lpsp == 0 ? "-" : pire(m.pire->lpsp, m.pire->annee));
         lignes.push_back(ligneTableTypst(l));
     }
@@ -363,7 +359,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
     if (groupe) total.push_back(gras(nombre(t.groupeKwh, 0)));
     total.push_back(gras(nombre(t.nonServieKwh, 0)));
     total.push_back(gras(nombre(t.ecretageKwh, 0)));
-    total.push_back(gras(pourcentLpspRapport(t.demandeKwh == 0 ? 0 : t.nonServieKwh / t.demandeKwh)));
+    total.push_back(gras(formaterLpsp(t.demandeKwh == 0 ? 0 : t.nonServieKwh / t.demandeKwh)));
     if (deuxAnnees) {
         const auto* pa = pireAnnee(rel);
         total.push_back(pa ? pire(pa->lpsp, pa->annee) : "-");
@@ -373,7 +369,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
                          figureTypst("defaillance-mois.svg", 78,
                                      "Défaillance par mois : moyenne sur l'enregistrement" +
                                          std::string(deuxAnnees ? ", anneau pour l'année la plus défavorable" : "") +
-                                         ", tireté pour la cible annuelle de " + pourcentLpspRapport(c.cibleLpsp) + ".")});
+                                         ", tireté pour la cible annuelle de " + formaterLpsp(c.cibleLpsp) + ".")});
 }
 
 std::string sectionDefaillances(const ContexteRapport& c) {
@@ -400,23 +396,14 @@ std::string sectionDefaillances(const ContexteRapport& c) {
                                    tableTypst("(auto, 1fr)", "(left, left)", std::nullopt, l)};
     if (coupures) {
         std::vector<std::string> classes;
-        int bas = 1;
-        for (const auto& k : cp.classes) {
-            std::string libelle;
-            if (!k.jusquaH)
-                libelle = "plus de " + std::to_string(classesCoupureH.back()) + " h";
-            else if (*k.jusquaH == bas)
-                libelle = std::to_string(bas) + " h";
-            else
-                libelle = std::to_string(bas) + " à " + std::to_string(*k.jusquaH) + " h";
-            if (k.jusquaH) bas = *k.jusquaH + 1;
-            classes.push_back(ligneTableTypst(
-                {libelle, nombre(k.nombreAn, 1) + " par an", pourcentRapport(ratio(k.nombreAn, cp.nombreAn), 0)}));
-        }
+        const auto libelles = libellesClassesCoupure();
+        for (std::size_t k = 0; k < cp.classes.size(); ++k)
+            classes.push_back(ligneTableTypst({libelles[k], nombre(cp.classes[k].nombreAn, 1) + " par an",
+                                               pourcent(ratio(cp.classes[k].nombreAn, cp.nombreAn), 0)}));
         blocs.push_back(tableTypst("(auto, auto, auto)", "(left, right, right)",
                                    std::vector<std::string>{"Durée", "Coupures", "Part"}, classes));
     }
-    const auto cible = pourcentLpspRapport(c.cibleLpsp);
+    const auto cible = formaterLpsp(c.cibleLpsp);
     if (rel.parAnnee.size() > 1)
         blocs.push_back(figureTypst("defaillance-annees.svg", 78,
                                     "Défaillance de chaque année civile ; en rouge l'année la plus défavorable, en tireté la "

@@ -63,15 +63,9 @@ TEST(SectionsRapport, SansConfigurationRetenue) {
 }
 
 TEST(SectionsRapport, NombresDuRapport) {
-    const std::string pct = "\u00a0%";
-    EXPECT_EQ(pourcentLpspRapport(0.0004), "0,04" + pct);
-    EXPECT_EQ(pourcentLpspRapport(0.0012), "0,1" + pct);
-    EXPECT_EQ(pourcentLpspRapport(0), "0,0" + pct);
     EXPECT_EQ(coordonneesRapport(9.5, -13.25), "9,5000° N, 13,2500° O");
     EXPECT_EQ(coordonneesRapport(-0.0, 0), "0,0000° N, 0,0000° E");
     EXPECT_EQ(coordonneesRapport(9.5, std::nullopt), "9,5000° N, s.o.");
-    EXPECT_EQ(coutEnergieRapport(0.2461, "USD"), "0,246 USD/kWh");
-    EXPECT_EQ(coutEnergieRapport(1520, "GNF"), "1\u00a0520 GNF/kWh");
     EXPECT_EQ(libelleStationRapport("guinea-kankan"), "Kankan (Guinée)");
     EXPECT_EQ(libelleStationRapport("GIN_conakry-gbessia_ville"), "Conakry-Gbessia Ville");
     EXPECT_EQ(libelleStationRapport("xyz", std::string("Ancre")), "Ancre");
