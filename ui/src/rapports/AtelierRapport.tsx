@@ -455,7 +455,7 @@ function BasculeModeBrique({ mode, onChange }: { mode: string; onChange: (mode: 
       aria-checked={mode === valeur}
       onClick={() => mode !== valeur && onChange(valeur)}
       className={fusionnerClasses(
-        'h-[28px] px-[0.625rem] text-note',
+        'h-[28px] whitespace-nowrap px-[0.625rem] text-note',
         mode === valeur ? 'bg-primary text-primary-foreground' : 'bg-card text-foreground hover:bg-primary-doux',
       )}
     >
