@@ -74,6 +74,15 @@ describe('page du mini-réseau', () => {
   /** Le champ d'une ligne du formulaire, désigné par le texte de son libellé. */
   const champDe = (libelle) =>
     `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor)`;
+  /** Capture claire et sombre de ce qui est à l'écran. */
+  const capturesDeuxThemes = async (nom) => {
+    for (const theme of ['light', 'dark']) {
+      await ok('preferences.definir', { cle: 'theme', valeur: theme });
+      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
+      await p.capture(`${nom}-${theme}`);
+    }
+    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
+  };
   const texteRail = (libelle) => `e.closest('nav') && e.textContent.trim().startsWith(${JSON.stringify(libelle)})`;
 
   before(async () => {
@@ -97,6 +106,7 @@ describe('page du mini-réseau', () => {
     assert.equal(await p.texte('[data-motif=ressource_non_resolue]'), 'La ressource n\'est pas encore résolue : son contenu reste à servir.');
     assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification]").length'), 0);
     assert.equal((await ok('parcours.etat')).calcul.numero, 0);
+    await capturesDeuxThemes('parcours-motifs');
   });
 
   it('une étude remplie et calculée au clavier seul rend la configuration de l’étude de référence', async () => {
@@ -183,6 +193,7 @@ describe('page du mini-réseau', () => {
     await tabJusqua(`e.dataset.action === 'bibliotheque'`);
     await frappe(touches.entree);
     await p.attendreQue('return !!document.querySelector("[data-bibliotheque]")');
+    await capturesDeuxThemes('parcours-bibliotheque');
     await tabJusqua(`e.dataset.bibliotheque !== undefined`, 20);
     await frappe(touches.entree);
     await p.attendreQue('return !document.querySelector("[data-bibliotheque]") && !!document.querySelector("[data-source-tracee]")');
@@ -199,6 +210,7 @@ describe('page du mini-réseau', () => {
     assert.equal(g.facteurEmissionKgParL, 2.676492);
     assert.equal(g.facteurEmissionSource, 'GIEC 2006, gazole (dérivé)');
     assert.equal(await p.texte('[data-source-tracee]'), source);
+    await capturesDeuxThemes('parcours-groupe-source');
     await ok('parcours.intention', { nom: 'retirerGroupe' });
   });
 

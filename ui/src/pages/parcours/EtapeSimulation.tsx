@@ -105,7 +105,7 @@ export function EtapeSimulation({ p, ip }: ProprietesEtape) {
             onChange={(ev) => ip.modifier('grille.auto', ev.target.checked)} data-champ="grille.auto" />
           {t('parcours.simulation_grille_auto')}
         </label>
-        <table className="border-collapse text-note">
+        <table className="self-start border-collapse text-note">
           <thead>
             <tr className="text-left text-muted-foreground">
               <th className="pr-[0.75rem] font-normal" />
