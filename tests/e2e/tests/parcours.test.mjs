@@ -231,5 +231,13 @@ describe('page du mini-réseau', () => {
         }
       }
     }
+    // L'inspecteur de la ressource, ouvert sur sa provenance.
+    await p.cliquer('[data-rail=site]');
+    await p.executer(`[...document.querySelectorAll('[data-etape=site] button')].find((b) => b.textContent === 'Détail de la ressource').click();`);
+    await p.attendreQue('return !!document.querySelector("[data-inspecteur]")');
+    await p.executer(`[...document.querySelectorAll('[data-inspecteur] [role=tab]')].find((b) => b.textContent === 'Provenance').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
+    await p.attendreQue('return !!document.querySelector("[data-provenance]")');
+    assert.match(await p.texte('[data-provenance]'), /La ressource est émise, brute, sans calage\./);
+    await capturesDeuxThemes('parcours-provenance');
   });
 });

@@ -10,6 +10,7 @@ import { CarteRessource } from '../../etude/ressource/CarteRessource';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
 import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
 import { Bouton } from '../../kit/Bouton';
+import { fusionnerClasses } from '../../kit/classes';
 import { appeler } from '../../pont/pont';
 import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
@@ -75,7 +76,13 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
 
   return (
     <div className="flex items-start gap-[1rem]" data-etape="site">
-      <div className="grid min-w-0 flex-1 gap-[1rem] min-[1100px]:grid-cols-[minmax(0,1fr)_minmax(0,26rem)]">
+      {/* L'inspecteur ouvert prend la place de la seconde colonne : identité et ressource s'empilent. */}
+      <div
+        className={fusionnerClasses(
+          'grid min-w-0 flex-1 gap-[1rem]',
+          !inspecteur && 'min-[1100px]:grid-cols-[minmax(0,1fr)_minmax(0,26rem)]',
+        )}
+      >
         <div className="min-w-0">
           <SectionSaisie titre={t('parcours.site_identite_titre')} aide={t('parcours.site_identite_aide')}>
             <ChoixSousPrefecture
