@@ -12,6 +12,8 @@
 #include "pv/documents.h"
 #include "reference/base.h"
 #include "reference/libelles.h"
+#include "resultats/lectures.h"
+#include "resultats/vues.h"
 #include "texte/format_fr.h"
 #include "texte/traduction.h"
 
@@ -186,11 +188,6 @@ namespace {
 
 ojson nombreOuNul(const std::optional<double>& x) { return x ? nombreJson<ojson>(*x) : ojson(nullptr); }
 
-template <class T>
-std::optional<T> aplatir(const FacultatifOuNul<T>& v) {
-    return v ? *v : std::nullopt;
-}
-
 ojson ecranCharge(const EtudeMinireseau& e) {
     const auto& c = e.charge;
     ojson postes = ojson::array();
@@ -264,20 +261,6 @@ ojson ecranSimulation(const EtudeMinireseau& e) {
     return r;
 }
 
-DonneesEconomie donneesEconomie(const EtudeMinireseau& e) {
-    DonneesEconomie d;
-    d.economie = e.economie;
-    if (e.groupe) {
-        const auto& g = *e.groupe;
-        d.groupe = GroupeEtude{g.puissanceKw, aplatir(g.consoDemiChargeLh), aplatir(g.consoPleineChargeLh),
-                               aplatir(g.prixLitreCarburant), aplatir(g.facteurEmissionKgParL)};
-    }
-    d.coutParKwc = e.selection.coutParKwc;
-    d.coutParKwhUtile = e.selection.coutParKwhUtile;
-    d.facteurParAnnee = e.charge.croissance.facteurParAnnee;
-    return d;
-}
-
 ojson ecranCouts(const EtudeMinireseau& e, const ResultatRange* r) {
     const ConfigurationRetenue* retenue = r && r->resultat.retenue ? &*r->resultat.retenue : nullptr;
     const std::optional<double> complement = e.economie ? e.economie->capexComplement : std::nullopt;
@@ -311,28 +294,13 @@ ojson ecranCouts(const EtudeMinireseau& e, const ResultatRange* r) {
     return o;
 }
 
-// Vues de résultats offertes : la batterie et le groupe seulement quand le
-// relevé détaillé en a des statistiques (sans relevé, selon l'étude).
+// Le rail lit les mêmes vues offertes et les mêmes avertissements que les
+// vues de résultats.
 ojson ecranRail(const EtudeMinireseau& e, const ResultatRange* r, const std::optional<std::string>& fraicheur) {
-    const Releve* releve = r && r->resultat.retenue ? &r->resultat.retenue->releve : nullptr;
     ojson vues = ojson::array();
-    for (const char* v : {"synthese", "mois", "defaillances", "batterie", "groupe", "arbitrage", "economie", "avertissements"}) {
-        const std::string_view vue(v);
-        if (vue == "batterie" && releve && !releve->stockage) continue;
-        if (vue == "groupe" && (releve ? !releve->groupe : !e.groupe)) continue;
-        vues.push_back(v);
-    }
+    for (auto& v : resultats::vuesOffertes(r, e)) vues.push_back(std::move(v));
     int avertissements = 0;
-    if (r) {
-        ContexteAvertissements c;
-        if (e.ressource.couverture && e.ressource.couverture->contains("couvert") && (*e.ressource.couverture)["couvert"].is_boolean())
-            c.couvert = (*e.ressource.couverture)["couvert"].get<bool>();
-        c.mode = modeEffectif(e);
-        if (e.ressource.sousPrefecture)
-            if (const auto* sp = trouverSousPrefecture(e.ressource.sousPrefecture->pcode)) c.confianceGhi = sp->confianceGhi;
-        c.economie = donneesEconomie(e);
-        avertissements = compterAvertissements(listerAvertissements(r->resultat, c, fraicheur, r->cible.lpsp));
-    }
+    if (r) avertissements = compterAvertissements(listerAvertissements(r->resultat, contexteAvertissements(e), fraicheur, r->cible.lpsp));
     return {{"vuesResultats", std::move(vues)}, {"avertissements", avertissements}};
 }
 

@@ -141,8 +141,12 @@ describe('page du mini-réseau', () => {
       const voir = () => { if (document.querySelector('[data-calcul-en-cours]')) window.__vuEnCours = true; };
       new MutationObserver(voir).observe(document.body, { childList: true, subtree: true, characterData: true });`);
     await frappe(touches.f9);
-    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resume-calcul]")', 60000);
+    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resultats]")', 60000);
     assert.equal(await p.executer('return window.__vuEnCours'), true);
+    // Le résumé du dernier calcul se lit à l'étape du dimensionnement.
+    await tabJusqua(texteRail('Dimensionnement'));
+    await frappe(touches.entree);
+    await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-resume-calcul]")');
     const resume = await p.texte('[data-resume-calcul] p');
     const m = /^Retenue : (.+) kWc \/ (.+) kWh \| défaillance obtenue (.+) \| calculé en \d+ ms$/.exec(resume);
     assert.ok(m, resume);

@@ -7,7 +7,6 @@ import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
 import { demanderConfirmation } from '../../cadre/confirmation';
 import { useNotifier } from '../../cadre/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
-import { SectionSaisie } from '../../etude/formulaire';
 import { recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
@@ -18,7 +17,9 @@ import { EtapeCharge } from './EtapeCharge';
 import { EtapeChamp, EtapeStockage } from './EtapeChamp';
 import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
-import { EtapeCouts, EtapeSimulation, ResumeDernierCalcul } from './EtapeSimulation';
+import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
+import type { VueResultat } from './resultats/projection';
+import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
 
 /** L'écran de la route : la page, reconstruite quand une étude est ouverte ou créée depuis le menu. */
@@ -27,27 +28,11 @@ export function RouteParcours() {
   return <PageParcours key={compteur} />;
 }
 
-/**
- * Place des vues de résultats : le routeur des résultats s'y pose ; d'ici là
- * elle dit ce que le dernier calcul a retenu.
- */
-function ZoneResultats({ p, vue, allerSimulation }: ProprietesEtape & { vue: string; allerSimulation: () => void }) {
-  const t = useTraduction('etudes');
+/** Les vues de résultats, à la place des étapes de saisie ; leurs liens mènent aux étapes. */
+function ZoneResultats({ vue, naviguer }: { vue: string; naviguer: (cle: string) => void }) {
   return (
-    <div className="max-w-[860px]" data-etape="resultats" data-vue={vue}>
-      <SectionSaisie titre={t('parcours.etape_resultats')}>
-        {p.resultat ? (
-          <ResumeDernierCalcul resultat={p.resultat} />
-        ) : (
-          <>
-            <p className="m-0 text-note font-medium">{t('parcours.resultats_aucun_titre')}</p>
-            <p className="m-0 text-note text-muted-foreground">{t('parcours.resultats_aucun_calcul')}</p>
-            <div>
-              <Bouton onClick={allerSimulation}>{t('parcours.resultats_aller_simulation')}</Bouton>
-            </div>
-          </>
-        )}
-      </SectionSaisie>
+    <div className="min-w-0" data-etape="resultats">
+      <ResultatsParcours vue={vue as VueResultat} allerALaSimulation={() => naviguer('simulation')} aller={naviguer} />
     </div>
   );
 }
@@ -70,7 +55,7 @@ function ContenuEtape({ p, ip, etape, vue, naviguer }: ProprietesEtape & { etape
     case 'couts':
       return <EtapeCouts p={p} ip={ip} />;
     default:
-      return <ZoneResultats p={p} ip={ip} vue={vue} allerSimulation={() => naviguer('simulation')} />;
+      return <ZoneResultats vue={vue} naviguer={naviguer} />;
   }
 }
 

@@ -172,18 +172,20 @@ describe('page du mini-réseau', () => {
     }
   });
 
-  it('le rail : site et ressource fusionnés, résultats une fois calculée, avertissements comptés', async () => {
+  it('le rail : site et ressource fusionnés, résultats une fois calculée, avertissements comptés ; le résumé du dernier calcul', async () => {
     coeurParcours(
       projection((p) => {
         p.completude.site = 'complet';
         p.resultat = { fraicheur: 'frais', dureeMs: 412.4, retenue: { champKwc: 130, stockageKwh: 600, lpspVecu: 0.0184 } };
-        p.etapeActive = 'resultats';
+        p.etapeActive = 'simulation';
       }),
     );
     monterApplication('/parcours');
     const rail = within(await screen.findByRole('navigation', { name: 'Nouvelle étude' }, lent));
     expect(rail.getByText('Site et ressource').closest('button')!.querySelector('[data-completude]')).toHaveAttribute('data-completude', 'partiel');
-    expect(rail.getByText('Synthèse').closest('button')).toHaveAttribute('aria-current', 'step');
+    expect(rail.getByText('Dimensionnement').closest('button')).toHaveAttribute('aria-current', 'step');
+    expect(rail.getByText('Synthèse').closest('button')).toHaveAttribute('data-rail', 'resultats');
+    expect(rail.getByText('Mois par mois').closest('button')).toHaveAttribute('data-rail', 'resultats-mois');
     // Sans statistiques du groupe dans le relevé, pas de vue du groupe.
     expect(rail.getAllByText('Groupe électrogène')).toHaveLength(1);
     expect(rail.getByText('Avertissements').closest('button')).toHaveTextContent('2');
