@@ -16,7 +16,7 @@ export const IndexRoute = createRoute({
 export const ParcoursRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/parcours',
-  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'PageParcours'),
+  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'RouteParcours'),
 });
 export const PvBureauEtudesRoute = createRoute({
   getParentRoute: () => RootRoute,
