@@ -198,6 +198,12 @@ ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<j
         },
         [](const json& j) { return etudeMinireseauDepuisJson(j, "etude"); }, membresModifiables);
     apres.fichierTavik = avant.fichierTavik;
+    // Ce que la résolution écrit ne vient pas de la vue : repris tel quel, et
+    // non relu du JSON trié de la modification, où la couverture perdrait
+    // l'ordre de ses membres (celui que le fichier d'étude doit garder).
+    auto choix = std::move(apres.ressource.sousPrefecture);
+    apres.ressource = avant.ressource;
+    apres.ressource.sousPrefecture = std::move(choix);
     ecrire(std::move(apres));
     return projection();
 }

@@ -122,6 +122,19 @@ TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
     EXPECT_TRUE(serveur.requetes().empty());
 }
 
+TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
+    // La couverture d'une sous-préfecture calée garde l'ordre de ses membres
+    // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
+    modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
+    apresRepos();
+    const auto ressource = [&] { return merivo::jsonSaisie(*session().memoire().surface)["ressource"]; };
+    const auto avant = ressource();
+    ASSERT_TRUE(avant["couverture"].is_object());
+    EXPECT_EQ(avant["couverture"].begin().key(), "localiteNom");
+    modifier("champ.pr", 0.8);
+    EXPECT_EQ(ressource().dump(), avant.dump());
+}
+
 TEST_F(SessionMinireseauTest, UneEtudeRouverteNEstPasModifieeParSaResolution) {
     auto e = merivo::etudeMinireseauParDefaut();
     e.site = {"Boffa", 10.18, -14.04};
