@@ -251,8 +251,12 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();
     ++revision_;
-    // Une étude rouverte est toujours résolue à nouveau.
+    // Une étude rouverte est toujours résolue à nouveau. L'attente et l'échec
+    // en cours étaient ceux de l'étude précédente : une étude ouverte sans
+    // site, qui ne demande rien, ne doit pas les montrer comme siens.
     resolution_.demande.reset();
+    resolution_.erreur.reset();
+    resolution_.enCours = false;
     suivreSite();
     saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
     contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));

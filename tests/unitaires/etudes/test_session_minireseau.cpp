@@ -191,6 +191,22 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     EXPECT_EQ(apresRepos()["porte"]["peut"], true);
 }
 
+TEST_F(SessionMinireseauTest, UneEtudeOuverteSansSiteNHeritePasDeLEchecDeLaPrecedente) {
+    // Le serveur ne sert pas le point de l'étude en cours ; l'étude ouverte
+    // ensuite n'a pas de site : rien ne lui a été demandé, rien n'a échoué.
+    serveur.regler("/v1/etudes/capsule", {.status = 503});
+    modifier("site", {{"nom", ""}, {"latitudeDeg", 10.5}, {"longitudeDeg", -7.5}});
+    auto p = apresRepos();
+    ASSERT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur") << p["ressource"].dump();
+    session().ouvrir(merivo::etudeMinireseauParDefaut(), std::nullopt);
+    p = apresRepos();
+    EXPECT_TRUE(p["ressource"]["erreur"].is_null()) << p["ressource"].dump();
+    EXPECT_TRUE(p["ressource"]["statuts"]["climatologie"].is_null());
+    EXPECT_EQ(p["ressource"]["enCours"], false);
+    for (auto& v : p["champsVides"])
+        if (v["cle"] == "ressource.climatologie") EXPECT_EQ(v["message"], "parcours.ressource_manque_attente");
+}
+
 TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
     session().ouvrir(merivo::essais::etudeVillage(merivo::essais::texteRessourcePoint(
                          merivo::essais::enregistrementVingtCinqAns())),
