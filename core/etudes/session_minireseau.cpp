@@ -337,6 +337,23 @@ ojson SessionMinireseau::resultat() {
     return r;
 }
 
+ojson SessionMinireseau::modifierEtatRapport(const EditionRapport& edition) {
+    std::lock_guard l(verrou_);
+    surface();
+    auto nouveau = edition(memoire_.etatRapport);
+    if (memoire_.etatRapport != nouveau) {
+        memoire_.etatRapport = nouveau;
+        noterMemoire();
+    }
+    return nouveau;
+}
+
+void SessionMinireseau::lireResultat(const std::function<void(const ResultatRange*, const EtudeMinireseau&)>& lecture) {
+    std::lock_guard l(verrou_);
+    const auto& e = surface();
+    lecture(memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, e);
+}
+
 MemoireMinireseau SessionMinireseau::memoire() const {
     std::lock_guard l(verrou_);
     return memoire_;
