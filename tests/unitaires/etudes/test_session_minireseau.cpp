@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "essai/dossier_essai.h"
 #include "serveur_tavik.h"
@@ -51,6 +53,17 @@ protected:
     json apresRepos() {
         session().attendreRepos();
         return ok("parcours.etat");
+    }
+    // La résolution émet son événement après avoir rendu la main (hors du
+    // verrou de l'étude) : attendreRepos peut revenir juste avant lui.
+    bool evenementRecu(const std::string& nom) {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto noms = nomsEvenements();
+            if (std::find(noms.begin(), noms.end(), nom) != noms.end()) return true;
+            if (std::chrono::steady_clock::now() > fin) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     merivo::SessionMinireseau& session() { return services.etudes.minireseau(); }
     bool modifie() { return services.suivi.estModifie(ModuleEtude::minireseau); }
@@ -111,8 +124,7 @@ TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
     EXPECT_EQ(modifie(), modifieApresChoix);
     EXPECT_TRUE(serveur.requetes().empty());
     // Un événement a porté la projection résolue.
-    const auto noms = nomsEvenements();
-    EXPECT_NE(std::find(noms.begin(), noms.end(), "etude.changement"), noms.end());
+    EXPECT_TRUE(evenementRecu("etude.changement"));
 
     p = modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", false}});
     p = apresRepos();
@@ -203,8 +215,11 @@ TEST_F(SessionMinireseauTest, UneEtudeOuverteSansSiteNHeritePasDeLEchecDeLaPrece
     EXPECT_TRUE(p["ressource"]["erreur"].is_null()) << p["ressource"].dump();
     EXPECT_TRUE(p["ressource"]["statuts"]["climatologie"].is_null());
     EXPECT_EQ(p["ressource"]["enCours"], false);
-    for (auto& v : p["champsVides"])
-        if (v["cle"] == "ressource.climatologie") EXPECT_EQ(v["message"], "parcours.ressource_manque_attente");
+    for (auto& v : p["champsVides"]) {
+        if (v["cle"] == "ressource.climatologie") {
+            EXPECT_EQ(v["message"], "parcours.ressource_manque_attente");
+        }
+    }
 }
 
 TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
