@@ -1,3 +1,5 @@
+import { PageEtudeProvisoire } from '../../etudes/PageEtudeProvisoire';
+
 export function PageParcours() {
-  return <section data-page="parcours" aria-label="Mini-réseau" />;
+  return <PageEtudeProvisoire module="minireseau" page="parcours" libelle="Mini-réseau" />;
 }
