@@ -102,7 +102,10 @@ export function TableEtudes({ etudes, onOuvrir }: { etudes: LigneEtude[]; onOuvr
       aria-activedescendant={indice >= 0 ? idLigne(indice) : undefined}
       onKeyDown={surTouche}
       data-table="etudes"
-      className="w-full table-fixed border-collapse text-corps outline-none focus-visible:ring-2 focus-visible:ring-ring"
+      // Les quatre colonnes fixes prennent 710 px : sans largeur minimale, la
+      // colonne du nom disparaîtrait dans une fenêtre de 1024 px ; elle garde
+      // ainsi au moins 190 px, et la table défile plutôt.
+      className="w-full min-w-[900px] table-fixed border-collapse text-corps outline-none focus-visible:ring-2 focus-visible:ring-ring"
     >
       <colgroup>
         {colonnesEtudes.map((c) => (
