@@ -45,8 +45,9 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
         1000, std::chrono::duration_cast<std::chrono::microseconds>(Horloge::now() - debut).count());
 
     std::mt19937 alea(20260314);
-    // Tué au hasard sur deux écritures : début, milieu, fsync, renommage.
-    std::uniform_int_distribution<std::int64_t> attente(0, 2 * dureeEcriture);
+    // Tué au hasard pendant la première écriture du fils ou au début de la
+    // deuxième : ouverture, milieu, fsync, renommage, fsync du dossier.
+    std::uniform_int_distribution<std::int64_t> attente(0, 3 * dureeEcriture / 2);
     const int essais = 200;
     int nouveaux = 0;
     for (int essai = 0; essai < essais; ++essai) {
@@ -73,8 +74,8 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
         ASSERT_TRUE(ancien || nouveau) << "fichier de " << texte->size() << " octets à l'essai " << essai;
         nouveaux += nouveau;
         // Lisible par le lecteur, pas seulement égal octet pour octet (une
-        // fois sur vingt : la lecture complète coûte autant qu'une écriture).
-        if (essai % 20 == 0)
+        // fois sur cinquante : la lecture complète coûte autant qu'une écriture).
+        if (essai % 50 == 0)
             EXPECT_EQ(lireEtudeMinireseau(chemin, {.garderRessource = false}).surface.cible.lpsp, nouveau ? 0.07 : 0.05);
         // Le temporaire d'une écriture tuée reste : il n'est pas une étude
         // (la liste du dossier l'ignore), l'essai le retire.

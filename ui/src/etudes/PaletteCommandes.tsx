@@ -67,7 +67,11 @@ export function PaletteCommandes({ ouvrirFenetre }: { ouvrirFenetre: (id: Fenetr
   useEffect(() => {
     const ouvrir = () => poser(true);
     window.addEventListener(evenementPalette, ouvrir);
-    return () => window.removeEventListener(evenementPalette, ouvrir);
+    return () => {
+      window.removeEventListener(evenementPalette, ouvrir);
+      // Une palette démontée ne reste pas ouverte pour la suivante.
+      poser(false);
+    };
   }, []);
 
   const ecrans = ecransPalette.filter((e) => correspond(t(`palette.e_${e.cle}`), saisie));

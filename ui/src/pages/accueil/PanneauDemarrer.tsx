@@ -48,7 +48,7 @@ export function PanneauDemarrer() {
   const { ouvrir } = useFenetres();
   return (
     <aside
-      data-panneau="demarrer"
+      data-demarrer=""
       className="flex w-[280px] shrink-0 flex-col gap-[0.5rem] border-r border-filet bg-entete px-[0.75rem] py-[1.25rem]"
     >
       <h2 className="m-0 px-[0.625rem] text-section font-semibold text-titre">{t('demarrer.nouvelle_etude')}</h2>
