@@ -137,7 +137,10 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
 
     // « Ne pas enregistrer » ferme, modifications abandonnées.
     await demanderFermeture();
-    await p.executer(`[...document.querySelectorAll('[data-garde-fermeture] button')].find((b) => b.textContent === 'Ne pas enregistrer').click(); return 1;`);
+    // La fenêtre peut disparaître avant que le pilote ait sa réponse.
+    await p
+      .executer(`[...document.querySelectorAll('[data-garde-fermeture] button')].find((b) => b.textContent === 'Ne pas enregistrer').click(); return 1;`)
+      .catch(() => {});
     for (let i = 0; i < 100 && fenetrePresente(); i++) await attendre(50);
     assert.ok(!fenetrePresente());
   });
