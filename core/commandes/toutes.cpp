@@ -16,6 +16,7 @@ void enregistrerCommandesParcours(TableCommandes&, Services&);
 void enregistrerCommandesSuivi(TableCommandes&, Services&);
 void enregistrerCommandesFigures(TableCommandes&, Services&);
 void enregistrerCommandesRapport(TableCommandes&, Services&);
+void enregistrerCommandesEtudes(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -32,6 +33,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesSuivi(table, services);
     enregistrerCommandesFigures(table, services);
     enregistrerCommandesRapport(table, services);
+    enregistrerCommandesEtudes(table, services);
 }
 
 }  // namespace merivo

@@ -139,6 +139,10 @@ public:
     // {modules: {<id>: {modifie, chemin, compteurEcran}}}
     nlohmann::ordered_json etatSuivi() const;
 
+    // Le nom de l'étude tenue par le module, sans blancs autour ("" sans nom,
+    // ou quand le mini-réseau ne tient encore aucune étude).
+    std::string nomEtudeCourante(ModuleEtude module);
+
 private:
     ContexteEtudes contexte_;
     SessionMinireseau minireseau_;

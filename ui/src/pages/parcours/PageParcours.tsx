@@ -7,6 +7,7 @@ import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
 import { demanderConfirmation } from '../../cadre/confirmation';
 import { useNotifier } from '../../cadre/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
+import { useActionsFichier } from '../../etudes/actionsFichier';
 import { recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
@@ -67,6 +68,7 @@ export function PageParcours() {
   const notifier = useNotifier();
   const modifie = useEstModifie('minireseau');
   const publier = usePublierActions();
+  const { enregistrer } = useActionsFichier('minireseau');
   const [vue, definirVue] = useState('synthese');
   const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
 
@@ -126,16 +128,17 @@ export function PageParcours() {
   const nom = p ? etudeDe(p).site.nom.trim() : '';
   useEffect(() => {
     if (!p) return;
-    // L'enregistrement et le rapport viennent s'ajouter ici quand ils sont branchés.
+    // Le rapport vient s'ajouter ici quand il est branché.
     const actions: ActionsEcran = {
       calculer: () => void lancerCalcul(),
+      enregistrer,
       nouvelleEtude: () => void repartir(),
       enCours,
       ...(nom ? { nomEtude: nom } : {}),
       ...(calculeLe ? { calculeLe } : {}),
     };
     publier(actions);
-  }, [p, publier, lancerCalcul, repartir, enCours, nom, calculeLe]);
+  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe]);
   useEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.

@@ -1,3 +1,5 @@
+import { PageEtudeProvisoire } from '../../etudes/PageEtudeProvisoire';
+
 export function PagePvBureauEtudes() {
-  return <section data-page="pv-bureau-etudes" aria-label="Champ PV" />;
+  return <PageEtudeProvisoire module="pv-champ" page="pv-bureau-etudes" libelle="Champ PV" />;
 }

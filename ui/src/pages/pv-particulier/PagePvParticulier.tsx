@@ -1,3 +1,5 @@
+import { PageEtudeProvisoire } from '../../etudes/PageEtudeProvisoire';
+
 export function PagePvParticulier() {
-  return <section data-page="pv-particulier" aria-label="PV particulier" />;
+  return <PageEtudeProvisoire module="pv-autonome" page="pv-particulier" libelle="PV particulier" />;
 }
