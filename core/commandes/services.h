@@ -18,6 +18,7 @@
 #include "commun/journal.h"
 #include "etudes/etudes.h"
 #include "etudes/suivi_modifications.h"
+#include "partage/service.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -80,6 +81,10 @@ struct Services {
     // dans les tests du cœur, qui en fournissent un au besoin).
     std::shared_ptr<Dialogues> dialogues;
     SuiviModifications suivi;
+    // La file des contributions et sa livraison (fil propre, arrêté avant le
+    // coffre et le journal qu'il atteint).
+    ServicePartage partage{coffre, journal,
+                           [this] { return connexion.urlSocle().value_or(adresses.socleParDefaut); }};
     // Les trois études de l'exécution, tenues par le cœur (en dernier :
     // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).
     EtudesTenues etudes{ContexteEtudes{
