@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "resultats/lectures.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -70,10 +71,6 @@ ojson liste(const std::vector<double>& v) {
     ojson a = ojson::array();
     for (double x : v) a.push_back(nombre(x));
     return a;
-}
-
-std::optional<double> aplatir(const FacultatifOuNul<double>& x) {
-    return x && *x ? std::optional<double>(**x) : std::nullopt;
 }
 
 void ecrireJson(const ojson& v, std::string& sortie) {
@@ -355,23 +352,6 @@ DemandePartage construireFichePvChamp(const EntreeFichePvChamp& entree) {
 }
 
 // ─── Mini-réseau ─────────────────────────────────────────────────────────────
-
-std::optional<GroupeEtude> groupeEtude(const EtudeMinireseau& e) {
-    if (!e.groupe) return std::nullopt;
-    const auto& g = *e.groupe;
-    return GroupeEtude{g.puissanceKw, aplatir(g.consoDemiChargeLh), aplatir(g.consoPleineChargeLh),
-                       aplatir(g.prixLitreCarburant), aplatir(g.facteurEmissionKgParL)};
-}
-
-DonneesEconomie donneesEconomie(const EtudeMinireseau& e) {
-    DonneesEconomie d;
-    d.economie = e.economie;
-    d.groupe = groupeEtude(e);
-    d.coutParKwc = e.selection.coutParKwc;
-    d.coutParKwhUtile = e.selection.coutParKwhUtile;
-    d.facteurParAnnee = e.charge.croissance.facteurParAnnee;
-    return d;
-}
 
 ojson resultatsFicheMinireseau(const EtudeMinireseau& e, const ConfigurationRetenue* r) {
     if (!r) return nullptr;

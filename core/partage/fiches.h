@@ -108,9 +108,5 @@ nlohmann::ordered_json resultatsFichePvChamp(const pv::ConfigurationStrings* con
                                              const pv::ResultatNomenclature* nomenclature);
 nlohmann::ordered_json resultatsFicheMinireseau(const EtudeMinireseau& etude, const ConfigurationRetenue* retenue);
 
-// Les données économiques d'une étude de mini-réseau telles que le coût
-// actualisé et le bilan du groupe les lisent.
-DonneesEconomie donneesEconomie(const EtudeMinireseau& etude);
-std::optional<GroupeEtude> groupeEtude(const EtudeMinireseau& etude);
 
 }  // namespace merivo
