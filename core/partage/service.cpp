@@ -28,7 +28,8 @@ ServicePartage::ServicePartage(Coffre& coffre, Journal& journal, LecteurUrl urlS
     : coffre_(coffre), journal_(journal), urlSocle_(std::move(urlSocle)), intervalle_(intervalle) {
     // Un coffre déjà ouvert (services reconstruits pendant l'exécution) est
     // chargé tout de suite.
-    aCharger_ = true;
+    charger();
+    dernierEtat_ = etat();
     fil_ = std::jthread([this](std::stop_token arret) { boucle(arret); });
 }
 
@@ -58,6 +59,10 @@ void ServicePartage::ecouter(Ecouteur ecouteur) {
 void ServicePartage::prevenir() {
     const auto e = etat();
     std::lock_guard v(verrouEcouteurs_);
+    // Seul un changement part vers la vue : un coffre relu sans rien de neuf
+    // ne pousse pas d'événement.
+    if (e == dernierEtat_) return;
+    dernierEtat_ = e;
     for (const auto& f : ecouteurs_) f(e);
 }
 
@@ -65,11 +70,10 @@ bool ServicePartage::peutLivrer() const {
     return chargee_ && avisLu_ && coffre_.deverrouille() && coffre_.present(enregistrementCleAcces);
 }
 
+// Lecture des deux enregistrements dans le fil de l'appelant (le coffre les
+// tient en mémoire) : l'état qui en sort suit le changement qui l'a causé.
 void ServicePartage::conditionsChangees() {
-    {
-        std::lock_guard v(verrou_);
-        aCharger_ = true;
-    }
+    charger();
     signal_.notify_all();
 }
 
@@ -126,13 +130,13 @@ void ServicePartage::partager(const std::string& uid, std::optional<ojson> deman
 
 void ServicePartage::attendreRepos() {
     std::unique_lock v(verrou_);
-    signal_.wait(v, [this] { return !aCharger_ && !tourneeDemandee_ && !occupe_; });
+    signal_.wait(v, [this] { return !tourneeDemandee_ && !occupe_; });
 }
 
 void ServicePartage::boucle(std::stop_token arret) {
     std::unique_lock v(verrou_);
     while (!arret.stop_requested()) {
-        const auto demande = [this] { return aCharger_ || tourneeDemandee_; };
+        const auto demande = [this] { return tourneeDemandee_; };
         // Sans échéance (coffre fermé), une attente sans délai : une échéance
         // « jamais » ne se convertit pas sûrement en délai de l'horloge.
         const bool travail = echeance_ == std::chrono::steady_clock::time_point::max()
@@ -142,22 +146,15 @@ void ServicePartage::boucle(std::stop_token arret) {
         const auto maintenant = std::chrono::steady_clock::now();
         if (!travail && maintenant < echeance_) continue;
         occupe_ = true;
-        if (aCharger_) {
-            aCharger_ = false;
-            v.unlock();
-            charger();
-            v.lock();
-        } else {
-            const bool aEcheance = !tourneeDemandee_;
-            tourneeDemandee_ = false;
-            if (reprogrammer_ || aEcheance) {
-                reprogrammer_ = false;
-                echeance_ = maintenant + intervalle_;
-            }
-            v.unlock();
-            tournee();
-            v.lock();
+        const bool aEcheance = !tourneeDemandee_;
+        tourneeDemandee_ = false;
+        if (reprogrammer_ || aEcheance) {
+            reprogrammer_ = false;
+            echeance_ = maintenant + intervalle_;
         }
+        v.unlock();
+        tournee();
+        v.lock();
         occupe_ = false;
         signal_.notify_all();
     }

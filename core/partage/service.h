@@ -58,8 +58,8 @@ public:
     void conditionsChangees();
 
     void ecouter(Ecouteur ecouteur);
-    // Essais : attend que le fil n'ait plus rien à faire (chargement et
-    // tournées demandés faits).
+    // Essais : attend que le fil n'ait plus rien à faire (tournées
+    // demandées faites).
     void attendreRepos();
     // Essais : la file telle qu'elle est tenue en mémoire.
     FileContributions file() const;
@@ -84,7 +84,6 @@ private:
     bool illisible_ = false;
     bool avisLu_ = false;
     // Travail demandé au fil.
-    bool aCharger_ = false;
     bool tourneeDemandee_ = false;
     bool reprogrammer_ = false;
     bool occupe_ = false;
@@ -95,6 +94,7 @@ private:
     std::mutex ecriture_;
     std::mutex verrouEcouteurs_;
     std::vector<Ecouteur> ecouteurs_;
+    nlohmann::ordered_json dernierEtat_;  // le dernier état annoncé, sous verrouEcouteurs_
     std::jthread fil_;  // en dernier : arrêté avant tout le reste
 };
 
