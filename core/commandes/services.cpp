@@ -79,6 +79,7 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
                                            ? valeur.get<std::string>()
                                            : adresses.socleParDefaut))
             return;
+        partage.conditionsChangees();
         routeServeur.invalider();
         evenements.emettre("connexion.changement", configurationConnexion(*this));
     });
@@ -88,6 +89,8 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
     coffre.ecouter([this](const std::string& changement) {
         if (changement != "phase" && changement != enregistrementCleAcces && changement != enregistrementJetonCalage)
             return;
+        // Le partage suit l'ouverture du coffre et la clé d'accès.
+        if (changement != enregistrementJetonCalage) partage.conditionsChangees();
         nlohmann::json etat;
         try {
             etat = etatCoffre(*this);
@@ -98,6 +101,8 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
         routeServeur.invalider();
         evenements.emettre("connexion.changement", configurationConnexion(*this));
     });
+
+    partage.ecouter([this](const nlohmann::ordered_json& etat) { evenements.emettre("partage.changement", etat); });
 
     // Chaque changement du journal pousse la liste entière (300 entrées au
     // plus) : la vue n'a pas à la redemander.

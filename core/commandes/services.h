@@ -20,6 +20,7 @@
 #include "etudes/etudes.h"
 #include "etudes/suivi_modifications.h"
 #include "rapports/compilation.h"
+#include "partage/service.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -91,6 +92,10 @@ struct Services {
     // Posé par la plateforme : montre des chemins dans le gestionnaire de
     // fichiers du bureau.
     std::function<void(const std::vector<std::string>& chemins)> afficherDansExplorateur;
+    // La file des contributions et sa livraison (fil propre, arrêté avant le
+    // coffre et le journal qu'il atteint).
+    ServicePartage partage{coffre, journal,
+                           [this] { return connexion.urlSocle().value_or(adresses.socleParDefaut); }};
     // Les trois études de l'exécution, tenues par le cœur (en dernier :
     // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).
     EtudesTenues etudes{ContexteEtudes{

@@ -17,6 +17,7 @@ void enregistrerCommandesSuivi(TableCommandes&, Services&);
 void enregistrerCommandesFigures(TableCommandes&, Services&);
 void enregistrerCommandesRapport(TableCommandes&, Services&);
 void enregistrerCommandesEtudes(TableCommandes&, Services&);
+void enregistrerCommandesPartage(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -34,6 +35,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesFigures(table, services);
     enregistrerCommandesRapport(table, services);
     enregistrerCommandesEtudes(table, services);
+    enregistrerCommandesPartage(table, services);
 }
 
 }  // namespace merivo

@@ -243,6 +243,19 @@ ojson SessionPv<Saisie>::resultat() {
 }
 
 template <class Saisie>
+std::optional<double> SessionPv<Saisie>::lpspSimulationFraiche() const {
+    if constexpr (!std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
+        return std::nullopt;
+    } else {
+        std::lock_guard l(verrou_);
+        if (!simulation_ || !saisie_ || !simulation_->contains("resultat")) return std::nullopt;
+        if ((*simulation_)["empreinte"] != pv::empreinteSimulation(*saisie_)) return std::nullopt;
+        const auto& lpsp = (*simulation_)["resultat"]["totaux"]["lpsp"];
+        return lpsp.is_number() ? std::optional<double>(lpsp.get<double>()) : std::nullopt;
+    }
+}
+
+template <class Saisie>
 Saisie SessionPv<Saisie>::saisie() const {
     std::lock_guard l(verrou_);
     return saisie_ ? *saisie_ : Traits<Saisie>::parDefaut();

@@ -45,6 +45,9 @@ public:
     nlohmann::ordered_json resultat();
 
     Saisie saisie() const;
+    // Installation autonome : la probabilité de délestage de la dernière
+    // simulation, tant qu'elle est fraîche pour le document courant.
+    std::optional<double> lpspSimulationFraiche() const;
     // Le fournisseur de capsule de la simulation (point libre : serveur).
     void definirFournisseur(pv::SimulationsPvAutonome::Fournisseur fournisseur);
     void attendreRepos();

@@ -10,6 +10,7 @@
 //   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?}
 //   POST /arreter   {serveur}            ferme le port de ce serveur
 //   GET  /requetes?serveur=…             requêtes reçues, dans l'ordre
+//   GET  /contributions                  fiches déposées et non retirées, par étude
 //   POST /oublier   {serveur}            oublie les requêtes reçues
 // Le programme s'arrête quand son entrée standard se ferme : il ne survit
 // jamais au test qui l'a lancé, même si celui-ci meurt sans rien dire.
@@ -66,7 +67,7 @@ json requetes(const essai::ServeurTavik& s) {
     json liste = json::array();
     for (const auto& r : s.requetes())
         liste.push_back({{"methode", r.methode}, {"chemin", r.chemin}, {"requete", r.requete},
-                         {"autorisation", r.autorisation}, {"corps", r.corps}});
+                         {"autorisation", r.autorisation}, {"corps", r.corps}, {"cible", r.cible}});
     return liste;
 }
 
@@ -82,6 +83,11 @@ void servir(const httplib::Request& req, httplib::Response& res, Action action) 
         res.status = 400;
         res.set_content(json{{"erreur", e.what()}}.dump(), "application/json");
     }
+}
+
+const httplib::Request& req0() {
+    static const httplib::Request vide;
+    return vide;
 }
 
 }  // namespace
@@ -110,6 +116,14 @@ int main() {
     pilotage.Get("/requetes", [&](const httplib::Request& req, httplib::Response& res) {
         servir(req, res, [&](const json&) {
             return requetes(serveurs.choisir(json{{"serveur", req.has_param("serveur") ? req.get_param_value("serveur") : "socle"}}));
+        });
+    });
+
+    pilotage.Get("/contributions", [&](const httplib::Request&, httplib::Response& res) {
+        servir(req0(), res, [&](const json&) {
+            json r = json::object();
+            for (const auto& [uid, corps] : serveurs.socle.contributions()) r[uid] = json::parse(corps);
+            return r;
         });
     });
 
