@@ -6,6 +6,10 @@
 // Sources : {type: "climatologie" | "moisHeure", poignee}
 //           {type: "barresRessource", pcode, calee} ou {type: "barresRessource", poignee}
 //           {type: "schemaCouverture", latitudeDeg, longitudeDeg}
+//           {type: "pv", nom: "mois"|"annees"|"carte"|"semaine"|"champMois", revision}
+//             figures des études PV tenues, lues sur l'étude du moment ; la
+//             révision de la projection ne sert qu'à la vue, dont le cache
+//             range une figure par source.
 // Les figures d'un résultat de mini-réseau (figures/resultat.h) s'y
 // ajouteront quand le cœur tiendra les études et leurs résultats.
 #include <cmath>
@@ -16,6 +20,8 @@
 #include "etudes/ressource_site.h"
 #include "figures/axes.h"
 #include "figures/export.h"
+#include "figures/pv.h"
+#include "pv/evaluation.h"
 #include "figures/ressource.h"
 #include "ressource/capsule.h"
 
@@ -38,7 +44,9 @@ double nombreArgument(const json& args, const char* nom) { return membre(args, n
 Schema sourceFigure() {
     using namespace champs;
     return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
-                                                                    "schemaCouverture"})),
+                                                                    "schemaCouverture", "pv"})),
+                                facultatif("nom", Schema::enumeration({"mois", "annees", "carte", "semaine", "champMois"})),
+                                facultatif("revision", Schema::nombre()),
                                 facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
                                 facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
                                 facultatif("longitudeDeg", Schema::nombre())});
@@ -100,6 +108,36 @@ struct FigureDecrite {
     std::string nomFichier;
 };
 
+// Une figure qu'une étude PV ne possède pas (plus) : refus en français.
+[[noreturn]] void figurePvAbsente() {
+    throw ErreurSimple("Cette figure n'existe plus pour l'étude : relancez le calcul.");
+}
+
+FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
+    if (nom == "champMois") {
+        const auto saisie = s.etudes.pvChamp().saisie();
+        const auto e = pv::evaluerPvChamp(saisie);
+        const auto* c = std::get_if<pv::ConfigurationStrings>(&e.conception);
+        if (!c || !e.hseParMoisPlan || e.hseParMoisPlan->size() != 12) figurePvAbsente();
+        return {figures::figureProductionMensuelleChamp(
+                    pv::calculerProductionMensuelle(c->puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel), largeur),
+                "production-mensuelle.svg"};
+    }
+    if (nom == "mois") {
+        const auto e = pv::evaluerPvAutonome(s.etudes.pvAutonome().saisie());
+        const auto* r = e.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*e.dimensionnement)
+                                          : nullptr;
+        if (!r) figurePvAbsente();
+        return {figures::figureProductionBesoinPv(*r, figures::legendesProductionBesoinEcran(), largeur), "pv-mois.svg"};
+    }
+    const auto sim = s.etudes.pvAutonome().resultatSimulation();
+    if (!sim) figurePvAbsente();
+    if (nom == "annees") return {figures::figureAnneesSansCourant(sim->releve, largeur), "pv-annees.svg"};
+    if (nom == "carte") return {figures::figureCarteNonServiePv(*sim, largeur), "pv-carte.svg"};
+    if (!sim->releve.semaineCritique) figurePvAbsente();
+    return {figures::figureSemainePv(*sim, largeur), "pv-semaine.svg"};
+}
+
 FigureDecrite dessiner(const json& source, double largeur, Services& s) {
     const auto type = texteArgument(source, "type");
     if (type == "climatologie")
@@ -129,6 +167,7 @@ FigureDecrite dessiner(const json& source, double largeur, Services& s) {
         return {figures::schemaCouverture(cellulesDomaine(s, verdict), cellule, figures::PointSite{lat, lon}),
                 "couverture.svg"};
     }
+    if (type == "pv") return dessinerPv(texteArgument(source, "nom"), largeur, s);
     throw ErreurInterne("figure inconnue : " + type);
 }
 

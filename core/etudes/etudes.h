@@ -51,12 +51,22 @@
 // ajouter une règle, c'est ajouter une ligne à la table. Aujourd'hui :
 //   mini-réseau : choisirMonnaie {monnaie}, changerDuree {annees},
 //                 fixerConfidentialite {confidentielle}, choisirEtape {etape}
-//   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape
-//   pv-champ    : fixerConfidentialite, choisirEtape
-// Attendues ensuite (écrans) : choix de sous-préfecture avec sa règle de
-// renommage, pose d'un point, ajout et retrait du groupe, choix dans la
+//   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape,
+//                 et le site ci-dessous
+//   pv-champ    : fixerConfidentialite, choisirEtape, et le site :
+//     choisirSousPrefecture {pcode}   point et ressource de la base, sans
+//                                     réseau ; un nom vide ou qui reprenait la
+//                                     sous-préfecture précédente prend son libellé
+//     basculerCalage {calee}          climatologie calée ou brute de la
+//                                     sous-préfecture (point libre : relue)
+//     poserPoint {latitudeDeg, longitudeDeg}
+//                                     le point de la sous-préfecture la garde ;
+//                                     un autre point devient un point libre dont
+//                                     la ressource se lit au serveur en tâche de
+//                                     fond (projection `site`, puis événement)
+// Attendues ensuite (écrans) : ajout et retrait du groupe, choix dans la
 // bibliothèque des facteurs d'émission, modification d'un axe qui éteint la
-// grille automatique, saisie économique qui crée le bloc `economie`, sites PV.
+// grille automatique, saisie économique qui crée le bloc `economie`.
 //
 // ─── Projection du mini-réseau ──────────────────────────────────────────────
 //
@@ -87,6 +97,7 @@
 // Projection d'un module PV : module, revision, generation, etapeActive,
 // saisie (document), evaluation (valeurs en vigueur, conception ou
 // dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
+// site {calee, enLecture, erreur: {type, code?, message, status?}|null}
 // et pour l'autonome simulation {enCours, present, refus, perimee}.
 //
 // ─── Événements ─────────────────────────────────────────────────────────────
