@@ -36,3 +36,27 @@ export function TableauPv({ colonnes, lignes }: { colonnes: string[]; lignes: { 
     </div>
   );
 }
+
+export type LigneDefinitionPv = { cle: string; champs: [ReactNode, ReactNode, ReactNode] };
+
+/**
+ * Libellé, valeur, note : les notes des vues PV sont des phrases, coupées
+ * entre les mots (le tableau du kit coupe n'importe où, pour des identifiants).
+ */
+export function DefinitionsPv({ lignes }: { lignes: LigneDefinitionPv[] }) {
+  return (
+    <div className="overflow-x-auto">
+      <table className="w-full border-collapse text-note">
+        <tbody>
+          {lignes.map(({ cle, champs: [libelle, valeur, note] }) => (
+            <tr key={cle} className="border-b border-filet align-top last:border-b-0">
+              <td className="w-px py-[0.375rem] pr-[1.5rem] whitespace-nowrap text-muted-foreground">{libelle}</td>
+              <td className="w-px py-[0.375rem] pr-[1.5rem] whitespace-nowrap text-foreground tabular-nums">{valeur}</td>
+              <td className="py-[0.375rem] text-legende leading-[1.625] break-words text-muted-foreground">{note}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -10,7 +10,7 @@ import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
-import { TableauDefinitions } from '../../kit/Definitions';
+import { DefinitionsPv } from '../../etude/pv/TableauPv';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
 import { DefinitionsConfiguration, TexteIncompatible, VueConfigurationPvChamp, VueNomenclaturePvChamp } from './VuesChamp';
@@ -77,7 +77,7 @@ export function EcranPvBureauEtudes() {
       aide={!v.temperaturesServies ? t('be_site_note') : s.site.sousPrefecture ? t('be_temp_base') : t('be_temp_servie')}
     >
       {v.temperaturesServies ? (
-        <TableauDefinitions
+        <DefinitionsPv
           lignes={[
             { cle: 'froid', champs: [t('be_tmin'), `${formaterNombre(v.tMinC, 1)} °C`, ''] },
             { cle: 'chaud', champs: [t('be_tmax'), `${formaterNombre(v.tMaxC, 1)} °C`, ''] },
@@ -130,7 +130,7 @@ export function EcranPvBureauEtudes() {
               <ChampValeurPv libelle={t('be_cible_kwc')} unite="kWc" valeur={s.kWcCible} onChange={(x) => void intentions.modifier('kWcCible', x)} />
             </SectionSaisie>
             <SectionSaisie titre={t('be_cible_apercu')}>
-              <TableauDefinitions
+              <DefinitionsPv
                 lignes={[
                   { cle: 'cible', champs: [t('be_cible_modules_cible'), e.modulesPourCible === null ? '-' : String(e.modulesPourCible), ''] },
                   { cle: 'modules', champs: [t('be_res_modules'), c ? String(c.nombreModules) : '-', ''] },
@@ -170,7 +170,7 @@ export function EcranPvBureauEtudes() {
               </div>
             </SectionSaisie>
             <SectionSaisie titre={t('be_module_comportement')} aide={t('be_module_comportement_aide')}>
-              <TableauDefinitions
+              <DefinitionsPv
                 lignes={[
                   { cle: 'tcell', champs: [t('be_tcell'), `${formaterNombre(ct.tCellMaxC, 1)} °C`, ''] },
                   { cle: 'vocf', champs: [t('be_voc_froid'), `${formaterNombre(ct.vocFroidV, 1)} V`, sortieDegres(v.tMinC)] },

@@ -10,8 +10,7 @@ import type {
   OnduleurPv,
   Verification,
 } from '../../etude/pv/projection';
-import { TableauPv } from '../../etude/pv/TableauPv';
-import { TableauDefinitions, type LigneTableauDefinitions } from '../../kit/Definitions';
+import { DefinitionsPv, TableauPv, type LigneDefinitionPv } from '../../etude/pv/TableauPv';
 import { FigureCoeur } from '../../kit/figures';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterAvecUnite, formaterNombre, formaterPourcent, virguleDecimale } from '../../texte/format';
@@ -54,7 +53,7 @@ export function DefinitionsConfiguration({
   complet: boolean;
 }) {
   const t = useTraduction('pv');
-  const lignes: LigneTableauDefinitions[] = [
+  const lignes: LigneDefinitionPv[] = [
     {
       cle: 'fenetre',
       champs: [
@@ -80,7 +79,7 @@ export function DefinitionsConfiguration({
       { cle: 'pdc', champs: [t('be_res_pdc'), formaterAvecUnite(c.puissanceDcKwc, 'kWc', 1), t('be_res_pdc_note', { cible: texteKw(kWcCible) })] },
       { cle: 'ratio', champs: [t('be_res_ratio'), c.ratioDcAc === null ? '-' : formaterNombre(c.ratioDcAc, 2), t('be_res_ratio_note')] },
     );
-  return <TableauDefinitions lignes={lignes} />;
+  return <DefinitionsPv lignes={lignes} />;
 }
 
 export function TexteIncompatible() {
@@ -142,7 +141,7 @@ export function VueConfigurationPvChamp({
       {c && r && (
         <>
           <SectionSaisie titre={t('be_res_rendement')}>
-            <TableauDefinitions
+            <DefinitionsPv
               lignes={[
                 {
                   cle: 'hse',
@@ -212,7 +211,7 @@ export function VueNomenclaturePvChamp({ nomen }: { nomen: NomenclatureResultat 
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('be_nomen_materiel')}>
-        <TableauDefinitions
+        <DefinitionsPv
           lignes={[
             {
               cle: 'modules',
@@ -273,7 +272,7 @@ export function VueNomenclaturePvChamp({ nomen }: { nomen: NomenclatureResultat 
         ))}
       </SectionSaisie>
       <SectionSaisie titre={t('be_nomen_structure')} aide={t('be_nomen_structure_aide')}>
-        <TableauDefinitions
+        <DefinitionsPv
           lignes={nomen.structure.map((s) => ({
             cle: s.cle,
             champs: [t(clesStructure[s.cle] ?? s.cle), s.unite === 'u' ? formaterNombre(s.quantite, 0) : formaterAvecUnite(s.quantite, s.unite, 1), ''],

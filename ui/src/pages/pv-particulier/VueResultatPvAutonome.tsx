@@ -2,9 +2,8 @@
 // la couverture des besoins, l'économie et la production face au besoin.
 import { SectionSaisie } from '../../etude/formulaire';
 import type { EvaluationPvAutonome } from '../../etude/pv/projection';
-import { TableauPv } from '../../etude/pv/TableauPv';
+import { DefinitionsPv, TableauPv } from '../../etude/pv/TableauPv';
 import { FigureCoeur } from '../../kit/figures';
-import { TableauDefinitions } from '../../kit/Definitions';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterAvecUnite, formaterNombre, formaterPourcent } from '../../texte/format';
 
@@ -60,7 +59,7 @@ export function VueResultatPvAutonome({
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('res_installation_titre')}>
-        <TableauDefinitions
+        <DefinitionsPv
           lignes={[
             {
               cle: 'champ',
@@ -79,11 +78,11 @@ export function VueResultatPvAutonome({
         />
       </SectionSaisie>
       <SectionSaisie titre={t('res_couverture_titre')}>
-        <TableauDefinitions lignes={couverture.map((l) => ({ cle: l.cle, champs: [...l.champs] }))} />
+        <DefinitionsPv lignes={couverture.map((l) => ({ cle: l.cle, champs: [...l.champs] }))} />
       </SectionSaisie>
       {eco && (
         <SectionSaisie titre={t('resultat_economie')}>
-          <TableauDefinitions
+          <DefinitionsPv
             lignes={[
               { cle: 'cout', champs: [t('resultat_cout'), formaterAvecUnite(eco.coutInstallationUsd, monnaie, 0), ''] },
               {

@@ -3,7 +3,7 @@
 // carte de l'énergie non servie, semaine la plus difficile.
 import { SectionSaisie } from '../../etude/formulaire';
 import type { DateReleve, LectureSimulation } from '../../etude/pv/projection';
-import { TableauDefinitions, type LigneTableauDefinitions } from '../../kit/Definitions';
+import { DefinitionsPv, type LigneDefinitionPv } from '../../etude/pv/TableauPv';
 import { FigureCoeur } from '../../kit/figures';
 import { useTraduction } from '../../texte/catalogue';
 import { decimalesAdaptees, formaterAvecUnite, formaterNombre, formaterPourcent } from '../../texte/format';
@@ -19,7 +19,7 @@ export function VueSimulationPvAutonome({ lecture, numero }: { lecture: LectureS
   const texteDate = (d: DateReleve) =>
     `${d.jour} ${mois[d.mois - 1] ?? String(d.mois)}${d.annee !== null ? ` ${d.annee}` : ''}`;
   const l = lecture;
-  const lignes: LigneTableauDefinitions[] = [
+  const lignes: LigneDefinitionPv[] = [
     {
       cle: 'periode',
       champs: [
@@ -74,11 +74,11 @@ export function VueSimulationPvAutonome({ lecture, numero }: { lecture: LectureS
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('sim_bilan_titre')} aide={`${t('sim_aide')} ${t('sim_bilan_aide')}`}>
-        <TableauDefinitions lignes={lignes} />
+        <DefinitionsPv lignes={lignes} />
       </SectionSaisie>
       {b && (
         <SectionSaisie titre={t('sim_batterie_titre')}>
-          <TableauDefinitions
+          <DefinitionsPv
             lignes={[
               {
                 cle: 'utile',
