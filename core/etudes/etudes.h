@@ -98,7 +98,10 @@
 // saisie (document), evaluation (valeurs en vigueur, conception ou
 // dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
 // site {calee, enLecture, erreur: {type, code?, message, status?}|null}
-// et pour l'autonome simulation {enCours, present, refus, perimee}.
+// et pour l'autonome simulation {enCours, present, refus, perimee, numero,
+// lecture} : `lecture` est ce que l'étape montre (pv/lecture_simulation.h),
+// `numero` croît à chaque simulation posée (les figures {type: "pv"} s'y
+// rattachent dans le cache de la vue).
 //
 // ─── Événements ─────────────────────────────────────────────────────────────
 //
