@@ -87,7 +87,7 @@ describe('pages PV', () => {
 
   it('champ PV par défaut sans point : 15 / 40 °C et 5,2 en vigueur, 5 × 21 modules, 2 onduleurs, 57,75 kWc, ratio 0,58', async () => {
     await p.allerA('/pv-bureau-etudes');
-    await p.attendreQue('return !!document.querySelector("[data-page=pv-champ] [data-etape=site]")');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape=site]")');
     const e = await etat('pv-champ');
     assert.deepEqual([e.evaluation.valeurs.tMinC, e.evaluation.valeurs.tMaxC, e.evaluation.valeurs.hseMoyenne], [15, 40, 5.2]);
     const c = e.evaluation.conception;
@@ -120,7 +120,7 @@ describe('pages PV', () => {
 
   it('autonome : la sous-préfecture donne un résultat sans requête au serveur', async () => {
     await p.allerA('/pv-particulier');
-    await p.attendreQue('return !!document.querySelector("[data-page=pv-autonome] [data-etape=site]")');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape=site]")');
     await etapeRail('Résultat', 'resultat');
     assert.match(await texteEtape(), /Posez le point et listez au moins un appareil/);
     await serveur.oublier();

@@ -3,7 +3,7 @@
 // colonne du contenu à droite, reconstruite et remontée en haut à chaque
 // changement d'étape.
 import type { ReactNode } from 'react';
-import type { ModuleEtude } from '../../etudes/modules';
+import { routesModules, type ModuleEtude } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
 import { ChampDecimal, LigneChamp } from '../formulaire';
 import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
@@ -30,7 +30,8 @@ export function CadreEtudePv({
   const t = useTraduction('etudes');
   useRemonterEnTete(active);
   return (
-    <div className="flex min-h-full" data-page={module}>
+    // La page se nomme par sa route, comme les autres pages du programme.
+    <div className="flex min-h-full" data-page={routesModules[module].slice(1)}>
       <ConteneurRail>
         <RailEtude
           libelleModule={titre}
