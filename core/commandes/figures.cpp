@@ -6,18 +6,21 @@
 // Sources : {type: "climatologie" | "moisHeure", poignee}
 //           {type: "barresRessource", pcode, calee} ou {type: "barresRessource", poignee}
 //           {type: "schemaCouverture", latitudeDeg, longitudeDeg}
-//           {type: "pv", nom: "mois"|"annees"|"carte"|"semaine"|"champMois", revision}
-//             figures des études PV tenues, lues sur l'étude du moment ; la
-//             révision de la projection ne sert qu'à la vue, dont le cache
-//             range une figure par source.
-// Les figures d'un résultat de mini-réseau (figures/resultat.h) s'y
-// ajouteront quand le cœur tiendra les études et leurs résultats.
+//           {type: "resultat", nom, marques?, version?}  une figure du dernier
+//           résultat du mini-réseau, telle que la nomment les vues de
+//           résultats (resultats/vues.h) ; `version` ne sert que de clé au
+//           cache de la vue.
+//           {type: "pv", nom: "mois"|"annees"|"carte"|"semaine"|"champMois", version?}
+//             figures des études PV tenues, lues sur l'étude du moment ;
+//             `version` (révision de la projection ou numéro de simulation)
+//             ne sert, là aussi, que de clé au cache de la vue.
 #include <cmath>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "etudes/ressource_site.h"
+#include "resultats/vues.h"
 #include "figures/axes.h"
 #include "figures/export.h"
 #include "figures/pv.h"
@@ -44,12 +47,11 @@ double nombreArgument(const json& args, const char* nom) { return membre(args, n
 Schema sourceFigure() {
     using namespace champs;
     return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
-                                                                    "schemaCouverture", "pv"})),
-                                facultatif("nom", Schema::enumeration({"mois", "annees", "carte", "semaine", "champMois"})),
-                                facultatif("revision", Schema::nombre()),
+                                                                    "schemaCouverture", "resultat", "pv"})),
                                 facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
                                 facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
-                                facultatif("longitudeDeg", Schema::nombre())});
+                                facultatif("longitudeDeg", Schema::nombre()), facultatif("nom", Schema::texteNonVide()),
+                                facultatif("marques", Schema::booleen()), facultatif("version", Schema::texte())});
 }
 
 // Les deux routes d'une capsule : poignée de la base ou point servi.
@@ -130,6 +132,9 @@ FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
         if (!r) figurePvAbsente();
         return {figures::figureProductionBesoinPv(*r, figures::legendesProductionBesoinEcran(), largeur), "pv-mois.svg"};
     }
+    if (nom != "annees" && nom != "carte" && nom != "semaine")
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Figure PV inconnue : « " + nom + " ».",
+                           nlohmann::json{{"chemin", "args.figure.nom"}});
     const auto sim = s.etudes.pvAutonome().resultatSimulation();
     if (!sim) figurePvAbsente();
     if (nom == "annees") return {figures::figureAnneesSansCourant(sim->releve, largeur), "pv-annees.svg"};
@@ -168,6 +173,18 @@ FigureDecrite dessiner(const json& source, double largeur, Services& s) {
                 "couverture.svg"};
     }
     if (type == "pv") return dessinerPv(texteArgument(source, "nom"), largeur, s);
+    if (type == "resultat") {
+        const auto nom = texteArgument(source, "nom");
+        std::optional<figures::Figure> figure;
+        s.etudes.minireseau().lireResultat([&](const ResultatRange* range, const EtudeMinireseau& etude) {
+            if (range) figure = resultats::figureVue(nom, booleenArgument(source, "marques") || !source.contains("marques"),
+                                                     *range, etude, largeur);
+        });
+        if (!figure)
+            throw ErreurEntree("ARGUMENTS_INVALIDES", "Le résultat n'a pas de figure « " + nom + " ».",
+                               nlohmann::json{{"chemin", "args.figure.nom"}});
+        return {std::move(*figure), nom + ".svg"};
+    }
     throw ErreurInterne("figure inconnue : " + type);
 }
 

@@ -180,7 +180,7 @@ export function VueConfigurationPvChamp({
           <SectionSaisie titre={t('be_res_mois_titre')}>
             {r.productionMensuelleKwh && v.hseParMoisPlan ? (
               <>
-                <FigureCoeur source={{ type: 'pv', nom: 'champMois', revision }} />
+                <FigureCoeur source={{ type: 'pv', nom: 'champMois', version: String(revision) }} />
                 <TableauPv
                   colonnes={[t('res_col_mois'), t('be_col_hse_plan'), t('res_col_production')]}
                   lignes={r.productionMensuelleKwh.map((x, m) => ({

@@ -102,7 +102,7 @@ export function VueResultatPvAutonome({
         </SectionSaisie>
       )}
       <SectionSaisie titre={t('res_mois_titre')} aide={t('res_mois_aide')}>
-        <FigureCoeur source={{ type: 'pv', nom: 'mois', revision }} />
+        <FigureCoeur source={{ type: 'pv', nom: 'mois', version: String(revision) }} />
         <TableauPv
           colonnes={[t('res_col_mois'), t('res_col_production'), t('res_col_besoin'), t('res_col_ecart'), t('res_col_couverture')]}
           lignes={r.parMois.map((m) => {

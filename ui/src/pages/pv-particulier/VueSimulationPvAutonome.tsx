@@ -100,17 +100,17 @@ export function VueSimulationPvAutonome({ lecture, numero }: { lecture: LectureS
       )}
       {l.parAnnee.length > 1 && (
         <SectionSaisie titre={t('sim_annees_titre')}>
-          <FigureCoeur source={{ type: 'pv', nom: 'annees', revision: numero }} />
+          <FigureCoeur source={{ type: 'pv', nom: 'annees', version: String(numero) }} />
         </SectionSaisie>
       )}
       {l.carte && (
         <SectionSaisie titre={t('sim_carte_titre')} aide={t('sim_carte_aide')}>
-          <FigureCoeur source={{ type: 'pv', nom: 'carte', revision: numero }} initiale={560} />
+          <FigureCoeur source={{ type: 'pv', nom: 'carte', version: String(numero) }} initiale={560} />
         </SectionSaisie>
       )}
       {l.semaine && (
         <SectionSaisie titre={t('sim_semaine_titre')} aide={t('sim_semaine_aide')}>
-          <FigureCoeur source={{ type: 'pv', nom: 'semaine', revision: numero }} initiale={760} />
+          <FigureCoeur source={{ type: 'pv', nom: 'semaine', version: String(numero) }} initiale={760} />
         </SectionSaisie>
       )}
     </div>
