@@ -7,7 +7,10 @@
 // Pilotage (corps JSON ; « serveur » vaut "socle" ou "calage", "socle" par défaut) :
 //   POST /regler    {serveur, chemin, status?, code?, corps?, delaiMs?, tailleCorps?, sansLongueur?, redirection?}
 //   POST /retablir  {serveur}            oublie les réglages de pannes
-//   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?}
+//   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?,
+//                    capsuleSousPrefecture?}  (la capsule brute d'une sous-préfecture de
+//                    la base incorporée, synthétisée comme le programme le fait : un point
+//                    libre reçoit alors une vraie ressource horaire)
 //   POST /arreter   {serveur}            ferme le port de ce serveur
 //   GET  /requetes?serveur=…             requêtes reçues, dans l'ordre
 //   GET  /contributions                  fiches déposées et non retirées, par étude
@@ -24,6 +27,9 @@
 
 #include <unistd.h>
 
+#include "ressource/capsule.h"
+#include "ressource/horaire.h"
+#include "reference/base.h"
 #include "serveur_tavik.h"
 
 namespace {
@@ -61,6 +67,13 @@ void donnees(essai::ServeurTavik& s, const json& d) {
     if (d.contains("couvertureAncienne")) s.definirCouvertureAncienne(d["couvertureAncienne"].get<bool>());
     if (d.contains("couvert")) s.definirCouvert(d["couvert"].get<bool>());
     if (d.contains("capsule")) s.definirCapsule(d["capsule"].get<std::string>());
+    if (d.contains("capsuleSousPrefecture")) {
+        const auto& base = merivo::baseSousPrefectures();
+        merivo::CacheSeriesHoraires series(base.mailles, merivo::lecteurHoraireEmbarque());
+        merivo::CacheCapsules capsules(base, series);
+        const auto pcode = d["capsuleSousPrefecture"].get<std::string>();
+        s.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture(pcode, false).poignee));
+    }
 }
 
 json requetes(const essai::ServeurTavik& s) {
