@@ -3,6 +3,7 @@ import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { coeurSimule, monterApplication } from '../essais/coeur';
+import { projectionEssai } from '../pages/parcours/projectionEssai';
 import { reinitialiserEtudes } from './etude';
 import { reinitialiserPalette } from './PaletteCommandes';
 import { reinitialiserSuivi } from './suivi';
@@ -13,7 +14,8 @@ afterEach(() => {
   reinitialiserEtudes();
 });
 
-const projection = { module: 'minireseau', revision: 1, generation: 1, etapeActive: 'site', etude: { site: { nom: '' } } };
+// La page du mini-réseau montée par l'application lit une projection complète.
+const projection = projectionEssai();
 
 function coeur(reponses: Record<string, unknown> = {}) {
   return coeurSimule({
