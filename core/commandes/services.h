@@ -13,6 +13,7 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
+#include "commun/fichiers.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
@@ -34,7 +35,11 @@ private:
 };
 
 struct Services {
-    explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {}
+    explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {
+        // Un enregistrement interrompu par un arrêt brutal a pu laisser un
+        // temporaire (préférences, copie chiffrée du coffre) : retiré au démarrage.
+        effacerTemporairesPerimes(confinement.dossierDonnees());
+    }
     Confinement confinement;
     Evenements evenements;
     Preferences preferences{confinement.dossierDonnees()};

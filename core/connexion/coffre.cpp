@@ -290,6 +290,10 @@ void Coffre::reinitialiser() {
         enregistrements_.clear();
         std::error_code ec;
         fs::remove(chemin_, ec);  // un fichier déjà absent n'est pas un échec
+        // Une copie chiffrée laissée par une écriture interrompue survivrait
+        // sinon à la réinitialisation. Le verrou tenu exclut toute écriture
+        // du coffre en cours dans ce processus.
+        effacerTemporairesDe(chemin_);
     }
     prevenir("phase");
 }

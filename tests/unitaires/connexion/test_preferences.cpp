@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -32,6 +33,18 @@ TEST_F(PreferencesTest, PremierDemarrageSansFichierNiEcriture) {
     for (auto cle : {"socle.url", "dossierEtudes", "theme"})
         EXPECT_EQ(appeler("preferences.lire", {{"cle", cle}}), json({{"ok", nullptr}})) << cle;
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin()));
+}
+
+// Les préférences sont un fichier de l'utilisateur : sous umask 077, personne
+// d'autre ne les lit.
+TEST_F(PreferencesTest, DroitsSelonLUmask) {
+    const mode_t ancien = ::umask(077);
+    const auto r = appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}});
+    ::umask(ancien);
+    ASSERT_EQ(r, json({{"ok", nullptr}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dossier / "preferences.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PreferencesTest, DefinirPrevientPuisEcrit) {
