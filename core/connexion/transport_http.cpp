@@ -53,6 +53,11 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     std::unique_ptr<CURL, LibereCurl> curl(curl_easy_init());
     if (!curl) throw ErreurReseauTavik("Requête impossible : libcurl indisponible.", endpoint);
     std::unique_ptr<curl_slist, LibereListe> entetes;
+    std::unique_ptr<curl_slist, LibereListe> resolution;
+    if (auto entree = epinglageLocal(requete.url)) {
+        resolution.reset(curl_slist_append(nullptr, entree->c_str()));
+        if (!resolution) throw std::bad_alloc();
+    }
     for (const auto& e : requete.entetes) {
         auto* l = curl_slist_append(entetes.get(), e.c_str());
         if (!l) throw std::bad_alloc();
@@ -82,6 +87,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &collecte);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
     if (entetes) curl_easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
+    if (resolution) curl_easy_setopt(c, CURLOPT_RESOLVE, resolution.get());
     if (requete.methode == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, requete.corps ? requete.corps->c_str() : "");

@@ -124,6 +124,14 @@ TEST(AdresseServeur, FormeSure) {
         {"http://localhost:3000", true},
         {"http://socle.tavik.example", false},
         {"http://127.0.0.1.exemple.org", false},
+        // Des noms qui ressemblent à des adresses de boucle locale partiraient
+        // au DNS : seule une adresse littérale, lue comme telle, est admise.
+        {"http://127.0.0.999/", false},
+        {"http://127.300.0.1/", false},
+        {"http://127.0.0.1./", false},
+        {"http://localhost.exemple.org/", false},
+        {"http://[::2]/", false},
+        {"http://[0:0:0:0:0:0:0:1]/", true},
         {"http://10.0.0.1", false},
         {"https://moi:secret@socle.tavik.example", false},
         {"https://socle.tavik.example/?x=1", false},
@@ -132,6 +140,15 @@ TEST(AdresseServeur, FormeSure) {
         {"", false},
     };
     for (auto& k : cas) EXPECT_EQ(!merivo::refusAdresseServeur(k.adresse).has_value(), k.admise) << k.adresse;
+}
+
+// « localhost » est fixé sur la boucle locale avant la requête : aucune
+// réponse DNS ne peut l'envoyer ailleurs.
+TEST(AdresseServeur, LocalhostEpingle) {
+    EXPECT_EQ(merivo::epinglageLocal("http://localhost:3000/api"), "localhost:3000:127.0.0.1,[::1]");
+    EXPECT_EQ(merivo::epinglageLocal("http://localhost/"), "localhost:80:127.0.0.1,[::1]");
+    EXPECT_EQ(merivo::epinglageLocal("https://socle.tavik.example/"), std::nullopt);
+    EXPECT_EQ(merivo::epinglageLocal("http://127.0.0.1:3000/"), std::nullopt);
 }
 
 TEST(AdresseServeur, Hote) {
