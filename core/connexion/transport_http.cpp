@@ -78,8 +78,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.delaiConnexion.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(reglages.delaiTotal.count()));
-    // Moins d'un octet par seconde pendant tout le délai d'inactivité : le serveur ne répond plus.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, reglages.debitMinimal);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(reglages.delaiInactivite.count()));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reglages.tailleMaxCorps));
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip admis ; le plafond vaut après décompression

@@ -69,6 +69,21 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             capsule = e->capsule;
         }
         if (c.delaiMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.delaiMs));
+        if (c.octetsParSeconde) {
+            const auto debit = c.octetsParSeconde;
+            res.set_chunked_content_provider("application/json", [debit](std::size_t envoye, httplib::DataSink& sink) {
+                // Une heure de filet : bien plus que tout délai d'essai.
+                if (envoye >= debit * 3600) {
+                    sink.done();
+                    return true;
+                }
+                const std::string morceau(debit, ' ');
+                if (!sink.write(morceau.data(), morceau.size())) return false;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return true;
+            });
+            return;
+        }
         if (c.tailleCorps) {
             if (c.sansLongueur) {
                 auto taille = c.tailleCorps;

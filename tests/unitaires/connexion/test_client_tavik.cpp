@@ -225,11 +225,29 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
     EXPECT_THROW(muet.lireSante(), merivo::ErreurReseauTavik);
 
+    // Un serveur qui répond au compte-gouttes (quelques octets par seconde)
+    // est abandonné dès que le débit reste trop bas pendant le délai
+    // d'inactivité, sans attendre le délai total d'une minute.
+    serveur.regler("/v1/health", {.octetsParSeconde = 8});
+    merivo::ClientSocle goutte(serveur.url(), [] { return std::nullopt; }, reglages);
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_THROW(goutte.lireSante(), merivo::ErreurReseauTavik);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, reglages.delaiTotal / 2);
+
     for (bool sansLongueur : {false, true}) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
         auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
         EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
     }
+}
+
+// « localhost » est épinglé sur la boucle locale : il joint le serveur
+// d'essai, qui n'écoute que sur 127.0.0.1.
+TEST_F(ClientTest, LocalhostJointLaBoucleLocale) {
+    auto url = serveur.url();
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    merivo::ClientSocle c(url, [] { return std::nullopt; }, reglagesRapides());
+    EXPECT_EQ(c.lireSante()["statut"], "ok");
 }
 
 TEST_F(ClientTest, ServeurInjoignable) {
