@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "../tests/unitaires/minireseau/fixture_moteur.h"
+#include "fixture_moteur.h"
 #include "minireseau/balayage.h"
 #include "minireseau/dimensionnement.h"
 #include "minireseau/grille_auto.h"
