@@ -4,6 +4,7 @@
 // vérifiés, aucune redirection suivie, délais bornés, corps plafonnés.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct ReglagesHttp {
     // Une capsule de point tient environ 8 Mo de texte ; au-delà de ce
     // plafond, le corps est refusé plutôt que gardé en mémoire.
     std::size_t tailleMaxCorps = 64u * 1024u * 1024u;
+    // Remplace libcurl une fois l'adresse contrôlée : le fuzzing rejoue ainsi
+    // des réponses de serveur sans réseau. Vide dans le programme.
+    std::function<ReponseHttp(const RequeteHttp&)> transport;
 };
 
 // Envoie la requête ; lève ErreurReseauTavik quand aucune réponse complète
