@@ -16,9 +16,9 @@ namespace {
 // Clé fixe : l'Argon2 du programme ne laisserait passer qu'une entrée par
 // seconde. Les entrées du corpus sont chiffrées sous cette clé.
 merivo::DerivationCle derivationFixe() {
-    return [](std::string_view, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+    return [](std::string_view, std::span<std::uint8_t, 32> sortie) {
         std::fill(sortie.begin(), sortie.end(), std::uint8_t{0x42});
-        return std::nullopt;
+        return merivo::Verification();
     };
 }
 

@@ -1,8 +1,7 @@
 // Requêtes du pont : tout texte que la page peut poster. La table répond
-// toujours par une enveloppe sérialisable, et un gestionnaire ne laisse
-// échapper que des erreurs du domaine ou des arguments mal typés : toute
-// autre exception est une faute interne que la vue montrerait comme
-// « Error » avec un message anglais.
+// toujours par une enveloppe sérialisable, et jamais par une faute interne :
+// les arguments sont contrôlés avant le gestionnaire, qui ne refuse que par
+// des erreurs du domaine.
 // Une entrée est une suite de requêtes séparées par "\n=====\n", jouées sur
 // le même état (créer le coffre, y écrire, le fermer, le rouvrir…).
 #include <variant>
@@ -27,12 +26,12 @@ struct Banc {
         // Clé fixe : l'Argon2 du programme ne laisserait passer qu'une entrée par seconde.
         services.deriverCleCoffre = [](std::string_view, std::span<std::uint8_t, 32> sortie) {
             std::fill(sortie.begin(), sortie.end(), std::uint8_t{0x42});
-            return std::optional<std::string>();
+            return merivo::Verification();
         };
         merivo::enregistrerToutesLesCommandes(table, services);
         // Aucun appel ne sort de la machine : un port local fermé refuse
         // aussitôt, même après une adresse choisie par une requête (cet
-        // abonné passe après celui du câblage).
+        // abonné passe après celui du câblage des services).
         services.connexion.definirUrlSocle(adresseFermee);
         services.connexion.definirUrlCalage(adresseFermee);
         services.preferences.ecouter(
@@ -60,14 +59,10 @@ void jouer(Banc& banc, const std::string& requete) {
         enveloppeValide(*refus);
         return;
     }
-    const auto& appel = std::get<merivo::TableCommandes::Appel>(prepare);
-    try {
-        enveloppeValide(json{{"ok", appel.definition->gestionnaire(appel.args, banc.services)}});
-    } catch (const merivo::ErreurDomaine& e) {
-        enveloppeValide(merivo::enveloppeErreur(e.type(), e.code(), e.what()));
-    } catch (const json::exception&) {
-        // Arguments d'une autre forme que celle attendue : refus ordinaire.
-    }
+    const json reponse = banc.table.executer(std::get<merivo::TableCommandes::Appel>(prepare), banc.services);
+    enveloppeValide(reponse);
+    if (reponse.contains("erreur") && reponse["erreur"]["type"] == "ErreurInterne")
+        fuzz::echec(reponse["erreur"]["message"].get<std::string>());
 }
 
 }  // namespace

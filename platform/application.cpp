@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/pool_travail.h"
+#include "connexion/memoire_protegee.h"
 #include "donnees/actifs.h"
 
 namespace merivo {
@@ -102,11 +104,13 @@ struct ReponseEnAttente {
     // sans machine virtuelle neuve à chaque appel.
     JSCContext* contexteJs;
     std::string texte;
+    bool secrete = false;  // réponse portant un secret, effacée une fois remise
 };
 
 gboolean remettreReponse(gpointer p) {
     auto* r = static_cast<ReponseEnAttente*>(p);
     JSCValue* valeur = jsc_value_new_string(r->contexteJs, r->texte.c_str());
+    if (r->secrete) effacerMemoire(r->texte.data(), r->texte.size());
     webkit_script_message_reply_return_value(r->reponse, valeur);
     g_object_unref(valeur);
     g_object_unref(r->contexteJs);
@@ -121,11 +125,15 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
         webkit_script_message_reply_return_error_message(reponse, "requête attendue sous forme de texte JSON");
         return TRUE;
     }
+    // Le texte de la requête peut porter un mot de passe : chaque copie faite
+    // ici est effacée dès que la table l'a lue.
     char* brut = jsc_value_to_string(valeur);
     std::string texte = brut;
+    effacerMemoire(brut, std::strlen(brut));
     g_free(brut);
     ContexteAppel appelant{"main", origineDe(programme->vue)};
     auto prepare = programme->table.preparer(texte, appelant);
+    effacerMemoire(texte.data(), texte.size());
     if (auto* refus = std::get_if<json>(&prepare)) {
         JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, json::error_handler_t::replace).c_str());
         webkit_script_message_reply_return_value(reponse, v);
@@ -133,11 +141,13 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
         return TRUE;
     }
     auto* attente = new ReponseEnAttente{webkit_script_message_reply_ref(reponse),
-                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}};
-    programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(prepare), attente] {
+                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(valeur))), {}, false};
+    programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(std::move(prepare)), attente]() mutable {
         // Un texte mal encodé venu d'un fichier ne doit pas faire tomber le programme.
-        attente->texte = programme->table.executer(appel, *programme->services)
-                             .dump(-1, ' ', false, json::error_handler_t::replace);
+        auto reponse = programme->table.executer(appel, *programme->services);
+        attente->texte = reponse.dump(-1, ' ', false, json::error_handler_t::replace);
+        attente->secrete = appel.definition->argumentsSecrets;
+        if (attente->secrete) effacerTextes(reponse);
         g_idle_add(remettreReponse, attente);
     });
     return TRUE;
@@ -264,7 +274,7 @@ gboolean fermerFenetreDemandee(gpointer p) {
 }
 
 void enregistrerCommandesFenetre(TableCommandes& table) {
-    table.enregistrer("fenetre.fermer", [](const json&, Services&) {
+    table.enregistrer("fenetre.fermer", sansArguments(), [](const json&, Services&) {
         // La commande s'exécute sur un fil de travail : elle attend que le fil
         // principal ait transmis la demande, pour pouvoir en rendre l'échec.
         // L'attente est bornée : si la boucle principale s'arrête avant, le

@@ -11,6 +11,6 @@ namespace merivo {
 // démarrer.
 int executerApplication(ContexteApplication contexte, ConstructeurApplication constructeur);
 
-const TableEmbarquee& table_interface();
+const TableEmbarquee& tableInterface();
 
 }  // namespace merivo

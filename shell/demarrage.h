@@ -64,6 +64,7 @@ struct ContexteApplication {
     DescripteurActifs actifs;
 };
 
+// Nom imposé par le contrat du démarrage, d'où l'anglais.
 ContexteApplication generated_context(DescripteurActifs descripteur);
 
 // Construit le contexte sur un fil nommé, de pile 8 Mio, et l'attend.

@@ -18,6 +18,7 @@ struct ErreurDerivation {
 // l'application, sortie brute de 32 octets. Le mot de passe est haché tel
 // quel (octets UTF-8, sans normalisation ni rognage). Une erreur du hachage
 // (mémoire insuffisante…) est rendue à l'appelant : jamais de clé partielle.
+// Nom imposé par le contrat du coffre, d'où l'anglais.
 std::variant<CleCoffre, ErreurDerivation> derive_vault_key(std::string_view motDePasse);
 
 }  // namespace merivo

@@ -9,7 +9,7 @@ namespace merivo {
 
 int run() {
     ConstructeurApplication constructeur = constructeurParDefaut();
-    DescripteurActifs descripteur{&table_interface()};
+    DescripteurActifs descripteur{&tableInterface()};
     ContexteApplication contexte = creerContexteSurFil(descripteur);
     return executerApplication(std::move(contexte), std::move(constructeur));
 }

@@ -5,13 +5,13 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes& table, Services&) {
-    table.enregistrer("application.identite", [](const json&, Services&) {
+    table.enregistrer("application.identite", sansArguments(), [](const json&, Services&) {
         return json{{"nom", identite::nomProduit},
                     {"version", identite::versionApplication},
                     {"identifiant", identite::identifiant}};
     });
     // Aller-retour minimal, utile au diagnostic du pont.
-    table.enregistrer("application.echo", [](const json& args, Services&) { return args; });
+    table.enregistrer("application.echo", Schema::objetLibre(), [](const json& args, Services&) { return args; });
 }
 
 }  // namespace merivo

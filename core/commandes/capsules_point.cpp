@@ -3,38 +3,34 @@
 // de la capsule (plusieurs Mo) reste dans le cœur.
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "commun/erreurs.h"
 
 namespace merivo {
 
 namespace {
 
-std::optional<std::pair<double, double>> pointArgument(const json& args) {
-    if (!args.is_object() || !args.contains("latitudeDeg") || !args.contains("longitudeDeg") ||
-        !args["latitudeDeg"].is_number() || !args["longitudeDeg"].is_number())
-        return std::nullopt;
-    return std::pair{args["latitudeDeg"].get<double>(), args["longitudeDeg"].get<double>()};
+Schema pointPose() {
+    using namespace champs;
+    return Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())});
 }
 
 }  // namespace
 
 void enregistrerCommandesCapsulesPoint(TableCommandes& table, Services&) {
-    table.enregistrer("ressource.modeCalage", [](const json&, Services& s) -> json {
-        return jetonCalageNonBlanc(s.coffre.lire(enregistrementJetonCalage)) ? "cale" : "brut";
+    table.enregistrer("ressource.modeCalage", sansArguments(), [](const json&, Services& s) -> json {
+        const CopieSecrete jeton(s.coffre.lire(enregistrementJetonCalage));
+        return jetonCalageNonBlanc(jeton.valeur) ? "cale" : "brut";
     });
-    table.enregistrer("ressource.capsulePoint", [](const json& args, Services& s) {
-        auto point = pointArgument(args);
-        if (!point) throw ErreurSimple("capsule demandee sans point pose");
-        auto c = s.routeServeur.capsulePoint(point->first, point->second);
+    table.enregistrer("ressource.capsulePoint", pointPose(), [](const json& args, Services& s) {
+        auto c = s.routeServeur.capsulePoint(args["latitudeDeg"].get<double>(), args["longitudeDeg"].get<double>());
         return json{{"poignee", std::move(c.poignee)}, {"resume", std::move(c.resume)}};
     });
-    table.enregistrer("ressource.verdictPoint", [](const json& args, Services& s) {
-        auto point = pointArgument(args);
-        if (!point) throw ErreurSimple("verdict appele sans point pose");
-        return s.routeServeur.verdictCouverture(point->first, point->second);
+    table.enregistrer("ressource.verdictPoint", pointPose(), [](const json& args, Services& s) {
+        return s.routeServeur.verdictCouverture(args["latitudeDeg"].get<double>(), args["longitudeDeg"].get<double>());
     });
-    table.enregistrer("ressource.domaineCouverture", [](const json&, Services& s) { return s.routeServeur.domaine(); });
-    table.enregistrer("ressource.reservesCalage", [](const json&, Services& s) { return s.routeServeur.reserves(); });
+    table.enregistrer("ressource.domaineCouverture", sansArguments(),
+                      [](const json&, Services& s) { return s.routeServeur.domaine(); });
+    table.enregistrer("ressource.reservesCalage", sansArguments(),
+                      [](const json&, Services& s) { return s.routeServeur.reserves(); });
 }
 
 }  // namespace merivo

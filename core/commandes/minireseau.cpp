@@ -2,30 +2,27 @@
 // fil de travail, annulable depuis la vue.
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "commun/erreurs.h"
 #include "minireseau/calcul.h"
 
 namespace merivo {
 
-namespace {
-
-std::string etudeDe(const json& args) {
-    if (!args.is_object() || !args.contains("etude") || !args["etude"].is_string())
-        throw ErreurSimple("identifiant d'étude attendu");
-    return args["etude"].get<std::string>();
-}
-
-}  // namespace
-
 void enregistrerCommandesMinireseau(TableCommandes& table, Services&) {
+    using namespace champs;
     // {etude, entrees, fichierRessource?} → ResultatRange, {refus} ou {annule: true}.
-    table.enregistrer("minireseau.calculer", [](const json& args, Services& services) {
-        return json(services.calculs.calculer(etudeDe(args), args));
-    });
+    // L'entrée est lue par le lecteur du moteur, qui nomme le membre fautif
+    // dans son refus.
+    table.enregistrer("minireseau.calculer",
+                      Schema::objetStrict({requis("etude", Schema::texteNonVide()),
+                                           requis("entrees", Schema::objetLibre()),
+                                           facultatif("fichierRessource", Schema::texte().ouNull())}),
+                      [](const json& args, Services& services) {
+                          return json(services.calculs.calculer(args["etude"].get<std::string>(), args));
+                      });
     // {etude} → {annule: vrai quand un calcul tournait}.
-    table.enregistrer("minireseau.annuler", [](const json& args, Services& services) {
-        return json{{"annule", services.calculs.annuler(etudeDe(args))}};
-    });
+    table.enregistrer("minireseau.annuler", Schema::objetStrict({requis("etude", Schema::texteNonVide())}),
+                      [](const json& args, Services& services) {
+                          return json{{"annule", services.calculs.annuler(args["etude"].get<std::string>())}};
+                      });
 }
 
 }  // namespace merivo

@@ -2,7 +2,6 @@
 // moyennes déjà calculés, et confie la recherche au cœur.
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "commun/erreurs.h"
 #include "reference/base.h"
 #include "reference/geometrie.h"
 #include "reference/libelles.h"
@@ -80,24 +79,23 @@ json projectionBase() {
 
 void enregistrerCommandesReference(TableCommandes& table, Services&) {
     // La base ne change pas pendant l'exécution : sa projection est bâtie une fois.
-    table.enregistrer("reference.base", [](const json&, Services&) {
+    table.enregistrer("reference.base", sansArguments(), [](const json&, Services&) {
         static const json projection = projectionBase();
         return projection;
     });
-    table.enregistrer("reference.rechercher", [](const json& args, Services&) {
-        if (!args.is_object() || !args.contains("requete") || !args["requete"].is_string())
-            throw ErreurSimple("Requête de recherche invalide.");
-        std::size_t n = 8;
-        if (args.contains("n") && !args["n"].is_null()) {
-            if (!args["n"].is_number_integer() || args["n"].get<long long>() < 0)
-                throw ErreurSimple("Nombre de résultats invalide.");
-            n = static_cast<std::size_t>(args["n"].get<long long>());
-        }
-        json pcodes = json::array();
-        for (const auto* sp : rechercherSousPrefectures(args["requete"].get<std::string>(), n)) pcodes.push_back(sp->pcode);
-        return pcodes;
-    });
-    table.enregistrer("reference.geometrie", [](const json&, Services&) {
+    table.enregistrer("reference.rechercher",
+                      Schema::objetStrict({champs::requis("requete", Schema::texte()),
+                                           champs::facultatif("n", Schema::entier(0, 100000).ouNull())}),
+                      [](const json& args, Services&) {
+                          const std::size_t n = args.contains("n") && !args["n"].is_null()
+                                                    ? args["n"].get<std::size_t>()
+                                                    : 8;
+                          json pcodes = json::array();
+                          for (const auto* sp : rechercherSousPrefectures(args["requete"].get<std::string>(), n))
+                              pcodes.push_back(sp->pcode);
+                          return pcodes;
+                      });
+    table.enregistrer("reference.geometrie", sansArguments(), [](const json&, Services&) {
         static const json projection = [] {
             const auto& g = geometriePays();
             json sps = json::object();

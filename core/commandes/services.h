@@ -13,7 +13,6 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
-#include "commun/fichiers.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
@@ -35,24 +34,28 @@ private:
 };
 
 struct Services {
-    explicit Services(std::filesystem::path dossierDonnees) : confinement(std::move(dossierDonnees)) {
-        // Un enregistrement interrompu par un arrêt brutal a pu laisser un
-        // temporaire (préférences, copie chiffrée du coffre) : retiré au démarrage.
-        effacerTemporairesPerimes(confinement.dossierDonnees());
-    }
+    // Câble aussi, en un seul endroit, le coffre, les préférences, la
+    // connexion et le journal entre eux et vers les événements de la vue.
+    explicit Services(std::filesystem::path dossierDonnees);
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
     Confinement confinement;
     Evenements evenements;
     Preferences preferences{confinement.dossierDonnees()};
     // Posée par la plateforme au démarrage : la dérivation du mot de passe du coffre.
     DerivationCle deriverCleCoffre;
-    Coffre coffre{confinement.dossierDonnees(), [this](std::string_view m, std::span<std::uint8_t, 32> s) {
-                      return deriverCleCoffre ? deriverCleCoffre(m, s) : std::optional<std::string>("dérivation absente");
-                  }};
+    Coffre coffre;
     Connexion connexion;
-    RouteServeur routeServeur{connexion, [this] { return jetonCalageNonBlanc(coffre.lire(enregistrementJetonCalage)); }};
+    RouteServeur routeServeur;
     Journal journal;
     pv::SimulationsPvAutonome simulationsPvAutonome;
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
 };
+
+// Ce que la vue montre du coffre : phase et présence des deux clés.
+nlohmann::json etatCoffre(Services& services);
+// Adresses en vigueur des deux serveurs et leurs hôtes affichés.
+nlohmann::json configurationConnexion(Services& services);
 
 }  // namespace merivo

@@ -5,8 +5,20 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_borne.h"
+#include "connexion/memoire_protegee.h"
 
 namespace merivo {
+
+// Sans cela, un mot de passe resterait lisible dans le tas bien après le
+// verrouillage du coffre.
+void effacerTextes(json& valeur) {
+    if (valeur.is_string()) {
+        auto& t = valeur.get_ref<std::string&>();
+        effacerMemoire(t.data(), t.size());
+    } else if (valeur.is_structured()) {
+        for (auto& v : valeur) effacerTextes(v);
+    }
+}
 
 json enveloppeErreur(const std::string& type, const std::string& code, const std::string& message) {
     json e{{"type", type}, {"message", message}};
@@ -14,13 +26,15 @@ json enveloppeErreur(const std::string& type, const std::string& code, const std
     return json{{"erreur", e}};
 }
 
+Schema sansArguments() { return Schema::objetStrict({}); }
+
 void TableCommandes::enregistrer(DefinitionCommande definition) {
     auto nom = definition.nom;
-    commandes_[nom] = std::move(definition);
+    commandes_.insert_or_assign(std::move(nom), std::move(definition));
 }
 
-void TableCommandes::enregistrer(std::string nom, Gestionnaire gestionnaire) {
-    enregistrer(DefinitionCommande{nom, std::move(gestionnaire)});
+void TableCommandes::enregistrer(std::string nom, Schema args, Gestionnaire gestionnaire) {
+    enregistrer(DefinitionCommande{nom, std::move(args), std::move(gestionnaire)});
 }
 
 std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::string& texteRequete,
@@ -38,27 +52,43 @@ std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::st
     auto it = commandes_.find(nom);
     if (it == commandes_.end())
         return enveloppeErreur("ErreurAcces", "COMMANDE_INCONNUE", "Commande inconnue : " + nom + ".");
-    const auto& fenetres = it->second.fenetres;
+    const auto& definition = it->second;
+    const auto& fenetres = definition.fenetres;
     if (std::find(fenetres.begin(), fenetres.end(), contexte.fenetre) == fenetres.end())
         return enveloppeErreur("ErreurAcces", "COMMANDE_NON_AUTORISEE",
                                "Commande non autorisée pour cette fenêtre : " + nom + ".");
-    json args = requete.contains("args") ? requete["args"] : json::object();
-    if (args.is_null()) args = json::object();
-    return Appel{&it->second, std::move(args)};
+    json brut = json::object();
+    if (auto a = requete.find("args"); a != requete.end() && !a->is_null()) brut = std::move(*a);
+    try {
+        definition.args.controler(brut, "args");
+        return Appel{&definition, std::move(brut)};
+    } catch (const JsonNonConforme& e) {
+        if (definition.argumentsSecrets) effacerTextes(brut);
+        auto env = enveloppeErreur("ErreurEntree", "ARGUMENTS_INVALIDES",
+                                   "Arguments invalides pour « " + nom + " » : " + e.chemin() + ", " + e.attendu() + ".");
+        env["erreur"]["chemin"] = e.chemin();
+        return env;
+    }
 }
 
-json TableCommandes::executer(const Appel& appel, Services& services) const {
+json TableCommandes::executer(Appel& appel, Services& services) const {
+    struct Effacement {
+        Appel& appel;
+        ~Effacement() {
+            if (appel.definition->argumentsSecrets) effacerTextes(appel.args);
+        }
+    } effacement{appel};
     try {
         return json{{"ok", appel.definition->gestionnaire(appel.args, services)}};
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
         for (auto& [cle, valeur] : e.details().items()) env["erreur"][cle] = valeur;
         return env;
-    } catch (const json::exception&) {
-        return enveloppeErreur("ErreurAcces", "ARGUMENTS_INVALIDES",
-                               "Arguments invalides pour " + appel.definition->nom + ".");
     } catch (const std::exception& e) {
-        return enveloppeErreur("Error", "", e.what());
+        // Un gestionnaire ne lit que des arguments contrôlés : ce qui arrive
+        // ici est un défaut du programme, pas une faute de l'utilisateur.
+        return enveloppeErreur("ErreurInterne", "FAUTE_INTERNE",
+                               "Erreur interne du programme pendant « " + appel.definition->nom + " » : " + e.what());
     }
 }
 
@@ -73,6 +103,11 @@ std::vector<std::string> TableCommandes::noms() const {
     std::vector<std::string> r;
     for (auto& [nom, _] : commandes_) r.push_back(nom);
     return r;
+}
+
+const DefinitionCommande* TableCommandes::definition(std::string_view nom) const {
+    auto it = commandes_.find(nom);
+    return it == commandes_.end() ? nullptr : &it->second;
 }
 
 }  // namespace merivo

@@ -9,6 +9,7 @@ void enregistrerCommandesReference(TableCommandes&, Services&);
 void enregistrerCommandesRessource(TableCommandes&, Services&);
 void enregistrerCommandesPreferences(TableCommandes&, Services&);
 void enregistrerCommandesCoffre(TableCommandes&, Services&);
+void enregistrerCommandesConnexion(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesMinireseau(TableCommandes&, Services&);
@@ -21,6 +22,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesRessource(table, services);
     enregistrerCommandesPreferences(table, services);
     enregistrerCommandesCoffre(table, services);
+    enregistrerCommandesConnexion(table, services);
     enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
     enregistrerCommandesMinireseau(table, services);

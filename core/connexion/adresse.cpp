@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <memory>
+#include <optional>
 
 namespace merivo {
 
@@ -53,18 +54,18 @@ bool hoteLocal(const std::string& hote) {
 
 }  // namespace
 
-std::optional<std::string> refusAdresseServeur(std::string_view adresse, bool requeteAdmise) {
+Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise) {
     auto u = analyser(adresse);
-    if (!u) return "Adresse du serveur illisible : « " + std::string(adresse) + " ».";
+    if (!u) return Echec{"Adresse du serveur illisible : « " + std::string(adresse) + " »."};
     auto schema = partie(u.get(), CURLUPART_SCHEME).value_or("");
     auto hote = partie(u.get(), CURLUPART_HOST).value_or("");
-    if (hote.empty()) return "Adresse du serveur sans hôte : « " + std::string(adresse) + " ».";
+    if (hote.empty()) return Echec{"Adresse du serveur sans hôte : « " + std::string(adresse) + " »."};
     if (partie(u.get(), CURLUPART_USER) || partie(u.get(), CURLUPART_PASSWORD) ||
         (!requeteAdmise && partie(u.get(), CURLUPART_QUERY)) || partie(u.get(), CURLUPART_FRAGMENT))
-        return "L'adresse du serveur ne peut porter ni identifiants, ni requête, ni fragment.";
-    if (schema == "https") return std::nullopt;
-    if (schema == "http" && hoteLocal(hote)) return std::nullopt;
-    return "Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).";
+        return Echec{"L'adresse du serveur ne peut porter ni identifiants, ni requête, ni fragment."};
+    if (schema == "https") return {};
+    if (schema == "http" && hoteLocal(hote)) return {};
+    return Echec{"Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine)."};
 }
 
 std::optional<std::string> epinglageLocal(std::string_view adresse) {

@@ -4,15 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "commun/resultat.h"
+
 namespace merivo {
 
-// Rend le message de refus d'une adresse de serveur, ou rien si elle est
-// acceptable : https:// exigé ; http:// admis seulement vers la machine
-// elle-même, pour les serveurs d'essai : adresse littérale de boucle locale
-// (127.0.0.0/8, [::1]) ou « localhost », que le transport épingle.
+// Contrôle d'une adresse de serveur, refusée avec son motif : https:// exigé ;
+// http:// admis seulement vers la machine elle-même, pour les serveurs
+// d'essai : adresse littérale de boucle locale (127.0.0.0/8, [::1]) ou
+// « localhost », que le transport épingle.
 // Une adresse avec identifiants ou fragment est refusée, et une requête
 // (« ?… ») aussi sauf pour l'adresse complète d'un appel.
-std::optional<std::string> refusAdresseServeur(std::string_view adresse, bool requeteAdmise = false);
+Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise = false);
 
 // Pour une adresse dont l'hôte est « localhost » : l'entrée de résolution
 // (format CURLOPT_RESOLVE) qui le fixe sur la boucle locale sans demander au

@@ -184,7 +184,7 @@ json ClientSocle::appelerJson(const std::string& chemin, const std::string& requ
     }
     try {
         return schema.valider(corps);
-    } catch (const SchemaNonRespecte& e) {
+    } catch (const JsonNonConforme& e) {
         throw TavikValidationError("La réponse Socle " + chemin + " diverge du schéma attendu — " + note, e.what(),
                                    chemin);
     }
@@ -246,11 +246,11 @@ json requeteCalage(const ConfigClientCalage& config, const std::string& chemin, 
     if (corps.is_discarded()) throw ErreurSimple("Réponse illisible de tavik-calage " + chemin + " : JSON invalide.");
     try {
         return schema.valider(corps);
-    } catch (const SchemaNonRespecte& e) {
+    } catch (const JsonNonConforme& e) {
         if (ancien) {
             try {
                 return convertirCouvertureAncienne(ancien->valider(corps));
-            } catch (const SchemaNonRespecte&) {
+            } catch (const JsonNonConforme&) {
             }
         }
         throw TavikValidationError("La réponse tavik-calage " + chemin + " diverge du schéma attendu.", e.what(),

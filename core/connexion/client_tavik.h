@@ -84,6 +84,8 @@ public:
     // Rend vrai si l'adresse a changé (le client est alors reconstruit).
     bool definirUrlSocle(const std::string& url);
     void definirUrlCalage(const std::string& url);
+    // Noms imposés par le contrat du câblage de la connexion (« BearerToken »,
+    // « CalageToken » sont les noms des enregistrements vus par la vue).
     void definirLecteurBearerToken(LecteurJeton lecteur);
     void definirLecteurCalageToken(LecteurJeton lecteur);
 

@@ -160,10 +160,10 @@ namespace {
 
 TamponProtege deriver(const DerivationCle& derivation, std::string_view motDePasse) {
     TamponProtege cle(32);
-    std::optional<std::string> echec =
-        derivation ? derivation(motDePasse, std::span<std::uint8_t, 32>(cle.donnees(), 32))
-                   : std::optional<std::string>("aucune dérivation de clé n'est installée");
-    if (echec) throw ErreurCoffre("DERIVATION_ECHEC", "La clé du coffre n'a pas pu être dérivée : " + *echec + ".");
+    const Verification derivee = derivation ? derivation(motDePasse, std::span<std::uint8_t, 32>(cle.donnees(), 32))
+                                            : Verification(Echec{"aucune dérivation de clé n'est installée"});
+    if (derivee.echoue())
+        throw ErreurCoffre("DERIVATION_ECHEC", "La clé du coffre n'a pas pu être dérivée : " + derivee.message() + ".");
     cle.fermer();
     return cle;
 }

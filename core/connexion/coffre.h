@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "commun/resultat.h"
 #include "connexion/memoire_protegee.h"
 
 namespace merivo {
@@ -43,22 +44,21 @@ inline constexpr const char* enregistrementContributions = "contributions-en-att
 inline constexpr const char* enregistrementAvisPartage = "avis-partage";
 
 // La dérivation du programme : écrit les 32 octets de la clé dans `sortie`,
-// ou rend le message d'échec (jamais de clé partielle).
-using DerivationCle =
-    std::function<std::optional<std::string>(std::string_view motDePasse, std::span<std::uint8_t, 32> sortie)>;
+// ou échoue avec son message (jamais de clé partielle).
+using DerivationCle = std::function<Verification(std::string_view motDePasse, std::span<std::uint8_t, 32> sortie)>;
 
 // Adapte une dérivation qui rend un std::variant<clé de 32 octets, erreur
 // portant `message`> ; la copie de la clé faite en route est effacée.
 template <class Fonction>
 DerivationCle adapterDerivation(Fonction f) {
-    return [f](std::string_view motDePasse, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+    return [f](std::string_view motDePasse, std::span<std::uint8_t, 32> sortie) -> Verification {
         auto r = f(motDePasse);
-        if (r.index() != 0) return std::get<1>(r).message;
+        if (r.index() != 0) return Echec{std::get<1>(r).message};
         auto& cle = std::get<0>(r);
         static_assert(sizeof(cle) == 32);
         std::copy(cle.begin(), cle.end(), sortie.begin());
         effacerMemoire(cle.data(), cle.size());
-        return std::nullopt;
+        return {};
     };
 }
 

@@ -67,7 +67,7 @@ std::optional<std::string> extraireCodeErreur(const json& payload) {
     // pas (identifiant de trace…) est ignoré, il ne fait pas perdre le code.
     try {
         return schemas::enveloppeErreur().valider(payload)["erreur"]["code"].get<std::string>();
-    } catch (const SchemaNonRespecte&) {
+    } catch (const JsonNonConforme&) {
         return std::nullopt;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Erreurs du coffre et du client des serveurs Tavik. Chacune porte le nom que
 // la vue reconnaît ; les détails voyagent dans l'enveloppe d'erreur du pont.
+// Les noms anglais (…Error) sont imposés : la vue et les contrats des
+// serveurs les connaissent sous ces noms.
 #include <nlohmann/json.hpp>
 
 #include <optional>

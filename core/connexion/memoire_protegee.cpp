@@ -6,11 +6,13 @@
 #include <new>
 #include <stdexcept>
 
+#include "commun/erreurs.h"
+
 namespace merivo {
 
 namespace {
 void initialiserSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
+    if (sodium_init() < 0) throw ErreurInterne("La bibliothèque de chiffrement n'a pas pu démarrer.");
 }
 }  // namespace
 

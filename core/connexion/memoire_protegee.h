@@ -4,13 +4,27 @@
 // libération.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace merivo {
 
 // Efface une zone d'une façon que le compilateur ne peut pas supprimer.
 void effacerMemoire(void* zone, std::size_t taille) noexcept;
+
+// Copie ordinaire d'un secret lu dans le coffre (clé, jeton), effacée dès
+// qu'elle sort de portée.
+struct CopieSecrete {
+    std::optional<std::string> valeur;
+    CopieSecrete(std::optional<std::string> v) : valeur(std::move(v)) {}
+    CopieSecrete(const CopieSecrete&) = delete;
+    CopieSecrete& operator=(const CopieSecrete&) = delete;
+    ~CopieSecrete() {
+        if (valeur) effacerMemoire(valeur->data(), valeur->size());
+    }
+};
 
 class TamponProtege {
 public:

@@ -41,25 +41,25 @@ std::optional<json> Preferences::lire(const std::string& cle) {
     return json(*it);
 }
 
-std::optional<std::string> Preferences::refus(const std::string& cle, const json& valeur) {
+Verification Preferences::verifier(const std::string& cle, const json& valeur) {
     if (cle == clePreferenceTheme) {
-        if (valeur.is_null() || valeur == "light" || valeur == "dark" || valeur == "system") return std::nullopt;
-        return "Thème inconnu : les valeurs admises sont « light », « dark » et « system ».";
+        if (valeur.is_null() || valeur == "light" || valeur == "dark" || valeur == "system") return {};
+        return Echec{"Thème inconnu : les valeurs admises sont « light », « dark » et « system »."};
     }
     if (cle == clePreferenceDossierEtudes) {
-        if (valeur.is_null() || valeur.is_string()) return std::nullopt;
-        return "Le dossier d'études doit être un chemin.";
+        if (valeur.is_null() || valeur.is_string()) return {};
+        return Echec{"Le dossier d'études doit être un chemin."};
     }
     if (cle == clePreferenceUrlSocle) {
-        if (valeur.is_null()) return std::nullopt;
-        if (!valeur.is_string()) return "L'adresse du serveur doit être un texte.";
-        return refusAdresseServeur(valeur.get<std::string>());
+        if (valeur.is_null()) return {};
+        if (!valeur.is_string()) return Echec{"L'adresse du serveur doit être un texte."};
+        return verifierAdresseServeur(valeur.get<std::string>());
     }
-    return "Préférence inconnue : « " + cle + " ».";
+    return Echec{"Préférence inconnue : « " + cle + " »."};
 }
 
 void Preferences::definir(const std::string& cle, const json& valeur) {
-    if (auto r = refus(cle, valeur)) throw ErreurSimple(*r);
+    if (auto v = verifier(cle, valeur); v.echoue()) throw ErreurSimple(v.message());
     std::vector<Ecouteur> ecouteurs;
     {
         std::lock_guard verrou(verrou_);
@@ -71,8 +71,9 @@ void Preferences::definir(const std::string& cle, const json& valeur) {
     for (auto& e : ecouteurs) e(cle, valeur);
     std::lock_guard verrou(verrou_);
     if (echecChargement_)
-        throw ErreurSimple("Les préférences n'ont pas pu être lues (" + *echecChargement_ +
-                           ") ; le fichier est laissé tel quel et le réglage n'est pas enregistré.");
+        throw ErreurDonnees("FICHIER_ILLISIBLE", "Les préférences n'ont pas pu être lues (" + *echecChargement_ +
+                                                     ") ; le fichier est laissé tel quel et le réglage n'est pas "
+                                                     "enregistré.");
     auto nouveau = contenu_;
     nouveau[cle] = valeur;
     try {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "commun/resultat.h"
+
 namespace merivo {
 
 // Clés connues du fichier ; toute autre clé est refusée par le pont.
@@ -37,8 +39,8 @@ public:
 
     const std::filesystem::path& chemin() const { return chemin_; }
 
-    // Contrôle d'une valeur avant enregistrement ; rend le message de refus.
-    static std::optional<std::string> refus(const std::string& cle, const nlohmann::json& valeur);
+    // Contrôle d'une valeur avant enregistrement.
+    static Verification verifier(const std::string& cle, const nlohmann::json& valeur);
 
 private:
     void charger();  // sous verrou

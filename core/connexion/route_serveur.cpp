@@ -170,7 +170,7 @@ std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee)
     const std::string p(poignee);
     const auto a = p.find('|'), b = p.find('|', a + 1), c = p.find('|', b + 1);
     if (a == std::string::npos || b == std::string::npos || c == std::string::npos || p.substr(0, a) != "point")
-        throw ErreurSimple("capsule inconnue : " + p);
+        throw capsuleInconnue(p);
     const auto drapeau = p.substr(a + 1, b - a - 1);
     double lat = 0, lon = 0;
     try {
@@ -178,10 +178,10 @@ std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee)
         lat = std::stod(p.substr(b + 1, c - b - 1), &fin);
         lon = std::stod(p.substr(c + 1), &fin);
     } catch (const std::exception&) {
-        throw ErreurSimple("capsule inconnue : " + p);
+        throw capsuleInconnue(p);
     }
     if ((drapeau != "true" && drapeau != "false") || clePoint("point", drapeau == "true", lat, lon) != p)
-        throw ErreurSimple("capsule inconnue : " + p);
+        throw capsuleInconnue(p);
     auto t = telecharger(lat, lon, drapeau == "true");
     lireFichierRessource(*t);
     std::lock_guard v(verrou_);

@@ -2,124 +2,12 @@
 
 namespace merivo {
 
-using json = nlohmann::json;
-
-struct Schema::Noeud {
-    Genre genre;
-    bool nullable = false;
-    std::vector<Champ> champs;            // Objet
-    std::shared_ptr<const Noeud> element;  // Liste
-};
-
-namespace {
-
-const char* nomGenre(Schema::Genre g) {
-    switch (g) {
-        case Schema::Genre::Texte: return "texte attendu";
-        case Schema::Genre::Nombre: return "nombre attendu";
-        case Schema::Genre::Booleen: return "booléen attendu";
-        case Schema::Genre::Objet:
-        case Schema::Genre::ObjetLibre: return "objet attendu";
-        case Schema::Genre::Liste: return "liste attendue";
-    }
-    return "valeur inattendue";
-}
-
-}  // namespace
-
-Schema Schema::texte() {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::Texte, false, {}, nullptr});
-    return s;
-}
-Schema Schema::nombre() {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::Nombre, false, {}, nullptr});
-    return s;
-}
-Schema Schema::booleen() {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::Booleen, false, {}, nullptr});
-    return s;
-}
-Schema Schema::objetLibre() {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::ObjetLibre, false, {}, nullptr});
-    return s;
-}
-Schema Schema::liste(Schema element) {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::Liste, false, {}, element.noeud_});
-    return s;
-}
-Schema Schema::objet(std::vector<Champ> champs) {
-    Schema s;
-    s.noeud_ = std::make_shared<Noeud>(Noeud{Genre::Objet, false, std::move(champs), nullptr});
-    return s;
-}
-Schema Schema::ouNull() const {
-    auto n = std::make_shared<Noeud>(*noeud_);
-    n->nullable = true;
-    Schema s;
-    s.noeud_ = n;
-    return s;
-}
-
-json Schema::valider(const json& valeur) const {
-    struct Acces {
-        static json valider(const Noeud& n, const json& v, const std::string& chemin) {
-            if (v.is_null() && n.nullable) return nullptr;
-            auto refus = [&]() { return SchemaNonRespecte((chemin.empty() ? "racine" : chemin) + " : " + nomGenre(n.genre)); };
-            switch (n.genre) {
-                case Genre::Texte:
-                    if (!v.is_string()) throw refus();
-                    return v;
-                case Genre::Nombre:
-                    if (!v.is_number()) throw refus();
-                    return v;
-                case Genre::Booleen:
-                    if (!v.is_boolean()) throw refus();
-                    return v;
-                case Genre::ObjetLibre:
-                    if (!v.is_object()) throw refus();
-                    return v;
-                case Genre::Liste: {
-                    if (!v.is_array()) throw refus();
-                    json r = json::array();
-                    for (std::size_t i = 0; i < v.size(); ++i)
-                        r.push_back(valider(*n.element, v[i], chemin + "[" + std::to_string(i) + "]"));
-                    return r;
-                }
-                case Genre::Objet: {
-                    if (!v.is_object()) throw refus();
-                    json r = json::object();
-                    for (const auto& c : n.champs) {
-                        const auto sous = chemin.empty() ? c.nom : chemin + "." + c.nom;
-                        auto it = v.find(c.nom);
-                        if (it == v.end()) {
-                            if (c.absence == Champ::Absence::Interdite)
-                                throw SchemaNonRespecte(sous + " : membre manquant");
-                            if (c.absence == Champ::Absence::VautNull) r[c.nom] = nullptr;
-                            continue;
-                        }
-                        r[c.nom] = valider(*c.schema.noeud_, *it, sous);
-                    }
-                    return r;
-                }
-            }
-            throw refus();
-        }
-    };
-    return Acces::valider(*noeud_, valeur, "");
-}
-
 namespace schemas {
 
 namespace {
-using A = Schema::Champ::Absence;
-Schema::Champ req(std::string nom, Schema s) { return {std::move(nom), std::move(s), A::Interdite}; }
-Schema::Champ opt(std::string nom, Schema s) { return {std::move(nom), std::move(s), A::Permise}; }
-Schema::Champ defNull(std::string nom, Schema s) { return {std::move(nom), std::move(s), A::VautNull}; }
+constexpr auto req = champs::requis;
+constexpr auto opt = champs::facultatif;
+constexpr auto defNull = champs::nullSiAbsent;
 Schema T() { return Schema::texte(); }
 Schema N() { return Schema::nombre(); }
 Schema B() { return Schema::booleen(); }

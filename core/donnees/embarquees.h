@@ -10,7 +10,7 @@
 
 namespace merivo {
 
-const TableEmbarquee& table_donnees();
+const TableEmbarquee& tableDonnees();
 
 // Octets d'un fichier de données incorporé, sans copie.
 std::optional<std::span<const std::uint8_t>> donneeEmbarquee(std::string_view chemin);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "commun/erreurs.h"
+
 namespace merivo {
 
 const EntreeEmbarquee* TableEmbarquee::trouver(std::string_view chemin) const {
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> TableEmbarquee::octetsBruts(const EntreeEmbarquee& e) 
     auto r = decompresserBrotli(stocke, static_cast<std::size_t>(e.tailleBrute));
     // Une table incorporée illisible est une faute de construction, pas une
     // situation que l'utilisateur puisse corriger.
-    if (!r) throw std::runtime_error("actif incorporé illisible : " + std::string(e.chemin));
+    if (!r) throw ErreurDonnees("DONNEES_ENDOMMAGEES", "Actif incorporé illisible : " + std::string(e.chemin) + ".");
     return std::move(*r);
 }
 

@@ -13,10 +13,13 @@ namespace merivo {
 using json = nlohmann::json;
 
 ResultatRange dimensionnerEtude(const json& demande, const OptionsCalcul& options) {
-    if (!demande.is_object() || !demande.contains("entrees")) throw ErreurSimple("entrée du moteur absente");
+    if (!demande.is_object() || !demande.contains("entrees"))
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Entrée du moteur absente.", json{{"chemin", "entrees"}});
     std::optional<FichierRessource> fichier;
     if (demande.contains("fichierRessource") && !demande["fichierRessource"].is_null()) {
-        if (!demande["fichierRessource"].is_string()) throw ErreurSimple("fichier de ressource : texte attendu");
+        if (!demande["fichierRessource"].is_string())
+            throw ErreurEntree("ARGUMENTS_INVALIDES", "Le fichier de ressource doit être un texte.",
+                               json{{"chemin", "fichierRessource"}});
         fichier = lireFichierRessource(demande["fichierRessource"].get_ref<const std::string&>());
     }
     const EntreesMoteur entrees = entreesDepuisJson(demande["entrees"], fichier ? &*fichier : nullptr);
@@ -44,7 +47,7 @@ IssueCalcul lancerCalcul(const json& demande, const OptionsCalcul& options) {
     } catch (const std::exception& e) {
         issue.refus = virguleDecimale(e.what());
     } catch (...) {
-        issue.refus = "erreur inconnue";
+        issue.refus = "Erreur inconnue pendant le calcul.";
     }
     return issue;
 }
@@ -65,7 +68,7 @@ nlohmann::ordered_json GestionnaireCalculs::calculer(const std::string& etude, c
     auto annulation = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard verrou(verrou_);
-        if (enCours_.count(etude)) return {{"refus", "un calcul est déjà en cours pour cette étude"}};
+        if (enCours_.count(etude)) return {{"refus", "Un calcul est déjà en cours pour cette étude."}};
         enCours_[etude] = annulation;
     }
     OptionsCalcul options;

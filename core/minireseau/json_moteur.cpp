@@ -6,6 +6,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
+#include "commun/lecteur_json.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
@@ -15,50 +16,30 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void illisible(const std::string& chemin, const std::string& attendu) {
-    throw ErreurSimple("entrée du moteur illisible : " + chemin + " (" + attendu + " attendu)");
+// Un nombre nul se lit NaN : le validateur du moteur le refuse ensuite avec
+// son propre message, qui nomme le champ à compléter.
+double nombreOuNaN(const LecteurJson& v) {
+    const auto x = v.nombreOuNull();
+    return x ? *x : std::numeric_limits<double>::quiet_NaN();
 }
 
-const json& membre(const json& o, const char* nom, const std::string& chemin) {
-    if (!o.is_object() || !o.contains(nom)) illisible(chemin + "." + nom, "membre présent");
-    return o.at(nom);
+double nombreOuNaN(const LecteurJson& o, std::string_view nom) { return nombreOuNaN(o.membre(nom)); }
+
+std::optional<double> nombreOptionnel(const LecteurJson& o, std::string_view nom) {
+    if (!o.contient(nom)) return std::nullopt;
+    return nombreOuNaN(o, nom);
 }
 
-double nombreDe(const json& v, const std::string& chemin) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_null()) return std::numeric_limits<double>::quiet_NaN();
-    illisible(chemin, "nombre");
-}
-
-double nombre(const json& o, const char* nom, const std::string& chemin) {
-    return nombreDe(membre(o, nom, chemin), chemin + "." + nom);
-}
-
-std::optional<double> nombreOptionnel(const json& o, const char* nom, const std::string& chemin) {
-    if (!o.contains(nom)) return std::nullopt;
-    return nombreDe(o.at(nom), chemin + "." + nom);
-}
-
-std::vector<double> nombres(const json& v, const std::string& chemin) {
-    if (!v.is_array()) illisible(chemin, "liste de nombres");
-    std::vector<double> r;
-    r.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) r.push_back(nombreDe(v[i], chemin + "[" + std::to_string(i) + "]"));
+std::vector<double> nombres(const LecteurJson& v) {
+    std::vector<double> r(v.taille());
+    for (std::size_t i = 0; i < r.size(); ++i) r[i] = nombreOuNaN(v.element(i));
     return r;
 }
 
-std::string texte(const json& o, const char* nom, const std::string& chemin) {
-    const json& v = membre(o, nom, chemin);
-    if (!v.is_string()) illisible(chemin + "." + nom, "texte");
-    return v.get<std::string>();
-}
+Periode periode(const LecteurJson& v) { return {v.texte("debut"), v.texte("fin")}; }
 
-bool present(const json& o, const char* nom) { return o.is_object() && o.contains(nom) && !o.at(nom).is_null(); }
-
-Periode periode(const json& v, const std::string& chemin) { return {texte(v, "debut", chemin), texte(v, "fin", chemin)}; }
-
-std::vector<std::int32_t> entiers(const json& v, const std::string& chemin, const char* libelle) {
-    const std::vector<double> d = nombres(v, chemin);
+std::vector<std::int32_t> entiers(const LecteurJson& v, const char* libelle) {
+    const std::vector<double> d = nombres(v);
     std::vector<std::int32_t> r(d.size());
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (!(std::isfinite(d[i]) && std::floor(d[i]) == d[i] && std::abs(d[i]) < 1e9))
@@ -69,112 +50,112 @@ std::vector<std::int32_t> entiers(const json& v, const std::string& chemin, cons
     return r;
 }
 
-EnregistrementHoraire enregistrement(const json& v, const std::string& chemin) {
+EnregistrementHoraire enregistrement(const LecteurJson& v) {
     EnregistrementHoraire e;
-    e.periode = periode(membre(v, "periode", chemin), chemin + ".periode");
+    e.periode = periode(v.membre("periode"));
     auto s = std::make_shared<SerieHoraire>();
-    const json& seq = membre(v, "sequence", chemin);
-    s->mois = entiers(membre(seq, "mois", chemin + ".sequence"), chemin + ".sequence.mois", "mois");
-    s->heures = entiers(membre(seq, "heures", chemin + ".sequence"), chemin + ".sequence.heures", "heure");
-    s->ghi = nombres(membre(seq, "ghi", chemin + ".sequence"), chemin + ".sequence.ghi");
+    const auto seq = v.membre("sequence");
+    s->mois = entiers(seq.membre("mois"), "mois");
+    s->heures = entiers(seq.membre("heures"), "heure");
+    s->ghi = nombres(seq.membre("ghi"));
     e.sequence = std::move(s);
     return e;
 }
 
-RessourceFichier ressource(const json& v) {
-    const std::string c = "ressource";
+RessourceFichier ressource(const LecteurJson& v) {
     RessourceFichier r;
-    r.climatologieHep = nombres(membre(v, "climatologieHep", c), c + ".climatologieHep");
-    r.climatologieSourceHep = nombres(membre(v, "climatologieSourceHep", c), c + ".climatologieSourceHep");
-    if (v.contains("calage")) {
-        if (v["calage"].is_null()) {
+    r.climatologieHep = nombres(v.membre("climatologieHep"));
+    r.climatologieSourceHep = nombres(v.membre("climatologieSourceHep"));
+    if (v.contient("calage")) {
+        const auto calage = v.membre("calage");
+        if (calage.estNull()) {
             r.calageNul = true;
         } else {
             CalageSaisonnier cal;
-            const json& saisons = membre(v["calage"], "saisons", c + ".calage");
-            if (!saisons.is_array()) illisible(c + ".calage.saisons", "liste");
-            for (const json& s : saisons)
-                cal.saisons.push_back({texte(s, "nom", c + ".calage.saisons"),
-                                       nombres(membre(s, "mois", c + ".calage.saisons"), c + ".calage.saisons.mois"),
-                                       nombre(s, "biais", c + ".calage.saisons")});
+            const auto saisons = calage.membre("saisons");
+            for (std::size_t i = 0; i < saisons.taille(); ++i) {
+                const auto s = saisons.element(i);
+                cal.saisons.push_back({s.texte("nom"), nombres(s.membre("mois")), nombreOuNaN(s, "biais")});
+            }
             r.calage = cal;
         }
     }
-    r.enregistrementType = enregistrement(membre(v, "enregistrementType", c), c + ".enregistrementType");
-    r.enregistrementContraignant = enregistrement(membre(v, "enregistrementContraignant", c), c + ".enregistrementContraignant");
-    if (v.contains("selectionContraignante")) r.selectionContraignante = JsonOrdonne(v["selectionContraignante"]);
-    r.hepAnnuelleReconstituee = nombre(v, "hepAnnuelleReconstituee", c);
-    if (present(v, "domaineValidite")) r.domaineValidite = periode(v["domaineValidite"], c + ".domaineValidite");
+    r.enregistrementType = enregistrement(v.membre("enregistrementType"));
+    r.enregistrementContraignant = enregistrement(v.membre("enregistrementContraignant"));
+    if (v.contient("selectionContraignante")) r.selectionContraignante = JsonOrdonne(v.membre("selectionContraignante").valeur());
+    r.hepAnnuelleReconstituee = nombreOuNaN(v, "hepAnnuelleReconstituee");
+    if (const auto d = v.facultatif("domaineValidite")) r.domaineValidite = periode(*d);
     return r;
+}
+
+std::vector<double> facteurs(const LecteurJson& correction) {
+    const auto f = correction.facultatif("facteurs");
+    return f ? nombres(*f) : std::vector<double>{};
+}
+
+EntreesMoteur lireEntrees(const LecteurJson& j, const FichierRessource* fichier) {
+    EntreesMoteur e;
+    e.horizon.annees = nombreOuNaN(j.membre("horizon"), "annees");
+    if (fichier) {
+        e.ressource = fichier->ressource;
+        e.corrections = fichier->corrections;
+    } else {
+        e.ressource = ressource(j.membre("ressource"));
+        if (const auto c = j.facultatif("corrections")) {
+            if (const auto t = c->facultatif("thermique")) e.corrections.thermique = CorrectionMensuelle{facteurs(*t)};
+            if (const auto s = c->facultatif("salissure")) e.corrections.salissure = CorrectionMensuelle{facteurs(*s)};
+        }
+    }
+    const auto champ = j.membre("champ");
+    e.champ.pr = nombreOuNaN(champ, "pr");
+    e.champ.conventionPr = champ.texte("conventionPr");
+    e.champ.inclinaisonDeg = champ.contient("inclinaisonDeg") ? nombreOuNaN(champ, "inclinaisonDeg") : 0;
+    e.champ.degradationAnnuelle = nombreOuNaN(champ, "degradationAnnuelle");
+    if (const auto p = champ.facultatif("plan"))
+        e.champ.plan = PlanPoa{nombreOuNaN(*p, "latitudeDeg"), nombreOuNaN(*p, "orientationDeg"),
+                               nombreOuNaN(*p, "fractionDiffuse"), nombreOuNaN(*p, "albedo")};
+    const auto charge = j.membre("charge");
+    const auto postes = charge.membre("postes");
+    for (std::size_t i = 0; i < postes.taille(); ++i) {
+        const auto p = postes.element(i);
+        e.charge.postes.push_back({p.texte("nom"), nombreOuNaN(p, "energieJourKwh"), nombres(p.membre("profil24"))});
+    }
+    e.charge.facteurParMois = nombres(charge.membre("facteurParMois"));
+    e.charge.croissance.facteurParAnnee = nombres(charge.membre("croissance").membre("facteurParAnnee"));
+    const auto s = j.membre("stockage");
+    e.stockage.etaCharge = nombreOuNaN(s, "etaCharge");
+    e.stockage.etaDecharge = nombreOuNaN(s, "etaDecharge");
+    e.stockage.profondeurDecharge = nombreOuNaN(s, "profondeurDecharge");
+    e.stockage.vieillissementAnnuel = nombreOuNaN(s, "vieillissementAnnuel");
+    e.stockage.puissanceChargeMaxKw = nombreOptionnel(s, "puissanceChargeMaxKw");
+    e.stockage.puissanceDechargeMaxKw = nombreOptionnel(s, "puissanceDechargeMaxKw");
+    if (const auto g = j.facultatif("groupe"))
+        e.groupe = GroupeEntrees{nombreOuNaN(*g, "puissanceKw"), nombreOuNaN(*g, "chargeMinimale"),
+                                 nombreOuNaN(*g, "disponibilite")};
+    const auto grille = j.membre("grille");
+    e.grille.champsKwc = nombres(grille.membre("champsKwc"));
+    e.grille.stockagesKwh = nombres(grille.membre("stockagesKwh"));
+    const auto cible = j.membre("cible");
+    e.cible.lpsp = nombreOuNaN(cible, "lpsp");
+    e.cible.lpspPuissance = nombreOptionnel(cible, "lpspPuissance");
+    const auto sel = j.membre("selection");
+    e.selection.coutParKwc = nombreOuNaN(sel, "coutParKwc");
+    e.selection.coutParKwhUtile = nombreOuNaN(sel, "coutParKwhUtile");
+    e.selection.margeCransRecommandation = nombreOptionnel(sel, "margeCransRecommandation");
+    if (j.contient("echellesCharge")) e.echellesCharge = nombres(j.membre("echellesCharge"));
+    return e;
 }
 
 }  // namespace
 
 EntreesMoteur entreesDepuisJson(const json& j, const FichierRessource* fichier) {
-    if (!j.is_object()) illisible("entrees", "objet");
-    EntreesMoteur e;
-    e.horizon.annees = nombre(membre(j, "horizon", "entrees"), "annees", "horizon");
-    if (fichier) {
-        e.ressource = fichier->ressource;
-        e.corrections = fichier->corrections;
-    } else {
-        e.ressource = ressource(membre(j, "ressource", "entrees"));
+    try {
+        return lireEntrees(LecteurJson(j, "entrees"), fichier);
+    } catch (const JsonNonConforme& e) {
+        throw ErreurEntree("ARGUMENTS_INVALIDES",
+                           "Entrée du moteur illisible : " + e.chemin() + ", " + e.attendu() + ".",
+                           json{{"chemin", e.chemin()}});
     }
-    if (!fichier && present(j, "corrections")) {
-        const json& c = j["corrections"];
-        if (present(c, "thermique"))
-            e.corrections.thermique = CorrectionMensuelle{
-                present(c["thermique"], "facteurs") ? nombres(c["thermique"]["facteurs"], "corrections.thermique.facteurs")
-                                                    : std::vector<double>{}};
-        if (present(c, "salissure"))
-            e.corrections.salissure = CorrectionMensuelle{
-                present(c["salissure"], "facteurs") ? nombres(c["salissure"]["facteurs"], "corrections.salissure.facteurs")
-                                                    : std::vector<double>{}};
-    }
-    const json& champ = membre(j, "champ", "entrees");
-    e.champ.pr = nombre(champ, "pr", "champ");
-    e.champ.conventionPr = texte(champ, "conventionPr", "champ");
-    e.champ.inclinaisonDeg = champ.contains("inclinaisonDeg") ? nombre(champ, "inclinaisonDeg", "champ") : 0;
-    e.champ.degradationAnnuelle = nombre(champ, "degradationAnnuelle", "champ");
-    if (present(champ, "plan")) {
-        const json& p = champ["plan"];
-        e.champ.plan = PlanPoa{nombre(p, "latitudeDeg", "champ.plan"), nombre(p, "orientationDeg", "champ.plan"),
-                               nombre(p, "fractionDiffuse", "champ.plan"), nombre(p, "albedo", "champ.plan")};
-    }
-    const json& charge = membre(j, "charge", "entrees");
-    const json& postes = membre(charge, "postes", "charge");
-    if (!postes.is_array()) illisible("charge.postes", "liste");
-    for (const json& p : postes)
-        e.charge.postes.push_back({texte(p, "nom", "charge.postes"), nombre(p, "energieJourKwh", "charge.postes"),
-                                   nombres(membre(p, "profil24", "charge.postes"), "charge.postes.profil24")});
-    e.charge.facteurParMois = nombres(membre(charge, "facteurParMois", "charge"), "charge.facteurParMois");
-    e.charge.croissance.facteurParAnnee =
-        nombres(membre(membre(charge, "croissance", "charge"), "facteurParAnnee", "charge.croissance"),
-                "charge.croissance.facteurParAnnee");
-    const json& s = membre(j, "stockage", "entrees");
-    e.stockage.etaCharge = nombre(s, "etaCharge", "stockage");
-    e.stockage.etaDecharge = nombre(s, "etaDecharge", "stockage");
-    e.stockage.profondeurDecharge = nombre(s, "profondeurDecharge", "stockage");
-    e.stockage.vieillissementAnnuel = nombre(s, "vieillissementAnnuel", "stockage");
-    e.stockage.puissanceChargeMaxKw = nombreOptionnel(s, "puissanceChargeMaxKw", "stockage");
-    e.stockage.puissanceDechargeMaxKw = nombreOptionnel(s, "puissanceDechargeMaxKw", "stockage");
-    if (present(j, "groupe")) {
-        const json& g = j["groupe"];
-        e.groupe = GroupeEntrees{nombre(g, "puissanceKw", "groupe"), nombre(g, "chargeMinimale", "groupe"),
-                                 nombre(g, "disponibilite", "groupe")};
-    }
-    const json& grille = membre(j, "grille", "entrees");
-    e.grille.champsKwc = nombres(membre(grille, "champsKwc", "grille"), "grille.champsKwc");
-    e.grille.stockagesKwh = nombres(membre(grille, "stockagesKwh", "grille"), "grille.stockagesKwh");
-    const json& cible = membre(j, "cible", "entrees");
-    e.cible.lpsp = nombre(cible, "lpsp", "cible");
-    e.cible.lpspPuissance = nombreOptionnel(cible, "lpspPuissance", "cible");
-    const json& sel = membre(j, "selection", "entrees");
-    e.selection.coutParKwc = nombre(sel, "coutParKwc", "selection");
-    e.selection.coutParKwhUtile = nombre(sel, "coutParKwhUtile", "selection");
-    e.selection.margeCransRecommandation = nombreOptionnel(sel, "margeCransRecommandation", "selection");
-    if (j.contains("echellesCharge")) e.echellesCharge = nombres(j["echellesCharge"], "echellesCharge");
-    return e;
 }
 
 namespace {

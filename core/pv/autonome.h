@@ -21,6 +21,7 @@ inline constexpr int heuresSoir = 5;   // 18 h à 22 h
 std::array<double, 24> profil24Moment(const std::string& moment);
 double partNuitMoment(const std::string& moment);
 
+// Nom de type imposé par le contrat de l'étude PV, d'où l'anglais.
 struct PresetBatterie {
     double profondeurDecharge;
     double rendementBatterie;  // aller-retour

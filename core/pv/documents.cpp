@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "commun/erreurs.h"
+#include "commun/lecteur_json.h"
 
 namespace merivo::pv {
 
@@ -24,74 +24,21 @@ constexpr std::array<LignePrix, 4> prixAutonome{{
     {"GNF", {7740000, 3440000, 2580000, 3440}},
 }};
 
-[[noreturn]] void refuser(const std::string& chemin, const std::string& attendu) {
-    throw ErreurEtude("FICHIER_INVALIDE", "Étude invalide : " + chemin + " — " + attendu + " attendu.");
-}
-
-const json& membre(const json& j, const char* cle, const std::string& chemin) {
-    if (!j.is_object()) refuser(chemin, "un objet");
-    auto it = j.find(cle);
-    if (it == j.end()) refuser(chemin + "." + cle, "un membre présent");
-    return *it;
-}
-
-double nombre(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_number()) refuser(chemin + "." + cle, "un nombre");
-    return v.get<double>();
-}
-
-std::optional<double> nombreOuNull(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_number()) refuser(chemin + "." + cle, "un nombre ou null");
-    return v.get<double>();
-}
-
-// Membre facultatif : absent (ou null) se lit comme absent, jamais comme 0.
-std::optional<double> nombreFacultatif(const json& j, const char* cle, const std::string& chemin) {
-    auto it = j.find(cle);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_number()) refuser(chemin + "." + cle, "un nombre");
-    return it->get<double>();
-}
-
-std::string texte(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_string()) refuser(chemin + "." + cle, "un texte");
-    return v.get<std::string>();
-}
-
-bool booleen(const json& j, const char* cle, const std::string& chemin) {
-    const auto& v = membre(j, cle, chemin);
-    if (!v.is_boolean()) refuser(chemin + "." + cle, "un booléen");
-    return v.get<bool>();
-}
-
-std::string enumeration(const json& j, const char* cle, const std::string& chemin,
-                        std::initializer_list<const char*> valeurs) {
-    auto v = texte(j, cle, chemin);
-    for (auto* p : valeurs)
-        if (v == p) return v;
-    std::string liste;
-    for (auto* p : valeurs) liste += (liste.empty() ? "" : ", ") + std::string("\"") + p + "\"";
-    refuser(chemin + "." + cle, "une valeur parmi " + liste);
-}
-
 json nombreOuNullJson(const std::optional<double>& x) { return x ? json(*x) : json(nullptr); }
 
-SiteEtudePv lireSite(const json& j, const std::string& chemin) {
+SiteEtudePv lireSite(const LecteurJson& j) {
     SiteEtudePv s;
-    s.nom = texte(j, "nom", chemin);
-    s.latitudeDeg = nombreOuNull(j, "latitudeDeg", chemin);
-    s.longitudeDeg = nombreOuNull(j, "longitudeDeg", chemin);
-    if (auto it = j.find("sousPrefecture"); it != j.end()) {
-        if (it->is_null())
+    s.nom = j.texte("nom");
+    s.latitudeDeg = j.nombreOuNull("latitudeDeg");
+    s.longitudeDeg = j.nombreOuNull("longitudeDeg");
+    if (j.contient("sousPrefecture")) {
+        const auto sp = j.membre("sousPrefecture");
+        if (sp.estNull())
             s.sousPrefecture = std::optional<std::string>{};
-        else if (it->is_string())
-            s.sousPrefecture = std::optional<std::string>{it->get<std::string>()};
+        else if (sp.valeur().is_string())
+            s.sousPrefecture = std::optional<std::string>{sp.texte()};
         else
-            refuser(chemin + ".sousPrefecture", "un texte ou null");
+            sp.refuser("texte ou null attendu");
     }
     return s;
 }
@@ -105,9 +52,7 @@ ordered_json ecrireSite(const SiteEtudePv& s) {
     return o;
 }
 
-PlanPanneaux lirePlan(const json& j, const std::string& chemin) {
-    return {nombre(j, "inclinaisonDeg", chemin), nombre(j, "orientationDeg", chemin)};
-}
+PlanPanneaux lirePlan(const LecteurJson& j) { return {j.nombre("inclinaisonDeg"), j.nombre("orientationDeg")}; }
 
 ordered_json ecrirePlan(const PlanPanneaux& p) {
     ordered_json o;
@@ -116,10 +61,23 @@ ordered_json ecrirePlan(const PlanPanneaux& p) {
     return o;
 }
 
-std::optional<RessourcePv> lireRessourceNullable(const json& j, const std::string& chemin) {
-    const auto& v = membre(j, "ressource", chemin);
-    if (v.is_null()) return std::nullopt;
-    return ressourcePvDepuisJson(v, chemin + ".ressource");
+RessourcePv lireRessource(const LecteurJson& j) {
+    RessourcePv r;
+    const auto hep = j.membre("hepParMois");
+    if (hep.taille() != 12) hep.refuser("liste de 12 nombres attendue");
+    r.hepParMois = hep.nombres();
+    if (const auto t = j.membre("temperatures"); !t.estNull())
+        r.temperatures = TemperaturesSite{t.nombre("froidC"), t.nombre("chaudC")};
+    r.mode = j.parmi("mode", {"cale", "brut"});
+    r.fractionDiffuse = j.nombreFacultatif("fractionDiffuse");
+    if (const auto base = j.facultatif("base")) r.base = base->texte();
+    return r;
+}
+
+std::optional<RessourcePv> lireRessourceNullable(const LecteurJson& j) {
+    const auto v = j.membre("ressource");
+    if (v.estNull()) return std::nullopt;
+    return lireRessource(v);
 }
 
 bool chiffreHexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -147,13 +105,12 @@ bool estUuid(const std::string& t) {
             variante == 'B');
 }
 
-std::optional<PartageEtude> lirePartage(const json& j, const std::string& chemin) {
-    auto it = j.find("partage");
-    if (it == j.end()) return std::nullopt;
-    const auto c = chemin + ".partage";
-    auto uid = texte(*it, "uid", c);
-    if (!estUuid(uid)) refuser(c + ".uid", "un UUID");
-    return PartageEtude{std::move(uid), booleen(*it, "confidentielle", c)};
+std::optional<PartageEtude> lirePartage(const LecteurJson& j) {
+    if (!j.contient("partage")) return std::nullopt;
+    const auto p = j.membre("partage");
+    auto uid = p.texte("uid");
+    if (!estUuid(uid)) p.membre("uid").refuser("UUID attendu");
+    return PartageEtude{std::move(uid), p.booleen("confidentielle")};
 }
 
 void ecrirePartage(ordered_json& o, const std::optional<PartageEtude>& p) {
@@ -209,27 +166,6 @@ SaisiePvChamp saisiePvChampParDefaut() {
     return s;
 }
 
-RessourcePv ressourcePvDepuisJson(const json& j, const std::string& chemin) {
-    RessourcePv r;
-    const auto& hep = membre(j, "hepParMois", chemin);
-    if (!hep.is_array() || hep.size() != 12) refuser(chemin + ".hepParMois", "un tableau de 12 nombres");
-    for (auto& v : hep) {
-        if (!v.is_number()) refuser(chemin + ".hepParMois", "un tableau de 12 nombres");
-        r.hepParMois.push_back(v.get<double>());
-    }
-    const auto& t = membre(j, "temperatures", chemin);
-    if (!t.is_null())
-        r.temperatures = TemperaturesSite{nombre(t, "froidC", chemin + ".temperatures"),
-                                          nombre(t, "chaudC", chemin + ".temperatures")};
-    r.mode = enumeration(j, "mode", chemin, {"cale", "brut"});
-    r.fractionDiffuse = nombreFacultatif(j, "fractionDiffuse", chemin);
-    if (auto it = j.find("base"); it != j.end() && !it->is_null()) {
-        if (!it->is_string()) refuser(chemin + ".base", "un texte");
-        r.base = it->get<std::string>();
-    }
-    return r;
-}
-
 ordered_json versJson(const RessourcePv& r) {
     ordered_json o;
     o["hepParMois"] = r.hepParMois;
@@ -247,36 +183,32 @@ ordered_json versJson(const RessourcePv& r) {
     return o;
 }
 
-SaisiePvAutonome saisiePvAutonomeDepuisJson(const json& j) {
-    const std::string c = "saisie";
-    if (!j.is_object()) refuser(c, "un objet");
+SaisiePvAutonome saisiePvAutonomeDepuisJson(const json& document, const std::string& racine) {
+    const LecteurJson j(document, racine);
     SaisiePvAutonome s;
-    s.site = lireSite(membre(j, "site", c), c + ".site");
-    s.plan = lirePlan(membre(j, "plan", c), c + ".plan");
-    s.ressource = lireRessourceNullable(j, c);
-    const auto& apps = membre(j, "appareils", c);
-    if (!apps.is_array()) refuser(c + ".appareils", "un tableau");
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-        const auto ca = c + ".appareils[" + std::to_string(i) + "]";
-        const auto& a = apps[i];
+    s.site = lireSite(j.membre("site"));
+    s.plan = lirePlan(j.membre("plan"));
+    s.ressource = lireRessourceNullable(j);
+    const auto apps = j.membre("appareils");
+    for (std::size_t i = 0; i < apps.taille(); ++i) {
+        const auto a = apps.element(i);
         Appareil x;
-        x.nom = texte(a, "nom", ca);
-        x.puissanceW = nombre(a, "puissanceW", ca);
-        x.heuresParJour = nombre(a, "heuresParJour", ca);
-        x.quantite = nombre(a, "quantite", ca);
+        x.nom = a.texte("nom");
+        x.puissanceW = a.nombre("puissanceW");
+        x.heuresParJour = a.nombre("heuresParJour");
+        x.quantite = a.nombre("quantite");
         // Un fichier d'avant les moments d'usage se lit « jour et nuit ».
-        x.moment = a.contains("moment") ? enumeration(a, "moment", ca, {"jour", "soir", "jour_nuit"}) : "jour_nuit";
-        x.partNuit = nombreFacultatif(a, "partNuit", ca);
+        x.moment = a.contient("moment") ? a.parmi("moment", {"jour", "soir", "jour_nuit"}) : "jour_nuit";
+        x.partNuit = a.nombreFacultatif("partNuit");
         s.appareils.push_back(std::move(x));
     }
-    s.joursAutonomie = nombre(j, "joursAutonomie", c);
-    s.batterie = enumeration(j, "batterie", c, {"lithium", "plomb"});
-    s.moduleWc = nombre(j, "moduleWc", c);
-    s.monnaie = enumeration(j, "monnaie", c, {"GNF", "USD", "EUR", "XOF"});
-    const auto& k = membre(j, "couts", c);
-    s.couts = {nombre(k, "kwcInstalle", c + ".couts"), nombre(k, "kwhBatterie", c + ".couts"),
-               nombre(k, "onduleurParKw", c + ".couts"), nombre(k, "kwhEvite", c + ".couts")};
-    s.partage = lirePartage(j, c);
+    s.joursAutonomie = j.nombre("joursAutonomie");
+    s.batterie = j.parmi("batterie", {"lithium", "plomb"});
+    s.moduleWc = j.nombre("moduleWc");
+    s.monnaie = j.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"});
+    const auto k = j.membre("couts");
+    s.couts = {k.nombre("kwcInstalle"), k.nombre("kwhBatterie"), k.nombre("onduleurParKw"), k.nombre("kwhEvite")};
+    s.partage = lirePartage(j);
     return s;
 }
 
@@ -310,50 +242,41 @@ ordered_json versJson(const SaisiePvAutonome& s) {
     return o;
 }
 
-SaisiePvChamp saisiePvChampDepuisJson(const json& j) {
-    const std::string c = "saisie";
-    if (!j.is_object()) refuser(c, "un objet");
+SaisiePvChamp saisiePvChampDepuisJson(const json& document, const std::string& racine) {
+    const LecteurJson j(document, racine);
     SaisiePvChamp s;
-    s.site = lireSite(membre(j, "site", c), c + ".site");
-    s.plan = lirePlan(membre(j, "plan", c), c + ".plan");
-    s.ressource = lireRessourceNullable(j, c);
-    s.kWcCible = nombre(j, "kWcCible", c);
-    const auto& t = membre(j, "temperaturesSaisies", c);
-    s.temperaturesSaisies = {nombre(t, "tMinC", c + ".temperaturesSaisies"),
-                             nombre(t, "tMaxC", c + ".temperaturesSaisies")};
-    s.hseMoyenneSaisie = nombre(j, "hseMoyenneSaisie", c);
-    const auto& m = membre(j, "module", c);
-    const auto cm = c + ".module";
-    s.module = {nombre(m, "puissanceCreteW", cm),  nombre(m, "vocV", cm),
-                nombre(m, "iscA", cm),             nombre(m, "vmpV", cm),
-                nombre(m, "impA", cm),             nombre(m, "betaVocPctParC", cm),
-                nombre(m, "betaVmpPctParC", cm),   nombreFacultatif(m, "noctC", cm),
-                nombreFacultatif(m, "fusibleMaxA", cm), nombreFacultatif(m, "gammaPmaxPctParC", cm)};
-    const auto& d = membre(j, "onduleur", c);
-    const auto cd = c + ".onduleur";
-    s.onduleur = {nombre(d, "puissanceAcNomW", cd), nombre(d, "tensionDcMaxV", cd),  nombre(d, "mpptMinV", cd),
-                  nombre(d, "mpptMaxV", cd),        nombre(d, "courantMpptMaxA", cd), nombre(d, "nombreMppt", cd),
-                  nombre(d, "puissanceDcMaxW", cd)};
-    const auto& p = membre(j, "pertes", c);
-    if (!p.is_array()) refuser(c + ".pertes", "un tableau");
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const auto cp = c + ".pertes[" + std::to_string(i) + "]";
-        s.pertes.push_back({texte(p[i], "cle", cp), nombre(p[i], "fraction", cp)});
-    }
-    const auto& n = membre(j, "nomenclature", c);
-    const auto cn = c + ".nomenclature";
-    s.nomenclature = {nombre(n, "longueurStringM", cn),
-                      nombre(n, "longueurPrincipalDcM", cn),
-                      nombre(n, "longueurAcM", cn),
-                      nombre(n, "chuteMaxDcPct", cn),
-                      nombre(n, "chuteMaxAcPct", cn),
-                      enumeration(n, "materiau", cn, {"cuivre", "aluminium"}),
-                      nombre(n, "tensionAcV", cn),
-                      booleen(n, "triphase", cn),
-                      nombre(n, "facteurDeratage", cn),
-                      nombre(n, "longueurModuleM", cn),
-                      nombre(n, "largeurModuleM", cn)};
-    s.partage = lirePartage(j, c);
+    s.site = lireSite(j.membre("site"));
+    s.plan = lirePlan(j.membre("plan"));
+    s.ressource = lireRessourceNullable(j);
+    s.kWcCible = j.nombre("kWcCible");
+    const auto t = j.membre("temperaturesSaisies");
+    s.temperaturesSaisies = {t.nombre("tMinC"), t.nombre("tMaxC")};
+    s.hseMoyenneSaisie = j.nombre("hseMoyenneSaisie");
+    const auto m = j.membre("module");
+    s.module = {m.nombre("puissanceCreteW"),       m.nombre("vocV"),
+                m.nombre("iscA"),                  m.nombre("vmpV"),
+                m.nombre("impA"),                  m.nombre("betaVocPctParC"),
+                m.nombre("betaVmpPctParC"),        m.nombreFacultatif("noctC"),
+                m.nombreFacultatif("fusibleMaxA"), m.nombreFacultatif("gammaPmaxPctParC")};
+    const auto d = j.membre("onduleur");
+    s.onduleur = {d.nombre("puissanceAcNomW"), d.nombre("tensionDcMaxV"),   d.nombre("mpptMinV"),
+                  d.nombre("mpptMaxV"),        d.nombre("courantMpptMaxA"), d.nombre("nombreMppt"),
+                  d.nombre("puissanceDcMaxW")};
+    const auto p = j.membre("pertes");
+    for (std::size_t i = 0; i < p.taille(); ++i) s.pertes.push_back({p.element(i).texte("cle"), p.element(i).nombre("fraction")});
+    const auto n = j.membre("nomenclature");
+    s.nomenclature = {n.nombre("longueurStringM"),
+                      n.nombre("longueurPrincipalDcM"),
+                      n.nombre("longueurAcM"),
+                      n.nombre("chuteMaxDcPct"),
+                      n.nombre("chuteMaxAcPct"),
+                      n.parmi("materiau", {"cuivre", "aluminium"}),
+                      n.nombre("tensionAcV"),
+                      n.booleen("triphase"),
+                      n.nombre("facteurDeratage"),
+                      n.nombre("longueurModuleM"),
+                      n.nombre("largeurModuleM")};
+    s.partage = lirePartage(j);
     return s;
 }
 

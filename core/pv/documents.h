@@ -141,13 +141,13 @@ SaisiePvChamp saisiePvChampParDefaut();
 
 // Lecture et écriture JSON, dans l'ordre des membres du document. La lecture
 // contrôle les types (nombres, énumérations, 12 valeurs mensuelles) et lève
-// ErreurEtude FICHIER_INVALIDE avec le chemin du membre fautif ; elle ne borne
-// pas les nombres : la valeur saisie est gardée telle quelle.
-SaisiePvAutonome saisiePvAutonomeDepuisJson(const nlohmann::json& j);
-SaisiePvChamp saisiePvChampDepuisJson(const nlohmann::json& j);
+// JsonNonConforme avec le chemin du membre fautif sous `racine` ; l'appelant
+// en fait l'erreur de son contexte (argument de la vue, fichier d'étude).
+// Elle ne borne pas les nombres : la valeur saisie est gardée telle quelle.
+SaisiePvAutonome saisiePvAutonomeDepuisJson(const nlohmann::json& j, const std::string& racine = "saisie");
+SaisiePvChamp saisiePvChampDepuisJson(const nlohmann::json& j, const std::string& racine = "saisie");
 nlohmann::ordered_json versJson(const SaisiePvAutonome& s);
 nlohmann::ordered_json versJson(const SaisiePvChamp& s);
 nlohmann::ordered_json versJson(const RessourcePv& r);
-RessourcePv ressourcePvDepuisJson(const nlohmann::json& j, const std::string& chemin = "ressource");
 
 }  // namespace merivo::pv

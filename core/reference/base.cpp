@@ -14,7 +14,8 @@ using json = nlohmann::json;
 template <std::size_t N>
 std::array<double, N> lireTableau(const json& j, const char* cle) {
     const auto& v = j.at(cle);
-    if (!v.is_array() || v.size() != N) throw ErreurSimple(std::string("base : ") + cle + " doit avoir 12 valeurs");
+    if (!v.is_array() || v.size() != N) throw ErreurDonnees("DONNEES_ENDOMMAGEES", std::string("Base des sous-préfectures illisible : ") + cle +
+                                                              " doit avoir 12 valeurs.");
     std::array<double, N> sortie{};
     for (std::size_t i = 0; i < N; ++i) sortie[i] = v[i].get<double>();
     return sortie;
@@ -78,14 +79,15 @@ BaseSousPrefectures lireBaseSousPrefectures(std::string_view texte) {
     } catch (const json::exception& e) {
         // La base est incorporée : une erreur ici est une faute de construction,
         // jamais une donnée de l'utilisateur.
-        throw ErreurSimple(std::string("base des sous-préfectures illisible : ") + e.what());
+        throw ErreurDonnees("DONNEES_ENDOMMAGEES", std::string("Base des sous-préfectures illisible : ") + e.what());
     }
 }
 
 const BaseSousPrefectures& baseSousPrefectures() {
     static const BaseSousPrefectures base = [] {
         const auto octets = donneeEmbarquee("/reference/base-sous-prefectures.json");
-        if (!octets) throw ErreurSimple("base des sous-préfectures absente des données incorporées");
+        if (!octets)
+            throw ErreurDonnees("DONNEES_ENDOMMAGEES", "La base des sous-préfectures manque aux données incorporées.");
         return lireBaseSousPrefectures(
             std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
     }();

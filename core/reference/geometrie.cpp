@@ -19,7 +19,7 @@ struct FichierGeometrie {
 const FichierGeometrie& fichierGeometrie() {
     static const FichierGeometrie fichier = [] {
         const auto octets = donneeEmbarquee("/reference/geometrie-pays.json");
-        if (!octets) throw ErreurSimple("géométrie du pays absente des données incorporées");
+        if (!octets) throw ErreurDonnees("DONNEES_ENDOMMAGEES", "La géométrie du pays manque aux données incorporées.");
         try {
             // Ordonné : l'ordre des sous-préfectures est celui du fichier.
             const auto j = nlohmann::ordered_json::parse(octets->begin(), octets->end());
@@ -35,7 +35,7 @@ const FichierGeometrie& fichierGeometrie() {
             f.contourDomaine = j.at("contourDomaine").get<std::string>();
             return f;
         } catch (const nlohmann::json::exception& e) {
-            throw ErreurSimple(std::string("géométrie du pays illisible : ") + e.what());
+            throw ErreurDonnees("DONNEES_ENDOMMAGEES", std::string("Géométrie du pays illisible : ") + e.what());
         }
     }();
     return fichier;

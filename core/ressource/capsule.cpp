@@ -175,7 +175,7 @@ CacheCapsules::Cle CacheCapsules::decoderPoignee(std::string_view p) const {
     const SousPrefecture* sp = nullptr;
     if (b != std::string_view::npos && p.substr(0, a) == edition_) sp = trouver(p.substr(a + 1, b - a - 1));
     const auto mode = b == std::string_view::npos ? std::string_view() : p.substr(b + 1);
-    if (!sp || (mode != "cale" && mode != "brut")) throw ErreurSimple("capsule inconnue : " + std::string(p));
+    if (!sp || (mode != "cale" && mode != "brut")) throw capsuleInconnue(p);
     return {sp, mode == "cale"};
 }
 

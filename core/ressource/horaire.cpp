@@ -43,6 +43,10 @@ unsigned moisDepuisJours(std::int64_t z) {
     return mp < 10 ? mp + 3 : mp - 9;
 }
 
+// Un membre gzip illisible est une donnée endommagée : le message reste celui
+// du décompresseur, préfixé de « gzip : ».
+ErreurDonnees membreCorrompu(const std::string& raison) { return ErreurDonnees("DONNEES_ENDOMMAGEES", "gzip : " + raison); }
+
 }  // namespace
 
 std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octets, std::size_t plafondOctets) {
@@ -50,11 +54,11 @@ std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octet
         return std::vector<std::uint8_t>(octets.begin(), octets.end());
     const std::size_t vus = std::min(octets.size(), enteteGzip.size());
     if (!std::equal(enteteGzip.begin(), enteteGzip.begin() + static_cast<std::ptrdiff_t>(vus), octets.begin()))
-        throw ErreurSimple("gzip : en-tête inattendu");
-    if (octets.size() < enteteGzip.size() + 8) throw ErreurSimple("gzip : membre tronqué");
+        throw membreCorrompu("en-tête inattendu");
+    if (octets.size() < enteteGzip.size() + 8) throw membreCorrompu("membre tronqué");
 
     z_stream flux{};
-    if (inflateInit2(&flux, -MAX_WBITS) != Z_OK) throw ErreurSimple("gzip : initialisation impossible");
+    if (inflateInit2(&flux, -MAX_WBITS) != Z_OK) throw ErreurInterne("Le décompresseur gzip n'a pas pu démarrer.");
     std::vector<std::uint8_t> sortie;
     sortie.reserve(std::min<std::size_t>(plafondOctets, 1u << 20));
     const std::size_t corps = octets.size() - enteteGzip.size();
@@ -75,26 +79,26 @@ std::vector<std::uint8_t> decompresserSiGzip(std::span<const std::uint8_t> octet
             const std::string raison =
                 rc == Z_BUF_ERROR ? "membre tronqué" : flux.msg ? flux.msg : "données corrompues";
             inflateEnd(&flux);
-            throw ErreurSimple("gzip : " + raison);
+            throw membreCorrompu(raison);
         }
         if (flux.avail_in == 0 && flux.avail_out != 0) {
             inflateEnd(&flux);
-            throw ErreurSimple("gzip : membre tronqué");
+            throw membreCorrompu("membre tronqué");
         }
     }
     const std::size_t consommes = corps - flux.avail_in;
     inflateEnd(&flux);
     if (rc != Z_STREAM_END || sortie.size() > plafondOctets)
-        throw ErreurSimple("gzip : contenu décompressé au-delà de " + std::to_string(plafondOctets) + " octets");
+        throw membreCorrompu("contenu décompressé au-delà de " + std::to_string(plafondOctets) + " octets");
     // Fin du membre : CRC-32 puis longueur modulo 2^32, et rien après.
     const std::uint8_t* fin = octets.data() + enteteGzip.size() + consommes;
     const std::size_t reste = corps - consommes;
-    if (reste < 8) throw ErreurSimple("gzip : membre tronqué");
-    if (reste > 8) throw ErreurSimple("gzip : données après le membre");
+    if (reste < 8) throw membreCorrompu("membre tronqué");
+    if (reste > 8) throw membreCorrompu("données après le membre");
     const auto crc = static_cast<std::uint32_t>(crc32(0L, sortie.data(), static_cast<uInt>(sortie.size())));
-    if (lireU32(fin) != crc) throw ErreurSimple("gzip : somme de contrôle CRC-32 différente");
+    if (lireU32(fin) != crc) throw membreCorrompu("somme de contrôle CRC-32 différente");
     if (lireU32(fin + 4) != static_cast<std::uint32_t>(sortie.size()))
-        throw ErreurSimple("gzip : longueur déclarée différente");
+        throw membreCorrompu("longueur déclarée différente");
     return sortie;
 }
 
@@ -120,14 +124,14 @@ SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const Mai
     std::vector<std::uint8_t> contenu;
     try {
         contenu = decompresserSiGzip(octets, 2 * attendu + 4);
-    } catch (const ErreurSimple& e) {
-        throw ErreurSimple(prefixe + e.what());
+    } catch (const ErreurDonnees& e) {
+        throw ErreurDonnees(e.code(), prefixe + e.what());
     }
     if (contenu.size() != attendu)
-        throw ErreurSimple(prefixe + texteNombreJs(static_cast<double>(contenu.size()) / 4) + " heures au lieu de " +
-                           std::to_string(maille.heures));
+        throw ErreurDonnees("DONNEES_ENDOMMAGEES", prefixe + texteNombreJs(static_cast<double>(contenu.size()) / 4) +
+                                                       " heures au lieu de " + std::to_string(maille.heures));
     if (empreinteSha256(contenu) != maille.empreinte)
-        throw ErreurSimple(prefixe + "empreinte différente de celle de la base");
+        throw ErreurDonnees("DONNEES_ENDOMMAGEES", prefixe + "empreinte différente de celle de la base");
 
     // Origine : le premier jour du mois `debut` à 00:00 UTC.
     int annee = 0;
@@ -137,7 +141,7 @@ SerieHoraire decoderSerieHoraire(std::span<const std::uint8_t> octets, const Mai
                          std::from_chars(d.data(), d.data() + 4, annee).ptr == d.data() + 4 &&
                          std::from_chars(d.data() + 5, d.data() + 7, moisDebut).ptr == d.data() + 7 &&
                          moisDebut >= 1 && moisDebut <= 12;
-    if (!formeOk) throw ErreurSimple(prefixe + "début de série invalide : " + d);
+    if (!formeOk) throw ErreurDonnees("DONNEES_ENDOMMAGEES", prefixe + "début de série invalide : " + d);
 
     SerieHoraire s;
     const auto n = static_cast<std::size_t>(maille.heures);
@@ -165,7 +169,7 @@ CacheSeriesHoraires::CacheSeriesHoraires(const Mailles& mailles, Lecteur lecteur
 SerieHorairePartagee CacheSeriesHoraires::charger(const MailleHoraire& maille) const {
     const auto octets = lecteur_("/" + maille.fichier);
     // Un fichier incorporé absent répond comme une requête d'actif introuvable.
-    if (!octets) throw ErreurSimple("horaire " + maille.fichier + " : 404");
+    if (!octets) throw ErreurDonnees("FICHIER_ILLISIBLE", "horaire " + maille.fichier + " : 404");
     return std::make_shared<const SerieHoraire>(decoderSerieHoraire(*octets, maille));
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "commun/erreurs.h"
+
 namespace merivo {
 
 std::string texteNombreJs(double x) {
@@ -15,7 +17,7 @@ std::string texteNombreJs(double x) {
     char tampon[64];
     // to_chars donne la plus courte écriture qui se relit à l'identique.
     auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, std::fabs(x), std::chars_format::scientific);
-    if (ec != std::errc()) throw std::runtime_error("texteNombreJs : écriture impossible");
+    if (ec != std::errc()) throw ErreurInterne("Écriture d'un nombre impossible.");
     std::string_view sci(tampon, static_cast<std::size_t>(fin - tampon));
     const auto posE = sci.find('e');
     std::string chiffres;
@@ -60,12 +62,12 @@ double arrondiJs(double x) {
 }
 
 std::string decimalesArrondies(double valeurAbsolue, int decimales) {
-    if (decimales < 0 || decimales > 100) throw std::invalid_argument("decimales hors bornes");
+    if (decimales < 0 || decimales > 100) throw ErreurInterne("Nombre de décimales hors bornes : " + std::to_string(decimales) + ".");
     // Écriture décimale exacte de la valeur binaire (1074 chiffres suffisent).
     static thread_local char tampon[1500];
     auto [fin, ec] =
         std::to_chars(tampon, tampon + sizeof tampon, valeurAbsolue, std::chars_format::fixed, 1074);
-    if (ec != std::errc()) throw std::runtime_error("decimalesArrondies : écriture impossible");
+    if (ec != std::errc()) throw ErreurInterne("Écriture d'un nombre arrondi impossible.");
     std::string_view exact(tampon, static_cast<std::size_t>(fin - tampon));
     const auto point = exact.find('.');
     std::string entier(exact.substr(0, point));
@@ -187,7 +189,7 @@ double valeurLitteral(const Litteral& l) {
             v = ordre + e > 0 ? INFINITY : 0.0;
         }
     } else if (ec != std::errc() || fin != t.data() + t.size()) {
-        throw std::runtime_error("lecture de nombre : littéral mal normalisé");
+        throw ErreurInterne("Lecture d'un nombre impossible : littéral mal normalisé.");
     }
     return l.negatif ? -v : v;
 }

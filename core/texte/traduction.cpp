@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "commun/erreurs.h"
 #include "donnees/embarquees.h"
 #include "texte/nombre_js.h"
 
@@ -15,9 +16,10 @@ Catalogue chargerCatalogue() {
     for (auto espace : espacesCatalogue) {
         const std::string chemin = "/textes/fr/" + std::string(espace) + ".json";
         auto octets = donneeEmbarquee(chemin);
-        if (!octets) throw std::runtime_error("catalogue : " + chemin + " absent de l'exécutable");
+        if (!octets) throw ErreurDonnees("DONNEES_ENDOMMAGEES", "Catalogue de textes incomplet : " + chemin + " manque.");
         auto arbre = nlohmann::json::parse(octets->begin(), octets->end());
-        if (!arbre.is_object()) throw std::runtime_error("catalogue : " + chemin + " n'est pas un objet");
+        if (!arbre.is_object())
+            throw ErreurDonnees("DONNEES_ENDOMMAGEES", "Catalogue de textes illisible : " + chemin + " n'est pas un objet.");
         c.emplace(std::string(espace), std::move(arbre));
     }
     return c;

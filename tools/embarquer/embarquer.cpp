@@ -5,6 +5,7 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
             f.write(reinterpret_cast<const char*>(bloc.data()), static_cast<std::streamsize>(bloc.size()));
         }
         const std::string symbole = "merivo_bloc_" + nom;
+        // « donnees » donne tableDonnees(), comme tout nom de fonction du projet.
+        std::string nomCapitalise = nom;
+        if (!nomCapitalise.empty()) nomCapitalise[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(nomCapitalise[0])));
         ecrireSiChange(sortie.string() + ".S",
                        "    .section .rodata\n    .global " + symbole + "\n    .balign 16\n" + symbole +
                            ":\n    .incbin \"" + fs::absolute(sortie).string() + ".bloc\"\n"
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
                        "extern \"C\" const unsigned char " + symbole + "[];\n"
                        "namespace merivo {\nnamespace {\nconst EntreeEmbarquee entrees_" + nom + "[] = {\n" +
                            table + "    {\"\", 0u, 0u, 0u}\n};\n}  // namespace\n"
-                           "const TableEmbarquee& table_" + nom + "() {\n"
+                           "const TableEmbarquee& table" + nomCapitalise + "() {\n"
                            "    static const TableEmbarquee t{{entrees_" + nom + ", " +
                            std::to_string(entrees.size()) + "u}, " + symbole + ", " +
                            (brotli ? "true" : "false") + "};\n    return t;\n}\n}  // namespace merivo\n");

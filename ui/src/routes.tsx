@@ -3,6 +3,8 @@ import { RootLayout } from './cadre/RootLayout';
 import { pageParesseuse } from './cadre/pageParesseuse';
 import { EcranErreur, EcranIntrouvable } from './cadre/ecransRouteur';
 
+// Noms des routes, de l'arbre et du routeur imposés par le contrat des routes,
+// d'où l'anglais.
 export const RootRoute = createRootRoute({ component: RootLayout });
 
 // Le code de chaque page se charge la première fois que sa route s'affiche.
@@ -27,7 +29,23 @@ export const PvParticulierRoute = createRoute({
   component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
-export const routeTree = RootRoute.addChildren([IndexRoute, ParcoursRoute, PvBureauEtudesRoute, PvParticulierRoute]);
+// Page d'essai des pièces d'étude : elle n'existe que sous pilotage
+// automatique (navigator.webdriver, que le programme n'active qu'avec son
+// interrupteur de test) ; ailleurs son chemin est inconnu.
+export const EssaiEtudeRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-etude',
+  component: pageParesseuse(() => import('./essais/PageEssaiEtude'), 'PageEssaiEtude'),
+});
+const routesEssai = typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute] : [];
+
+export const routeTree = RootRoute.addChildren([
+  IndexRoute,
+  ParcoursRoute,
+  PvBureauEtudesRoute,
+  PvParticulierRoute,
+  ...routesEssai,
+]);
 
 export const router = createRouter({
   routeTree,

@@ -1,29 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
+#include "essai/dossier_essai.h"
 
 namespace {
 
 using merivo::ContexteAppel;
 using merivo::json;
+using merivo::Schema;
 
 class TableTest : public ::testing::Test {
 protected:
-    TableTest() : services("/tmp/merivo-table-essai") {
+    TableTest() : services(dossier.chemin()) {
         merivo::enregistrerToutesLesCommandes(table, services);
-        table.enregistrer("essai.echoue", [](const json&, merivo::Services&) -> json {
+        table.enregistrer("essai.echoue", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
             throw merivo::ErreurEtude("FICHIER_INVALIDE", "Fichier d'étude invalide.");
         });
-        table.enregistrer("essai.compte", [this](const json&, merivo::Services&) {
+        table.enregistrer("essai.compte", merivo::sansArguments(), [this](const json&, merivo::Services&) {
             ++executions;
             return json(executions);
+        });
+        table.enregistrer("essai.faute", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
+            return json::array().at(3);
         });
     }
     json appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
         return table.appeler(requete, ctx, services);
     }
+    essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
     int executions = 0;
@@ -34,8 +42,9 @@ TEST_F(TableTest, AllerRetour) {
     auto id = appeler(R"({"commande":"application.identite"})");
     EXPECT_EQ(id["ok"]["version"], "1.1.0");
     EXPECT_EQ(id["ok"]["nom"], "Merivo-3");
+    // Des arguments null valent un objet vide.
+    EXPECT_EQ(appeler(R"({"commande":"essai.compte","args":null})"), json::parse(R"({"ok":1})"));
 }
-
 
 TEST_F(TableTest, RefusSansExecution) {
     const std::string profonde =
@@ -54,6 +63,8 @@ TEST_F(TableTest, RefusSansExecution) {
         {R"({"commande":42})", {"main", merivo::origineApplication}, "REQUETE_MALFORMEE"},
         // Une imbrication profonde ferait déborder la pile à la lecture.
         {profonde.c_str(), {"main", merivo::origineApplication}, "REQUETE_MALFORMEE"},
+        {R"({"commande":"essai.compte","args":{"x":1}})", {"main", merivo::origineApplication}, "ARGUMENTS_INVALIDES"},
+        {R"({"commande":"essai.compte","args":[]})", {"main", merivo::origineApplication}, "ARGUMENTS_INVALIDES"},
     };
     for (auto& k : cas) {
         auto r = appeler(k.requete, k.ctx);
@@ -64,11 +75,126 @@ TEST_F(TableTest, RefusSansExecution) {
     EXPECT_EQ(executions, 0);
 }
 
-TEST_F(TableTest, ErreurDeDomaineTypee) {
+TEST_F(TableTest, ErreurDeDomaineTypeeEtFauteInterne) {
     auto r = appeler(R"({"commande":"essai.echoue"})");
     EXPECT_EQ(r["erreur"]["type"], "ErreurEtude");
     EXPECT_EQ(r["erreur"]["code"], "FICHIER_INVALIDE");
     EXPECT_EQ(r["erreur"]["message"], "Fichier d'étude invalide.");
+    // Un gestionnaire qui lit de travers n'accuse pas la vue : c'est une faute
+    // interne, pas un argument invalide.
+    r = appeler(R"({"commande":"essai.faute"})");
+    EXPECT_EQ(r["erreur"]["type"], "ErreurInterne");
+    EXPECT_EQ(r["erreur"]["code"], "FAUTE_INTERNE");
+}
+
+// Chaque commande du programme reçoit une forme d'arguments fausse : elle est
+// refusée avec le chemin de l'argument fautif, et son gestionnaire ne tourne
+// pas. Une commande ajoutée sans cas ici fait échouer l'essai.
+TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
+    struct Cas {
+        const char* commande;
+        json args;
+        const char* chemin;
+    };
+    const Cas cas[] = {
+        {"application.identite", {{"x", 1}}, "args.x"},
+        {"application.echo", json::array(), "args"},
+        {"journal.lire", {{"depuis", 3}}, "args.depuis"},
+        {"journal.ajouter", {{"niveau", "grave"}, {"source", "Application"}, {"message", "x"}}, "args.niveau"},
+        {"journal.vider", json::array({1}), "args"},
+        {"reference.base", {{"edition", "x"}}, "args.edition"},
+        {"reference.rechercher", {{"requete", "a"}, {"n", -1}}, "args.n"},
+        {"reference.geometrie", 12, "args"},
+        {"ressource.capsuleSousPrefecture", {{"pcode", "GN00100101"}, {"mode", "calé"}}, "args.mode"},
+        {"ressource.verdictSousPrefecture", {{"pcode", ""}}, "args.pcode"},
+        {"preferences.lire", {{"cle", "autre"}}, "args.cle"},
+        {"preferences.definir", {{"valeur", "dark"}}, "args.cle"},
+        {"coffre.etat", {{"motDePasse", "x"}}, "args.motDePasse"},
+        {"coffre.creer", {{"motDePasse", 12345678}}, "args.motDePasse"},
+        {"coffre.deverrouiller", json::object(), "args.motDePasse"},
+        {"coffre.verrouiller", {{"x", true}}, "args.x"},
+        {"coffre.reinitialiser", {{"x", true}}, "args.x"},
+        {"coffre.jetons", "x", "args"},
+        {"coffre.jetons.edition", {{"x", 1}}, "args.x"},
+        {"coffre.cleAcces.definir", {{"cle", "tavik_x"}}, "args.cle"},
+        {"coffre.jetonCalage.definir", {{"valeur", nullptr}}, "args.valeur"},
+        {"connexion.configuration", {{"x", 1}}, "args.x"},
+        {"connexion.sante", {{"x", 1}}, "args.x"},
+        {"connexion.edition", {{"x", 1}}, "args.x"},
+        {"connexion.formatCle", {{"cle", json::array()}}, "args.cle"},
+        {"connexion.rafraichir", {{"x", 1}}, "args.x"},
+        {"connexion.paysCourant", {{"x", 1}}, "args.x"},
+        {"ressource.modeCalage", {{"x", 1}}, "args.x"},
+        {"ressource.capsulePoint", {{"latitudeDeg", 9.5}, {"longitudeDeg", "-13"}}, "args.longitudeDeg"},
+        {"ressource.verdictPoint", {{"latitudeDeg", 9.5}}, "args.longitudeDeg"},
+        {"ressource.domaineCouverture", {{"x", 1}}, "args.x"},
+        {"ressource.reservesCalage", {{"x", 1}}, "args.x"},
+        {"pv.evaluer", {{"module", "minireseau"}, {"saisie", json::object()}}, "args.module"},
+        {"pv.simuler", {{"saisie", json::array()}}, "args.saisie"},
+        {"pv.annulerSimulation", {{"x", 1}}, "args.x"},
+        {"minireseau.calculer", {{"etude", "a"}, {"entrees", json::object()}, {"fichierRessource", 3}},
+         "args.fichierRessource"},
+        {"minireseau.annuler", {{"etude", 7}}, "args.etude"},
+    };
+
+    essai::DossierEssai dossier;
+    merivo::Services services(dossier.chemin());
+    merivo::TableCommandes programme;
+    merivo::enregistrerToutesLesCommandes(programme, services);
+
+    // La même table, chaque gestionnaire remplacé par un compteur : la forme
+    // déclarée est celle du programme, seul le corps change.
+    merivo::TableCommandes espion;
+    std::map<std::string, int> executions;
+    for (const auto& nom : programme.noms()) {
+        auto definition = *programme.definition(nom);
+        definition.gestionnaire = [&executions, nom](const json&, merivo::Services&) {
+            ++executions[nom];
+            return json(nullptr);
+        };
+        espion.enregistrer(std::move(definition));
+    }
+
+    std::set<std::string> eprouvees;
+    for (const auto& k : cas) {
+        eprouvees.insert(k.commande);
+        ASSERT_NE(programme.definition(k.commande), nullptr) << k.commande;
+        const auto r = espion.appeler(json{{"commande", k.commande}, {"args", k.args}}.dump(),
+                                      {"main", merivo::origineApplication}, services);
+        ASSERT_TRUE(r.contains("erreur")) << k.commande << " " << r;
+        EXPECT_EQ(r["erreur"]["type"], "ErreurEntree") << k.commande;
+        EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES") << k.commande;
+        EXPECT_EQ(r["erreur"]["chemin"], k.chemin) << k.commande;
+        const auto message = r["erreur"]["message"].get<std::string>();
+        EXPECT_NE(message.find(k.commande), std::string::npos) << message;
+        EXPECT_NE(message.find(k.chemin), std::string::npos) << message;
+    }
+    EXPECT_TRUE(executions.empty());
+    for (const auto& nom : programme.noms()) EXPECT_TRUE(eprouvees.count(nom)) << "commande sans cas : " << nom;
+}
+
+// Les arguments contrôlés sont ceux que lit le gestionnaire : les membres que
+// le schéma ne cite pas sont abandonnés, ceux qui valent null s'il manquent
+// sont posés.
+TEST(TableCommandes, LeGestionnaireLitLaValeurControlee) {
+    using namespace merivo::champs;
+    essai::DossierEssai dossier;
+    merivo::Services services(dossier.chemin());
+    merivo::TableCommandes table;
+    json recu;
+    table.enregistrer("essai.lire",
+                      Schema::objet({requis("n", Schema::entier(0, 10)), nullSiAbsent("t", Schema::texte().ouNull())}),
+                      [&recu](const json& args, merivo::Services&) {
+                          recu = args;
+                          return json(nullptr);
+                      });
+    const merivo::ContexteAppel ctx{"main", merivo::origineApplication};
+    ASSERT_TRUE(table.appeler(R"({"commande":"essai.lire","args":{"n":4.0,"autre":[1]}})", ctx, services).contains("ok"));
+    EXPECT_EQ(recu, json::parse(R"({"n":4.0,"t":null})"));
+    for (const char* fautif : {R"({"n":4.5})", R"({"n":11})", R"({"n":-1})", R"({"n":"4"})", R"({"n":1,"t":2})"}) {
+        const auto r = table.appeler(std::string(R"({"commande":"essai.lire","args":)") + fautif + "}", ctx, services);
+        EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES") << fautif;
+    }
 }
 
 }  // namespace

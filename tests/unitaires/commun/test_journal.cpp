@@ -10,6 +10,7 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/journal.h"
+#include "essai/dossier_essai.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(Journal, UnEcouteurPeutEcrireAuJournal) {
 
 class JournalPont : public ::testing::Test {
 protected:
-    JournalPont() : services("/tmp/merivo-journal-essai") {
+    JournalPont() : services(dossier.chemin()) {
         services.evenements.abonner([this](const std::string& nom, const json& d) { evenements.emplace_back(nom, d); });
         merivo::enregistrerToutesLesCommandes(table, services);
     }
@@ -105,6 +106,7 @@ protected:
         return table.appeler(json{{"commande", commande}, {"args", std::move(args)}}.dump(),
                              {"main", merivo::origineApplication}, services);
     }
+    essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
     std::vector<std::pair<std::string, json>> evenements;

@@ -8,7 +8,7 @@
 #include "connexion/coffre.h"
 #include "connexion/erreurs_connexion.h"
 #include "derivation_cle.h"
-#include "dossier_essai.h"
+#include "essai/dossier_essai.h"
 
 namespace {
 
@@ -161,10 +161,10 @@ TEST_F(CoffreTest, FichierAbimeDistingueDuMauvaisMotDePasse) {
 // pas d'ouvrir, et l'écriture suivante le répare.
 // Une dérivation rapide suffit ici : le format ne dépend pas d'Argon2.
 TEST(CoffreFormat, ToutOctetAltereEstDetecte) {
-    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> merivo::Verification {
         std::fill(sortie.begin(), sortie.end(), 0);
         for (std::size_t i = 0; i < mdp.size(); ++i) sortie[i % 32] ^= static_cast<std::uint8_t>(mdp[i] + i);
-        return std::nullopt;
+        return {};
     };
     essai::DossierEssai dossier;
     Coffre c(dossier.chemin(), rapide);
@@ -211,7 +211,7 @@ TEST_F(CoffreTest, LectureStricteDeLaFile) {
 
 TEST_F(CoffreTest, EchecDeDerivationNeDonneJamaisDeCle) {
     Coffre c(dossier.chemin(), [](std::string_view, std::span<std::uint8_t, 32>) {
-        return std::optional<std::string>("mémoire insuffisante");
+        return merivo::Verification(merivo::Echec{"mémoire insuffisante"});
     });
     try {
         c.creer("mot de passe");
@@ -231,9 +231,9 @@ namespace {
 // refusé : le coffre sur disque et en mémoire reste celui d'avant, et se
 // rouvre.
 TEST(CoffreFormat, EcritureTropVolumineuseRefuseeSansPerdreLeCoffre) {
-    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+    auto rapide = [](std::string_view mdp, std::span<std::uint8_t, 32> sortie) -> merivo::Verification {
         std::fill(sortie.begin(), sortie.end(), static_cast<std::uint8_t>(mdp.size()));
-        return std::nullopt;
+        return {};
     };
     essai::DossierEssai dossier;
     Coffre c(dossier.chemin(), rapide);
@@ -265,9 +265,9 @@ namespace {
 // Deux écritures du même contenu ne rejouent jamais le même nonce : le chiffré
 // change entièrement, l'en-tête fixe (signature, version, témoin) reste.
 TEST(CoffreFormat, NonceNeufAChaqueEcriture) {
-    auto rapide = [](std::string_view, std::span<std::uint8_t, 32> sortie) -> std::optional<std::string> {
+    auto rapide = [](std::string_view, std::span<std::uint8_t, 32> sortie) -> merivo::Verification {
         std::fill(sortie.begin(), sortie.end(), 7);
-        return std::nullopt;
+        return {};
     };
     essai::DossierEssai dossier;
     Coffre c(dossier.chemin(), rapide);

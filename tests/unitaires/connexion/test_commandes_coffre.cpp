@@ -1,11 +1,13 @@
 // Le coffre et la connexion par le pont, comme la vue les appelle.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "connexion/adresse.h"
 #include "derivation_cle.h"
-#include "dossier_essai.h"
+#include "essai/dossier_essai.h"
 #include "serveur_tavik.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -48,6 +50,32 @@ protected:
     std::vector<std::pair<std::string, json>> evenements;
     std::string traces;  // tout ce qui a traversé le pont, hors lecture des paramètres
 };
+
+// Une fois la commande exécutée, la copie des arguments que tient la table ne
+// porte plus le mot de passe ni la clé : après un verrouillage, rien de ce que
+// le pont a lu ne reste lisible. Les arguments ordinaires, eux, sont intacts.
+TEST_F(CommandesCoffreTest, ArgumentsSecretsEffacesApresExecution) {
+    const merivo::ContexteAppel ctx{"main", merivo::origineApplication};
+    auto executer = [&](const std::string& commande, const json& args) {
+        auto prepare = table.preparer(json{{"commande", commande}, {"args", args}}.dump(), ctx);
+        auto& appel = std::get<merivo::TableCommandes::Appel>(prepare);
+        auto r = table.executer(appel, services);
+        EXPECT_TRUE(r.contains("ok")) << commande << r;
+        return appel.args;
+    };
+    auto efface = [](const merivo::json& texte) {
+        const auto& t = texte.get_ref<const std::string&>();
+        return !t.empty() && t.find_first_not_of('\0') == std::string::npos;
+    };
+    EXPECT_TRUE(efface(executer("coffre.creer", {{"motDePasse", motDePasse}})["motDePasse"]));
+    EXPECT_TRUE(efface(executer("coffre.cleAcces.definir", {{"valeur", cleSecrete}})["valeur"]));
+    EXPECT_TRUE(efface(executer("connexion.formatCle", {{"cle", cleSecrete}})["cle"]));
+    executer("coffre.verrouiller", json::object());
+    EXPECT_TRUE(efface(executer("coffre.deverrouiller", {{"motDePasse", motDePasse}})["motDePasse"]));
+    EXPECT_EQ(executer("preferences.lire", {{"cle", "theme"}})["cle"], "theme");
+    // Le secret relu reste juste : l'effacement ne touche que les copies.
+    EXPECT_EQ(services.coffre.lire(merivo::enregistrementCleAcces), cleSecrete);
+}
 
 TEST_F(CommandesCoffreTest, CycleDuCoffreSansFuiteDeSecret) {
     EXPECT_EQ(appeler("coffre.etat")["ok"], json({{"phase", "init"}, {"cleAcces", false}, {"jetonCalage", false}}));

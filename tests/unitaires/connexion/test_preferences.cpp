@@ -7,7 +7,7 @@
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "connexion/adresse.h"
-#include "dossier_essai.h"
+#include "essai/dossier_essai.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(PreferencesTest, FichierIllisibleJamaisEcrase) {
         std::vector<json> vus;
         p.ecouter([&](const std::string&, const json& v) { vus.push_back(v); });
         EXPECT_EQ(p.lire("theme"), std::nullopt);
-        EXPECT_THROW(p.definir("theme", "dark"), merivo::ErreurSimple);
+        EXPECT_THROW(p.definir("theme", "dark"), merivo::ErreurDonnees);
         EXPECT_EQ(d.lire("preferences.json"), contenu);
         EXPECT_EQ(vus.size(), 1u);  // la vue a tout de même reçu le choix
     }
@@ -139,7 +139,7 @@ TEST(AdresseServeur, FormeSure) {
         {"file:///etc/passwd", false},
         {"", false},
     };
-    for (auto& k : cas) EXPECT_EQ(!merivo::refusAdresseServeur(k.adresse).has_value(), k.admise) << k.adresse;
+    for (auto& k : cas) EXPECT_EQ(merivo::verifierAdresseServeur(k.adresse).reussi(), k.admise) << k.adresse;
 }
 
 // « localhost » est fixé sur la boucle locale avant la requête : aucune

@@ -6,7 +6,7 @@
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "derivation_cle.h"
-#include "dossier_essai.h"
+#include "essai/dossier_essai.h"
 #include "ressource/capsule.h"
 #include "serveur_tavik.h"
 
@@ -124,9 +124,8 @@ TEST_F(RouteServeurTest, CapsulesRefuseesNonGardees) {
 
     serveur.definirCapsule(capsuleServie());
     EXPECT_TRUE(appeler("ressource.capsulePoint", point).contains("ok"));
-    EXPECT_EQ(appeler("ressource.capsulePoint", json::object())["erreur"]["message"], "capsule demandee sans point pose");
-    EXPECT_EQ(appeler("ressource.verdictPoint", {{"latitudeDeg", "9"}})["erreur"]["message"],
-              "verdict appele sans point pose");
+    EXPECT_EQ(appeler("ressource.capsulePoint", json::object())["erreur"]["chemin"], "args.latitudeDeg");
+    EXPECT_EQ(appeler("ressource.verdictPoint", {{"latitudeDeg", "9"}})["erreur"]["chemin"], "args.latitudeDeg");
 }
 
 TEST_F(RouteServeurTest, DomaineEtReservesJusquALInvalidation) {
@@ -155,7 +154,7 @@ TEST_F(RouteServeurTest, DomaineEtReservesJusquALInvalidation) {
     auto c = appeler("ressource.capsulePoint", point)["ok"];
     appeler("connexion.rafraichir");
     EXPECT_EQ(*services.routeServeur.texte(c["poignee"].get<std::string>()), capsuleServie());
-    EXPECT_THROW(services.routeServeur.texte("point|peut-etre|1|2"), merivo::ErreurSimple);
+    EXPECT_THROW(services.routeServeur.texte("point|peut-etre|1|2"), merivo::ErreurEntree);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(Schemas, ReponsesAltereesRefuseesProprement) {
                 if (schema == &merivo::schemas::reponseResolution()) {
                     EXPECT_NO_THROW(merivo::resolutionSite(r));
                 }
-            } catch (const merivo::SchemaNonRespecte&) {
+            } catch (const merivo::JsonNonConforme&) {
                 ++refuses;
             }
         }

@@ -89,7 +89,7 @@ TEST(Actifs, BrotliCorrompuRefuse) {
 }
 
 TEST(Actifs, TableDesDonneesTrieeEtLisible) {
-    const auto& t = merivo::table_donnees();
+    const auto& t = merivo::tableDonnees();
     for (std::size_t i = 1; i < t.entrees.size(); ++i) EXPECT_LT(t.entrees[i - 1].chemin, t.entrees[i].chemin);
     EXPECT_FALSE(merivo::donneeEmbarquee("/absent"));
 }

@@ -8,6 +8,7 @@
 #include "commandes/table.h"
 #include "minireseau/calcul.h"
 #include "ressource/fichier_ressource.h"
+#include "essai/dossier_essai.h"
 #include "fixture_moteur.h"
 
 using namespace merivo;
@@ -120,7 +121,8 @@ TEST(Calcul, RefusLisibles) {
 TEST(Calcul, UnParEtudeEtAnnulation) {
     const auto serie = essais::enregistrementVingtCinqAns();
     const json demande{{"etude", "a"}, {"entrees", entreesJson()}, {"fichierRessource", texteRessource(serie)}};
-    Services services(std::filesystem::temp_directory_path());
+    essai::DossierEssai dossier;
+    Services services(dossier.chemin());
     nlohmann::ordered_json premier;
     std::thread fil([&] { premier = services.calculs.calculer("a", demande); });
     while (!services.calculs.annuler("a")) std::this_thread::yield();
@@ -130,7 +132,8 @@ TEST(Calcul, UnParEtudeEtAnnulation) {
 }
 
 TEST(Calcul, CommandesDuPont) {
-    Services services(std::filesystem::temp_directory_path());
+    essai::DossierEssai dossier;
+    Services services(dossier.chemin());
     TableCommandes table;
     enregistrerToutesLesCommandes(table, services);
     const ContexteAppel ctx{"main", origineApplication};

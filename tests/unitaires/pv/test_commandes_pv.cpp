@@ -2,6 +2,7 @@
 
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "essai/dossier_essai.h"
 #include "pv/documents.h"
 #include "pv/site_base.h"
 
@@ -11,11 +12,12 @@ using merivo::json;
 
 class CommandesPv : public ::testing::Test {
 protected:
-    CommandesPv() : services("/tmp/merivo-pv-essai") { merivo::enregistrerToutesLesCommandes(table, services); }
+    CommandesPv() : services(dossier.chemin()) { merivo::enregistrerToutesLesCommandes(table, services); }
     json appeler(const std::string& commande, const json& args) {
         return table.appeler(json{{"commande", commande}, {"args", args}}.dump(),
                              {"main", merivo::origineApplication}, services);
     }
+    essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
 };
@@ -106,9 +108,18 @@ TEST_F(CommandesPv, SimulationRefuseeOuAnnulee) {
 TEST_F(CommandesPv, ArgumentsRefuses) {
     auto r = appeler("pv.evaluer", {{"module", "minireseau"}, {"saisie", json::object()}});
     EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    EXPECT_EQ(r["erreur"]["chemin"], "args.module");
+    // Le document lui-même est lu par le lecteur des études : le membre
+    // fautif est nommé sous les arguments, comme la table nomme les siens.
     r = appeler("pv.evaluer", {{"module", "pv-champ"}, {"saisie", {{"site", 3}}}});
-    EXPECT_EQ(r["erreur"]["type"], "ErreurEtude");
-    EXPECT_EQ(r["erreur"]["code"], "FICHIER_INVALIDE");
+    EXPECT_EQ(r["erreur"]["type"], "ErreurEntree");
+    EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    EXPECT_EQ(r["erreur"]["chemin"], "args.saisie.site");
+    auto saisie = json(merivo::pv::versJson(merivo::pv::saisiePvAutonomeParDefaut()));
+    saisie["appareils"][1]["moment"] = "matin";
+    r = appeler("pv.simuler", {{"saisie", saisie}});
+    EXPECT_EQ(r["erreur"]["chemin"], "args.saisie.appareils[1].moment");
+    EXPECT_FALSE(services.simulationsPvAutonome.enCours());
 }
 
 }  // namespace

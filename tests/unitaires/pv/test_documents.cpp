@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commun/erreurs.h"
+#include "commun/schema.h"
 #include "pv/documents.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(DocumentsPv, SiteRessourceEtRefus) {
     for (auto& k : cas) {
         auto x = j;
         x[json::json_pointer(k.pointeur)] = k.valeur;
-        EXPECT_THROW(saisiePvAutonomeDepuisJson(x), merivo::ErreurEtude) << k.pointeur;
+        EXPECT_THROW(saisiePvAutonomeDepuisJson(x), merivo::JsonNonConforme) << k.pointeur;
     }
 }
 
@@ -133,8 +134,8 @@ TEST(DocumentsPv, IdentifiantDePartage) {
             EXPECT_EQ(saisiePvAutonomeDepuisJson(a).partage->uid, k.uid);
             EXPECT_EQ(saisiePvChampDepuisJson(c).partage->uid, k.uid);
         } else {
-            EXPECT_THROW(saisiePvAutonomeDepuisJson(a), merivo::ErreurEtude) << k.uid;
-            EXPECT_THROW(saisiePvChampDepuisJson(c), merivo::ErreurEtude) << k.uid;
+            EXPECT_THROW(saisiePvAutonomeDepuisJson(a), merivo::JsonNonConforme) << k.uid;
+            EXPECT_THROW(saisiePvChampDepuisJson(c), merivo::JsonNonConforme) << k.uid;
         }
     }
 }

@@ -211,8 +211,8 @@ TEST(BaseSousPrefectures, MoyenneAnnuelle) {
 }
 
 TEST(BaseSousPrefectures, LectureRefuseUneBaseIncomplete) {
-    EXPECT_THROW(merivo::lireBaseSousPrefectures("{}"), merivo::ErreurSimple);
-    EXPECT_THROW(merivo::lireBaseSousPrefectures("pas du json"), merivo::ErreurSimple);
+    EXPECT_THROW(merivo::lireBaseSousPrefectures("{}"), merivo::ErreurDonnees);
+    EXPECT_THROW(merivo::lireBaseSousPrefectures("pas du json"), merivo::ErreurDonnees);
 }
 
 }  // namespace

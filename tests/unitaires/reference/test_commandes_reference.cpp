@@ -2,6 +2,7 @@
 
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "essai/dossier_essai.h"
 
 namespace {
 
@@ -9,10 +10,11 @@ using merivo::json;
 
 class CommandesReference : public ::testing::Test {
 protected:
-    CommandesReference() : services("/tmp/merivo-reference-essai") { merivo::enregistrerToutesLesCommandes(table, services); }
+    CommandesReference() : services(dossier.chemin()) { merivo::enregistrerToutesLesCommandes(table, services); }
     json appeler(const json& requete) {
         return table.appeler(requete.dump(), {"main", merivo::origineApplication}, services);
     }
+    essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
 };

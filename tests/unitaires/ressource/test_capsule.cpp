@@ -5,6 +5,7 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
+#include "essai/dossier_essai.h"
 #include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/transposition.h"
@@ -180,13 +181,14 @@ TEST(Capsule, CacheRendPoigneeResumeEtTexteRegenere) {
     EXPECT_NE(regenere, texte);
     EXPECT_EQ(*regenere, *texte);
 
-    EXPECT_THROW(cache.texte("base-sous-prefectures:autre:2020-01-01|GN00100101|cale"), ErreurSimple);
+    EXPECT_THROW(cache.texte("base-sous-prefectures:autre:2020-01-01|GN00100101|cale"), ErreurEntree);
     EXPECT_THROW(cache.capsuleSousPrefecture("GN99999999", true), ErreurSimple);
 }
 
 TEST(Capsule, CommandesDuPont) {
     TableCommandes table;
-    Services services(std::filesystem::temp_directory_path());
+    essai::DossierEssai dossier;
+    Services services(dossier.chemin());
     enregistrerToutesLesCommandes(table, services);
     const ContexteAppel contexte{"main", origineApplication};
     const auto reponse = table.appeler(
@@ -197,7 +199,12 @@ TEST(Capsule, CommandesDuPont) {
     EXPECT_EQ(reponse["ok"]["resume"]["saisons"].size(), 0u);
     const auto refus =
         table.appeler(R"({"commande":"ressource.capsuleSousPrefecture","args":{"mode":"cale"}})", contexte, services);
-    EXPECT_EQ(refus["erreur"]["message"], "sous-préfecture absente");
+    EXPECT_EQ(refus["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    EXPECT_EQ(refus["erreur"]["chemin"], "args.pcode");
+    const auto inconnue = table.appeler(
+        R"({"commande":"ressource.capsuleSousPrefecture","args":{"pcode":"GN99999999","mode":"cale"}})", contexte,
+        services);
+    EXPECT_EQ(inconnue["erreur"]["message"], "sous-préfecture absente");
     const auto verdict = table.appeler(
         R"({"commande":"ressource.verdictSousPrefecture","args":{"pcode":"GN00100101"}})", contexte, services);
     EXPECT_EQ(verdict["ok"]["stationCalageCode"], "nigeria-bauchi");

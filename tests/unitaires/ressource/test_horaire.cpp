@@ -34,7 +34,11 @@ std::string messageDe(const std::function<void()>& f) {
     try {
         f();
     } catch (const ErreurDomaine& e) {
-        EXPECT_EQ(e.type(), "Error");  // erreurs simples, pas ErreurMinireseau
+        // Jamais ErreurMinireseau : une série endommagée ou absente est une
+        // donnée à remplacer, une maille inconnue un simple refus.
+        const bool absente = std::string_view(e.what()).starts_with("maille ");
+        EXPECT_EQ(e.type(), absente ? "Error" : "ErreurDonnees") << e.what();
+        if (!absente) EXPECT_TRUE(e.code() == "DONNEES_ENDOMMAGEES" || e.code() == "FICHIER_ILLISIBLE") << e.code();
         return e.what();
     }
     return "(aucune erreur)";

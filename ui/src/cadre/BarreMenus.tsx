@@ -26,9 +26,10 @@ import {
 import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/operations';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
 import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
-import { evenementPalette, evenementRaccourcis, useFenetres } from './fenetres';
+import { evenementPalette } from '../etudes/PaletteCommandes';
+import { evenementRaccourcis, useFenetres } from './fenetres';
 import { journaliser } from './journal';
-import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from './modules';
+import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from '../etudes/modules';
 import { useNotifier } from './notifications';
 import { useTheme, type Theme } from './theme';
 

@@ -13,6 +13,7 @@ import { FenetreRaccourcis } from './FenetreRaccourcis';
 import { FenetresProvider } from './fenetres';
 import { NotificationsProvider } from './notifications';
 
+// Nom imposé par le contrat du cadre, d'où l'anglais.
 export function RootLayout() {
   return (
     <ActionsProvider>

@@ -25,6 +25,7 @@ type ContexteActions = {
 const Contexte = createContext<ContexteActions | null>(null);
 const aucune: ActionsEcran = {};
 
+// Nom imposé par le contrat du cadre, d'où l'anglais.
 export function ActionsProvider({ children }: { children?: ReactNode }) {
   const [actions, publierEtat] = useState<ActionsEcran>(aucune);
   const [atelierOuvert, signalerEtat] = useState(false);

@@ -9,12 +9,13 @@ export type ContexteFenetres = {
 };
 
 // Événements simples, sans charge, envoyés sur l'objet window : n'importe quel
-// code ouvre ainsi la palette ou la fenêtre des raccourcis.
-export const evenementPalette = 'merivo:palette';
+// code ouvre ainsi la fenêtre des raccourcis (la palette a le sien, à côté
+// d'elle).
 export const evenementRaccourcis = 'merivo:raccourcis';
 
 const Contexte = createContext<ContexteFenetres | null>(null);
 
+// Nom imposé par le contrat du cadre, d'où l'anglais.
 export function FenetresProvider({ children }: { children?: ReactNode }) {
   const [ouverte, definir] = useState<IdFenetre | null>(null);
   // Fonctions stables : un effet qui ouvre un panneau une fois (la garde du

@@ -26,6 +26,7 @@ const rien: Publier = () => {};
 
 export const useNotifier = (): Publier => useContext(Contexte) ?? rien;
 
+// Nom imposé par le contrat du cadre, d'où l'anglais.
 export function NotificationsProvider({ children }: { children?: ReactNode }) {
   const [liste, definir] = useState<Notification[]>([]);
   const compteur = useRef(0);

@@ -19,6 +19,7 @@ export function themeSysteme(): ThemeResolu {
 const Contexte = createContext<ContexteTheme | null>(null);
 const themesValides: readonly Theme[] = ['light', 'dark', 'system'];
 
+// Nom imposé par le contrat du cadre, d'où l'anglais.
 export function ThemeProvider({ children }: { children?: ReactNode }) {
   const [preference, definirPreference] = usePreference<unknown>('theme', 'light');
   const theme: Theme = themesValides.includes(preference as Theme) ? (preference as Theme) : 'light';

@@ -3,10 +3,12 @@
 // le montage pour que leur remplacement ne touche rien d'autre.
 import type { ReactNode } from 'react';
 
+// Nom imposé par le contrat de la connexion, d'où l'anglais.
 export function UnlockSessionContextProvider({ children }: { children?: ReactNode }) {
   return <>{children}</>;
 }
 
+// Nom imposé par le contrat de la connexion, d'où l'anglais.
 export function BearerTokenContextProvider({ children }: { children?: ReactNode }) {
   return <>{children}</>;
 }

@@ -3,10 +3,12 @@
 // « merivo:palette » et mène aux quatre écrans.
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
-import { evenementPalette } from '../cadre/fenetres';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../kit/primitives/dialog';
 import { CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList, CommandMenu } from '../kit/primitives/command';
 import { useTraduction } from '../texte/catalogue';
+
+/** Événement de fenêtre qui ouvre la palette (menu, raccourci). */
+export const evenementPalette = 'merivo:palette';
 
 const ecrans = [
   { cle: 'palette.e_accueil', chemin: '/' },

@@ -2,7 +2,7 @@
 // arrivent avec les fichiers d'étude. D'ici là, une nouvelle étude mène à la
 // route du module et le changement de dossier ne fait rien.
 import { useNavigate } from '@tanstack/react-router';
-import { routesModules, type ModuleEtude } from '../cadre/modules';
+import { routesModules, type ModuleEtude } from './modules';
 
 export function useNouvelleEtude(): (module: ModuleEtude) => void {
   const naviguer = useNavigate();

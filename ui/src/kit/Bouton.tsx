@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes, ComponentType, ReactNode } from 'react';
+import type { ButtonHTMLAttributes, ComponentPropsWithRef, ComponentType, ReactNode } from 'react';
 import { fusionnerClasses } from './classes';
 
 export type VarianteBouton = 'principal' | 'secondaire' | 'bandeau' | 'danger';
@@ -25,7 +25,8 @@ export function classesBouton(variante: VarianteBouton = 'secondaire', taille: T
   );
 }
 
-export type ProprietesBouton = ButtonHTMLAttributes<HTMLButtonElement> & {
+// La référence passe au bouton natif : un sélecteur y rend le focus en se fermant.
+export type ProprietesBouton = ComponentPropsWithRef<'button'> & {
   variante?: VarianteBouton;
   taille?: TailleBouton;
 };

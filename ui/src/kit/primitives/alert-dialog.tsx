@@ -1,5 +1,7 @@
 // Dialogue d'alerte : annoncé comme tel, le focus va à la partie « annuler »,
 // un clic au dehors ne fait rien, Échap annule.
+// Les noms anglais des parties suivent ceux de la primitive, comme le kit les
+// expose au reste de la vue.
 import * as Primitive from '@radix-ui/react-alert-dialog';
 import type { ComponentProps } from 'react';
 import { fusionnerClasses } from '../classes';

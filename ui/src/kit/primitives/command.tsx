@@ -1,4 +1,6 @@
 // Menu de commandes (la palette) sur cmdk : filtrage et navigation aux flèches.
+// Les noms anglais des parties suivent ceux de la primitive, comme le kit les
+// expose au reste de la vue.
 import { Command as Primitive } from 'cmdk';
 import { Search } from 'lucide-react';
 import type { ComponentProps } from 'react';

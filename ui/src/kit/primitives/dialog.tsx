@@ -1,5 +1,7 @@
 // Dialogue modal sur la primitive sans style de Radix : piège du focus,
 // Échap, clic sur le voile et retour du focus sont les siens.
+// Les noms anglais des parties suivent ceux de la primitive, comme le kit les
+// expose au reste de la vue.
 import * as Primitive from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
 import type { ComponentProps } from 'react';

@@ -1,5 +1,7 @@
 // Barre de menus sur la primitive de Radix : navigation aux flèches, ouverture
 // au clavier, fermeture par Échap et positionnement sont les siens.
+// Les noms anglais des parties suivent ceux de la primitive, comme le kit les
+// expose au reste de la vue.
 import * as Primitive from '@radix-ui/react-menubar';
 import { Check, ChevronRight } from 'lucide-react';
 import type { ComponentProps } from 'react';

@@ -1,3 +1,6 @@
+// Fenêtre surgissante sur la primitive de Radix.
+// Les noms anglais des parties suivent ceux de la primitive, comme le kit les
+// expose au reste de la vue.
 import * as Primitive from '@radix-ui/react-popover';
 import type { ComponentProps } from 'react';
 import { fusionnerClasses } from '../classes';

@@ -14,7 +14,7 @@ public:
     DossierEssai() {
         std::random_device alea;
         chemin_ = std::filesystem::path(::testing::TempDir()) /
-                  ("merivo-coffre-" + std::to_string(alea()) + "-" + std::to_string(alea())) / "com.tavik.quenal";
+                  ("merivo-essai-" + std::to_string(alea()) + "-" + std::to_string(alea())) / "com.tavik.quenal";
     }
     ~DossierEssai() {
         std::error_code ec;

@@ -1,0 +1,37 @@
+// Commandes de la connexion aux serveurs Tavik : configuration montrée à la
+// vue, santé et édition du serveur, format d'une clé, rafraîchissement.
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "connexion/pays_courant.h"
+
+namespace merivo {
+
+void enregistrerCommandesConnexion(TableCommandes& table, Services&) {
+    table.enregistrer("connexion.configuration", sansArguments(),
+                      [](const json&, Services& s) { return configurationConnexion(s); });
+    table.enregistrer("connexion.sante", sansArguments(),
+                      [](const json&, Services& s) { return s.connexion.clientSocle()->lireSante(); });
+    table.enregistrer("connexion.edition", sansArguments(), [](const json&, Services& s) -> json {
+        auto e = s.connexion.clientSocle()->lireEdition();
+        return e ? json(*e) : json(nullptr);
+    });
+    DefinitionCommande formatCle{"connexion.formatCle", Schema::objetStrict({champs::requis("cle", Schema::texte())}),
+                                 [](const json& args, Services&) {
+                                     return verifierFormatCleAcces(args["cle"].get_ref<const std::string&>());
+                                 }};
+    formatCle.argumentsSecrets = true;
+    table.enregistrer(std::move(formatCle));
+    // L'entrée « Actualiser » du menu : tout ce que le cœur garde des serveurs
+    // est oublié, et la vue invalide ses requêtes à l'événement.
+    table.enregistrer("connexion.rafraichir", sansArguments(), [](const json&, Services& s) -> json {
+        s.routeServeur.invalider();
+        s.evenements.emettre("connexion.changement", configurationConnexion(s));
+        return nullptr;
+    });
+    table.enregistrer("connexion.paysCourant", sansArguments(), [](const json&, Services& s) {
+        auto code = lirePaysCourant(s.confinement.dossierDonnees());
+        return json{{"paysCourant", code ? json(*code) : json(nullptr)}, {"nom", code ? json(nomPays(*code)) : json(nullptr)}};
+    });
+}
+
+}  // namespace merivo

@@ -1,0 +1,104 @@
+#include "commandes/services.h"
+
+#include "commun/erreurs.h"
+#include "commun/fichiers.h"
+#include "connexion/adresse.h"
+
+namespace merivo {
+
+namespace {
+
+std::string urlSocleCourante(Preferences& preferences) {
+    auto v = preferences.lire(clePreferenceUrlSocle);
+    if (v && v->is_string() && !v->get<std::string>().empty()) return v->get<std::string>();
+    return urlSocleParDefaut;
+}
+
+nlohmann::json listeJournal(const Journal& journal) {
+    nlohmann::json liste = nlohmann::json::array();
+    for (const auto& e : journal.lire()) liste.push_back(versJson(e));
+    return liste;
+}
+
+}  // namespace
+
+nlohmann::json etatCoffre(Services& s) {
+    return nlohmann::json{{"phase", s.coffre.phase()},
+                          {"cleAcces", s.coffre.present(enregistrementCleAcces)},
+                          {"jetonCalage", s.coffre.present(enregistrementJetonCalage)}};
+}
+
+nlohmann::json configurationConnexion(Services& s) {
+    const auto url = s.connexion.urlSocle().value_or(urlSocleParDefaut);
+    return nlohmann::json{{"url", url},
+                          {"hote", hoteUrl(url)},
+                          {"urlParDefaut", urlSocleParDefaut},
+                          {"urlCalage", urlServiceCalage},
+                          {"hoteCalage", hoteUrl(urlServiceCalage)}};
+}
+
+Services::Services(std::filesystem::path dossierDonnees)
+    : confinement(std::move(dossierDonnees)),
+      coffre(confinement.dossierDonnees(),
+             [this](std::string_view m, std::span<std::uint8_t, 32> s) {
+                 return deriverCleCoffre ? deriverCleCoffre(m, s) : Verification(Echec{"aucune dérivation de clé n'est installée"});
+             }),
+      routeServeur(connexion, [this] {
+          const CopieSecrete jeton(coffre.lire(enregistrementJetonCalage));
+          return jetonCalageNonBlanc(jeton.valeur);
+      }) {
+    // Un enregistrement interrompu par un arrêt brutal a pu laisser un
+    // temporaire (préférences, copie chiffrée du coffre) : retiré au démarrage.
+    effacerTemporairesPerimes(confinement.dossierDonnees());
+
+    // Connexion : adresse choisie (ou celle par défaut), adresse fixe du
+    // calage, clés lues dans le coffre à chaque requête.
+    connexion.definirUrlSocle(urlSocleCourante(preferences));
+    connexion.definirUrlCalage(urlServiceCalage);
+    connexion.definirLecteurBearerToken([this] { return coffre.lire(enregistrementCleAcces); });
+    connexion.definirLecteurCalageToken([this] {
+        auto jeton = coffre.lire(enregistrementJetonCalage);
+        return jeton ? jeton : coffre.lire(enregistrementCleAcces);
+    });
+
+    preferences.ecouter([this](const std::string& cle, const nlohmann::json& valeur) {
+        // Chaque changement, d'où qu'il vienne, est rediffusé à la vue.
+        evenements.emettre("preferences.changement", nlohmann::json{{"cle", cle}, {"valeur", valeur}});
+        // Un autre dossier d'études invalide tout ce qui touche aux études,
+        // dont les capsules, verdicts, domaine et réserves venus des serveurs.
+        if (cle == clePreferenceDossierEtudes) {
+            routeServeur.invalider();
+            return;
+        }
+        if (cle != clePreferenceUrlSocle) return;
+        // La même adresse enregistrée à nouveau ne change rien : pas d'invalidation.
+        if (!connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
+                                           ? valeur.get<std::string>()
+                                           : std::string(urlSocleParDefaut)))
+            return;
+        routeServeur.invalider();
+        evenements.emettre("connexion.changement", configurationConnexion(*this));
+    });
+
+    // Tout changement de phase ou de clé invalide les requêtes que la vue
+    // garde en cache.
+    coffre.ecouter([this](const std::string& changement) {
+        if (changement != "phase" && changement != enregistrementCleAcces && changement != enregistrementJetonCalage)
+            return;
+        nlohmann::json etat;
+        try {
+            etat = etatCoffre(*this);
+        } catch (const ErreurDomaine&) {
+            etat = nlohmann::json{{"phase", "init"}, {"cleAcces", false}, {"jetonCalage", false}};
+        }
+        evenements.emettre("coffre.changement", etat);
+        routeServeur.invalider();
+        evenements.emettre("connexion.changement", configurationConnexion(*this));
+    });
+
+    // Chaque changement du journal pousse la liste entière (300 entrées au
+    // plus) : la vue n'a pas à la redemander.
+    journal.abonner([this] { evenements.emettre("journal.changement", nlohmann::json{{"entrees", listeJournal(journal)}}); });
+}
+
+}  // namespace merivo

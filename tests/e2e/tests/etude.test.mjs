@@ -1,0 +1,202 @@
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { demarrerProgramme } from '../lib/pilote.mjs';
+
+// Touches WebDriver.
+const ENTREE = '\uE007';
+const HAUT = '\uE013';
+const BAS = '\uE015';
+const PAGE_BAS = '\uE00F';
+const DEBUT = '\uE011';
+const FIN = '\uE010';
+const CTRL = '\uE009';
+const RETOUR = '\uE003';
+const TAB = '\uE004';
+
+describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () => {
+  let p;
+
+  const touches = async (...suite) => {
+    const actions = [];
+    for (const t of suite) actions.push({ type: 'keyDown', value: t }, { type: 'keyUp', value: t });
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
+  };
+  const touchesAccord = async (accord) => {
+    const actions = [...accord.map((t) => ({ type: 'keyDown', value: t })), ...[...accord].reverse().map((t) => ({ type: 'keyUp', value: t }))];
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
+  };
+  const bouton = async (texte) => {
+    const r = await p.requete('POST', '/element', { using: 'xpath', value: `//button[normalize-space()='${texte}']` });
+    return Object.values(r)[0];
+  };
+  const cliquerBouton = async (texte) => p.requete('POST', `/element/${await bouton(texte)}/click`, {});
+  // Une entrée de l'arbre : son libellé, suivi de son compte.
+  const cliquerArbre = async (libelle) => {
+    const id = Object.values(await p.requete('POST', '/element', {
+      using: 'xpath',
+      value: `//*[@data-fenetre='selecteur-sous-prefecture']//nav//button[span[1][normalize-space()='${libelle}']]`,
+    }))[0];
+    await p.requete('POST', `/element/${id}/click`, {});
+  };
+  const selecteur = '[data-fenetre=selecteur-sous-prefecture]';
+  const selection = () => p.executer(`return document.querySelector('${selecteur} [role=grid] tr[aria-selected=true]')?.dataset.pcode ?? null`);
+  const pcodesMontres = () => p.executer(`return [...document.querySelectorAll('${selecteur} [role=grid] tbody tr')].map((tr) => tr.dataset.pcode)`);
+  const taper = async (css, texte) => p.requete('POST', `/element/${await p.trouver(css)}/value`, { text: texte });
+  const champRecherche = `${selecteur} input[placeholder="Nom, préfecture ou région"]`;
+  const viderRecherche = async () => {
+    // Au clavier, comme l'utilisateur : l'effacement WebDriver ne passe pas par la frappe.
+    await p.executer(`document.querySelector('${champRecherche}').focus(); return 1;`);
+    await touchesAccord([CTRL, 'a']);
+    await touches(RETOUR);
+    await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length === 340`);
+  };
+  const ouvrirSelecteur = async () => {
+    await cliquerBouton('Choisir le site…');
+    await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length === 340
+      && !!document.querySelector('${selecteur} [data-carte] path')`);
+  };
+  const theme = async (valeur) => {
+    await p.appelerPont('preferences.definir', { cle: 'theme', valeur });
+    await p.attendreQue(`return document.documentElement.className === '${valeur}'`);
+  };
+
+  before(async () => {
+    p = await demarrerProgramme();
+    await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
+    await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
+    await p.allerA('/essai-etude');
+    await p.attendreQue('return !!document.querySelector("[data-page=essai-etude]")');
+  });
+  after(async () => {
+    await p?.fermer();
+  });
+
+  it('le sélecteur décrit la base et met le focus dans la recherche ; une recherche sans réponse le dit', async () => {
+    await ouvrirSelecteur();
+    const description = await p.executer(`const d = document.querySelector('${selecteur}');
+      return document.getElementById(d.getAttribute('aria-describedby')).textContent`);
+    assert.equal(description, '340 sous-préfectures de Guinée, base calage-guinee-v3, données du 12/09/2026');
+    assert.equal(await p.executer('return document.activeElement?.placeholder'), 'Nom, préfecture ou région');
+
+    await taper(champRecherche, 'zzzz');
+    await p.attendreQue(`return document.querySelector('${selecteur} [data-aucune]')?.textContent === 'Aucune sous-préfecture ne répond.'`);
+    assert.equal(await selection(), null);
+    assert.equal(await p.executer(`return document.evaluate("//button[normalize-space()='Choisir ce site']", document, null, 9).singleNodeValue.disabled`), true);
+    await viderRecherche();
+  });
+
+  it('au clavier : Page suivante depuis l’avant-avant-dernière ligne mène à la dernière, visible ; Début dans la recherche déplace le curseur', async () => {
+    const pcodes = await pcodesMontres();
+    await p.executer(`document.querySelector('${selecteur} [role=region]').focus(); return 1;`);
+    await touches(FIN, HAUT, HAUT, HAUT);
+    assert.equal(await selection(), pcodes.at(-4));
+    await touches(PAGE_BAS);
+    assert.equal(await selection(), pcodes.at(-1));
+    const visible = await p.executer(`const r = document.querySelector('${selecteur} [role=region]').getBoundingClientRect();
+      const l = document.querySelector('${selecteur} tr[aria-selected=true]').getBoundingClientRect();
+      return l.top >= r.top && l.bottom <= r.bottom`);
+    assert.equal(visible, true);
+
+    await taper(champRecherche, 'kan');
+    await p.attendreQue(`return document.querySelector('${champRecherche}').value === 'kan'
+      && document.querySelectorAll('${selecteur} [role=grid] tbody tr').length < 340`);
+    await p.attendreQue(`return document.querySelector('${selecteur} [role=grid] tbody tr')?.textContent.startsWith('Kanfarande')`);
+    const reponses = await pcodesMontres();
+    await touches(BAS, BAS);
+    assert.equal(await selection(), reponses[2]);
+    await touches(DEBUT);
+    assert.deepEqual(await p.executer(`const c = document.querySelector('${champRecherche}'); return [c.selectionStart, document.activeElement === c]`), [0, true]);
+    assert.equal(await selection(), reponses[2]);
+    await p.capture('etude-selecteur-recherche-clair');
+    await theme('dark');
+    await p.capture('etude-selecteur-recherche-sombre');
+    await theme('light');
+    await viderRecherche();
+  });
+
+  it('un clic sur la carte prend la sous-préfecture sous le pointeur ; Entrée la choisit', async () => {
+    // Une région filtrée : le clic sur une sous-préfecture d'ailleurs ôte le filtre.
+    await cliquerArbre('Faranah');
+    await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length < 340`);
+    // Une des plus grandes sous-préfectures de la carte, hors de la région filtrée.
+    const cible = await p.executer(`return [...document.querySelectorAll('${selecteur} [role=grid] tbody tr')]
+      .find((tr) => tr.textContent.startsWith('Sanguiana'))?.dataset.pcode ?? null`);
+    assert.equal(cible, null, 'Sanguiana n’est pas de la région de Faranah');
+    const point = await p.executer(`
+      const carte = document.querySelector('${selecteur} [data-carte]');
+      const sp = [...carte.querySelectorAll('path[data-pcode]')].find((c) => c.querySelector('title').textContent === 'Sanguiana');
+      const b = sp.getBBox(), m = sp.getScreenCTM();
+      for (let i = 1; i < 20; i++) for (let j = 1; j < 20; j++) {
+        const x = b.x + (b.width * i) / 20, y = b.y + (b.height * j) / 20;
+        if (!sp.isPointInFill(new DOMPoint(x, y))) continue;
+        const e = new DOMPoint(x, y).matrixTransform(m);
+        const ex = Math.round(e.x), ey = Math.round(e.y);
+        // Loin d'un bord : le point et ses voisins à 3 px tombent sur elle.
+        const autour = [[0, 0], [3, 0], [-3, 0], [0, 3], [0, -3]];
+        if (autour.every(([dx, dy]) => document.elementFromPoint(ex + dx, ey + dy) === sp)) return { x: ex, y: ey, pcode: sp.dataset.pcode };
+      }
+      return null;`);
+    assert.ok(point, 'un point de Sanguiana est atteignable sur la carte');
+    await p.requete('POST', '/actions', {
+      actions: [{
+        type: 'pointer', id: 'souris', parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x: point.x, y: point.y, origin: 'viewport' },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerUp', button: 0 },
+        ],
+      }],
+    });
+    await p.attendreQue(`return document.querySelector('${selecteur} [role=grid] tr[aria-selected=true]')?.dataset.pcode === '${point.pcode}'`);
+    assert.equal(await p.texte(`${selecteur} #selecteur-fiche-titre`), 'Sanguiana');
+    assert.equal((await pcodesMontres()).length, 340);
+    assert.equal(await p.executer(`return document.querySelector('${selecteur} [data-selection]')?.dataset.selection`), point.pcode);
+
+    // Le tri d'une colonne, puis l'arbre ouvert sur une région, pour les captures.
+    const region = (await p.texte(`${selecteur} [data-fiche] dd`)).split(', ')[1];
+    await cliquerArbre(region);
+    await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length < 340`);
+    await cliquerBouton('GHI brut');
+    await cliquerBouton('GHI brut');
+    assert.equal(await selection(), point.pcode);
+    await p.capture('etude-selecteur-arbre-clair');
+    await theme('dark');
+    await p.capture('etude-selecteur-arbre-sombre');
+    await theme('light');
+
+    await p.executer(`document.querySelector('${selecteur} [role=region]').focus(); return 1;`);
+    await touches(ENTREE);
+    await p.attendreQue(`return !document.querySelector('${selecteur}')`);
+    assert.equal(await p.executer('return document.activeElement?.textContent'), 'Choisir le site…');
+    assert.equal(await p.texte('[data-page=essai-etude] output'), 'Sanguiana');
+    assert.deepEqual(await p.executer('return window.__merivoPageEssai.validations'), [['sousPrefecture', point.pcode]]);
+  });
+
+  it('un champ traversé à la tabulation ne valide rien ; un texte changé valide en sortant', async () => {
+    const validations = () => p.executer('return window.__merivoPageEssai.validations.filter(([c]) => c === "facteur")');
+    const champ = '[data-page=essai-etude] input[inputmode=decimal]';
+    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,002');
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touches(TAB, TAB);
+    assert.deepEqual(await validations(), []);
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touchesAccord([CTRL, 'a']);
+    await touches(...'0,0125 kg', TAB);
+    assert.deepEqual(await validations(), [['facteur', 0.0125]]);
+    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,013');
+  });
+
+  it('le rail et son pied suivent les actions publiées', async () => {
+    assert.equal(await p.executer('return document.querySelector("[data-pied-rail]")'), null);
+    await p.executer(`window.__merivoEssai.publierActions({ calculer: () => {}, exporterRapport: () => {} }); return 1;`);
+    await p.attendreQue('return document.querySelectorAll("[data-pied-rail] button").length === 2');
+    assert.deepEqual(await p.executer('return [...document.querySelectorAll("[data-pied-rail] button")].map((b) => b.textContent)'), ['Calculer', 'Rapport']);
+    await p.capture('etude-rail-clair');
+    await theme('dark');
+    await p.executer(`window.__merivoEssai.publierActions({ calculer: () => {}, exporterRapport: () => {}, enCours: true }); return 1;`);
+    await p.attendreQue('return document.querySelector("[data-pied-rail] button")?.textContent === "Calcul en cours…"');
+    await p.capture('etude-rail-sombre');
+    await theme('light');
+    await p.executer('window.__merivoEssai.publierActions({}); return 1;');
+  });
+});

@@ -1,0 +1,187 @@
+import { render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import {
+  BadgeMode,
+  CelluleNombre,
+  ChampDecimal,
+  ChampNombre,
+  ChampNombreNullable,
+  ChampNombreOptionnel,
+  SectionSaisie,
+  VerdictRefus,
+} from './formulaire';
+
+// Un écran minimal : la valeur tenue par l'appelant, chaque validation notée.
+function Formulaire({ depart, decimales, journal }: { depart: number; decimales: number; journal: (v: number) => void }) {
+  const [valeur, definir] = useState(depart);
+  return (
+    <>
+      <ChampNombre
+        libelle="Facteur"
+        decimales={decimales}
+        valeur={valeur}
+        onCommit={(v) => {
+          journal(v);
+          definir(v);
+        }}
+      />
+      <input aria-label="suivant" />
+      <output aria-label="tenue">{valeur}</output>
+    </>
+  );
+}
+
+describe('lignes de nombre', () => {
+  it('passer un champ non touché au clavier ne valide rien : la valeur garde tous ses chiffres', async () => {
+    const journal = vi.fn();
+    render(<Formulaire depart={0.0015} decimales={3} journal={journal} />);
+    const champ = screen.getByLabelText('Facteur');
+    expect(champ).toHaveValue('0,002');
+    await userEvent.click(champ);
+    await userEvent.tab();
+    await userEvent.click(champ);
+    await userEvent.tab();
+    expect(journal).not.toHaveBeenCalled();
+    expect(screen.getByLabelText('tenue')).toHaveTextContent('0.0015');
+  });
+
+  it('un texte changé est lu en quittant le champ, puis le champ montre la valeur tenue', async () => {
+    const journal = vi.fn();
+    render(<Formulaire depart={2} decimales={2} journal={journal} />);
+    const champ = screen.getByLabelText('Facteur');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '1 234,567 kW');
+    expect(journal).not.toHaveBeenCalled();
+    await userEvent.tab();
+    expect(journal).toHaveBeenCalledExactlyOnceWith(1234.567);
+    expect(champ).toHaveValue('1\u00a0234,57');
+    // Retaper le texte montré tel quel ne change rien.
+    await userEvent.click(champ);
+    await userEvent.tab();
+    expect(journal).toHaveBeenCalledOnce();
+  });
+
+  it('un texte effacé : requis garde sa valeur, facultatif devient absent, à remplir devient null', async () => {
+    const requis = vi.fn();
+    const facultatif = vi.fn();
+    const nullable = vi.fn();
+    render(
+      <>
+        <ChampNombre libelle="Requis" decimales={1} valeur={4} onCommit={requis} />
+        <ChampNombreOptionnel libelle="Facultatif" decimales={1} valeur={4} onCommit={facultatif} />
+        <ChampNombreNullable libelle="À remplir" decimales={1} valeur={4} onCommit={nullable} />
+      </>,
+    );
+    for (const libelle of ['Requis', 'Facultatif', 'À remplir']) {
+      await userEvent.clear(screen.getByLabelText(libelle));
+      await userEvent.tab();
+    }
+    expect(requis).not.toHaveBeenCalled();
+    // Rien ne partira : le champ requis remontre la valeur qu'il garde.
+    expect(screen.getByLabelText('Requis')).toHaveValue('4,0');
+    expect(facultatif).toHaveBeenCalledExactlyOnceWith(undefined);
+    expect(nullable).toHaveBeenCalledExactlyOnceWith(null);
+  });
+
+  it('un texte sans nombre ne valide rien et la valeur tenue revient', async () => {
+    const journal = vi.fn();
+    render(<ChampNombreNullable libelle="Autonomie" decimales={1} valeur={3} onCommit={journal} />);
+    const champ = screen.getByLabelText('Autonomie');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, 'beaucoup');
+    await userEvent.tab();
+    expect(journal).not.toHaveBeenCalled();
+    expect(champ).toHaveValue('3,0');
+  });
+
+  it('une valeur changée ailleurs se montre, sans écraser une frappe en cours', async () => {
+    const { rerender } = render(<ChampNombre libelle="Charge" decimales={1} valeur={1} onCommit={() => {}} />);
+    const champ = screen.getByLabelText('Charge');
+    rerender(<ChampNombre libelle="Charge" decimales={1} valeur={2} onCommit={() => {}} />);
+    expect(champ).toHaveValue('2,0');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '7');
+    rerender(<ChampNombre libelle="Charge" decimales={1} valeur={3} onCommit={() => {}} />);
+    expect(champ).toHaveValue('7');
+  });
+
+  it('la bulle d’aide joint l’aide et le détail', async () => {
+    render(<ChampNombre libelle="Charge" aide="Puissance appelée." detail="Hors pertes." decimales={1} valeur={1} onCommit={() => {}} />);
+    await userEvent.click(screen.getByRole('button', { name: 'En savoir plus' }));
+    expect(await screen.findByText('Puissance appelée. Hors pertes.')).toBeInTheDocument();
+  });
+});
+
+describe('cellule et champ vivant', () => {
+  it('une cellule effacée rend null ; non touchée, elle ne rend rien', async () => {
+    const journal = vi.fn();
+    render(<CelluleNombre libelle="Janvier" decimales={2} valeur={0.123} onCommit={journal} />);
+    const cellule = screen.getByRole('textbox', { name: 'Janvier' });
+    expect(cellule).toHaveValue('0,12');
+    await userEvent.click(cellule);
+    await userEvent.tab();
+    expect(journal).not.toHaveBeenCalled();
+    await userEvent.clear(cellule);
+    await userEvent.tab();
+    expect(journal).toHaveBeenCalledExactlyOnceWith(null);
+  });
+
+  it('le champ vivant rapporte chaque frappe, la valeur vide pour un texte effacé, et remontre la valeur en sortant', async () => {
+    function Vivant({ journal }: { journal: (v: number) => void }) {
+      const [v, definir] = useState(0.125);
+      return (
+        <ChampDecimal
+          libelle="Pente"
+          valeur={v}
+          vide={-1}
+          onCommit={(n) => {
+            journal(n);
+            definir(n);
+          }}
+        />
+      );
+    }
+    const journal = vi.fn();
+    render(<Vivant journal={journal} />);
+    const champ = screen.getByLabelText('Pente');
+    expect(champ).toHaveValue('0,125');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '2,5x');
+    expect(journal.mock.calls.map(([v]) => v)).toEqual([-1, 2, 2, 2.5, 2.5]);
+    expect(champ).toHaveValue('2,5x');
+    await userEvent.tab();
+    expect(champ).toHaveValue('2,5');
+  });
+});
+
+describe('refus, badge et section', () => {
+  it('sans refus, rien n’est dessiné ; avec un refus, sa faute se lit', () => {
+    const { container } = render(<VerdictRefus verdict={null} />);
+    expect(container).toBeEmptyDOMElement();
+    render(<VerdictRefus verdict={{ faute: 'La valeur doit être positive.' }} />);
+    expect(screen.getByText('La valeur doit être positive.')).toBeInTheDocument();
+  });
+
+  it('le badge dit « Calé » pour le mode calé et « Brut » pour tout autre', () => {
+    render(
+      <>
+        <BadgeMode mode="cale" />
+        <BadgeMode mode="brut" />
+        <BadgeMode mode="autre" />
+      </>,
+    );
+    expect(screen.getAllByText(/^(Calé|Brut)$/).map((e) => e.textContent)).toEqual(['Calé', 'Brut', 'Brut']);
+  });
+
+  it('la section sans aide ni détail n’a pas de bulle', () => {
+    render(
+      <SectionSaisie titre="Charge">
+        <p>contenu</p>
+      </SectionSaisie>,
+    );
+    expect(screen.getByRole('heading', { name: 'Charge' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'En savoir plus' })).toBeNull();
+  });
+});

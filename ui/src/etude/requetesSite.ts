@@ -1,0 +1,143 @@
+// Requêtes du site d'une étude, tenues dans le cache de la vue : chaque écran
+// qui montre la même clé partage un seul calcul du cœur et un seul résultat.
+// Le texte des capsules (plusieurs Mo) reste dans le cœur : la vue en reçoit
+// une poignée et un résumé. Toute clé commence par « etudes », pour qu'un
+// changement de dossier d'études les invalide avec les listes d'études.
+import { useQuery } from '@tanstack/react-query';
+import { appeler } from '../pont/pont';
+import { useBaseReference, type SousPrefecture } from '../reference/base';
+
+export type ModeCalage = 'cale' | 'brut';
+
+export type PointPose = { latitudeDeg: number; longitudeDeg: number };
+
+/** Ce que la vue reçoit d'une capsule : de quoi la désigner au cœur, et de quoi la montrer. */
+export type CapsuleSite = { poignee: string; resume: Record<string, unknown> };
+
+export type ResolutionSite = {
+  localiteCode: string;
+  localiteNom: string;
+  celluleLatMin: number;
+  celluleLonMin: number;
+  serieClimatologie: string;
+  distanceKm: number;
+  memeCellule: boolean;
+};
+
+export type SaisonCalage = { nom: string; mois: number[]; biais: number };
+
+/** Couverture du calage d'un site ; ses noms d'ancre viennent d'un serveur et se montrent comme du texte. */
+export type CouvertureSite = {
+  localiteNom: string;
+  couvert: boolean | null;
+  versionCalage: string | null;
+  ancreCalage: string | null;
+  ancreLibelle: string | null;
+  ancrePays: string | null;
+  [champ: string]: unknown;
+};
+
+export type VerdictCouverture = {
+  resolution: ResolutionSite;
+  couverture: CouvertureSite | null;
+  saisonsCalage: SaisonCalage[];
+  cellulesCouvertes: unknown[];
+  justificationDomaine: null;
+};
+
+// Réponses du service de calage, validées par le cœur et rendues telles quelles.
+export type ReponseDomaine = Record<string, unknown>;
+export type ReponseReserves = Record<string, unknown>;
+
+/** Le calage ne s'applique qu'en mode calé et quand le point est dit couvert, exactement. */
+function calageApplicable(mode: ModeCalage, couvert: unknown): boolean {
+  return mode === 'cale' && couvert === true;
+}
+
+/**
+ * Mode de calage : « cale » quand le coffre tient un jeton de calage non
+ * blanc. Le jeton ne quitte pas le cœur ; la vue ne reçoit que le mode.
+ * Inconnu (undefined) tant que le cœur n'a pas répondu : les requêtes dont la
+ * clé en dépend attendent, pour ne rien ranger sous le mauvais mode.
+ */
+export function useModeCalage(): ModeCalage | undefined {
+  return useQuery({
+    queryKey: ['connexion', 'mode-calage'],
+    queryFn: () => appeler<ModeCalage>('ressource.modeCalage'),
+    // Lu dans le coffre du cœur, sans réseau.
+    networkMode: 'always',
+  }).data;
+}
+
+/**
+ * Capsule d'une sous-préfecture de la base, synthétisée par le cœur. La clé
+ * porte l'édition de la base qui l'a produite. Jamais périmée ni relancée :
+ * un échec (empreinte du fichier horaire fausse) reste jusqu'à la prochaine
+ * invalidation. Elle tourne aussi hors ligne : aucun réseau n'y prend part.
+ */
+export function useCapsuleSousPrefecture(sp: SousPrefecture | null | undefined, cale: boolean) {
+  const edition = useBaseReference().data?.edition;
+  return useQuery({
+    queryKey: ['etudes', 'capsule-base', edition, sp?.pcode, cale],
+    queryFn: () => {
+      if (!sp) throw new Error('sous-préfecture absente');
+      return appeler<CapsuleSite>('ressource.capsuleSousPrefecture', { pcode: sp.pcode, mode: cale ? 'cale' : 'brut' });
+    },
+    enabled: !!sp && edition !== undefined,
+    networkMode: 'always',
+    staleTime: Infinity,
+    retry: false,
+  });
+}
+
+/** Verdict de couverture d'un point posé, dans le mode courant (la clé le porte). */
+export function useVerdictCouverture(point: PointPose | null | undefined) {
+  const mode = useModeCalage();
+  return useQuery({
+    queryKey: ['etudes', 'verdict', mode === 'cale', point?.latitudeDeg, point?.longitudeDeg],
+    queryFn: () => {
+      if (!point) throw new Error('verdict appele sans point pose');
+      return appeler<VerdictCouverture>('ressource.verdictPoint', { ...point });
+    },
+    enabled: !!point && mode !== undefined,
+  });
+}
+
+/**
+ * Capsule d'un point posé, servie par le serveur de données. En mode calé
+ * elle attend le verdict et ne demande le calage que pour un point couvert ;
+ * en mode brut elle part aussitôt. La clé dit si le calage est demandé.
+ */
+export function useCapsulePoint(point: PointPose | null | undefined) {
+  const mode = useModeCalage();
+  const verdict = useVerdictCouverture(point);
+  const calage = mode !== undefined && calageApplicable(mode, verdict.data?.couverture?.couvert);
+  const demandable = mode === 'brut' || (mode === 'cale' && verdict.isSuccess);
+  return useQuery({
+    queryKey: ['etudes', 'capsule', calage, point?.latitudeDeg, point?.longitudeDeg],
+    queryFn: () => {
+      if (!point) throw new Error('capsule demandee sans point pose');
+      return appeler<CapsuleSite>('ressource.capsulePoint', { ...point });
+    },
+    enabled: !!point && demandable,
+    staleTime: Infinity,
+  });
+}
+
+/** Domaine calé du service de calage ; demandé même en mode brut. */
+export function useDomaineCouverture() {
+  return useQuery({
+    queryKey: ['etudes', 'domaine-couverture'],
+    queryFn: () => appeler<ReponseDomaine>('ressource.domaineCouverture'),
+    staleTime: Infinity,
+  });
+}
+
+/** Réserves du service de calage ; leurs textes viennent du serveur et se montrent comme du texte. */
+export function useReservesCalage() {
+  return useQuery({
+    queryKey: ['etudes', 'reserves-calage'],
+    queryFn: () => appeler<ReponseReserves>('ressource.reservesCalage'),
+    staleTime: Infinity,
+  });
+}
