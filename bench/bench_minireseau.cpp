@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "fixture_moteur.h"
+#include "calcul_defaut.h"
 #include "minireseau/balayage.h"
 #include "minireseau/dimensionnement.h"
 #include "minireseau/grille_auto.h"
@@ -27,14 +27,6 @@
 using namespace merivo;
 
 namespace {
-
-// Axes de 20 valeurs (le plafond de la grille automatique, soit son pire cas
-// de 400 cellules) sur l'étendue de la grille automatique de l'étude.
-std::vector<double> vingtValeurs(const PlageAxe& a) {
-    std::vector<double> v;
-    for (int i = 0; i < 20; ++i) v.push_back(a.min + (a.max - a.min) * i / 19);
-    return v;
-}
 
 struct Donnees {
     EntreesMoteur entrees;
@@ -51,21 +43,8 @@ const Donnees& donnees() {
     static const Donnees d = [] {
         Donnees d;
         const auto serie = essais::enregistrementVingtCinqAns();
-        d.entrees = essais::entreesVillage(serie, 20);
+        d.entrees = mesures::entreesCalculDefaut(serie);
         EntreesMoteur& e = d.entrees;
-        DonneesPreDimensionnement pre;
-        for (const auto& p : e.charge.postes) pre.energiesJourKwh.push_back(p.energieJourKwh);
-        pre.climatologie = e.ressource.climatologieHep;
-        for (double f : e.charge.facteurParMois) pre.facteurParMois.push_back(f);
-        for (double f : e.charge.croissance.facteurParAnnee) pre.facteurParAnnee.push_back(f);
-        pre.degradationAnnuelle = e.champ.degradationAnnuelle;
-        pre.horizonAnnees = e.horizon.annees;
-        pre.pr = e.champ.pr;
-        const GrilleAuto g = grilleAutomatique(*preDimensionner(pre), std::vector<double>{0.7, 1, 1.3});
-        e.grille.champsKwc = vingtValeurs(g.champ);
-        e.grille.stockagesKwh = vingtValeurs(g.stockage);
-        e.echellesCharge = std::vector<double>{0.7, 1, 1.3};
-        e.groupe = GroupeEntrees{40, 0.3, 0.9};
         const int N = static_cast<int>(e.horizon.annees);
         d.pvParKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, N, N);
         for (double s : {1.0, 0.7, 1.3}) d.charges.push_back(serieChargeAnnee(e.charge, serie->mois, serie->heures, N, s));
@@ -230,8 +209,13 @@ void BM_CalculDefaut_ScalaireCpp(benchmark::State& etat) {
 BENCHMARK(BM_CalculDefaut_ScalaireCpp)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_CalculDefaut_Rapide(benchmark::State& etat) {
+    // Comme dans l'application, où le gestionnaire des calculs garde son pool
+    // d'un calcul à l'autre.
+    static PoolTravail pool;
+    OptionsCalcul o;
+    o.pool = &pool;
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees));
+    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                      static_cast<double>(etat.iterations());
     rapports(etat, "calcul_js", "calcul_scalaire", s);

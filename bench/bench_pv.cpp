@@ -13,6 +13,18 @@
 
 namespace {
 
+// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
+// ses services.
+[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
+    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
+    return series;
+}
+[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
+    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
+    return capsules;
+}
+
+
 struct Cas {
     merivo::FichierRessource fichier;
     merivo::pv::EntreeSimulationPvAutonome entree;
@@ -20,7 +32,7 @@ struct Cas {
 
 const Cas& cas() {
     static const Cas c = [] {
-        auto& cache = merivo::cacheCapsules();
+        auto& cache = capsulesEssai();
         const auto& sp = merivo::baseSousPrefectures().sousPrefectures.front();
         Cas k{cache.fichier(cache.capsuleSousPrefecture(sp.pcode, true).poignee), {}};
         auto s = merivo::pv::saisiePvAutonomeParDefaut();

@@ -10,7 +10,7 @@ paquets_debian=(
   build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libargon2-dev libsodium-dev libbrotli-dev zlib1g-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxml2-dev
   libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb x11-utils xauth
   poppler-utils
   clang libclang-rt-14-dev

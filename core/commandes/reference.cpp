@@ -75,13 +75,30 @@ json projectionBase() {
             {"sousPrefectures", sps}};
 }
 
+json projectionGeometrie() {
+    const auto& g = geometriePays();
+    json sps = json::object();
+    for (const auto& [pcode, trace] : g.sousPrefectures) sps[pcode] = trace;
+    return json{{"cadre",
+                 {{"lonMin", g.cadre.lonMin},
+                  {"latMax", g.cadre.latMax},
+                  {"cosLat", g.cadre.cosLat},
+                  {"echelle", g.cadre.echelle},
+                  {"largeur", g.cadre.largeur},
+                  {"hauteur", g.cadre.hauteur}}},
+                {"pays", g.pays},
+                {"prefectures", g.prefectures},
+                {"sousPrefectures", sps},
+                {"contourDomaine", contourDomaine()}};
+}
+
 }  // namespace
 
 void enregistrerCommandesReference(TableCommandes& table, Services&) {
     // La base ne change pas pendant l'exécution : sa projection est bâtie une fois.
-    table.enregistrer("reference.base", sansArguments(), [](const json&, Services&) {
-        static const json projection = projectionBase();
-        return projection;
+    table.enregistrer("reference.base", sansArguments(), [](const json&, Services& s) {
+        std::call_once(s.projections.baseFaite, [&] { s.projections.base = projectionBase(); });
+        return s.projections.base;
     });
     table.enregistrer("reference.rechercher",
                       Schema::objetStrict({champs::requis("requete", Schema::texte()),
@@ -95,24 +112,9 @@ void enregistrerCommandesReference(TableCommandes& table, Services&) {
                               pcodes.push_back(sp->pcode);
                           return pcodes;
                       });
-    table.enregistrer("reference.geometrie", sansArguments(), [](const json&, Services&) {
-        static const json projection = [] {
-            const auto& g = geometriePays();
-            json sps = json::object();
-            for (const auto& [pcode, trace] : g.sousPrefectures) sps[pcode] = trace;
-            return json{{"cadre",
-                         {{"lonMin", g.cadre.lonMin},
-                          {"latMax", g.cadre.latMax},
-                          {"cosLat", g.cadre.cosLat},
-                          {"echelle", g.cadre.echelle},
-                          {"largeur", g.cadre.largeur},
-                          {"hauteur", g.cadre.hauteur}}},
-                        {"pays", g.pays},
-                        {"prefectures", g.prefectures},
-                        {"sousPrefectures", sps},
-                        {"contourDomaine", contourDomaine()}};
-        }();
-        return projection;
+    table.enregistrer("reference.geometrie", sansArguments(), [](const json&, Services& s) {
+        std::call_once(s.projections.geometrieFaite, [&] { s.projections.geometrie = projectionGeometrie(); });
+        return s.projections.geometrie;
     });
 }
 

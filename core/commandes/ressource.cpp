@@ -11,14 +11,14 @@ void enregistrerCommandesRessource(TableCommandes& table, Services&) {
     table.enregistrer("ressource.capsuleSousPrefecture",
                       Schema::objetStrict({requis("pcode", Schema::texteNonVide()),
                                            requis("mode", Schema::enumeration({"cale", "brut"}))}),
-                      [](const json& args, Services&) {
-                          auto capsule = cacheCapsules().capsuleSousPrefecture(args["pcode"].get<std::string>(),
-                                                                               args["mode"] == "cale");
+                      [](const json& args, Services& s) {
+                          auto capsule = s.capsules.capsuleSousPrefecture(args["pcode"].get<std::string>(),
+                                                                          args["mode"] == "cale");
                           return json{{"poignee", std::move(capsule.poignee)}, {"resume", std::move(capsule.resume)}};
                       });
     table.enregistrer("ressource.verdictSousPrefecture",
-                      Schema::objetStrict({requis("pcode", Schema::texteNonVide())}), [](const json& args, Services&) {
-                          return *cacheCapsules().verdictSousPrefecture(args["pcode"].get<std::string>());
+                      Schema::objetStrict({requis("pcode", Schema::texteNonVide())}), [](const json& args, Services& s) {
+                          return *s.capsules.verdictSousPrefecture(args["pcode"].get<std::string>());
                       });
 }
 

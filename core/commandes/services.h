@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "acces/confinement.h"
@@ -13,9 +14,11 @@
 #include "connexion/coffre.h"
 #include "connexion/preferences.h"
 #include "connexion/route_serveur.h"
+#include "commun/dialogues.h"
 #include "commun/journal.h"
 #include "pv/session_simulation.h"
 #include "minireseau/calcul.h"
+#include "ressource/capsule.h"
 
 namespace merivo {
 
@@ -33,6 +36,15 @@ private:
     Rappel rappel_;
 };
 
+// Projections envoyées à la vue qui ne changent pas pendant l'exécution :
+// bâties à la première demande, puis gardées.
+struct ProjectionsReference {
+    std::once_flag baseFaite, geometrieFaite;
+    nlohmann::ordered_json base, geometrie;
+};
+
+// Tout l'état de l'exécution, caches compris : un Services neuf part de zéro,
+// ce qui suffit aux essais pour les remettre à zéro.
 struct Services {
     // Câble aussi, en un seul endroit, le coffre, les préférences, la
     // connexion et le journal entre eux et vers les événements de la vue.
@@ -49,8 +61,16 @@ struct Services {
     Connexion connexion;
     RouteServeur routeServeur;
     Journal journal;
-    pv::SimulationsPvAutonome simulationsPvAutonome;
+    // Séries horaires des mailles, capsules des sous-préfectures et
+    // projections de la base.
+    CacheSeriesHoraires series{baseSousPrefectures().mailles, lecteurHoraireEmbarque()};
+    CacheCapsules capsules{baseSousPrefectures(), series};
+    ProjectionsReference projections;
+    pv::SimulationsPvAutonome simulationsPvAutonome{capsules};
     GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
+    // Posés par la plateforme : les dialogues de fichiers natifs (absents
+    // dans les tests du cœur, qui en fournissent un au besoin).
+    std::shared_ptr<Dialogues> dialogues;
 };
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.

@@ -13,6 +13,7 @@ void enregistrerCommandesConnexion(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesMinireseau(TableCommandes&, Services&);
+void enregistrerCommandesFigures(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -26,6 +27,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
     enregistrerCommandesMinireseau(table, services);
+    enregistrerCommandesFigures(table, services);
 }
 
 }  // namespace merivo

@@ -2,6 +2,7 @@
 // Fils de travail des commandes : les calculs longs ne bloquent jamais le fil
 // de l'interface.
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,15 @@ public:
     PoolTravail& operator=(const PoolTravail&) = delete;
 
     void soumettre(std::function<void()> tache);
+
+    // Joue `tache(i)` pour chaque i de [0, n) sur les fils du pool et sur le
+    // fil appelant, qui prend sa part au lieu d'attendre : appelée depuis une
+    // tâche du pool, elle finit donc toujours, au pire sur le seul appelant.
+    // Rend la main quand toutes sont faites, puis relève l'exception de la
+    // plus petite tâche en échec, comme l'aurait fait une boucle.
+    void pourChaque(std::size_t n, const std::function<void(std::size_t)>& tache);
+
+    unsigned nombreFils() const { return static_cast<unsigned>(fils_.size()); }
 
 private:
     std::mutex verrou_;

@@ -23,19 +23,19 @@ void Preferences::charger() {
         auto lu = imbricationJsonBornee(*texte, 64) ? nlohmann::ordered_json::parse(*texte, nullptr, false)
                                                     : nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
         if (lu.is_discarded() || !lu.is_object()) {
-            echecChargement_ = "le fichier n'est pas un objet JSON";
+            chargement_ = Echec{"le fichier n'est pas un objet JSON"};
             return;
         }
         contenu_ = std::move(lu);
     } catch (const std::exception& e) {
-        echecChargement_ = e.what();
+        chargement_ = Echec{e.what()};
     }
 }
 
 std::optional<json> Preferences::lire(const std::string& cle) {
     std::lock_guard verrou(verrou_);
     charger();
-    if (echecChargement_) return std::nullopt;
+    if (chargement_.echoue()) return std::nullopt;
     auto it = contenu_.find(cle);
     if (it == contenu_.end() || it->is_null()) return std::nullopt;
     return json(*it);
@@ -70,8 +70,8 @@ void Preferences::definir(const std::string& cle, const json& valeur) {
     // montre aussitôt ; hors verrou, pour qu'un abonné puisse relire.
     for (auto& e : ecouteurs) e(cle, valeur);
     std::lock_guard verrou(verrou_);
-    if (echecChargement_)
-        throw ErreurDonnees("FICHIER_ILLISIBLE", "Les préférences n'ont pas pu être lues (" + *echecChargement_ +
+    if (chargement_.echoue())
+        throw ErreurDonnees("FICHIER_ILLISIBLE", "Les préférences n'ont pas pu être lues (" + chargement_.message() +
                                                      ") ; le fichier est laissé tel quel et le réglage n'est pas "
                                                      "enregistré.");
     auto nouveau = contenu_;

@@ -48,7 +48,7 @@ private:
     std::filesystem::path chemin_;
     std::mutex verrou_;
     bool charge_ = false;
-    std::optional<std::string> echecChargement_;
+    Verification chargement_;  // un fichier illisible n'est jamais réécrit
     nlohmann::ordered_json contenu_ = nlohmann::ordered_json::object();
     std::vector<Ecouteur> ecouteurs_;
 };

@@ -1,6 +1,7 @@
 #include "connexion/route_serveur.h"
 
 #include "commun/erreurs.h"
+#include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/transposition.h"
 #include "texte/nombre_js.h"
@@ -16,34 +17,6 @@ constexpr auto fraicheurVerdict = std::chrono::minutes(5);
 
 std::string clePoint(std::string_view prefixe, bool drapeau, double lat, double lon) {
     return std::string(prefixe) + "|" + (drapeau ? "true" : "false") + "|" + texteNombreJs(lat) + "|" + texteNombreJs(lon);
-}
-
-json mensuel(const std::vector<double>& v) {
-    json r = json::array();
-    for (double x : v) r.push_back(x);
-    return r;
-}
-
-json resumeCapsule(const FichierRessource& f, double lat, double lon, bool calage) {
-    const auto& r = f.ressource;
-    json resume{{"latitudeDeg", lat}, {"longitudeDeg", lon}, {"mode", calage ? "cale" : "brut"}};
-    resume["metadonnees"] = json::parse(f.metadonnees.dump());
-    resume["climatologieHep"] = mensuel(r.climatologieHep);
-    resume["climatologieSourceHep"] = mensuel(r.climatologieSourceHep);
-    const auto t = transposerRessource(r);
-    resume["climatologieCaleeHep"] = mensuel(t.climatologieCaleeHep);
-    resume["facteursParMois"] = mensuel(t.facteursParMois);
-    resume["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
-    resume["saisons"] = r.calage ? json::parse(jsonCalage(*r.calage).dump())["saisons"] : json::array();
-    resume["periodes"] = {
-        {"type", {{"debut", r.enregistrementType.periode.debut}, {"fin", r.enregistrementType.periode.fin}}},
-        {"contraignant",
-         {{"debut", r.enregistrementContraignant.periode.debut}, {"fin", r.enregistrementContraignant.periode.fin}}},
-        {"domaineValidite", {{"debut", r.domaineValidite.debut}, {"fin", r.domaineValidite.fin}}}};
-    resume["heures"] = {{"type", r.enregistrementType.sequence ? r.enregistrementType.sequence->taille() : 0},
-                        {"contraignant",
-                         r.enregistrementContraignant.sequence ? r.enregistrementContraignant.sequence->taille() : 0}};
-    return resume;
 }
 
 }  // namespace
@@ -89,14 +62,14 @@ bool jetonCalageNonBlanc(const std::optional<std::string>& jeton) {
 bool calageApplicable(bool modeCale, const json& couvert) { return modeCale && couvert.is_boolean() && couvert.get<bool>(); }
 
 RouteServeur::RouteServeur(Connexion& connexion, LecteurModeCale modeCale, std::size_t textesGardes)
-    : connexion_(connexion), modeCale_(std::move(modeCale)), textesGardes_(textesGardes == 0 ? 1 : textesGardes) {}
+    : connexion_(connexion), modeCale_(std::move(modeCale)), textes_(textesGardes) {}
 
 void RouteServeur::invalider() {
     std::lock_guard v(verrou_);
     ++generation_;
     verdicts_.clear();
     resumes_.clear();
-    textes_.clear();
+    textes_.oublier();
     domaine_.reset();
     reserves_.reset();
 }
@@ -147,25 +120,26 @@ RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
     }
     auto texte = telecharger(lat, lon, calage);
     // Le texte servi doit se lire comme un fichier de ressource avant d'être gardé.
-    auto resume = resumeCapsule(lireFichierRessource(*texte), lat, lon, calage);
+    auto resume = resumeCapsule(lireFichierRessource(*texte));
+    resume["latitudeDeg"] = lat;
+    resume["longitudeDeg"] = lon;
+    resume["mode"] = calage ? "cale" : "brut";
     std::lock_guard v(verrou_);
     if (generation == generation_) {
         resumes_[poignee] = resume;
-        textes_.emplace_front(poignee, texte);
-        while (textes_.size() > textesGardes_) textes_.pop_back();
+        textes_.garder(poignee, texte);
     }
     return {poignee, std::move(resume)};
 }
 
+std::optional<json> RouteServeur::resume(std::string_view poignee) {
+    std::lock_guard v(verrou_);
+    if (auto it = resumes_.find(poignee); it != resumes_.end()) return it->second;
+    return std::nullopt;
+}
+
 std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee) {
-    {
-        std::lock_guard v(verrou_);
-        for (auto it = textes_.begin(); it != textes_.end(); ++it)
-            if (it->first == poignee) {
-                textes_.splice(textes_.begin(), textes_, it);
-                return it->second;
-            }
-    }
+    if (auto t = textes_.trouver(poignee)) return t;
     // « point|<calage>|<lat>|<lon> »
     const std::string p(poignee);
     const auto a = p.find('|'), b = p.find('|', a + 1), c = p.find('|', b + 1);
@@ -184,9 +158,7 @@ std::shared_ptr<const std::string> RouteServeur::texte(std::string_view poignee)
         throw capsuleInconnue(p);
     auto t = telecharger(lat, lon, drapeau == "true");
     lireFichierRessource(*t);
-    std::lock_guard v(verrou_);
-    textes_.emplace_front(p, t);
-    while (textes_.size() > textesGardes_) textes_.pop_back();
+    textes_.garder(p, t);
     return t;
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "connexion/client_tavik.h"
+#include "ressource/cache_textes.h"
 
 namespace merivo {
 
@@ -51,6 +52,8 @@ public:
     // Texte d'une poignée ; retéléchargé s'il n'est plus parmi les derniers
     // gardés (la poignée porte tout ce qu'il faut pour le redemander).
     std::shared_ptr<const std::string> texte(std::string_view poignee);
+    // Résumé d'une poignée servie depuis la dernière invalidation ; rien sinon.
+    std::optional<nlohmann::json> resume(std::string_view poignee);
 
     nlohmann::json domaine();
     nlohmann::json reserves();
@@ -67,12 +70,11 @@ private:
 
     Connexion& connexion_;
     LecteurModeCale modeCale_;
-    std::size_t textesGardes_;
     std::mutex verrou_;
     std::uint64_t generation_ = 0;  // tout résultat d'avant une invalidation est jeté
     std::map<std::string, Verdict, std::less<>> verdicts_;
     std::map<std::string, nlohmann::json, std::less<>> resumes_;
-    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
+    CacheTextes textes_;
     std::optional<nlohmann::json> domaine_;
     std::optional<nlohmann::json> reserves_;
     // Valeur gardée jusqu'à la prochaine invalidation ; une lecture lancée

@@ -139,11 +139,11 @@ std::vector<Avertissement> listerAvertissements(const ResultatDimensionnement& r
             if (nombreMois > 0) ajouter("mois_au_dela", "information", std::nullopt, json{{"nombre", nombreMois}, {"mois", mois}});
         }
         const auto carburant = bilanCarburantRetenue(etude.economie.groupe, c);
-        if (carburant && carburant->refus) ajouter("carburant_refus", "erreur", "groupe", json{{"motif", *carburant->refus}});
+        if (carburant && carburant->echoue()) ajouter("carburant_refus", "erreur", "groupe", json{{"motif", carburant->message()}});
         const auto eco = deriverEconomie(etude.economie, c);
         if (!eco) ajouter("lcoe_absent", "information", "couts");
-        else if (eco->refus) ajouter("lcoe_refus", "erreur", "couts", json{{"motif", *eco->refus}});
-        else if (etude.economie.groupe && !eco->derive->carburantCompte) ajouter("carburant_non_compte", "information", "groupe");
+        else if (eco->echoue()) ajouter("lcoe_refus", "erreur", "couts", json{{"motif", eco->message()}});
+        else if (etude.economie.groupe && !eco->valeur().carburantCompte) ajouter("carburant_non_compte", "information", "groupe");
     }
     std::stable_sort(a.begin(), a.end(), [](const Avertissement& x, const Avertissement& y) {
         return rangNiveauAvertissement(x.niveau) < rangNiveauAvertissement(y.niveau);

@@ -1,8 +1,10 @@
 #include "minireseau/balayage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
+#include "commun/annulation.h"
 #include "minireseau/balayage_noyau.h"
 #include "minireseau/dispatch.h"
 
@@ -93,7 +95,7 @@ std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
     auto travailler = [&]() {
         std::vector<double> nE(nCap), nP(nCap);
         for (;;) {
-            if (options.annulation && options.annulation->load(std::memory_order_relaxed)) {
+            if (options.annulation.stop_requested()) {
                 interrompu = true;
                 return;
             }
@@ -116,7 +118,7 @@ std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
         for (unsigned f = 1; f < fils; ++f) groupe.emplace_back(travailler);
         travailler();
     }
-    if (interrompu) return {};
+    if (interrompu) throw CalculAnnule();
     return nappes;
 }
 

@@ -8,9 +8,9 @@
 // se partagent les tailles de champ et les échelles de charge. Chaque voie
 // fait exactement les opérations IEEE du pas horaire scalaire (`PasDispatch`),
 // dans le même ordre : le résultat est identique au bit près.
-#include <atomic>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,7 @@ const char* nomJeuSimd(JeuSimd jeu);
 struct OptionsBalayage {
     std::optional<JeuSimd> jeu;                       // imposé (tests) ; sinon le plus large disponible
     unsigned fils = 0;                                // 0 : un par cœur
-    const std::atomic<bool>* annulation = nullptr;    // levé : le balayage s'arrête au plus tôt
+    std::stop_token annulation;                       // arrêt demandé : le balayage s'arrête au plus tôt
 };
 
 // Référence : chaque cellule par `simulerStockage`, sur un seul fil.
@@ -47,7 +47,7 @@ NappeBalayage balayerScalaire(std::span<const double> pvParKwc, std::span<const 
                               const StockageBalayage& stockage);
 
 // Rapide : une nappe par série de charge, toutes calculées ensemble.
-// Rend une liste vide quand l'annulation a été demandée.
+// Lève CalculAnnule quand l'annulation a été demandée.
 std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
                                          const std::vector<std::span<const double>>& charges,
                                          const std::vector<double>& champsKwc, const std::vector<double>& capacitesKwh,

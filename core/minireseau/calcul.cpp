@@ -64,15 +64,22 @@ nlohmann::ordered_json jsonIssue(const IssueCalcul& issue) {
                  {"dureeMs", r.dureeMs}};
 }
 
+PoolTravail& GestionnaireCalculs::pool() {
+    std::lock_guard verrou(verrou_);
+    if (!pool_) pool_ = std::make_unique<PoolTravail>();
+    return *pool_;
+}
+
 nlohmann::ordered_json GestionnaireCalculs::calculer(const std::string& etude, const json& demande) {
-    auto annulation = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source annulation;
     {
         std::lock_guard verrou(verrou_);
         if (enCours_.count(etude)) return {{"refus", "Un calcul est déjà en cours pour cette étude."}};
-        enCours_[etude] = annulation;
+        enCours_.emplace(etude, annulation);
     }
     OptionsCalcul options;
-    options.balayage.annulation = annulation.get();
+    options.balayage.annulation = annulation.get_token();
+    options.pool = &pool();
     const IssueCalcul issue = lancerCalcul(demande, options);
     {
         std::lock_guard verrou(verrou_);
@@ -85,7 +92,7 @@ bool GestionnaireCalculs::annuler(const std::string& etude) {
     std::lock_guard verrou(verrou_);
     auto it = enCours_.find(etude);
     if (it == enCours_.end()) return false;
-    it->second->store(true);
+    it->second.request_stop();
     return true;
 }
 

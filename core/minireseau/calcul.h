@@ -4,12 +4,14 @@
 // les refus du moteur sont rattrapés : ils deviennent un message lisible.
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+
+#include "commun/pool_travail.h"
 
 #include "minireseau/dimensionnement.h"
 
@@ -38,15 +40,20 @@ IssueCalcul lancerCalcul(const nlohmann::json& demande, const OptionsCalcul& opt
 
 nlohmann::ordered_json jsonIssue(const IssueCalcul& issue);
 
-// Un calcul à la fois par étude, annulable.
+// Un calcul à la fois par étude, annulable. Les étapes de tous les calculs
+// se partagent un même pool, créé au premier calcul : des études lancées
+// ensemble ne multiplient pas les fils.
 class GestionnaireCalculs {
 public:
     nlohmann::ordered_json calculer(const std::string& etude, const nlohmann::json& demande);
     bool annuler(const std::string& etude);
 
 private:
+    PoolTravail& pool();
+
     std::mutex verrou_;
-    std::map<std::string, std::shared_ptr<std::atomic<bool>>> enCours_;
+    std::map<std::string, std::stop_source> enCours_;
+    std::unique_ptr<PoolTravail> pool_;
 };
 
 }  // namespace merivo

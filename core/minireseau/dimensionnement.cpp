@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <functional>
 #include <limits>
 
+#include "commun/annulation.h"
 #include "minireseau/production.h"
 #include "ressource/transposition.h"
 
@@ -102,182 +103,290 @@ std::vector<std::vector<double>> filtrer(const NappeBalayage& nappe, const Cible
     return m;
 }
 
-}  // namespace
-
-ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const OptionsCalcul& options) {
-    const double annees = e.horizon.annees;
-    verifierEntrees(e, annees);
-    const int N = static_cast<int>(annees);
-    auto verifierAnnulation = [&] {
-        if (options.balayage.annulation && options.balayage.annulation->load()) throw CalculAnnule();
-    };
-
-    // La référence scalaire reste sur un seul fil, du début à la fin.
-    const std::launch politique = options.mode == ModeBalayage::Scalaire ? std::launch::deferred : std::launch::async;
-    const TranspositionRessource tr = transposerRessource(e.ressource);
-    ResultatDimensionnement r;
-    r.horizonAnnees = N;
-    // Sans plan, les séries du site servent telles quelles, sans copie.
-    std::vector<double> ghiCPlan, ghiTPlan;
-    std::span<const double> ghiC = tr.contraignant.ghiSite, ghiT = tr.type.ghiSite;
-    if (e.champ.plan) {
-        const std::vector<double> f = facteursPoa(*e.champ.plan, e.champ.inclinaisonDeg);
-        ghiCPlan = appliquerFacteursHoraires(tr.contraignant.ghiSite, tr.contraignant.mois(), f);
-        ghiTPlan = appliquerFacteursHoraires(tr.type.ghiSite, tr.type.mois(), f);
-        ghiC = ghiCPlan;
-        ghiT = ghiTPlan;
-        r.facteursPoaParMois = f;
+// Les étapes indépendantes se jouent côte à côte sur le pool de travail ;
+// la référence scalaire les joue l'une après l'autre et reste ainsi sur un
+// seul fil du début à la fin. Dans les deux cas, le refus relevé est celui
+// de la première étape en échec dans l'ordre de la liste.
+class Deroulement {
+public:
+    explicit Deroulement(const OptionsCalcul& options) : jeton_(options.balayage.annulation) {
+        if (options.mode == ModeBalayage::Scalaire) return;
+        pool_ = options.pool ? options.pool : &poolPropre_.emplace();
     }
-    const auto& moisC = tr.contraignant.mois();
-    const auto& heuresC = tr.contraignant.heures();
-    const auto& moisT = tr.type.mois();
-    const auto& heuresT = tr.type.heures();
-    const double anneesC = static_cast<double>(ghiC.size()) / 8760;
-    const double anneesT = static_cast<double>(ghiT.size()) / 8760;
 
-    // Les séries indépendantes se construisent côte à côte ; leurs refus
-    // éventuels se relèvent dans l'ordre des étapes (PV, puis charge).
-    const std::vector<double> echelles = echellesEffectives(e);
-    std::vector<double> echellesBalayees{1};
-    for (double s : echelles)
-        if (s != 1 && std::find(echellesBalayees.begin(), echellesBalayees.end(), s) == echellesBalayees.end())
-            echellesBalayees.push_back(s);
-    auto fPv = std::async(politique, [&] { return productionParKwc(e.champ, e.corrections, ghiC, moisC, N, N); });
-    std::vector<std::future<SerieCharge>> fCharges;
-    for (double s : echellesBalayees)
-        fCharges.push_back(std::async(politique, [&, s] { return serieChargeAnnee(e.charge, moisC, heuresC, N, s); }));
-    auto fCharge1 = std::async(politique, [&] { return serieChargeAnnee(e.charge, moisC, heuresC, 1, 1); });
-    const std::vector<double> pvKwc = fPv.get();
-    std::vector<SerieCharge> chargesEchelle;
-    for (auto& f : fCharges) chargesEchelle.push_back(f.get());
-    const SerieCharge& chargeN = chargesEchelle[0];
-    const SerieCharge charge1 = fCharge1.get();
-    std::vector<std::span<const double>> charges;
-    for (const SerieCharge& c : chargesEchelle) charges.push_back(c.serieKw);
-    auto chargeEchelle = [&](double s) -> const std::vector<double>& {
-        return chargesEchelle[std::find(echellesBalayees.begin(), echellesBalayees.end(), s) - echellesBalayees.begin()].serieKw;
-    };
+    void pourChaque(std::size_t n, const std::function<void(std::size_t)>& etape) const {
+        if (pool_) {
+            pool_->pourChaque(n, etape);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) etape(i);
+    }
 
+    void verifierAnnulation() const { merivo::verifierAnnulation(jeton_); }
+
+private:
+    std::stop_token jeton_;
+    std::optional<PoolTravail> poolPropre_;
+    PoolTravail* pool_ = nullptr;
+};
+
+// Éclairement des deux enregistrements au site, puis au plan des panneaux
+// quand l'étude en donne un ; sans plan, les séries du site servent telles
+// quelles, sans copie.
+struct SeriesSite {
+    TranspositionRessource transposition;
+    std::optional<std::vector<double>> facteursPoa;
+    std::vector<double> ghiPlanContraignant, ghiPlanType;
+
+    std::span<const double> ghiContraignant() const {
+        return facteursPoa ? std::span<const double>(ghiPlanContraignant) : transposition.contraignant.ghiSite;
+    }
+    std::span<const double> ghiType() const {
+        return facteursPoa ? std::span<const double>(ghiPlanType) : transposition.type.ghiSite;
+    }
+    const std::vector<std::int32_t>& moisContraignant() const { return transposition.contraignant.mois(); }
+    const std::vector<std::int32_t>& heuresContraignant() const { return transposition.contraignant.heures(); }
+    const std::vector<std::int32_t>& moisType() const { return transposition.type.mois(); }
+    const std::vector<std::int32_t>& heuresType() const { return transposition.type.heures(); }
+    // Durées des enregistrements en années de 8 760 heures : les énergies
+    // retenues se rapportent à l'année par ce nombre.
+    double anneesContraignant() const { return static_cast<double>(ghiContraignant().size()) / 8760; }
+    double anneesType() const { return static_cast<double>(ghiType().size()) / 8760; }
+};
+
+SeriesSite preparerSite(const EntreesMoteur& e) {
+    SeriesSite s{transposerRessource(e.ressource), std::nullopt, {}, {}};
+    if (e.champ.plan) {
+        std::vector<double> f = facteursPoa(*e.champ.plan, e.champ.inclinaisonDeg);
+        const SerieSite& c = s.transposition.contraignant;
+        const SerieSite& t = s.transposition.type;
+        s.ghiPlanContraignant = appliquerFacteursHoraires(c.ghiSite, c.mois(), f);
+        s.ghiPlanType = appliquerFacteursHoraires(t.ghiSite, t.mois(), f);
+        s.facteursPoa = std::move(f);
+    }
+    return s;
+}
+
+// Échelles de charge demandées (dans l'ordre de l'étude, doublons compris) et
+// échelles balayées : 1 d'abord, la nappe principale, puis chaque autre
+// échelle une seule fois.
+struct EchellesCharge {
+    std::vector<double> demandees;
+    std::vector<double> balayees{1};
+
+    explicit EchellesCharge(const EntreesMoteur& e) : demandees(echellesEffectives(e)) {
+        for (double s : demandees)
+            if (s != 1 && std::find(balayees.begin(), balayees.end(), s) == balayees.end()) balayees.push_back(s);
+    }
+    std::size_t indice(double s) const {
+        return static_cast<std::size_t>(std::find(balayees.begin(), balayees.end(), s) - balayees.begin());
+    }
+};
+
+// Séries du balayage sur l'enregistrement contraignant aux conditions de la
+// dernière année : production par kWc, charge à chaque échelle balayée ; et
+// la charge de la première année, que montre le résultat.
+struct SeriesBalayage {
+    std::vector<double> pvParKwc;
+    std::vector<SerieCharge> chargesEchelle;  // dans l'ordre des échelles balayées
+    SerieCharge chargeAnnee1;
+
+    std::vector<std::span<const double>> charges() const {
+        std::vector<std::span<const double>> c;
+        for (const SerieCharge& s : chargesEchelle) c.push_back(s.serieKw);
+        return c;
+    }
+};
+
+SeriesBalayage construireSeries(const EntreesMoteur& e, const SeriesSite& site, const EchellesCharge& echelles,
+                                const Deroulement& deroulement) {
+    const int N = static_cast<int>(e.horizon.annees);
+    const auto& mois = site.moisContraignant();
+    const auto& heures = site.heuresContraignant();
+    const std::size_t nEchelles = echelles.balayees.size();
+    SeriesBalayage s;
+    s.chargesEchelle.resize(nEchelles);
+    // Étape 0 : PV ; 1 à n : charges des échelles ; n + 1 : charge de l'année 1.
+    deroulement.pourChaque(nEchelles + 2, [&](std::size_t k) {
+        if (k == 0)
+            s.pvParKwc = productionParKwc(e.champ, e.corrections, site.ghiContraignant(), mois, N, N);
+        else if (k <= nEchelles)
+            s.chargesEchelle[k - 1] = serieChargeAnnee(e.charge, mois, heures, N, echelles.balayees[k - 1]);
+        else
+            s.chargeAnnee1 = serieChargeAnnee(e.charge, mois, heures, 1, 1);
+    });
+    return s;
+}
+
+std::vector<NappeBalayage> balayerGrille(const EntreesMoteur& e, const SeriesBalayage& series,
+                                         const OptionsCalcul& options, const Deroulement& deroulement) {
+    const int N = static_cast<int>(e.horizon.annees);
     std::vector<double> capacites;
     for (double s : e.grille.stockagesKwh) capacites.push_back(capaciteVieillie(s, e.stockage.vieillissementAnnuel, N));
     const StockageBalayage sb{e.stockage.etaCharge, e.stockage.etaDecharge, e.stockage.puissanceChargeMaxKw,
                               e.stockage.puissanceDechargeMaxKw};
     std::vector<NappeBalayage> nappes;
     if (options.mode == ModeBalayage::Scalaire) {
-        for (const auto& c : charges) {
-            verifierAnnulation();
-            nappes.push_back(balayerScalaire(pvKwc, c, e.grille.champsKwc, capacites, sb));
+        for (const auto& c : series.charges()) {
+            deroulement.verifierAnnulation();
+            nappes.push_back(balayerScalaire(series.pvParKwc, c, e.grille.champsKwc, capacites, sb));
         }
     } else {
-        nappes = balayerRapide(pvKwc, charges, e.grille.champsKwc, capacites, sb, options.balayage);
-        if (nappes.empty()) throw CalculAnnule();
+        nappes = balayerRapide(series.pvParKwc, series.charges(), e.grille.champsKwc, capacites, sb, options.balayage);
     }
-    verifierAnnulation();
+    deroulement.verifierAnnulation();
+    return nappes;
+}
 
+// Optimum strict sur la nappe principale, axes en butée, puis optimum de
+// chaque échelle demandée (une échelle 1 reprend l'optimum strict).
+void chercherOptima(ResultatDimensionnement& r, const EntreesMoteur& e, const std::vector<NappeBalayage>& nappes,
+                    const EchellesCharge& echelles) {
     const CritereOptimum critere{e.cible.lpsp, e.selection.coutParKwc, e.selection.coutParKwhUtile};
     r.grilleLpsp = nappes[0].lpsp;
     r.optimumStrict = chercherOptimum(filtrer(nappes[0], e.cible), e.grille, critere);
     r.axesEnButee = detecterButees(r.optimumStrict, e.grille);
-    for (double s : echelles) {
+    for (double s : echelles.demandees) {
         if (s == 1) {
             r.sensibiliteCharge.push_back({s, r.optimumStrict});
             continue;
         }
-        const std::size_t k = std::find(echellesBalayees.begin(), echellesBalayees.end(), s) - echellesBalayees.begin();
-        r.sensibiliteCharge.push_back({s, chercherOptimum(filtrer(nappes[k], e.cible), e.grille, critere)});
+        const NappeBalayage& nappe = nappes[echelles.indice(s)];
+        r.sensibiliteCharge.push_back({s, chercherOptimum(filtrer(nappe, e.cible), e.grille, critere)});
     }
+}
 
-    r.productionJourneeKwParKwc = moyenneParHeure(pvKwc, heuresC);
-    r.charge = {charge1.profilJourneeKw, charge1.energieJourSimuleeKwh, charge1.pointeKw};
+// Énergies de la répartition avec groupe rapportées à l'année de
+// l'enregistrement contraignant.
+void noterRepartitions(ConfigurationRetenue& c, const TotauxDispatch& hors, const TotauxDispatch& vecu, double annees) {
+    c.lpspHorsGroupe = hors.lpsp;
+    c.lpspVecu = vecu.lpsp;
+    const double servi = vecu.demandeKwh - vecu.energieNonServieKwh;
+    c.partGroupe = servi > 0 ? vecu.serviGroupeKwh / servi : 0;
+    c.nonServieEnergieKwhAn = vecu.nonServieEnergieKwh / annees;
+    c.nonServiePuissanceKwhAn = vecu.nonServiePuissanceKwh / annees;
+    c.ecreteSaturationKwhAn = vecu.ecreteSaturationKwh / annees;
+    c.ecretePuissanceKwhAn = vecu.ecretePuissanceKwh / annees;
+    c.serviGroupeKwhAn = vecu.serviGroupeKwh / annees;
+    c.dissipeGroupeKwhAn = vecu.dissipeGroupeKwh / annees;
+    c.chargeGroupeKwhAn = vecu.chargeGroupeKwh / annees;
+    c.heuresGroupeAn = vecu.heuresGroupe / annees;
+    c.demarragesGroupeAn = vecu.demarragesGroupe / annees;
+    c.demandeKwhAn = vecu.demandeKwh / annees;
+    c.energieChargeeKwhAn = vecu.energieChargeeKwh / annees;
+    c.energieDechargeeKwhAn = vecu.energieDechargeeKwh / annees;
+}
 
-    if (r.optimumStrict) {
-        const StockageMinireseau& st = e.stockage;
-        const std::optional<double> pC = st.puissanceChargeMaxKw, pD = st.puissanceDechargeMaxKw;
-        const TaillesConfiguration tailles =
-            decalerCrans(*r.optimumStrict, e.grille, e.selection.margeCransRecommandation.value_or(1));
-        ConfigurationRetenue c;
-        c.champKwc = tailles.champKwc;
-        c.stockageKwh = tailles.stockageKwh;
-        const std::vector<double> pv = fois(pvKwc, c.champKwc);
-        const double cap = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, N);
-        // Répartitions, relevé, bilans et épreuves sont indépendants : ils se
-        // jouent côte à côte, chacun avec les opérations du pas commun.
-        auto fHors = std::async(politique, [&] {
-            return simulerStockage(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, pC, pD);
-        });
-        auto fVecu = std::async(politique, [&] {
-            return simulerStockageGroupe(pv, chargeN.serieKw, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-        });
-        EntreeReleve er;
-        er.pvKw = pv;
-        er.chargeKw = chargeN.serieKw;
-        er.mois = moisC;
-        er.heures = heuresC;
-        er.capaciteUtileKwh = cap;
-        er.etaCharge = st.etaCharge;
-        er.etaDecharge = st.etaDecharge;
-        er.puissanceChargeMaxKw = pC;
-        er.puissanceDechargeMaxKw = pD;
-        er.groupe = e.groupe;
-        er.periode = {e.ressource.enregistrementContraignant.periode.debut,
-                      e.ressource.enregistrementContraignant.periode.fin};
-        er.anneeHorizon = N;
-        auto fReleve = std::async(politique, [&] { return simulerReleve(er).releve; });
-        auto bilanAnnee = [&](int x) {
-            std::vector<double> pvT = productionParKwc(e.champ, e.corrections, ghiT, moisT, x, N);
-            for (double& v : pvT) v *= c.champKwc;
-            const SerieCharge chT = serieChargeAnnee(e.charge, moisT, heuresT, x, 1);
-            const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
-            const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-            BilanAnnuelRetenue b;
-            b.annee = x;
-            const double production = somme(pvT);
-            b.productionKwhAn = production / anneesT;
-            b.ecretageKwhAn = t.ecretageKwh / anneesT;
-            b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
-            b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
-            return b;
-        };
-        auto fBilan1 = std::async(politique, bilanAnnee, 1);
-        auto fBilanN = std::async(politique, bilanAnnee, N);
-        std::vector<std::future<EpreuveCharge>> fEpreuves;
-        for (double s : echelles)
-            fEpreuves.push_back(std::async(politique, [&, s] {
-                const std::vector<double>& ch = chargeEchelle(s);
+// Bilan de l'année `x` de la configuration, avec groupe, sur l'enregistrement
+// type.
+BilanAnnuelRetenue bilanAnnee(const EntreesMoteur& e, const SeriesSite& site, const ConfigurationRetenue& c, int x) {
+    const int N = static_cast<int>(e.horizon.annees);
+    const StockageMinireseau& st = e.stockage;
+    std::vector<double> pvT = productionParKwc(e.champ, e.corrections, site.ghiType(), site.moisType(), x, N);
+    for (double& v : pvT) v *= c.champKwc;
+    const SerieCharge chT = serieChargeAnnee(e.charge, site.moisType(), site.heuresType(), x, 1);
+    const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
+    const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe,
+                                                   st.puissanceChargeMaxKw, st.puissanceDechargeMaxKw);
+    const double anneesT = site.anneesType();
+    BilanAnnuelRetenue b;
+    b.annee = x;
+    const double production = somme(pvT);
+    b.productionKwhAn = production / anneesT;
+    b.ecretageKwhAn = t.ecretageKwh / anneesT;
+    b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
+    b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
+    return b;
+}
+
+// La configuration recommandée, quelques crans au-dessus de l'optimum,
+// rejouée sur l'enregistrement contraignant sans puis avec groupe, en relevé
+// détaillé, en bilans des années 1 et N, et sous chaque échelle de charge.
+// Ces répartitions sont indépendantes : elles se jouent côte à côte, chacune
+// avec les opérations du pas commun.
+ConfigurationRetenue simulerRetenue(const EntreesMoteur& e, const SeriesSite& site, const SeriesBalayage& series,
+                                    const EchellesCharge& echelles, const OptimumGrille& optimum,
+                                    const Deroulement& deroulement) {
+    const int N = static_cast<int>(e.horizon.annees);
+    const StockageMinireseau& st = e.stockage;
+    const std::optional<double> pC = st.puissanceChargeMaxKw, pD = st.puissanceDechargeMaxKw;
+    const TaillesConfiguration tailles = decalerCrans(optimum, e.grille, e.selection.margeCransRecommandation.value_or(1));
+    ConfigurationRetenue c;
+    c.champKwc = tailles.champKwc;
+    c.stockageKwh = tailles.stockageKwh;
+    const std::vector<double> pv = fois(series.pvParKwc, c.champKwc);
+    const double cap = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, N);
+    const std::vector<double>& chargeN = series.chargesEchelle[0].serieKw;
+
+    EntreeReleve er;
+    er.pvKw = pv;
+    er.chargeKw = chargeN;
+    er.mois = site.moisContraignant();
+    er.heures = site.heuresContraignant();
+    er.capaciteUtileKwh = cap;
+    er.etaCharge = st.etaCharge;
+    er.etaDecharge = st.etaDecharge;
+    er.puissanceChargeMaxKw = pC;
+    er.puissanceDechargeMaxKw = pD;
+    er.groupe = e.groupe;
+    er.periode = {e.ressource.enregistrementContraignant.periode.debut,
+                  e.ressource.enregistrementContraignant.periode.fin};
+    er.anneeHorizon = N;
+
+    TotauxDispatch hors, vecu;
+    c.epreuveCharge.resize(echelles.demandees.size());
+    enum Etape : std::size_t { Hors, Vecu, Detail, BilanPremiere, BilanDerniere, Epreuves };
+    deroulement.pourChaque(Epreuves + echelles.demandees.size(), [&](std::size_t k) {
+        switch (k) {
+            case Hors: hors = simulerStockage(pv, chargeN, cap, st.etaCharge, st.etaDecharge, pC, pD); return;
+            case Vecu:
+                vecu = simulerStockageGroupe(pv, chargeN, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+                return;
+            case Detail: c.releve = simulerReleve(er).releve; return;
+            case BilanPremiere: c.bilanAnnee1 = bilanAnnee(e, site, c, 1); return;
+            case BilanDerniere: c.bilanAnneeDerniere = bilanAnnee(e, site, c, N); return;
+            default: {
+                const double s = echelles.demandees[k - Epreuves];
+                const std::vector<double>& ch = series.chargesEchelle[echelles.indice(s)].serieKw;
                 const TotauxDispatch h = simulerStockage(pv, ch, cap, st.etaCharge, st.etaDecharge, pC, pD);
                 const TotauxDispatch v = simulerStockageGroupe(pv, ch, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-                return EpreuveCharge{s, h.lpsp, v.lpsp};
-            }));
+                c.epreuveCharge[k - Epreuves] = EpreuveCharge{s, h.lpsp, v.lpsp};
+            }
+        }
+    });
+    noterRepartitions(c, hors, vecu, site.anneesContraignant());
+    deroulement.verifierAnnulation();
+    return c;
+}
 
-        const TotauxDispatch hors = fHors.get();
-        const TotauxDispatch vecu = fVecu.get();
-        c.lpspHorsGroupe = hors.lpsp;
-        c.lpspVecu = vecu.lpsp;
-        const double servi = vecu.demandeKwh - vecu.energieNonServieKwh;
-        c.partGroupe = servi > 0 ? vecu.serviGroupeKwh / servi : 0;
-        c.nonServieEnergieKwhAn = vecu.nonServieEnergieKwh / anneesC;
-        c.nonServiePuissanceKwhAn = vecu.nonServiePuissanceKwh / anneesC;
-        c.ecreteSaturationKwhAn = vecu.ecreteSaturationKwh / anneesC;
-        c.ecretePuissanceKwhAn = vecu.ecretePuissanceKwh / anneesC;
-        c.serviGroupeKwhAn = vecu.serviGroupeKwh / anneesC;
-        c.dissipeGroupeKwhAn = vecu.dissipeGroupeKwh / anneesC;
-        c.chargeGroupeKwhAn = vecu.chargeGroupeKwh / anneesC;
-        c.heuresGroupeAn = vecu.heuresGroupe / anneesC;
-        c.demarragesGroupeAn = vecu.demarragesGroupe / anneesC;
-        c.demandeKwhAn = vecu.demandeKwh / anneesC;
-        c.energieChargeeKwhAn = vecu.energieChargeeKwh / anneesC;
-        c.energieDechargeeKwhAn = vecu.energieDechargeeKwh / anneesC;
-        c.releve = fReleve.get();
-        c.bilanAnnee1 = fBilan1.get();
-        c.bilanAnneeDerniere = fBilanN.get();
-        for (auto& f : fEpreuves) c.epreuveCharge.push_back(f.get());
-        verifierAnnulation();
-        r.retenue = std::move(c);
-    }
-
+// Ce que le résultat rapporte de la ressource et de la charge telles que le
+// calcul les a vues.
+void decrireEntrees(ResultatDimensionnement& r, const EntreesMoteur& e, const SeriesSite& site,
+                    const SeriesBalayage& series) {
+    r.facteursPoaParMois = site.facteursPoa;
+    r.productionJourneeKwParKwc = moyenneParHeure(series.pvParKwc, site.heuresContraignant());
+    const SerieCharge& c1 = series.chargeAnnee1;
+    r.charge = {c1.profilJourneeKw, c1.energieJourSimuleeKwh, c1.pointeKw};
     if (e.ressource.calage) r.kParSaison = facteursParSaison(*e.ressource.calage);
-    r.hepCaleeParMois = tr.climatologieCaleeHep;
+    r.hepCaleeParMois = site.transposition.climatologieCaleeHep;
     r.hepAnnuelleReconstituee = e.ressource.hepAnnuelleReconstituee;
+}
+
+}  // namespace
+
+ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const OptionsCalcul& options) {
+    verifierEntrees(e, e.horizon.annees);
+    const Deroulement deroulement(options);
+    const SeriesSite site = preparerSite(e);
+    const EchellesCharge echelles(e);
+    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement);
+    const std::vector<NappeBalayage> nappes = balayerGrille(e, series, options, deroulement);
+
+    ResultatDimensionnement r;
+    r.horizonAnnees = static_cast<int>(e.horizon.annees);
+    chercherOptima(r, e, nappes, echelles);
+    if (r.optimumStrict) r.retenue = simulerRetenue(e, site, series, echelles, *r.optimumStrict, deroulement);
+    decrireEntrees(r, e, site, series);
     r.qualification = qualifierEntrees(e);
     return r;
 }

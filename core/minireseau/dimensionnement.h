@@ -4,13 +4,13 @@
 // sous la cible LPSP, sensibilité à la charge, puis configuration recommandée
 // simulée en détail avec le groupe.
 #include <array>
-#include <atomic>
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "commun/annulation.h"
+#include "commun/pool_travail.h"
 #include "minireseau/balayage.h"
 #include "minireseau/entrees.h"
 #include "minireseau/releve.h"
@@ -87,17 +87,15 @@ struct ResultatDimensionnement {
     QualificationDonnees qualification;
 };
 
-// Levée quand l'annulation d'un calcul est demandée en cours de route.
-class CalculAnnule : public std::exception {
-public:
-    const char* what() const noexcept override { return "calcul annulé"; }
-};
-
 enum class ModeBalayage { Rapide, Scalaire };
 
 struct OptionsCalcul {
     ModeBalayage mode = ModeBalayage::Rapide;
     OptionsBalayage balayage;  // jeu SIMD, fils, annulation
+    // Pool où se jouent les étapes indépendantes (séries, répartitions de la
+    // configuration retenue) ; sans pool, le calcul s'en donne un le temps de
+    // l'appel. La référence scalaire n'en utilise aucun.
+    PoolTravail* pool = nullptr;
 };
 
 ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& entrees, const OptionsCalcul& options = {});

@@ -53,10 +53,10 @@ std::optional<IssueCarburant> bilanCarburantRetenue(const std::optional<GroupeEt
     const double energie = r.serviGroupeKwhAn + r.chargeGroupeKwhAn + r.dissipeGroupeKwhAn;
     ParametresCarburant p{*g->consoDemiChargeLh, *g->consoPleineChargeLh, g->prixLitreCarburant, g->facteurEmissionKgParL};
     try {
-        return IssueCarburant{calculerBilanCarburant(*g->puissanceKw, r.heuresGroupeAn, energie, p), std::nullopt};
+        return IssueCarburant{calculerBilanCarburant(*g->puissanceKw, r.heuresGroupeAn, energie, p)};
     } catch (const ErreurMinireseau& e) {
         if (e.code() != "CARBURANT_INVALIDE") throw;
-        return IssueCarburant{std::nullopt, virguleDecimale(e.what())};
+        return IssueCarburant{Echec{virguleDecimale(e.what())}};
     }
 }
 
@@ -123,9 +123,9 @@ std::optional<DeriveEconomie> deriverEconomie(const DonneesEconomie& etude, cons
     if (!etude.economie || !etude.economie->tauxActualisation) return std::nullopt;
     const EconomieMinireseau& eco = *etude.economie;
     const std::optional<IssueCarburant> carburant = bilanCarburantRetenue(etude.groupe, r);
-    if (carburant && carburant->refus) return DeriveEconomie{std::nullopt, carburant->refus};
+    if (carburant && carburant->echoue()) return DeriveEconomie{Echec{carburant->message()}};
     std::optional<double> coutCarburant;
-    if (carburant && carburant->bilan && carburant->bilan->coutAn) coutCarburant = carburant->bilan->coutAn;
+    if (carburant && carburant->valeur().coutAn) coutCarburant = carburant->valeur().coutAn;
     EntreeLcoeCouts couts;
     couts.tauxActualisation = *eco.tauxActualisation;
     couts.capex = calculerCoutProxy(r.champKwc, r.stockageKwh, etude.coutParKwc, etude.coutParKwhUtile) +
@@ -144,10 +144,10 @@ std::optional<DeriveEconomie> deriverEconomie(const DonneesEconomie& etude, cons
         d.opexCompte = eco.opexAnnuel.has_value();
         d.complementCompte = eco.capexComplement.has_value();
         d.remplacementCompte = eco.anneeRemplacementStockage.has_value();
-        return DeriveEconomie{d, std::nullopt};
+        return DeriveEconomie{std::move(d)};
     } catch (const ErreurMinireseau& e) {
         if (e.code() != "LCOE_INVALIDE") throw;
-        return DeriveEconomie{std::nullopt, virguleDecimale(e.what())};
+        return DeriveEconomie{Echec{virguleDecimale(e.what())}};
     }
 }
 

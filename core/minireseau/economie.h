@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commun/resultat.h"
 #include "minireseau/dimensionnement.h"
 
 namespace merivo {
@@ -78,10 +79,8 @@ struct DonneesEconomie {
     std::vector<double> facteurParAnnee;         // croissance actuelle de la charge
 };
 
-struct IssueCarburant {
-    std::optional<BilanCarburant> bilan;
-    std::optional<std::string> refus;
-};
+// Le bilan du groupe, ou le refus de ses données (message à virgules décimales).
+using IssueCarburant = Resultat<BilanCarburant>;
 
 struct DeriveLcoe {
     ResultatLcoe resultat;
@@ -89,10 +88,8 @@ struct DeriveLcoe {
          remplacementCompte = false;
 };
 
-struct DeriveEconomie {
-    std::optional<DeriveLcoe> derive;
-    std::optional<std::string> refus;
-};
+// Le LCOE dérivé de l'étude et ce qu'il compte, ou le refus de ses données.
+using DeriveEconomie = Resultat<DeriveLcoe>;
 
 struct IndicateursRetenue {
     double yfKwhParKwcAn = 0, facteurCapacite = 0, cyclesEquivalentsAn = 0;

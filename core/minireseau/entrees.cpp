@@ -183,8 +183,16 @@ void verifierEntrees(const EntreesMoteur& e, double annees) {
     if (e.stockage.puissanceChargeMaxKw) exigerFini(*e.stockage.puissanceChargeMaxKw, "stockage.puissanceChargeMaxKw");
     if (e.stockage.puissanceDechargeMaxKw) exigerFini(*e.stockage.puissanceDechargeMaxKw, "stockage.puissanceDechargeMaxKw");
     if (e.groupe) exigerFini(e.groupe->puissanceKw, "groupe.puissanceKw");
-    if (e.echellesCharge)
-        for (double v : *e.echellesCharge) exigerFini(v, "echellesCharge");
+    verifierEchellesCharge(e.echellesCharge);
+}
+
+void verifierEchellesCharge(const std::optional<std::vector<double>>& echelles) {
+    if (!echelles) return;
+    if (echelles->size() > echellesMaxCharge)
+        refuser("HYPOTHESES_INVALIDES", "échelles de charge : " + std::to_string(echelles->size()) +
+                                            " valeurs, au plus " + std::to_string(echellesMaxCharge) +
+                                            " peuvent être calculées");
+    for (double v : *echelles) exigerFini(v, "echellesCharge");
 }
 
 std::vector<double> echellesEffectives(const EntreesMoteur& e) {

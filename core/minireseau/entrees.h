@@ -69,6 +69,9 @@ struct EntreesMoteur {
 inline constexpr std::size_t valeursMaxAxeManuel = 200;
 inline constexpr std::size_t couplesMaxGrille = 10000;
 inline constexpr double horizonMaxAnnees = 100;
+// Chaque échelle de charge distincte ajoute une série de charge de
+// l'enregistrement entier (1,75 Mo sur 25 ans) et un balayage de la grille.
+inline constexpr std::size_t echellesMaxCharge = 20;
 
 struct FacteursMensuels {
     std::array<double, 12> thermique;
@@ -87,6 +90,7 @@ void verifierDegradation(double taux, double annees, const std::string& libelle)
 FacteursMensuels correctionsMensuelles(const ParametresChampMinireseau& champ, const CorrectionsRessource& corrections);
 std::array<double, 12> verifierDouzeFacteurs(const std::vector<double>& facteurs, const std::string& nom);
 void verifierGroupe(const GroupeEntrees& groupe);
+void verifierEchellesCharge(const std::optional<std::vector<double>>& echelles);
 
 // Échelles de charge effectives : [0,7 ; 1 ; 1,3] quand l'entrée n'en donne pas.
 std::vector<double> echellesEffectives(const EntreesMoteur& entrees);

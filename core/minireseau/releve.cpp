@@ -21,26 +21,6 @@ std::optional<int> anneeDebutPeriode(const std::string& borne) {
     return std::stoi(borne.substr(0, 4));
 }
 
-namespace {
-
-struct CumulsAnnee {
-    int heures = 0;
-    double demande = 0, nonServie = 0, groupe = 0, production = 0, ecretage = 0;
-    int heuresCoupure = 0;
-    std::array<double, 12> demandeMois{};
-    std::array<double, 12> nonServieMois{};
-};
-
-// Un accumulateur d'année calendaire neuf.
-CumulsAnnee cumulsAnneeVides() { return CumulsAnnee{}; }
-
-struct SommesMois {
-    double demande = 0, pvDirect = 0, stockage = 0, groupe = 0, nonServie = 0, production = 0, versStockage = 0,
-           ecretage = 0, groupeProduit = 0, heuresGroupe = 0, heuresCoupure = 0;
-};
-
-}  // namespace
-
 std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, std::span<const double> nonServie,
                                                        std::span<const double> groupeServi,
                                                        std::span<const double> etatCharge, double capacite,
@@ -102,285 +82,470 @@ std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, st
     return sc;
 }
 
-ResultatReleve simulerReleve(const EntreeReleve& e) {
+namespace {
+
+// Date d'un pas tirée des seules colonnes mois et heure : un changement de
+// mois remet le jour à 1 (et décembre → janvier ouvre une année), une heure
+// qui recule ouvre un jour. L'année se compte depuis le début du relevé.
+struct Calendrier {
+    int annee = 0, jour = 1;
+
+    struct Passage {
+        bool nouvelleAnnee = false;
+        bool nouvelleDate = false;  // année ou jour changé
+    };
+
+    // Passe du pas s − 1 au pas s (s > 0).
+    Passage avancer(std::span<const std::int32_t> mois, std::span<const std::int32_t> heures, std::size_t s) {
+        const int anneeAvant = annee, jourAvant = jour;
+        if (mois[s] != mois[s - 1]) {
+            jour = 1;
+            if (mois[s - 1] == 12 && mois[s] == 1) ++annee;
+        } else if (heures[s] < heures[s - 1]) {
+            ++jour;
+        }
+        return {annee != anneeAvant, annee != anneeAvant || jour != jourAvant};
+    }
+};
+
+// Ce qu'une heure a fait, tel que les cumuls du relevé le lisent.
+struct HeureReleve {
+    int mois = 1, heure = 0;  // mois 1 à 12
+    double pv = 0, charge = 0;
+    double nonServie = 0, ecrete = 0;
+    bool coupure = false;
+};
+
+// Traduit les années et le départ du relevé en dates affichées.
+struct Datation {
+    const EntreeReleve& entree;
+    std::optional<int> anneeDebut;
+
+    std::optional<int> anneeCalendaire(int k) const {
+        if (!anneeDebut) return std::nullopt;
+        return *anneeDebut + k;
+    }
+    // Le calendrier rejoué depuis le début, sans garder l'année et le jour
+    // de chaque pas.
+    DateReleve dater(std::size_t cible) const {
+        Calendrier c;
+        for (std::size_t s = 1; s <= cible; ++s) c.avancer(entree.mois, entree.heures, s);
+        return DateReleve{anneeCalendaire(c.annee), entree.mois[cible], c.jour, entree.heures[cible]};
+    }
+};
+
+// Sommes par mois de l'année, toutes années confondues.
+class CumulMois {
+public:
+    void ajouter(const HeureReleve& h, const FluxPas& f) {
+        Sommes& s = mois_[h.mois - 1];
+        s.demande += h.charge;
+        s.pvDirect += f.pvDirect;
+        s.stockage += f.dechargee;
+        s.groupe += f.groupeServi;
+        s.nonServie += h.nonServie;
+        s.production += h.pv;
+        s.versStockage += f.pvStocke;
+        s.ecretage += h.ecrete;
+        s.groupeProduit += f.groupeProduit;
+        if (f.groupeMarche) s.heuresGroupe += 1;
+        if (h.coupure) s.heuresCoupure += 1;
+    }
+
+    // Bilan du mois k (0 à 11) ramené à une année moyenne.
+    BilanMoisReleve bilan(int k, double nAnnees) const {
+        const Sommes& s = mois_[k];
+        BilanMoisReleve b;
+        b.mois = k + 1;
+        b.demandeKwh = s.demande / nAnnees;
+        b.pvDirectKwh = s.pvDirect / nAnnees;
+        b.stockageKwh = s.stockage / nAnnees;
+        b.groupeKwh = s.groupe / nAnnees;
+        b.nonServieKwh = s.nonServie / nAnnees;
+        b.productionKwh = s.production / nAnnees;
+        b.versStockageKwh = s.versStockage / nAnnees;
+        b.ecretageKwh = s.ecretage / nAnnees;
+        b.groupeProduitKwh = s.groupeProduit / nAnnees;
+        b.heuresGroupe = s.heuresGroupe / nAnnees;
+        b.heuresCoupure = s.heuresCoupure / nAnnees;
+        b.lpsp = s.demande > 0 ? s.nonServie / s.demande : 0;
+        return b;
+    }
+
+private:
+    struct Sommes {
+        double demande = 0, pvDirect = 0, stockage = 0, groupe = 0, nonServie = 0, production = 0, versStockage = 0,
+               ecretage = 0, groupeProduit = 0, heuresGroupe = 0, heuresCoupure = 0;
+    };
+    std::array<Sommes, 12> mois_{};
+};
+
+// Sommes par année calendaire du relevé, avec la demande et la part non
+// servie de chacun de ses mois pour trouver les pires.
+class CumulAnnees {
+public:
+    CumulAnnees() : annees_(1) {}
+
+    void ouvrir() { annees_.emplace_back(); }
+
+    void ajouter(const HeureReleve& h, const FluxPas& f) {
+        Sommes& a = annees_.back();
+        a.heures += 1;
+        a.demande += h.charge;
+        a.nonServie += h.nonServie;
+        a.groupe += f.groupeServi;
+        a.production += h.pv;
+        a.ecretage += h.ecrete;
+        a.demandeMois[h.mois - 1] += h.charge;
+        a.nonServieMois[h.mois - 1] += h.nonServie;
+        if (h.coupure) a.heuresCoupure += 1;
+    }
+
+    // L'année où le mois k (0 à 11) a eu sa plus forte LPSP.
+    std::optional<PireAnnee> pireAnneeDuMois(int k, const Datation& d) const {
+        std::optional<PireAnnee> pire;
+        for (std::size_t y = 0; y < annees_.size(); ++y) {
+            const double demande = annees_[y].demandeMois[k];
+            if (!(demande > 0)) continue;
+            const double l = annees_[y].nonServieMois[k] / demande;
+            if (!pire || l > pire->lpsp) pire = PireAnnee{d.anneeCalendaire(static_cast<int>(y)), l};
+        }
+        return pire;
+    }
+
+    std::vector<BilanAnneeReleve> bilans(const Datation& d) const {
+        std::vector<BilanAnneeReleve> r;
+        for (std::size_t y = 0; y < annees_.size(); ++y) {
+            const Sommes& a = annees_[y];
+            BilanAnneeReleve b;
+            b.annee = d.anneeCalendaire(static_cast<int>(y));
+            b.heures = a.heures;
+            b.demandeKwh = a.demande;
+            b.nonServieKwh = a.nonServie;
+            b.lpsp = a.demande > 0 ? a.nonServie / a.demande : 0;
+            b.groupeKwh = a.groupe;
+            b.productionKwh = a.production;
+            b.ecretageKwh = a.ecretage;
+            b.heuresCoupure = a.heuresCoupure;
+            r.push_back(b);
+        }
+        return r;
+    }
+
+    // Le mois de l'enregistrement (année et mois) à la plus forte LPSP,
+    // parmi ceux qui ont eu de l'énergie non servie.
+    std::optional<PireMois> pireMois(const Datation& d) const {
+        std::optional<PireMois> pire;
+        for (std::size_t y = 0; y < annees_.size(); ++y)
+            for (int k = 0; k < 12; ++k) {
+                const double demande = annees_[y].demandeMois[k], ns = annees_[y].nonServieMois[k];
+                if (!(demande > 0 && ns > 0)) continue;
+                const double l = ns / demande;
+                if (!pire || l > pire->lpsp) pire = PireMois{d.anneeCalendaire(static_cast<int>(y)), k + 1, l, ns};
+            }
+        return pire;
+    }
+
+private:
+    struct Sommes {
+        int heures = 0;
+        double demande = 0, nonServie = 0, groupe = 0, production = 0, ecretage = 0;
+        int heuresCoupure = 0;
+        std::array<double, 12> demandeMois{};
+        std::array<double, 12> nonServieMois{};
+    };
+    std::vector<Sommes> annees_;
+};
+
+// Coupures : suites d'heures dont l'énergie non servie dépasse le seuil,
+// classées par durée, et la plus longue avec sa date.
+class CumulCoupures {
+public:
+    void ajouter(std::size_t s, const HeureReleve& h, const Calendrier& c) {
+        if (!h.coupure) {
+            fermer();
+            return;
+        }
+        heures_ += 1;
+        if (!ouverte_) {
+            ouverte_ = true;
+            courante_ = {s, c.annee, c.jour, 0, 0};
+        }
+        courante_.longueur += 1;
+        courante_.energie += h.nonServie;
+    }
+
+    // Ferme la coupure en cours à la fin de l'enregistrement.
+    void terminer() { fermer(); }
+
+    Coupures resultat(double nAnnees, const Datation& d) const {
+        Coupures r;
+        r.heuresAn = heures_ / nAnnees;
+        r.nombreAn = nombre_ / nAnnees;
+        if (longue_) {
+            const EntreeReleve& e = d.entree;
+            r.plusLongue = CoupureLongue{longue_->longueur, longue_->energie,
+                                         DateReleve{d.anneeCalendaire(longue_->annee), e.mois[longue_->debut],
+                                                    longue_->jour, e.heures[longue_->debut]}};
+        }
+        for (int k = 0; k < 6; ++k) {
+            r.classes[k].jusquaH = k < 5 ? std::optional<int>(classesCoupureH[k]) : std::nullopt;
+            r.classes[k].nombreAn = classes_[k] / nAnnees;
+        }
+        return r;
+    }
+
+private:
+    struct Coupure {
+        std::size_t debut = 0;
+        int annee = 0, jour = 1;
+        int longueur = 0;
+        double energie = 0;
+    };
+
+    void fermer() {
+        if (!ouverte_) return;
+        int classe = 5;
+        for (int k = 0; k < 5; ++k)
+            if (classesCoupureH[k] >= courante_.longueur) {
+                classe = k;
+                break;
+            }
+        classes_[classe] += 1;
+        nombre_ += 1;
+        if (!longue_ || courante_.longueur > longue_->longueur) longue_ = courante_;
+        ouverte_ = false;
+    }
+
+    double heures_ = 0, nombre_ = 0;
+    std::array<double, 6> classes_{};
+    bool ouverte_ = false;
+    Coupure courante_;
+    std::optional<Coupure> longue_;
+};
+
+// État de charge du stockage : moyenne, heures vides et pleines, jours
+// passés à vide, histogramme. Sans capacité, rien n'est compté.
+class CumulStockage {
+public:
+    explicit CumulStockage(double capacite) : capacite_(capacite) {}
+
+    // Un jour à vide se compte quand il se termine.
+    void changerDeJour() {
+        if (jourAVide_) joursVides_ += 1;
+        jourAVide_ = false;
+    }
+
+    void ajouter(double soc) {
+        if (!(capacite_ > 0)) return;
+        const double fraction = soc / capacite_;
+        sommeFraction_ += fraction;
+        if (fraction <= seuilVide) {
+            heuresVides_ += 1;
+            jourAVide_ = true;
+        }
+        if (fraction >= seuilPlein) heuresPleines_ += 1;
+        histogramme_[classeHistogramme(fraction)] += 1;
+    }
+
+    void terminer() { changerDeJour(); }
+
+    StatsStockage stats(double nPas, double nAnnees) const {
+        StatsStockage st;
+        st.capaciteKwh = capacite_;
+        st.etatChargeMoyen = sommeFraction_ / nPas;
+        st.partVide = heuresVides_ / nPas;
+        st.partPleine = heuresPleines_ / nPas;
+        st.joursVideAn = joursVides_ / nAnnees;
+        for (int k = 0; k < 10; ++k) st.histogramme[k] = histogramme_[k] / nPas;
+        return st;
+    }
+
+private:
+    double capacite_;
+    double sommeFraction_ = 0, heuresVides_ = 0, heuresPleines_ = 0, joursVides_ = 0;
+    std::array<double, nombreClasses> histogramme_{};
+    bool jourAVide_ = false;
+};
+
+// Groupe : charge moyenne, heures au minimum technique, histogramme de la
+// charge. Les heures et démarrages viennent des totaux du pas commun.
+class CumulGroupe {
+public:
+    explicit CumulGroupe(const std::optional<GroupeEntrees>& groupe) : groupe_(groupe) {}
+
+    void ajouter(const FluxPas& f) {
+        if (!(f.groupeMarche && groupe_)) return;
+        const double fraction = f.groupeProduit / groupe_->puissanceKw;
+        sommeCharge_ += fraction;
+        histogramme_[classeHistogramme(fraction)] += 1;
+        if (f.groupeProduit > f.manqueAvantGroupe) heuresMinimum_ += 1;
+    }
+
+    StatsGroupe stats(const TotauxDispatch& totaux, double nAnnees) const {
+        StatsGroupe sg;
+        const double heures = totaux.heuresGroupe;
+        sg.heuresAn = heures / nAnnees;
+        sg.demarragesAn = totaux.demarragesGroupe / nAnnees;
+        sg.heuresMinimumAn = heuresMinimum_ / nAnnees;
+        sg.chargeMoyenne = heures > 0 ? sommeCharge_ / heures : 0;
+        if (heures > 0)
+            for (int k = 0; k < 10; ++k) sg.histogrammeCharge[k] = histogramme_[k] / heures;
+        return sg;
+    }
+
+private:
+    const std::optional<GroupeEntrees>& groupe_;
+    double heuresMinimum_ = 0, sommeCharge_ = 0;
+    std::array<double, nombreClasses> histogramme_{};
+};
+
+// Cartes mois × heure : énergie non servie et état de charge moyen.
+class CumulCartes {
+public:
+    void ajouter(const HeureReleve& h, double soc) {
+        nonServie_[h.mois - 1][h.heure] += h.nonServie;
+        soc_[h.mois - 1][h.heure] += soc;
+        nombre_[h.mois - 1][h.heure] += 1;
+    }
+
+    Carte nonServieParAn(double nAnnees) const {
+        Carte c{};
+        for (int k = 0; k < 12; ++k)
+            for (int h = 0; h < 24; ++h) c[k][h] = nonServie_[k][h] / nAnnees;
+        return c;
+    }
+
+    Carte etatCharge(double capacite) const {
+        Carte c{};
+        for (int k = 0; k < 12; ++k)
+            for (int h = 0; h < 24; ++h) c[k][h] = nombre_[k][h] > 0 ? soc_[k][h] / nombre_[k][h] / capacite : 0;
+        return c;
+    }
+
+private:
+    Carte nonServie_{}, soc_{}, nombre_{};
+};
+
+// Séries pas à pas que la recherche de la semaine critique relit.
+struct SeriesPas {
+    std::vector<double> nonServie, groupe, soc;
+
+    explicit SeriesPas(std::size_t n) : nonServie(n), groupe(n), soc(n) {}
+    void noter(std::size_t s, double ns, double g, double etat) {
+        nonServie[s] = ns;
+        groupe[s] = g;
+        soc[s] = etat;
+    }
+};
+
+// Tous les cumuls d'un relevé, nourris heure par heure.
+struct CumulsReleve {
+    CumulTotaux totaux;
+    CumulMois mois;
+    CumulAnnees annees;
+    CumulCoupures coupures;
+    CumulStockage stockage;
+    CumulGroupe groupe;
+    CumulCartes cartes;
+    SeriesPas series;
+    double socFinal = 0;
+
+    CumulsReleve(const EntreeReleve& e, double socInitial)
+        : totaux(socInitial), stockage(e.capaciteUtileKwh), groupe(e.groupe), series(e.pvKw.size()) {}
+};
+
+// Les mois et heures indexent les cumuls : contrôlés avant toute simulation
+// plutôt que supposés justes.
+void verifierSeriesReleve(const EntreeReleve& e) {
     const std::size_t n = e.pvKw.size();
     if (n == 0 || e.chargeKw.size() != n || e.mois.size() != n || e.heures.size() != n)
         throw ErreurMinireseau("SEQUENCE_INCOHERENTE",
                                "séries du relevé désalignées (pv " + std::to_string(n) + ", charge " +
                                    std::to_string(e.chargeKw.size()) + ", mois " + std::to_string(e.mois.size()) +
                                    ", heures " + std::to_string(e.heures.size()) + ")");
-    // Les mois et heures indexent les cumuls : contrôlés avant toute
-    // simulation plutôt que supposés justes.
     for (std::size_t i = 0; i < n; ++i) {
         if (e.mois[i] < 1 || e.mois[i] > 12)
             throw ErreurMinireseau("SEQUENCE_INCOHERENTE", "mois invalide au pas " + std::to_string(i) + " : " + std::to_string(e.mois[i]));
         if (e.heures[i] < 0 || e.heures[i] > 23)
             throw ErreurMinireseau("SEQUENCE_INCOHERENTE", "heure invalide au pas " + std::to_string(i) + " : " + std::to_string(e.heures[i]));
     }
+}
 
-    const double capacite = e.capaciteUtileKwh;
-    const ParametresStockage stock{capacite, e.etaCharge, e.etaDecharge, e.puissanceChargeMaxKw, e.puissanceDechargeMaxKw};
-    const PasDispatch pas(stock, e.groupe);
-    double soc = pas.socInitial();
-    CumulTotaux cumul(soc);
-
-    std::vector<CumulsAnnee> annees{cumulsAnneeVides()};
-    std::vector<double> nonServiePas(n), groupePas(n), socPas(n);
-    std::array<SommesMois, 12> mois{};
-    Carte carteNonServie{}, carteSoc{};
-    std::array<std::array<double, 24>, 12> carteNombre{};
-
-    // Coupures.
-    double heuresCoupure = 0, nombreCoupures = 0;
-    std::array<double, 6> classes{};
-    std::optional<std::size_t> debutLongue;
-    int longueurLongue = 0;
-    double energieLongue = 0;
-    bool enCoupure = false;
-    std::size_t debutCoupure = 0;
-    int anneeDebutCoupure = 0, jourDebutCoupure = 1;
-    int anneeLongue = 0, jourLongue = 1;
-    int longueurCoupure = 0;
-    double energieCoupure = 0;
-    auto fermerCoupure = [&]() {
-        if (!enCoupure) return;
-        int classe = 5;
-        for (int k = 0; k < 5; ++k)
-            if (classesCoupureH[k] >= longueurCoupure) {
-                classe = k;
-                break;
-            }
-        classes[classe] += 1;
-        nombreCoupures += 1;
-        if (!debutLongue || longueurCoupure > longueurLongue) {
-            debutLongue = debutCoupure;
-            anneeLongue = anneeDebutCoupure;
-            jourLongue = jourDebutCoupure;
-            longueurLongue = longueurCoupure;
-            energieLongue = energieCoupure;
-        }
-        enCoupure = false;
-    };
-
-    // Stockage et groupe.
-    double sommeFraction = 0, heuresVides = 0, heuresPleines = 0, joursVides = 0;
-    std::array<double, nombreClasses> histoSoc{};
-    bool jourAVide = false;
-    double heuresMinimum = 0, sommeChargeGroupe = 0;
-    std::array<double, nombreClasses> histoGroupe{};
-
-    int annee = 0, jour = 1;
+// L'enregistrement joué heure par heure avec le pas commun ; chaque cumul
+// reçoit l'heure après la répartition.
+void jouerEnregistrement(const EntreeReleve& e, const PasDispatch& pas, double soc, CumulsReleve& c) {
+    Calendrier calendrier;
     FluxPas f;
-    for (std::size_t s = 0; s < n; ++s) {
-        const int m = e.mois[s], h = e.heures[s];
+    for (std::size_t s = 0; s < e.pvKw.size(); ++s) {
         if (s > 0) {
-            const int anneeAvant = annee, jourAvant = jour;
-            const int mAvant = e.mois[s - 1];
-            if (m != mAvant) {
-                jour = 1;
-                if (mAvant == 12 && m == 1) {
-                    ++annee;
-                    annees.push_back(cumulsAnneeVides());
-                }
-            } else if (h < e.heures[s - 1]) {
-                ++jour;
-            }
-            if (annee != anneeAvant || jour != jourAvant) {
-                if (jourAVide) joursVides += 1;
-                jourAVide = false;
-            }
+            const Calendrier::Passage p = calendrier.avancer(e.mois, e.heures, s);
+            if (p.nouvelleAnnee) c.annees.ouvrir();
+            if (p.nouvelleDate) c.stockage.changerDeJour();
         }
+        HeureReleve h;
+        h.mois = e.mois[s];
+        h.heure = e.heures[s];
+        h.pv = e.pvKw[s];
+        h.charge = e.chargeKw[s];
+        pas.jouer(h.pv, h.charge, soc, f);
+        c.totaux.ajouter(h.charge, f);
+        h.nonServie = f.nonServieEnergie + f.nonServiePuissance;
+        h.ecrete = f.ecreteSaturation + f.ecretePuissance;
+        h.coupure = h.nonServie > seuilCoupureKwh;
 
-        const double pv = e.pvKw[s], charge = e.chargeKw[s];
-        pas.jouer(pv, charge, soc, f);
-        cumul.ajouter(charge, f);
-        const double nonServie = f.nonServieEnergie + f.nonServiePuissance;
-        const double ecrete = f.ecreteSaturation + f.ecretePuissance;
-
-        if (f.groupeMarche && e.groupe) {
-            const double fraction = f.groupeProduit / e.groupe->puissanceKw;
-            sommeChargeGroupe += fraction;
-            histoGroupe[classeHistogramme(fraction)] += 1;
-            if (f.groupeProduit > f.manqueAvantGroupe) heuresMinimum += 1;
-        }
-
-        SommesMois& sm = mois[m - 1];
-        sm.demande += charge;
-        sm.pvDirect += f.pvDirect;
-        sm.stockage += f.dechargee;
-        sm.groupe += f.groupeServi;
-        sm.nonServie += nonServie;
-        sm.production += pv;
-        sm.versStockage += f.pvStocke;
-        sm.ecretage += ecrete;
-        sm.groupeProduit += f.groupeProduit;
-        if (f.groupeMarche) sm.heuresGroupe += 1;
-
-        carteNonServie[m - 1][h] += nonServie;
-        carteSoc[m - 1][h] += soc;
-        carteNombre[m - 1][h] += 1;
-
-        CumulsAnnee& ca = annees.back();
-        ca.heures += 1;
-        ca.demande += charge;
-        ca.nonServie += nonServie;
-        ca.groupe += f.groupeServi;
-        ca.production += pv;
-        ca.ecretage += ecrete;
-        ca.demandeMois[m - 1] += charge;
-        ca.nonServieMois[m - 1] += nonServie;
-
-        nonServiePas[s] = nonServie;
-        groupePas[s] = f.groupeServi;
-        socPas[s] = soc;
-
-        if (nonServie > seuilCoupureKwh) {
-            heuresCoupure += 1;
-            sm.heuresCoupure += 1;
-            ca.heuresCoupure += 1;
-            if (!enCoupure) {
-                enCoupure = true;
-                debutCoupure = s;
-                anneeDebutCoupure = annee;
-                jourDebutCoupure = jour;
-                longueurCoupure = 0;
-                energieCoupure = 0;
-            }
-            longueurCoupure += 1;
-            energieCoupure += nonServie;
-        } else {
-            fermerCoupure();
-        }
-
-        if (capacite > 0) {
-            const double fraction = soc / capacite;
-            sommeFraction += fraction;
-            if (fraction <= seuilVide) {
-                heuresVides += 1;
-                jourAVide = true;
-            }
-            if (fraction >= seuilPlein) heuresPleines += 1;
-            histoSoc[classeHistogramme(fraction)] += 1;
-        }
+        c.mois.ajouter(h, f);
+        c.annees.ajouter(h, f);
+        c.coupures.ajouter(s, h, calendrier);
+        c.stockage.ajouter(soc);
+        c.groupe.ajouter(f);
+        c.cartes.ajouter(h, soc);
+        c.series.noter(s, h.nonServie, f.groupeServi, soc);
     }
-    fermerCoupure();
-    if (jourAVide) joursVides += 1;
+    c.coupures.terminer();
+    c.stockage.terminer();
+    c.socFinal = soc;
+}
 
+ResultatReleve assemblerReleve(const EntreeReleve& e, const CumulsReleve& c) {
     ResultatReleve r;
-    r.totaux = cumul.terminer(soc);
+    r.totaux = c.totaux.terminer(c.socFinal);
     Releve& rel = r.releve;
+    const double nPas = static_cast<double>(e.pvKw.size());
+    const double nAnnees = nPas / 8760;
+    const Datation d{e, anneeDebutPeriode(e.periode.debut)};
     rel.anneeHorizon = e.anneeHorizon;
     rel.periode = e.periode;
-    const double nAnnees = static_cast<double>(n) / 8760;
     rel.annees = nAnnees;
-    const std::optional<int> anneeDebut = anneeDebutPeriode(e.periode.debut);
-    auto anneeCalendaire = [&](int k) -> std::optional<int> {
-        if (!anneeDebut) return std::nullopt;
-        return *anneeDebut + k;
-    };
-    // Date d'un pas : le pas calendaire rejoué depuis le début, sans garder
-    // l'année et le jour de chaque pas.
-    auto dater = [&](std::size_t cible) {
-        int a = 0, j = 1;
-        for (std::size_t s = 1; s <= cible; ++s) {
-            if (e.mois[s] != e.mois[s - 1]) {
-                j = 1;
-                if (e.mois[s - 1] == 12 && e.mois[s] == 1) ++a;
-            } else if (e.heures[s] < e.heures[s - 1]) {
-                ++j;
-            }
-        }
-        return DateReleve{anneeCalendaire(a), e.mois[cible], j, e.heures[cible]};
-    };
-
     for (int k = 0; k < 12; ++k) {
-        const SommesMois& sm = mois[k];
-        BilanMoisReleve& b = rel.parMois[k];
-        b.mois = k + 1;
-        b.demandeKwh = sm.demande / nAnnees;
-        b.pvDirectKwh = sm.pvDirect / nAnnees;
-        b.stockageKwh = sm.stockage / nAnnees;
-        b.groupeKwh = sm.groupe / nAnnees;
-        b.nonServieKwh = sm.nonServie / nAnnees;
-        b.productionKwh = sm.production / nAnnees;
-        b.versStockageKwh = sm.versStockage / nAnnees;
-        b.ecretageKwh = sm.ecretage / nAnnees;
-        b.groupeProduitKwh = sm.groupeProduit / nAnnees;
-        b.heuresGroupe = sm.heuresGroupe / nAnnees;
-        b.heuresCoupure = sm.heuresCoupure / nAnnees;
-        b.lpsp = sm.demande > 0 ? sm.nonServie / sm.demande : 0;
-        for (std::size_t y = 0; y < annees.size(); ++y) {
-            const double d = annees[y].demandeMois[k];
-            if (!(d > 0)) continue;
-            const double l = annees[y].nonServieMois[k] / d;
-            if (!b.pire || l > b.pire->lpsp) b.pire = PireAnnee{anneeCalendaire(static_cast<int>(y)), l};
-        }
+        rel.parMois[k] = c.mois.bilan(k, nAnnees);
+        rel.parMois[k].pire = c.annees.pireAnneeDuMois(k, d);
     }
-    for (std::size_t y = 0; y < annees.size(); ++y) {
-        const CumulsAnnee& ca = annees[y];
-        BilanAnneeReleve b;
-        b.annee = anneeCalendaire(static_cast<int>(y));
-        b.heures = ca.heures;
-        b.demandeKwh = ca.demande;
-        b.nonServieKwh = ca.nonServie;
-        b.lpsp = ca.demande > 0 ? ca.nonServie / ca.demande : 0;
-        b.groupeKwh = ca.groupe;
-        b.productionKwh = ca.production;
-        b.ecretageKwh = ca.ecretage;
-        b.heuresCoupure = ca.heuresCoupure;
-        rel.parAnnee.push_back(b);
-        for (int k = 0; k < 12; ++k) {
-            const double d = ca.demandeMois[k], ns = ca.nonServieMois[k];
-            if (!(d > 0 && ns > 0)) continue;
-            const double l = ns / d;
-            if (!rel.pireMois || l > rel.pireMois->lpsp)
-                rel.pireMois = PireMois{anneeCalendaire(static_cast<int>(y)), k + 1, l, ns};
-        }
-    }
-
-    rel.coupures.heuresAn = heuresCoupure / nAnnees;
-    rel.coupures.nombreAn = nombreCoupures / nAnnees;
-    if (debutLongue)
-        rel.coupures.plusLongue = CoupureLongue{
-            longueurLongue, energieLongue,
-            DateReleve{anneeCalendaire(anneeLongue), e.mois[*debutLongue], jourLongue, e.heures[*debutLongue]}};
-    for (int k = 0; k < 6; ++k) {
-        rel.coupures.classes[k].jusquaH = k < 5 ? std::optional<int>(classesCoupureH[k]) : std::nullopt;
-        rel.coupures.classes[k].nombreAn = classes[k] / nAnnees;
-    }
-
-    const double nPas = static_cast<double>(n);
+    rel.parAnnee = c.annees.bilans(d);
+    rel.pireMois = c.annees.pireMois(d);
+    rel.coupures = c.coupures.resultat(nAnnees, d);
+    const double capacite = e.capaciteUtileKwh;
     if (capacite > 0) {
-        StatsStockage st;
-        st.capaciteKwh = capacite;
-        st.etatChargeMoyen = sommeFraction / nPas;
-        st.partVide = heuresVides / nPas;
-        st.partPleine = heuresPleines / nPas;
-        st.joursVideAn = joursVides / nAnnees;
-        for (int k = 0; k < 10; ++k) st.histogramme[k] = histoSoc[k] / nPas;
-        rel.stockage = st;
-        Carte carte{};
-        for (int k = 0; k < 12; ++k)
-            for (int h = 0; h < 24; ++h)
-                carte[k][h] = carteNombre[k][h] > 0 ? carteSoc[k][h] / carteNombre[k][h] / capacite : 0;
-        rel.carteEtatCharge = carte;
+        rel.stockage = c.stockage.stats(nPas, nAnnees);
+        rel.carteEtatCharge = c.cartes.etatCharge(capacite);
     }
-    if (e.groupe) {
-        StatsGroupe sg;
-        const double heures = r.totaux.heuresGroupe;
-        sg.heuresAn = heures / nAnnees;
-        sg.demarragesAn = r.totaux.demarragesGroupe / nAnnees;
-        sg.heuresMinimumAn = heuresMinimum / nAnnees;
-        sg.chargeMoyenne = heures > 0 ? sommeChargeGroupe / heures : 0;
-        if (heures > 0)
-            for (int k = 0; k < 10; ++k) sg.histogrammeCharge[k] = histoGroupe[k] / heures;
-        rel.groupe = sg;
-    }
-    for (int k = 0; k < 12; ++k)
-        for (int h = 0; h < 24; ++h) rel.carteNonServieKwh[k][h] = carteNonServie[k][h] / nAnnees;
-
-    rel.semaineCritique = chercherSemaineCritique(e, nonServiePas, groupePas, socPas, capacite, dater);
+    if (e.groupe) rel.groupe = c.groupe.stats(r.totaux, nAnnees);
+    rel.carteNonServieKwh = c.cartes.nonServieParAn(nAnnees);
+    rel.semaineCritique = chercherSemaineCritique(e, c.series.nonServie, c.series.groupe, c.series.soc, capacite,
+                                                  [&](std::size_t s) { return d.dater(s); });
     return r;
+}
+
+}  // namespace
+
+ResultatReleve simulerReleve(const EntreeReleve& e) {
+    verifierSeriesReleve(e);
+    const ParametresStockage stockage{e.capaciteUtileKwh, e.etaCharge, e.etaDecharge, e.puissanceChargeMaxKw,
+                                      e.puissanceDechargeMaxKw};
+    const PasDispatch pas(stockage, e.groupe);
+    CumulsReleve cumuls(e, pas.socInitial());
+    jouerEnregistrement(e, pas, pas.socInitial(), cumuls);
+    return assemblerReleve(e, cumuls);
 }
 
 }  // namespace merivo

@@ -1,5 +1,6 @@
 #include "pv/session_simulation.h"
 
+#include "commun/annulation.h"
 #include "commun/erreurs.h"
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
@@ -75,11 +76,10 @@ std::string empreinteDe(const SaisiePvAutonome& s, const Preparation& p) {
         .dump();
 }
 
-std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(const SaisiePvAutonome& s) {
+std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(CacheCapsules& cache, const SaisiePvAutonome& s) {
     if (!s.site.sousPrefecture || !*s.site.sousPrefecture)
         throw ErreurSimple("les heures d'ensoleillement d'un point libre viennent du service de données, "
                            "qui n'est pas joignable ici");
-    auto& cache = cacheCapsules();
     const bool cale = s.ressource && s.ressource->mode == "cale";
     const auto capsule = cache.capsuleSousPrefecture(**s.site.sousPrefecture, cale);
     return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
@@ -89,7 +89,8 @@ std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(const SaisiePvAu
 
 std::string empreinteSimulation(const SaisiePvAutonome& saisie) { return empreinteDe(saisie, preparer(saisie)); }
 
-SimulationsPvAutonome::SimulationsPvAutonome() : fournisseur_(capsuleDeSousPrefecture) {}
+SimulationsPvAutonome::SimulationsPvAutonome(CacheCapsules& capsules)
+    : fournisseur_([&capsules](const SaisiePvAutonome& s) { return capsuleDeSousPrefecture(capsules, s); }) {}
 
 void SimulationsPvAutonome::definirFournisseur(Fournisseur fournisseur) {
     std::lock_guard v(verrou_);
@@ -101,16 +102,24 @@ SimulationsPvAutonome::Fournisseur SimulationsPvAutonome::fournisseur() const {
     return fournisseur_;
 }
 
-void SimulationsPvAutonome::annuler() { ++generation_; }
+void SimulationsPvAutonome::annuler() {
+    std::lock_guard v(verrou_);
+    courante_.request_stop();
+}
 
 ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
-    const auto generation = ++generation_;
+    std::stop_source source;
+    {
+        std::lock_guard v(verrou_);
+        courante_.request_stop();
+        courante_ = source;
+    }
+    const std::stop_token annulation = source.get_token();
     ++actives_;
     struct Sortie {
         std::atomic<int>& n;
         ~Sortie() { --n; }
     } sortie{actives_};
-    auto annulee = [&] { return generation_.load() != generation; };
 
     const auto p = preparer(saisie);
     ordered_json o;
@@ -121,15 +130,15 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
     }
     try {
         const auto fichier = fournisseur()(saisie);
-        if (annulee()) throw SimulationAnnulee{};
+        verifierAnnulation(annulation);
         if (!fichier) throw ErreurSimple("capsule du site absente");
-        const auto r = simulerPvAutonome(*p.entree, *fichier, annulee);
-        if (annulee()) throw SimulationAnnulee{};
+        const auto r = simulerPvAutonome(*p.entree, *fichier, annulation);
+        verifierAnnulation(annulation);
         o["resultat"] = versJson(r);
         o["tauxMensuel"] = nombreJson(p.dimensionnement->tauxAutonomie);
         o["capaciteNominaleKwh"] = nombreJson(p.dimensionnement->capaciteBatterieKwh);
         o["profondeurDecharge"] = p.entree->batterie.profondeurDecharge;
-    } catch (const SimulationAnnulee&) {
+    } catch (const CalculAnnule&) {
         ordered_json a;
         a["annulee"] = true;
         return a;

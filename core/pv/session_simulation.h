@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "pv/documents.h"
 
@@ -18,6 +18,10 @@ namespace merivo {
 // pas à tirer tous les types de la ressource.
 struct FichierRessource;
 }  // namespace merivo
+
+namespace merivo {
+class CacheCapsules;
+}
 
 namespace merivo::pv {
 
@@ -33,9 +37,10 @@ public:
     // erreur au message français quand il ne peut pas l'être.
     using Fournisseur = std::function<std::shared_ptr<const FichierRessource>(const SaisiePvAutonome&)>;
 
-    // Par défaut : la capsule synthétisée d'une sous-préfecture choisie ; un
-    // point libre demande le serveur de données, que la connexion branche.
-    SimulationsPvAutonome();
+    // La capsule synthétisée d'une sous-préfecture choisie, tirée du cache de
+    // l'exécution ; un point libre demande le serveur de données, que la
+    // connexion branche.
+    explicit SimulationsPvAutonome(CacheCapsules& capsules);
     void definirFournisseur(Fournisseur fournisseur);
 
     // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},
@@ -49,7 +54,7 @@ private:
 
     mutable std::mutex verrou_;
     Fournisseur fournisseur_;
-    std::atomic<std::uint64_t> generation_{0};
+    std::stop_source courante_;  // celle de la dernière demande
     std::atomic<int> actives_{0};
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commun/annulation.h"
 #include "minireseau/production.h"
 #include "pv/calculs.h"
 #include "ressource/fichier_ressource.h"
@@ -43,15 +44,12 @@ ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome&
 
 ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome& entree,
                                                const FichierRessource& fichier,
-                                               const std::function<bool()>& annulee) {
-    auto verifierAnnulation = [&] {
-        if (annulee && annulee()) throw SimulationAnnulee{};
-    };
+                                               const std::stop_token& annulation) {
     const auto postes = postesDesAppareils(entree.appareils);
     verifierEntree(entree, postes);
     const auto& contraignant = fichier.ressource.enregistrementContraignant;
     const auto transposition = transposerRessource(fichier.ressource);
-    verifierAnnulation();
+    verifierAnnulation(annulation);
     const auto& site = transposition.contraignant;
     const auto& mois = site.mois();
     const auto& heures = site.heures();
@@ -65,14 +63,14 @@ ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome&
     champ.degradationAnnuelle = 0;
     auto pvKw = productionParKwc(champ, CorrectionsRessource{}, poa, mois, 1, 1);
     for (auto& x : pvKw) x *= entree.puissanceChampKwc;
-    verifierAnnulation();
+    verifierAnnulation(annulation);
 
     // L'onduleur est entre la batterie et les appareils : le côté continu voit
     // l'énergie des appareils plus la perte de l'onduleur.
     ChargeMinireseau charge{postes, std::vector<double>(12, 1.0), CroissanceCharge{{1.0}}};
     auto serie = serieChargeAnnee(charge, mois, heures, 1);
     for (auto& x : serie.serieKw) x /= entree.batterie.rendementOnduleur;
-    verifierAnnulation();
+    verifierAnnulation(annulation);
 
     const double capaciteUtile = entree.capaciteBatterieKwh * entree.batterie.profondeurDecharge;
     const double eta = std::sqrt(entree.batterie.rendementBatterie);
@@ -87,7 +85,7 @@ ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome&
     er.periode = {contraignant.periode.debut, contraignant.periode.fin};
     er.anneeHorizon = 1;
     auto r = simulerReleve(er);
-    verifierAnnulation();
+    verifierAnnulation(annulation);
     return {std::move(r.releve), r.totaux, capaciteUtile, entree.batterie.rendementOnduleur};
 }
 

@@ -3,8 +3,8 @@
 // réelles du site : les appareils deviennent les postes du modèle de charge,
 // le champ dimensionné produit au plan des panneaux, et le pas horaire commun
 // du moteur les répartit à travers la batterie, sans groupe.
-#include <functional>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,18 +33,15 @@ struct ResultatSimulationPvAutonome {
     double rendementOnduleur;
 };
 
-// Levée quand la simulation est annulée entre deux étapes ; n'est pas un refus.
-struct SimulationAnnulee {};
-
 // Postes de charge des appareils (les appareils sans énergie sont écartés).
 std::vector<PosteCharge> postesDesAppareils(const std::vector<Appareil>& appareils);
 
 ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome& entree);
-// Même calcul sur un fichier déjà lu ; `annulee` est consulté entre les
-// étapes et lève SimulationAnnulee quand il répond vrai.
+// Même calcul sur un fichier déjà lu ; `annulation` est consulté entre les
+// étapes, qui lèvent CalculAnnule quand l'arrêt est demandé.
 ResultatSimulationPvAutonome simulerPvAutonome(const EntreeSimulationPvAutonome& entree,
                                                const FichierRessource& fichier,
-                                               const std::function<bool()>& annulee = {});
+                                               const std::stop_token& annulation = {});
 
 nlohmann::ordered_json versJson(const ResultatSimulationPvAutonome& r);
 

@@ -120,6 +120,45 @@ std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefec
     return ecrireFichierRessource(fichierCapsule(base, sp, cale, std::move(serie)));
 }
 
+nlohmann::json resumeCapsule(const FichierRessource& f) {
+    const auto& r = f.ressource;
+    const auto t = transposerRessource(r);
+    nlohmann::json resume = nlohmann::json::object();
+    resume["metadonnees"] = nlohmann::json::parse(f.metadonnees.dump());
+    resume["climatologieHep"] = jsonMensuel(r.climatologieHep);
+    resume["climatologieSourceHep"] = jsonMensuel(r.climatologieSourceHep);
+    resume["climatologieCaleeHep"] = jsonMensuel(t.climatologieCaleeHep);
+    resume["facteursParMois"] = jsonMensuel(t.facteursParMois);
+    resume["hepAnnuelleReconstituee"] = nombreJson<nlohmann::json>(r.hepAnnuelleReconstituee);
+    resume["saisons"] = r.calage ? nlohmann::json::parse(jsonCalage(*r.calage).dump())["saisons"] : nlohmann::json::array();
+    const auto periode = [](const Periode& p) { return nlohmann::json{{"debut", p.debut}, {"fin", p.fin}}; };
+    resume["periodes"] = {{"type", periode(r.enregistrementType.periode)},
+                          {"contraignant", periode(r.enregistrementContraignant.periode)},
+                          {"domaineValidite", periode(r.domaineValidite)}};
+    const auto& type = r.enregistrementType.sequence;
+    const auto& contraignant = r.enregistrementContraignant.sequence;
+    resume["heures"] = {{"type", type ? type->taille() : 0}, {"contraignant", contraignant ? contraignant->taille() : 0}};
+    resume["temperaturesConception"] =
+        r.temperaturesConception
+            ? nlohmann::json{{"froidC", nombreJson<nlohmann::json>(r.temperaturesConception->froidC)},
+                             {"chaudC", nombreJson<nlohmann::json>(r.temperaturesConception->chaudC)},
+                             {"fenetre", periode(r.temperaturesConception->fenetre)}}
+            : nlohmann::json(nullptr);
+    if (type) {
+        const auto mh = moyennesMoisHeure(*type);
+        auto grille = nlohmann::json::array();
+        for (const auto& ligne : mh.moyennes) {
+            auto l = nlohmann::json::array();
+            for (const auto& v : ligne) l.push_back(v ? nlohmann::json(*v) : nlohmann::json(nullptr));
+            grille.push_back(std::move(l));
+        }
+        resume["moyennesMoisHeure"] = {{"moyennes", std::move(grille)}, {"maximum", mh.maximum}};
+    } else {
+        resume["moyennesMoisHeure"] = nullptr;
+    }
+    return resume;
+}
+
 nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp) {
     const auto pointVirgule = sp.maille.find(';');
     const std::string_view cle(sp.maille);
@@ -154,7 +193,7 @@ nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, 
 }
 
 CacheCapsules::CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes)
-    : base_(base), edition_(editionBase(base)), series_(series), textesGardes_(textesGardes) {
+    : base_(base), edition_(editionBase(base)), series_(series), textes_(textesGardes) {
     for (const auto& sp : base_.sousPrefectures) parPcode_.emplace(sp.pcode, &sp);
 }
 
@@ -188,56 +227,26 @@ CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pco
         if (auto it = resumes_.find(p); it != resumes_.end()) return {p, it->second};
     }
     mailleDe(base_, *sp);
-    const auto f = fichierCapsule(base_, *sp, cale, series_.chargerSerieHoraire(sp->maille));
-    const auto& r = f.ressource;
-    const auto t = transposerRessource(r);
-    const auto mh = moyennesMoisHeure(*r.enregistrementType.sequence);
-
-    nlohmann::json resume = nlohmann::json::object();
+    nlohmann::json resume = resumeCapsule(fichierCapsule(base_, *sp, cale, series_.chargerSerieHoraire(sp->maille)));
     resume["pcode"] = sp->pcode;
     resume["mode"] = cale ? "cale" : "brut";
-    resume["metadonnees"] = nlohmann::json::parse(f.metadonnees.dump());
-    resume["climatologieHep"] = jsonMensuel(r.climatologieHep);
-    resume["climatologieSourceHep"] = jsonMensuel(r.climatologieSourceHep);
-    resume["climatologieCaleeHep"] = jsonMensuel(t.climatologieCaleeHep);
-    resume["facteursParMois"] = jsonMensuel(t.facteursParMois);
-    resume["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
-    resume["saisons"] = r.calage ? nlohmann::json::parse(jsonCalage(*r.calage).dump())["saisons"] : nlohmann::json::array();
-    resume["periodes"] = {{"type", {{"debut", r.enregistrementType.periode.debut}, {"fin", r.enregistrementType.periode.fin}}},
-                          {"contraignant",
-                           {{"debut", r.enregistrementContraignant.periode.debut},
-                            {"fin", r.enregistrementContraignant.periode.fin}}},
-                          {"domaineValidite", {{"debut", r.domaineValidite.debut}, {"fin", r.domaineValidite.fin}}}};
-    resume["heures"] = {{"type", r.enregistrementType.sequence->taille()},
-                        {"contraignant", r.enregistrementContraignant.sequence->taille()}};
-    auto grille = nlohmann::json::array();
-    for (const auto& ligne : mh.moyennes) {
-        auto l = nlohmann::json::array();
-        for (const auto& v : ligne) l.push_back(v ? nlohmann::json(*v) : nlohmann::json(nullptr));
-        grille.push_back(std::move(l));
-    }
-    resume["moyennesMoisHeure"] = {{"moyennes", std::move(grille)}, {"maximum", mh.maximum}};
 
     std::lock_guard verrou(verrou_);
     resumes_.emplace(p, resume);
     return {p, std::move(resume)};
 }
 
+nlohmann::json CacheCapsules::resume(std::string_view p) {
+    const auto cle = decoderPoignee(p);
+    return capsuleSousPrefecture(cle.sp->pcode, cle.cale).resume;
+}
+
 std::shared_ptr<const std::string> CacheCapsules::texte(std::string_view p) {
     const auto cle = decoderPoignee(p);
-    {
-        std::lock_guard verrou(verrou_);
-        for (auto it = textes_.begin(); it != textes_.end(); ++it)
-            if (it->first == p) {
-                textes_.splice(textes_.begin(), textes_, it);
-                return it->second;
-            }
-    }
+    if (auto t = textes_.trouver(p)) return t;
     auto t = std::make_shared<const std::string>(
         synthetiserCapsule(base_, *cle.sp, cle.cale, series_.chargerSerieHoraire(cle.sp->maille)));
-    std::lock_guard verrou(verrou_);
-    textes_.emplace_front(std::string(p), t);
-    while (textes_.size() > textesGardes_) textes_.pop_back();
+    textes_.garder(std::string(p), t);
     return t;
 }
 
@@ -254,11 +263,6 @@ std::shared_ptr<const nlohmann::json> CacheCapsules::verdictSousPrefecture(std::
     auto v = std::make_shared<const nlohmann::json>(construireVerdictSousPrefecture(base_, *sp));
     verdicts_.emplace(std::string(pcode), v);
     return v;
-}
-
-CacheCapsules& cacheCapsules() {
-    static CacheCapsules cache(baseSousPrefectures(), cacheSeriesHoraires());
-    return cache;
 }
 
 }  // namespace merivo

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reference/base.h"
+#include "ressource/cache_textes.h"
 #include "ressource/horaire.h"
 #include "ressource/types.h"
 
@@ -49,6 +50,12 @@ FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefe
 std::string synthetiserCapsule(const BaseSousPrefectures& base, const SousPrefecture& sp, bool cale,
                                SerieHorairePartagee serie);
 
+// Résumé d'une capsule pour la vue, le même pour la route des sous-préfectures
+// et la route des serveurs : climatologies, facteurs, saisons, périodes,
+// heures, moyennes mois × heure et températures de conception. Chaque route
+// y ajoute ce qui la désigne (code ou point, mode).
+nlohmann::json resumeCapsule(const FichierRessource& fichier);
+
 // Couverture de calage d'une sous-préfecture, tirée de la base.
 nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, const SousPrefecture& sp);
 
@@ -57,6 +64,8 @@ nlohmann::json construireVerdictSousPrefecture(const BaseSousPrefectures& base, 
 class CacheCapsules {
 public:
     CacheCapsules(const BaseSousPrefectures& base, CacheSeriesHoraires& series, std::size_t textesGardes = 2);
+    CacheCapsules(const CacheCapsules&) = delete;
+    CacheCapsules& operator=(const CacheCapsules&) = delete;
 
     struct Capsule {
         std::string poignee;
@@ -64,6 +73,9 @@ public:
     };
     // Charge la série de la maille au besoin et rend poignée et résumé.
     Capsule capsuleSousPrefecture(std::string_view pcode, bool cale);
+    // Résumé d'une poignée de la base (régénéré s'il n'est plus gardé) ;
+    // lève pour une poignée inconnue.
+    nlohmann::json resume(std::string_view poignee);
 
     // Texte de la capsule d'une poignée, régénéré depuis la série en cache
     // quand il n'est plus parmi les derniers textes gardés.
@@ -88,15 +100,12 @@ private:
     std::string edition_;
     std::map<std::string, const SousPrefecture*, std::less<>> parPcode_;
     CacheSeriesHoraires& series_;
-    std::size_t textesGardes_;
+    CacheTextes textes_;
     std::mutex verrou_;
-    std::list<std::pair<std::string, std::shared_ptr<const std::string>>> textes_;  // le plus récent devant
     std::map<std::string, nlohmann::json, std::less<>> resumes_;
     std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> verdicts_;
 };
 
-// Le cache de l'exécution, sur la base et les fichiers incorporés.
-CacheCapsules& cacheCapsules();
 
 
 }  // namespace merivo

@@ -1,5 +1,6 @@
 #include "ressource/fichier_ressource.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -304,6 +305,148 @@ bool ligneSuivante(std::string_view texte, std::size_t& pos, std::string_view& l
     return true;
 }
 
+// Le texte coupé au repère : l'en-tête JSON avant, le bloc de données après
+// (vide quand le repère termine le texte).
+struct Decoupage {
+    std::string_view enTete;
+    std::string_view donnees;
+};
+
+Decoupage decouper(std::string_view texte) {
+    std::size_t pos = 0;
+    std::string_view ligne;
+    while (ligneSuivante(texte, pos, ligne)) {
+        if (ligne != repereDonnees) continue;
+        const auto debutRepere = static_cast<std::size_t>(ligne.data() - texte.data());
+        return {texte.substr(0, debutRepere == 0 ? 0 : debutRepere - 1), texte.substr(std::min(pos, texte.size()))};
+    }
+    refuser("FICHIER_STRUCTURE_INVALIDE", "repère de données absent");
+}
+
+// En-tête : JSON borné en profondeur, version du format, membres
+// obligatoires, puis la valeur annuelle, seul nombre de l'en-tête que le
+// fichier réécrit exige à la relecture : illisible, elle s'écrirait null et
+// le fichier se refuserait lui-même. Elle est donc refusée ici, comme tout
+// nombre des lignes de données.
+JsonOrdonne lireEnTete(std::string_view texte) {
+    if (!imbricationJsonBornee(texte, profondeurMaxEnTete))
+        refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête JSON imbriqué sur plus de " +
+                                                  std::to_string(profondeurMaxEnTete) + " niveaux");
+    JsonOrdonne entete = JsonOrdonne::parse(texte, nullptr, false);
+    if (entete.is_discarded()) refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête non JSON");
+
+    const auto* version = membre(&entete, "formatVersion");
+    if (!version || !version->is_string() || version->get_ref<const std::string&>() != formatRessource)
+        refuser("FICHIER_VERSION_INCONNUE",
+                "version de format non reconnue : " + (version ? texteValeur(*version) : std::string("undefined")));
+
+    for (const char* chemin :
+         {"metadonnees", "metadonnees.identite", "metadonnees.edition", "metadonnees.provenance",
+          "metadonnees.provenance.climatologieAuPoint", "metadonnees.provenance.climatologieSource",
+          "metadonnees.provenance.sequenceType", "metadonnees.provenance.sequenceContraignant", "ressource",
+          "ressource.climatologieHep", "ressource.climatologieSourceHep", "ressource.enregistrementType",
+          "ressource.enregistrementContraignant", "ressource.enregistrementType.periode",
+          "ressource.enregistrementContraignant.periode", "ressource.hepAnnuelleReconstituee",
+          "ressource.domaineValidite"})
+        exigerChampEnTete(entete, chemin);
+
+    const JsonOrdonne& hep = *membre(membre(&entete, "ressource"), "hepAnnuelleReconstituee");
+    if (!hep.is_number())
+        refuser("FICHIER_NOMBRE_INVALIDE",
+                "ressource.hepAnnuelleReconstituee : nombre invalide (" + texteValeur(hep) + ")");
+    return entete;
+}
+
+struct DonneesHoraires {
+    SerieHoraire type, contraignant;
+};
+
+// Bloc de données : la ligne des colonnes, puis une ligne par heure, en une
+// passe.
+DonneesHoraires lireDonnees(std::string_view texte) {
+    std::size_t pos = 0;
+    std::string_view ligne;
+    if (!ligneSuivante(texte, pos, ligne) || ligne != enteteDonnees)
+        refuser("FICHIER_STRUCTURE_INVALIDE", "colonnes du bloc de données inattendues");
+
+    DonneesHoraires d;
+    const std::size_t estimation = (pos < texte.size() ? texte.size() - pos : 0) / 36 + 16;
+    for (auto* s : {&d.type, &d.contraignant}) {
+        s->mois.reserve(estimation);
+        s->heures.reserve(estimation);
+        s->ghi.reserve(estimation);
+    }
+    while (ligneSuivante(texte, pos, ligne)) {
+        if (ligne.empty()) continue;
+        std::string_view parties[4];
+        std::size_t n = 0, debut = 0;
+        for (;;) {
+            const auto virgule = ligne.find(',', debut);
+            const auto partie = ligne.substr(debut, virgule == std::string_view::npos ? virgule : virgule - debut);
+            if (n < 4) parties[n] = partie;
+            ++n;
+            if (virgule == std::string_view::npos) break;
+            debut = virgule + 1;
+        }
+        if (n != 4) refuser("FICHIER_STRUCTURE_INVALIDE", "ligne de données à " + std::to_string(n) + " colonnes");
+        SerieHoraire* cible = nullptr;
+        if (parties[0] == "type")
+            cible = &d.type;
+        else if (parties[0] == "contraignant")
+            cible = &d.contraignant;
+        else
+            refuser("FICHIER_STRUCTURE_INVALIDE", "enregistrement inconnu : " + std::string(parties[0]));
+        cible->mois.push_back(lireEntierDonnees(parties[1], "mois"));
+        cible->heures.push_back(lireEntierDonnees(parties[2], "heure"));
+        cible->ghi.push_back(lireNombreDonnees(parties[3], "ghi_wm2"));
+    }
+    for (auto* s : {&d.type, &d.contraignant}) {
+        s->mois.shrink_to_fit();
+        s->heures.shrink_to_fit();
+        s->ghi.shrink_to_fit();
+    }
+    return d;
+}
+
+// Le bloc « ressource » de l'en-tête et les séries lues.
+RessourceFichier ressourceLue(const JsonOrdonne* ressource, DonneesHoraires&& donnees) {
+    RessourceFichier r;
+    r.climatologieHep = nombresOuNaN(membre(ressource, "climatologieHep"));
+    r.climatologieSourceHep = nombresOuNaN(membre(ressource, "climatologieSourceHep"));
+    if (const auto* calage = membre(ressource, "calage")) {
+        if (calage->is_null())
+            r.calageNul = true;
+        else
+            r.calage = calageDe(*calage);
+    }
+    r.enregistrementType.periode = periodeDe(membre(membre(ressource, "enregistrementType"), "periode"));
+    r.enregistrementContraignant.periode =
+        periodeDe(membre(membre(ressource, "enregistrementContraignant"), "periode"));
+    auto serieType = std::make_shared<const SerieHoraire>(std::move(donnees.type));
+    r.enregistrementType.sequence = serieType;
+    // Une capsule de sous-préfecture porte deux fois la même série : elle
+    // n'est alors gardée qu'une fois en mémoire.
+    if (donnees.contraignant == *serieType)
+        r.enregistrementContraignant.sequence = serieType;
+    else
+        r.enregistrementContraignant.sequence = std::make_shared<const SerieHoraire>(std::move(donnees.contraignant));
+    if (const auto* selection = membre(ressource, "selectionContraignante")) r.selectionContraignante = *selection;
+    if (const auto* t = membre(ressource, "temperaturesConception"); t && !t->is_null())
+        r.temperaturesConception = TemperaturesConceptionRessource{nombreOuNaN(membre(t, "froidC")),
+                                                                   nombreOuNaN(membre(t, "chaudC")),
+                                                                   periodeDe(membre(t, "fenetre"))};
+    r.hepAnnuelleReconstituee = nombreOuNaN(membre(ressource, "hepAnnuelleReconstituee"));
+    r.domaineValidite = periodeDe(membre(ressource, "domaineValidite"));
+    return r;
+}
+
+// Chaque correction présente exige sa provenance ; contrôlé après les lignes
+// de données.
+void verifierProvenanceCorrections(const JsonOrdonne& entete, const CorrectionsRessource& corrections) {
+    if (corrections.thermique) exigerChampEnTete(entete, "metadonnees.provenance.thermique");
+    if (corrections.salissure) exigerChampEnTete(entete, "metadonnees.provenance.salissure");
+}
+
 }  // namespace
 
 std::string texteJsonIndente(const JsonOrdonne& valeur) {
@@ -370,122 +513,15 @@ FichierRessource lireFichierRessource(std::string_view texte) {
     if (texte.size() > tailleMaxFichierRessource)
         refuser("FICHIER_TROP_VOLUMINEUX", "fichier de ressource trop volumineux : " + std::to_string(texte.size()) +
                                                " octets, au plus " + std::to_string(tailleMaxFichierRessource));
-
-    // 1. Repère de données.
-    std::size_t pos = 0, debutRepere = std::string_view::npos;
-    std::string_view ligne;
-    while (ligneSuivante(texte, pos, ligne)) {
-        if (ligne == repereDonnees) {
-            debutRepere = static_cast<std::size_t>(ligne.data() - texte.data());
-            break;
-        }
-    }
-    if (debutRepere == std::string_view::npos) refuser("FICHIER_STRUCTURE_INVALIDE", "repère de données absent");
-
-    // 2. En-tête JSON : les lignes avant le repère.
-    const std::string_view texteEnTete = texte.substr(0, debutRepere == 0 ? 0 : debutRepere - 1);
-    if (!imbricationJsonBornee(texteEnTete, profondeurMaxEnTete))
-        refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête JSON imbriqué sur plus de " +
-                                                  std::to_string(profondeurMaxEnTete) + " niveaux");
-    JsonOrdonne entete = JsonOrdonne::parse(texteEnTete, nullptr, false);
-    if (entete.is_discarded()) refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête non JSON");
-
-    // 3. Version du format.
-    const auto* version = membre(&entete, "formatVersion");
-    if (!version || !version->is_string() || version->get_ref<const std::string&>() != formatRessource)
-        refuser("FICHIER_VERSION_INCONNUE",
-                "version de format non reconnue : " + (version ? texteValeur(*version) : std::string("undefined")));
-
-    // 4. Présence des membres obligatoires.
-    for (const char* chemin :
-         {"metadonnees", "metadonnees.identite", "metadonnees.edition", "metadonnees.provenance",
-          "metadonnees.provenance.climatologieAuPoint", "metadonnees.provenance.climatologieSource",
-          "metadonnees.provenance.sequenceType", "metadonnees.provenance.sequenceContraignant", "ressource",
-          "ressource.climatologieHep", "ressource.climatologieSourceHep", "ressource.enregistrementType",
-          "ressource.enregistrementContraignant", "ressource.enregistrementType.periode",
-          "ressource.enregistrementContraignant.periode", "ressource.hepAnnuelleReconstituee",
-          "ressource.domaineValidite"})
-        exigerChampEnTete(entete, chemin);
-
-    // 5. Ligne des colonnes.
-    if (!ligneSuivante(texte, pos, ligne) || ligne != enteteDonnees)
-        refuser("FICHIER_STRUCTURE_INVALIDE", "colonnes du bloc de données inattendues");
-
-    // 6 et 7. Lignes de données, une passe.
-    SerieHoraire type, contraignant;
-    const std::size_t estimation = (pos < texte.size() ? texte.size() - pos : 0) / 36 + 16;
-    for (auto* s : {&type, &contraignant}) {
-        s->mois.reserve(estimation);
-        s->heures.reserve(estimation);
-        s->ghi.reserve(estimation);
-    }
-    while (ligneSuivante(texte, pos, ligne)) {
-        if (ligne.empty()) continue;
-        std::string_view parties[4];
-        std::size_t n = 0, debut = 0;
-        for (;;) {
-            const auto virgule = ligne.find(',', debut);
-            const auto partie = ligne.substr(debut, virgule == std::string_view::npos ? virgule : virgule - debut);
-            if (n < 4) parties[n] = partie;
-            ++n;
-            if (virgule == std::string_view::npos) break;
-            debut = virgule + 1;
-        }
-        if (n != 4) refuser("FICHIER_STRUCTURE_INVALIDE", "ligne de données à " + std::to_string(n) + " colonnes");
-        SerieHoraire* cible = nullptr;
-        if (parties[0] == "type")
-            cible = &type;
-        else if (parties[0] == "contraignant")
-            cible = &contraignant;
-        else
-            refuser("FICHIER_STRUCTURE_INVALIDE", "enregistrement inconnu : " + std::string(parties[0]));
-        cible->mois.push_back(lireEntierDonnees(parties[1], "mois"));
-        cible->heures.push_back(lireEntierDonnees(parties[2], "heure"));
-        cible->ghi.push_back(lireNombreDonnees(parties[3], "ghi_wm2"));
-    }
-
-    // 8. Enregistrement lu.
+    const Decoupage d = decouper(texte);
+    JsonOrdonne entete = lireEnTete(d.enTete);
+    DonneesHoraires donnees = lireDonnees(d.donnees);
     FichierRessource f;
-    const auto* ressource = membre(&entete, "ressource");
-    auto& r = f.ressource;
-    r.climatologieHep = nombresOuNaN(membre(ressource, "climatologieHep"));
-    r.climatologieSourceHep = nombresOuNaN(membre(ressource, "climatologieSourceHep"));
-    if (const auto* calage = membre(ressource, "calage")) {
-        if (calage->is_null())
-            r.calageNul = true;
-        else
-            r.calage = calageDe(*calage);
-    }
-    r.enregistrementType.periode = periodeDe(membre(membre(ressource, "enregistrementType"), "periode"));
-    r.enregistrementContraignant.periode =
-        periodeDe(membre(membre(ressource, "enregistrementContraignant"), "periode"));
-    for (auto* s : {&type, &contraignant}) {
-        s->mois.shrink_to_fit();
-        s->heures.shrink_to_fit();
-        s->ghi.shrink_to_fit();
-    }
-    auto serieType = std::make_shared<const SerieHoraire>(std::move(type));
-    r.enregistrementType.sequence = serieType;
-    // Une capsule de sous-préfecture porte deux fois la même série : elle
-    // n'est alors gardée qu'une fois en mémoire.
-    if (contraignant == *serieType)
-        r.enregistrementContraignant.sequence = serieType;
-    else
-        r.enregistrementContraignant.sequence = std::make_shared<const SerieHoraire>(std::move(contraignant));
-    if (const auto* selection = membre(ressource, "selectionContraignante")) r.selectionContraignante = *selection;
-    if (const auto* t = membre(ressource, "temperaturesConception"); t && !t->is_null())
-        r.temperaturesConception = TemperaturesConceptionRessource{nombreOuNaN(membre(t, "froidC")),
-                                                          nombreOuNaN(membre(t, "chaudC")),
-                                                          periodeDe(membre(t, "fenetre"))};
-    r.hepAnnuelleReconstituee = nombreOuNaN(membre(ressource, "hepAnnuelleReconstituee"));
-    r.domaineValidite = periodeDe(membre(ressource, "domaineValidite"));
+    f.ressource = ressourceLue(membre(&entete, "ressource"), std::move(donnees));
     const auto* corrections = membre(&entete, "corrections");
     f.corrections.thermique = correctionDe(corrections, "thermique");
     f.corrections.salissure = correctionDe(corrections, "salissure");
-
-    // 9. Provenance des corrections, après les lignes de données.
-    if (f.corrections.thermique) exigerChampEnTete(entete, "metadonnees.provenance.thermique");
-    if (f.corrections.salissure) exigerChampEnTete(entete, "metadonnees.provenance.salissure");
+    verifierProvenanceCorrections(entete, f.corrections);
     f.metadonnees = std::move(entete["metadonnees"]);
     return f;
 }

@@ -204,10 +204,8 @@ SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string&
     return attente.get();
 }
 
-CacheSeriesHoraires& cacheSeriesHoraires() {
-    static CacheSeriesHoraires cache(baseSousPrefectures().mailles,
-                                     [](std::string_view chemin) { return donneeEmbarquee(chemin); });
-    return cache;
+CacheSeriesHoraires::Lecteur lecteurHoraireEmbarque() {
+    return [](std::string_view chemin) { return donneeEmbarquee(chemin); };
 }
 
 }  // namespace merivo

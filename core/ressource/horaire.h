@@ -57,7 +57,7 @@ private:
     std::map<std::string, std::shared_future<SerieHorairePartagee>, std::less<>> entrees_;
 };
 
-// Le cache de l'exécution, sur la base et les fichiers incorporés.
-CacheSeriesHoraires& cacheSeriesHoraires();
+// Lecteur des fichiers horaires incorporés à l'exécutable.
+CacheSeriesHoraires::Lecteur lecteurHoraireEmbarque();
 
 }  // namespace merivo

@@ -18,7 +18,8 @@ namespace merivo::essais {
 // synthétique déterministe de même longueur : journées en cloche bruitées.
 inline SerieHorairePartagee enregistrementVingtCinqAns() {
     try {
-        return cacheSeriesHoraires().chargerSerieHoraire("9;-8");
+        static CacheSeriesHoraires series(baseSousPrefectures().mailles, lecteurHoraireEmbarque());
+        return series.chargerSerieHoraire("9;-8");
     } catch (...) {
     }
     auto s = std::make_shared<SerieHoraire>();

@@ -37,7 +37,14 @@ export const EssaiEtudeRoute = createRoute({
   path: '/essai-etude',
   component: pageParesseuse(() => import('./essais/PageEssaiEtude'), 'PageEssaiEtude'),
 });
-const routesEssai = typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute] : [];
+// Page d'essai des figures du cœur (carte de ressource, inspecteur, export).
+export const EssaiFiguresRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-figures',
+  component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
+});
+const routesEssai =
+  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute] : [];
 
 export const routeTree = RootRoute.addChildren([
   IndexRoute,

@@ -167,7 +167,9 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await p.executer(`document.querySelector('${selecteur} [role=region]').focus(); return 1;`);
     await touches(ENTREE);
     await p.attendreQue(`return !document.querySelector('${selecteur}')`);
-    assert.equal(await p.executer('return document.activeElement?.textContent'), 'Choisir le site…');
+    // Le focus revient au bouton un tour de boucle après le retrait de la fenêtre :
+    // lu aussitôt, il est encore sur le corps de la page.
+    await p.attendreQue(`return document.activeElement?.textContent === 'Choisir le site…'`);
     assert.equal(await p.texte('[data-page=essai-etude] output'), 'Sanguiana');
     assert.deepEqual(await p.executer('return window.__merivoPageEssai.validations'), [['sousPrefecture', point.pcode]]);
   });

@@ -135,6 +135,11 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"minireseau.calculer", {{"etude", "a"}, {"entrees", json::object()}, {"fichierRessource", 3}},
          "args.fichierRessource"},
         {"minireseau.annuler", {{"etude", 7}}, "args.etude"},
+        {"figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "p"}}}, {"largeur", "large"}}, "args.largeur"},
+        {"figures.exporter", {{"figure", {{"type", "nappe"}}}}, "args.figure.type"},
+        {"ressource.carte", {{"pcode", "GN00100101"}, {"calee", "oui"}}, "args.calee"},
+        {"ressource.inspecteur", json::object(), "args.poignee"},
+        {"ressource.couverture", {{"latitudeDeg", "9,5"}, {"longitudeDeg", -13}}, "args.latitudeDeg"},
     };
 
     essai::DossierEssai dossier;

@@ -19,8 +19,9 @@ using json = nlohmann::json;
 // Une vraie capsule de la base sert de réponse du serveur.
 const std::string& capsuleServie() {
     static const std::string texte = [] {
-        auto c = merivo::cacheCapsules().capsuleSousPrefecture("GN00100101", false);
-        return *merivo::cacheCapsules().texte(c.poignee);
+        merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
+        merivo::CacheCapsules cache(merivo::baseSousPrefectures(), series);
+        return *cache.texte(cache.capsuleSousPrefecture("GN00100101", false).poignee);
     }();
     return texte;
 }
@@ -77,6 +78,16 @@ TEST_F(RouteServeurTest, ModeBrutSansVerdictEtCapsuleGardee) {
     EXPECT_EQ(chemins().back(), "/v1/localites/resolution?lat=9.5&lon=-13.25");  // pas de service de calage
 }
 
+// Les figures de la ressource relisent le résumé d'une poignée : celui que la
+// route a servi, rien pour une poignée jamais servie ou oubliée.
+TEST_F(RouteServeurTest, ResumeDUnePoigneeServie) {
+    const auto servi = appeler("ressource.capsulePoint", this->point)["ok"];
+    EXPECT_EQ(services.routeServeur.resume(servi["poignee"].get<std::string>()), servi["resume"]);
+    EXPECT_FALSE(services.routeServeur.resume("point|false|1|1"));
+    services.routeServeur.invalider();
+    EXPECT_FALSE(services.routeServeur.resume(servi["poignee"].get<std::string>()));
+}
+
 TEST_F(RouteServeurTest, ModeCaleAttendLeVerdict) {
     appeler("coffre.jetonCalage.definir", {{"valeur", "  "}});
     EXPECT_EQ(appeler("ressource.modeCalage")["ok"], "brut");  // un jeton blanc ne compte pas
@@ -107,6 +118,22 @@ TEST_F(RouteServeurTest, ModeCaleAttendLeVerdict) {
     auto autre = appeler("ressource.capsulePoint", {{"latitudeDeg", 7.75}, {"longitudeDeg", -8.5}})["ok"];
     EXPECT_EQ(autre["poignee"], "point|false|7.75|-8.5");
     EXPECT_EQ(chemins().back(), "/v1/etudes/capsule?lat=7.75&lon=-8.5&calage=false");
+}
+
+// Les deux routes résument une capsule de la même façon : la capsule servie
+// par le serveur est celle de GN00100101, son résumé est celui de la route
+// des sous-préfectures, moyennes mois × heure et températures comprises.
+TEST_F(RouteServeurTest, MemeResumeQueLaRouteDesSousPrefectures) {
+    auto point = appeler("ressource.capsulePoint", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}})["ok"]["resume"];
+    auto base = appeler("ressource.capsuleSousPrefecture", {{"pcode", "GN00100101"}, {"mode", "brut"}})["ok"]["resume"];
+    ASSERT_FALSE(point.is_null());
+    EXPECT_EQ(point["latitudeDeg"], 9.5);
+    EXPECT_EQ(base["pcode"], "GN00100101");
+    EXPECT_EQ(point["moyennesMoisHeure"]["moyennes"].size(), 12u);
+    EXPECT_TRUE(point["temperaturesConception"].contains("froidC")) << point["temperaturesConception"];
+    for (auto* r : {&point, &base})
+        for (auto cle : {"latitudeDeg", "longitudeDeg", "pcode"}) r->erase(cle);
+    EXPECT_EQ(point, base);
 }
 
 TEST_F(RouteServeurTest, CapsulesRefuseesNonGardees) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "commun/annulation.h"
 #include "minireseau/balayage.h"
 #include "minireseau/charge.h"
 #include "minireseau/production.h"
@@ -83,8 +84,9 @@ TEST(Balayage, PlusieursChargesEtAnnulation) {
     ASSERT_EQ(nappes.size(), 2u);
     comparer(nappes[0], balayerScalaire(pvKwc, a.serieKw, e.grille.champsKwc, e.grille.stockagesKwh, s), "0,7");
     comparer(nappes[1], balayerScalaire(pvKwc, b.serieKw, e.grille.champsKwc, e.grille.stockagesKwh, s), "1,3");
-    std::atomic<bool> annule{true};
+    std::stop_source arret;
+    arret.request_stop();
     OptionsBalayage o;
-    o.annulation = &annule;
-    EXPECT_TRUE(balayerRapide(pvKwc, {a.serieKw}, e.grille.champsKwc, e.grille.stockagesKwh, s, o).empty());
+    o.annulation = arret.get_token();
+    EXPECT_THROW(balayerRapide(pvKwc, {a.serieKw}, e.grille.champsKwc, e.grille.stockagesKwh, s, o), CalculAnnule);
 }

@@ -116,6 +116,13 @@ TEST(Calcul, RefusLisibles) {
     issue = lancerCalcul({{"entrees", entreesJson()}});  // ni ressource ni fichier
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(jsonIssue(issue).size(), 1u);
+    EXPECT_EQ(*issue.refus, "Entrée du moteur illisible : entrees.ressource, membre manquant.");
+    // Le refus d'une entrée mal formée nomme le membre fautif, jusque dans une liste.
+    json malForme = entreesJson();
+    malForme["charge"]["postes"][0]["nom"] = 3;
+    issue = lancerCalcul({{"entrees", malForme}, {"fichierRessource", texteRessource(essais::enregistrementVingtCinqAns())}});
+    ASSERT_TRUE(issue.refus);
+    EXPECT_EQ(*issue.refus, "Entrée du moteur illisible : entrees.charge.postes[0].nom, texte attendu.");
 }
 
 TEST(Calcul, UnParEtudeEtAnnulation) {

@@ -108,6 +108,40 @@ TEST(Dimensionnement, CalculCompletSurVingtCinqAns) {
     EXPECT_EQ(jsonResultat(dimensionnerMinireseau(e, scalaire)).dump(), jsonResultat(dimensionnerMinireseau(e)).dump());
 }
 
+// Les échelles de charge se jouent sur le pool de travail, pas sur un fil
+// chacune : avec un seul fil de pool, le plus grand nombre d'échelles admis
+// rend exactement la référence scalaire ; au-delà, le calcul est refusé
+// avant qu'aucune série ne soit construite (mille échelles sur vingt-cinq ans
+// demandaient sinon 2,5 Go).
+TEST(Dimensionnement, EchellesSurLePoolDeTravail) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    EntreesMoteur e = essais::entreesVillage(serie);
+    e.grille = {{100, 200}, {200, 600}};
+    e.groupe = GroupeEntrees{40, 0.3, 0.9};
+    e.echellesCharge = std::vector<double>{};
+    for (std::size_t i = 0; i < echellesMaxCharge; ++i) e.echellesCharge->push_back(0.5 + 0.05 * static_cast<double>(i));
+    PoolTravail pool(1);
+    OptionsCalcul surPool;
+    surPool.pool = &pool;
+    const ResultatDimensionnement r = dimensionnerMinireseau(e, surPool);
+    ASSERT_TRUE(r.retenue);
+    EXPECT_EQ(r.sensibiliteCharge.size(), echellesMaxCharge);
+    EXPECT_EQ(r.retenue->epreuveCharge.size(), echellesMaxCharge);
+    OptionsCalcul scalaire;
+    scalaire.mode = ModeBalayage::Scalaire;
+    EXPECT_EQ(jsonResultat(r).dump(), jsonResultat(dimensionnerMinireseau(e, scalaire)).dump());
+
+    e.echellesCharge = std::vector<double>(1000, 1.1);
+    for (double& s : *e.echellesCharge) s += 1e-3 * static_cast<double>(&s - e.echellesCharge->data());
+    try {
+        dimensionnerMinireseau(e, surPool);
+        ADD_FAILURE() << "mille échelles acceptées";
+    } catch (const ErreurMinireseau& x) {
+        EXPECT_EQ(x.code(), "HYPOTHESES_INVALIDES");
+        EXPECT_STREQ(x.what(), "échelles de charge : 1000 valeurs, au plus 20 peuvent être calculées");
+    }
+}
+
 TEST(Dimensionnement, SansOptimumNiGroupe) {
     const auto serie = essais::enregistrementVingtCinqAns();
     EntreesMoteur e = essais::entreesVillage(serie, 1);

@@ -138,28 +138,28 @@ TEST(Economie, DeriveeDeLEtude) {
     d.economie->anneeRemplacementStockage = 2;
     d.groupe = GroupeEtude{40.0, std::nullopt, std::nullopt, 1.5, std::nullopt};
     auto r = deriverEconomie(d, retenue());
-    ASSERT_TRUE(r && r->derive);
-    EXPECT_TRUE(r->derive->groupePresent);
-    EXPECT_FALSE(r->derive->carburantCompte);
-    EXPECT_TRUE(r->derive->remplacementCompte);
-    EXPECT_EQ(r->derive->resultat.parAnnee[1].remplacement, 200 * 300);
-    EXPECT_DOUBLE_EQ(r->derive->resultat.parAnnee[1].energieKwh, 1100);
+    ASSERT_TRUE(r && r->reussi());
+    EXPECT_TRUE(r->valeur().groupePresent);
+    EXPECT_FALSE(r->valeur().carburantCompte);
+    EXPECT_TRUE(r->valeur().remplacementCompte);
+    EXPECT_EQ(r->valeur().resultat.parAnnee[1].remplacement, 200 * 300);
+    EXPECT_DOUBLE_EQ(r->valeur().resultat.parAnnee[1].energieKwh, 1100);
     // Carburant refusé : refus avec virgules décimales.
     d.groupe = GroupeEtude{40.0, 10.5, 21.5, 1.5, std::nullopt};
     r = deriverEconomie(d, retenue());
-    ASSERT_TRUE(r && r->refus);
-    EXPECT_EQ(*r->refus, "points incompatibles avec la courbe linéaire : F_100 (21,5) > 2 x F_50 (10,5) donnerait une consommation à vide négative");
+    ASSERT_TRUE(r && r->echoue());
+    EXPECT_EQ(r->message(), "points incompatibles avec la courbe linéaire : F_100 (21,5) > 2 x F_50 (10,5) donnerait une consommation à vide négative");
     // Carburant compté.
     d.groupe = GroupeEtude{40.0, 6.0, 11.0, 1.5, std::nullopt};
     r = deriverEconomie(d, retenue());
-    ASSERT_TRUE(r && r->derive);
-    EXPECT_TRUE(r->derive->carburantCompte);
+    ASSERT_TRUE(r && r->reussi());
+    EXPECT_TRUE(r->valeur().carburantCompte);
     // Rien de servi : refus de l'énergie servie.
     ConfigurationRetenue rien = retenue();
     rien.nonServieEnergieKwhAn = rien.demandeKwhAn;
     r = deriverEconomie(d, rien);
-    ASSERT_TRUE(r && r->refus);
-    EXPECT_EQ(*r->refus, "énergie servie invalide (0 kWh/an)");
+    ASSERT_TRUE(r && r->echoue());
+    EXPECT_EQ(r->message(), "énergie servie invalide (0 kWh/an)");
 }
 
 TEST(Economie, IndicateursEtFourchette) {
@@ -178,3 +178,4 @@ TEST(Economie, IndicateursEtFourchette) {
     EXPECT_FALSE(fourchetteProduction(CouvertureResidus{false, 6.0, 3.0}, 1));
     EXPECT_FALSE(fourchetteProduction(CouvertureResidus{true, std::nullopt, 3.0}, 1));
 }
+

@@ -72,6 +72,9 @@ TEST(Entrees, ValideEtLimitesAcceptees) {
     e.charge.croissance.facteurParAnnee.assign(20, 1);
     e.champ.degradationAnnuelle = 0.05;
     EXPECT_EQ(refus(e).code, "");
+    // Autant d'échelles de charge que la borne en permet.
+    e.echellesCharge = std::vector<double>(echellesMaxCharge, 1.1);
+    EXPECT_EQ(refus(e).code, "");
 }
 
 TEST(Entrees, ChaqueRefus) {
@@ -206,6 +209,8 @@ TEST(Entrees, BornesDeSurete) {
          "HYPOTHESES_INVALIDES", "valeur non finie : corrections.thermique (NaN)"},
         {[](auto& e) { e.echellesCharge = std::vector<double>{1, nanq}; }, "HYPOTHESES_INVALIDES",
          "valeur non finie : echellesCharge (NaN)"},
+        {[](auto& e) { e.echellesCharge = std::vector<double>(1000, 1.1); }, "HYPOTHESES_INVALIDES",
+         "échelles de charge : 1000 valeurs, au plus 20 peuvent être calculées"},
     };
     for (const auto& c : cas) {
         EntreesMoteur e = valide();

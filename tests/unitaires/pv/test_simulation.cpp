@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commun/annulation.h"
 #include "commun/erreurs.h"
 #include "minireseau/charge.h"
 #include "pv/evaluation.h"
@@ -10,6 +11,18 @@
 #include "ressource/transposition.h"
 
 namespace {
+
+// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
+// ses services.
+[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
+    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
+    return series;
+}
+[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
+    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
+    return capsules;
+}
+
 
 using namespace merivo;
 using namespace merivo::pv;
@@ -58,7 +71,7 @@ TEST(SimulationPvAutonome, RefusPropres) {
 class SimulationSurCapsule : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto& cache = cacheCapsules();
+        auto& cache = capsulesEssai();
         const auto& sp = baseSousPrefectures().sousPrefectures.front();
         fichier_ = new FichierRessource(cache.fichier(cache.capsuleSousPrefecture(sp.pcode, true).poignee));
     }
@@ -105,7 +118,7 @@ TEST_F(SimulationSurCapsule, PlombSurVingtCinqAns) {
 
 // Le texte de la capsule, relu, donne exactement la même simulation.
 TEST_F(SimulationSurCapsule, DepuisLeTexteDeLaCapsule) {
-    auto& cache = cacheCapsules();
+    auto& cache = capsulesEssai();
     const auto& sp = baseSousPrefectures().sousPrefectures.front();
     auto e = entree("lithium");
     e.capsule = *cache.texte(cache.capsuleSousPrefecture(sp.pcode, true).poignee);
@@ -135,9 +148,10 @@ TEST_F(SimulationSurCapsule, ProductionAuPlanParMois) {
 }
 
 TEST_F(SimulationSurCapsule, AnnulationEntreDeuxEtapes) {
-    int appels = 0;
-    EXPECT_THROW(simulerPvAutonome(entree("lithium"), *fichier_, [&] { return ++appels >= 2; }), SimulationAnnulee);
-    EXPECT_EQ(appels, 2);
+    std::stop_source arret;
+    EXPECT_NO_THROW(simulerPvAutonome(entree("lithium"), *fichier_, arret.get_token()));
+    arret.request_stop();
+    EXPECT_THROW(simulerPvAutonome(entree("lithium"), *fichier_, arret.get_token()), CalculAnnule);
 }
 
 }  // namespace

@@ -13,6 +13,18 @@
 namespace merivo {
 namespace {
 
+// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
+// ses services.
+[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
+    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
+    return series;
+}
+[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
+    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
+    return capsules;
+}
+
+
 const BaseSousPrefectures& base() { return baseSousPrefectures(); }
 
 const SousPrefecture& boffa() {
@@ -24,7 +36,7 @@ const SousPrefecture& boffa() {
 // Lecture partagée par les essais : la série de la maille "10;-15" et les
 // deux capsules relues.
 struct Capsules {
-    SerieHorairePartagee serie = cacheSeriesHoraires().chargerSerieHoraire("10;-15");
+    SerieHorairePartagee serie = seriesEssai().chargerSerieHoraire("10;-15");
     std::string texteBrut = synthetiserCapsule(base(), boffa(), false, serie);
     std::string texteCale = synthetiserCapsule(base(), boffa(), true, serie);
     FichierRessource brut = lireFichierRessource(texteBrut);
@@ -152,11 +164,11 @@ TEST(Capsule, VerdictDeSousPrefecture) {
     EXPECT_TRUE(w["ancrePays"].is_null());
 
     // Le même enregistrement à chaque appel.
-    EXPECT_EQ(cacheCapsules().verdictSousPrefecture("GN00100101"), cacheCapsules().verdictSousPrefecture("GN00100101"));
+    EXPECT_EQ(capsulesEssai().verdictSousPrefecture("GN00100101"), capsulesEssai().verdictSousPrefecture("GN00100101"));
 }
 
 TEST(Capsule, CacheRendPoigneeResumeEtTexteRegenere) {
-    auto& cache = cacheCapsules();
+    auto& cache = capsulesEssai();
     const auto c = cache.capsuleSousPrefecture("GN00100101", true);
     EXPECT_EQ(c.poignee, "base-sous-prefectures:calage-guinee-v3:2026-09-12|GN00100101|cale");
     const auto& r = c.resume;

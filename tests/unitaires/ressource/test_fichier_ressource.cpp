@@ -196,6 +196,10 @@ TEST(FichierRessource, RefusDansLOrdreAvecCodesEtMessages) {
     for (std::size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.replace(p, 1, "\r\n");
     std::string sansHep = ok;
     sansHep.replace(sansHep.find("\"hepAnnuelleReconstituee\":5"), 27, "\"hepAnnuelleReconstituee\":null");
+    std::string hepTexte = ok;
+    hepTexte.replace(hepTexte.find("\"hepAnnuelleReconstituee\":5"), 27, "\"hepAnnuelleReconstituee\":\"5\"");
+    std::string hepObjet = ok;
+    hepObjet.replace(hepObjet.find("\"hepAnnuelleReconstituee\":5"), 27, "\"hepAnnuelleReconstituee\":{\"a\":1}");
     std::string sansPeriode = ok;
     sansPeriode.replace(sansPeriode.find("{\"periode\""), 10, "{\"xperiode\"");
     const std::vector<std::pair<std::string, Refus>> cas{
@@ -216,6 +220,11 @@ TEST(FichierRessource, RefusDansLOrdreAvecCodesEtMessages) {
         {sansPeriode,
          {"FICHIER_CHAMP_MANQUANT", "champ obligatoire absent de l'en-tête : ressource.enregistrementType.periode"}},
         {sansHep, {"FICHIER_CHAMP_MANQUANT", "champ obligatoire absent de l'en-tête : ressource.hepAnnuelleReconstituee"}},
+        // La valeur annuelle se réécrit et doit se relire : un texte ou un
+        // objet est refusé comme nombre, avant les lignes de données.
+        {hepTexte, {"FICHIER_NOMBRE_INVALIDE", "ressource.hepAnnuelleReconstituee : nombre invalide (5)"}},
+        {hepObjet + "\ntype,1,0,abc",
+         {"FICHIER_NOMBRE_INVALIDE", "ressource.hepAnnuelleReconstituee : nombre invalide ([object Object])"}},
         {ok.substr(0, ok.rfind('\n')), {"FICHIER_STRUCTURE_INVALIDE", "colonnes du bloc de données inattendues"}},
         {ok + "x", {"FICHIER_STRUCTURE_INVALIDE", "colonnes du bloc de données inattendues"}},
         {ok + "\ntype,1,0,5,6", {"FICHIER_STRUCTURE_INVALIDE", "ligne de données à 5 colonnes"}},
@@ -277,9 +286,12 @@ TEST(FichierRessource, EnTeteNonNumeriqueLuCommeNaN) {
     const auto f = lireFichierRessource(enTeteMinimal(R"(,"calage":{"saisons":[{"nom":"s","mois":[1,"x"],"biais":"b"}]})") );
     EXPECT_TRUE(std::isnan(f.ressource.calage->saisons[0].mois[1]));
     EXPECT_TRUE(std::isnan(f.ressource.calage->saisons[0].biais));
+    // Et ce qui est lu se réécrit en un fichier qui se relit : la valeur
+    // annuelle, membre obligatoire, ne revient jamais en null.
+    EXPECT_NO_THROW(lireFichierRessource(ecrireFichierRessource(f)));
     std::string texte = enTeteMinimal();
     texte.replace(texte.find("\"hepAnnuelleReconstituee\":5"), 27, "\"hepAnnuelleReconstituee\":\"5\"");
-    EXPECT_TRUE(std::isnan(lireFichierRessource(texte).ressource.hepAnnuelleReconstituee));
+    EXPECT_EQ(refusDe(texte).code, "FICHIER_NOMBRE_INVALIDE");
 }
 
 }  // namespace

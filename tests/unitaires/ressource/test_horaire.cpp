@@ -38,7 +38,9 @@ std::string messageDe(const std::function<void()>& f) {
         // donnée à remplacer, une maille inconnue un simple refus.
         const bool absente = std::string_view(e.what()).starts_with("maille ");
         EXPECT_EQ(e.type(), absente ? "Error" : "ErreurDonnees") << e.what();
-        if (!absente) EXPECT_TRUE(e.code() == "DONNEES_ENDOMMAGEES" || e.code() == "FICHIER_ILLISIBLE") << e.code();
+        if (!absente) {
+            EXPECT_TRUE(e.code() == "DONNEES_ENDOMMAGEES" || e.code() == "FICHIER_ILLISIBLE") << e.code();
+        }
         return e.what();
     }
     return "(aucune erreur)";

@@ -3,7 +3,7 @@
 // rail et les champs sur le vrai programme. Elle tient elle-même les valeurs
 // qu'un écran d'étude recevrait du cœur, et garde la trace de chaque validation.
 import { useState } from 'react';
-import { clesLibellesModules } from '../cadre/modules';
+import { clesLibellesModules } from '../etudes/modules';
 import type { SousPrefecture } from '../reference/base';
 import { useTraduction } from '../texte/catalogue';
 import { ChoixSousPrefecture } from '../etude/ChoixSousPrefecture';

@@ -2,7 +2,7 @@
 // les boutons « Calculer » et « Rapport » tirés des actions que la page publie.
 import { Fragment, useEffect, type ReactNode } from 'react';
 import { useActions } from '../cadre/actions';
-import { IconeModule, type ModuleEtude } from '../cadre/modules';
+import { IconeModule, type ModuleEtude } from '../etudes/modules';
 import { fusionnerClasses } from '../kit/classes';
 import { useTraduction } from '../texte/catalogue';
 

@@ -147,6 +147,21 @@ describe('point posé : verdict et capsule', () => {
   });
 });
 
+// Lancée à la main sans ce qu'elle demande, chaque requête échoue avec le
+// message convenu (sans accents pour le point posé), sans rien demander au cœur.
+it.each<[string, () => { refetch: () => Promise<{ error: Error | null }> }, string]>([
+  ['la capsule de la base', () => useCapsuleSousPrefecture(null, false), 'sous-préfecture absente'],
+  ['la demande de verdict', () => useVerdictCouverture(null), 'verdict appele sans point pose'],
+  ['la capsule du point', () => useCapsulePoint(null), 'capsule demandee sans point pose'],
+])('%s, lancée sans site, échoue avec son message', async (_, hook, message) => {
+  const { result, appels } = monter(hook, client(), { 'ressource.modeCalage': () => 'brut' });
+  const etat = await act(() => result.current.refetch());
+  expect(etat.error?.message).toBe(message);
+  expect(appels('ressource.capsuleSousPrefecture')).toHaveLength(0);
+  expect(appels('ressource.verdictPoint')).toHaveLength(0);
+  expect(appels('ressource.capsulePoint')).toHaveLength(0);
+});
+
 it('domaine et réserves : un seul appel par clé, relancé quand le dossier d’études change', async () => {
   const c = client();
   const { result, appels } = monter(() => [useDomaineCouverture(), useReservesCalage(), useDomaineCouverture()], c, {

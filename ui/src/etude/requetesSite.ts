@@ -96,8 +96,9 @@ export function useVerdictCouverture(point: PointPose | null | undefined) {
   return useQuery({
     queryKey: ['etudes', 'verdict', mode === 'cale', point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {
+      // Message convenu, tel quel et sans accents, comme celui de la capsule du point.
       if (!point) throw new Error('verdict appele sans point pose');
-      return appeler<VerdictCouverture>('ressource.verdictPoint', { ...point });
+      return appeler<VerdictCouverture>('ressource.verdictPoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && mode !== undefined,
   });
@@ -117,7 +118,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
     queryKey: ['etudes', 'capsule', calage, point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {
       if (!point) throw new Error('capsule demandee sans point pose');
-      return appeler<CapsuleSite>('ressource.capsulePoint', { ...point });
+      return appeler<CapsuleSite>('ressource.capsulePoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && demandable,
     staleTime: Infinity,

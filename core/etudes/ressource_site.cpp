@@ -1,0 +1,287 @@
+#include "etudes/ressource_site.h"
+
+#include <cmath>
+#include <limits>
+
+#include "figures/axes.h"
+#include "reference/libelles.h"
+#include "texte/format_fr.h"
+
+namespace merivo {
+
+namespace {
+
+using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+const Traducteur& t() { return figures::textesEtudes(); }
+
+std::optional<double> nombre(const json& j, const char* cle) {
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find(cle);
+    if (it == j.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    return std::isfinite(v) ? std::optional(v) : std::nullopt;
+}
+
+std::optional<std::string> texte(const json& j, const char* cle) {
+    if (!j.is_object()) return std::nullopt;
+    const auto it = j.find(cle);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// Une valeur signée en pour cent : « + » devant zéro et le positif.
+std::string pourcentSigne(double fraction, int decimales) {
+    return (fraction >= 0 ? "+" : "") + formaterPourcent(fraction, decimales);
+}
+
+ojson ligne(std::string libelle, std::string valeur, std::optional<std::string> note = std::nullopt) {
+    ojson l{{"libelle", std::move(libelle)}, {"valeur", std::move(valeur)}};
+    if (note) l["note"] = std::move(*note);
+    return l;
+}
+
+// Texte d'une station d'ancrage : libellé et pays, libellé seul, ou le code
+// rendu lisible.
+std::string texteAncre(const json& couverture) {
+    const auto libelle = texte(couverture, "ancreLibelle");
+    const auto pays = texte(couverture, "ancrePays");
+    if (libelle && pays) return *libelle + ", " + *pays;
+    if (libelle) return *libelle;
+    return libelleAncre(texte(couverture, "ancreCalage").value_or(""));
+}
+
+}  // namespace
+
+std::string lettresSaison(const json& mois) {
+    std::string r;
+    if (!mois.is_array()) return r;
+    for (const auto& m : mois) {
+        if (!r.empty()) r += ' ';
+        const double v = m.is_number() ? m.get<double>() : 0;
+        const bool valide = v >= 1 && v <= 12 && v == std::floor(v);
+        r += valide ? figures::lettresMois()[static_cast<std::size_t>(v) - 1] : "?";
+    }
+    return r;
+}
+
+ojson carteRessource(const EntreeCarteRessource& e) {
+    ojson carte{{"titre", t()("parcours.ressource_resume_titre")}, {"avis", nullptr}};
+    const bool horsDomaine = e.couverture.is_object() && e.couverture.contains("couvert") &&
+                             e.couverture["couvert"].is_boolean() && !e.couverture["couvert"].get<bool>();
+    if (e.pointPose && horsDomaine)
+        carte["avis"] = {{"ton", "vigilance"},
+                         {"titre", t()("parcours.ressource_hors_domaine_titre")},
+                         {"texte", t()("parcours.ressource_hors_domaine_texte")}};
+    else if (e.pointPose && e.mode == "cale" && e.sousPrefecture && e.sousPrefecture->confianceGhi == "incertitude_elevee")
+        carte["avis"] = {{"ton", "erreur"},
+                         {"titre", t()("parcours.ressource_incertain_titre")},
+                         {"texte", t()("parcours.ressource_incertain_texte")}};
+
+    if (!e.pointPose) {
+        carte["corps"] = {{"etat", "attente"}, {"texte", t()("parcours.ressource_attente_point")}};
+        return carte;
+    }
+    if (e.erreur) {
+        carte["corps"] = {{"etat", "erreur"}, {"texte", t()("parcours.ressource_echec", json{{"cause", *e.erreur}})}};
+        return carte;
+    }
+    if (e.enCours || !e.valeurs) {
+        carte["corps"] = {{"etat", "etablissement"}, {"texte", t()("parcours.ressource_etablissement")}};
+        return carte;
+    }
+
+    const auto& v = *e.valeurs;
+    double annuel = 0;
+    std::size_t faible = 0;
+    for (std::size_t m = 0; m < v.size(); ++m) {
+        annuel += v[m] * (m < joursParMois.size() ? joursParMois[m] : 30);
+        // Le premier des mois les plus faibles : douze valeurs égales donnent janvier.
+        if (v[m] < v[faible]) faible = m;
+    }
+    const double moyenne = annuel / 365;
+
+    ojson corps{{"etat", "figures"}, {"mode", e.mode == "cale" ? "cale" : "brut"}};
+    if (e.mode != "cale")
+        corps["provenance"] = t()("parcours.ressource_brute");
+    else if (e.sousPrefecture)
+        corps["provenance"] = t()("parcours.ressource_calee_base", json{{"count", e.sousPrefecture->donneursGhi.size()}});
+    else if (const auto station = texte(e.couverture, "ancreLibelle").value_or(texte(e.couverture, "ancreCalage").value_or(""));
+             !station.empty()) {
+        // Une couverture sans station d'ancrage ne doit pas donner « calées
+        // sur la station de » suivi de rien : elle se dit comme sans couverture.
+        const auto pays = texte(e.couverture, "ancrePays");
+        corps["provenance"] = t()("parcours.ressource_calee", json{{"station", pays ? station + ", " + *pays : station}});
+    } else
+        corps["provenance"] = t()("parcours.ressource_calee_sans_station");
+
+    corps["residu"] = nullptr;
+    if (e.mode == "cale") {
+        if (e.sousPrefecture)
+            corps["residu"] = t()("parcours.ressource_ecart_p80", json{{"p80", formaterNombre(e.sousPrefecture->residuGhiP80Pct, 1)}});
+        else if (const auto median = nombre(e.couverture, "residuGhiMedianPct"), p80 = nombre(e.couverture, "residuGhiP80Pct");
+                 median && p80)
+            corps["residu"] =
+                t()("parcours.ressource_ecart", json{{"median", formaterNombre(*median, 1)}, {"p80", formaterNombre(*p80, 1)}});
+    }
+
+    const std::string nomFaible = faible < 12 ? figures::nomsMoisFigures()[faible] : std::to_string(faible + 1);
+    corps["lignes"] = ojson::array({
+        ligne(t()("parcours.ressource_moyenne"), formaterAvecUnite(moyenne, "kWh/m²/j", 2)),
+        ligne(t()("parcours.ressource_annuel"), formaterAvecUnite(annuel, "kWh/m²/an", 0)),
+        ligne(t()("parcours.ressource_mois_faible"),
+              v.empty() ? "-" : nomFaible + " (" + formaterNombre(v[faible], 2) + ")"),
+    });
+    corps["barres"] = e.sourceBarres;
+    corps["note"] = e.sousPrefecture      ? t()("parcours.ressource_moyennes_base")
+                    : e.mode != "cale"    ? t()("parcours.ressource_moyennes_brutes")
+                    : e.climatologieCorrigee ? t()("parcours.ressource_apres_correction")
+                                             : t()("parcours.ressource_avant_correction");
+    corps["detail"] = e.avecDetail ? ojson(t()("parcours.ressource_detail")) : ojson(nullptr);
+    carte["corps"] = std::move(corps);
+    return carte;
+}
+
+ojson inspecteurRessource(const json& resume, const json& poignee) {
+    ojson r;
+    const json& clim = resume.is_object() && resume.contains("climatologieHep") ? resume["climatologieHep"] : json();
+    r["climatologie"] = clim.is_array() && !clim.empty() ? ojson{{"type", "climatologie"}, {"poignee", poignee}} : ojson(nullptr);
+    ojson saisons = ojson::array();
+    if (resume.is_object() && resume.contains("saisons") && resume["saisons"].is_array())
+        for (const auto& s : resume["saisons"]) {
+            const auto biais = nombre(s, "biais");
+            saisons.push_back({{"libelle", libelleSaison(texte(s, "nom").value_or(""))},
+                               {"mois", lettresSaison(s.contains("mois") ? s["mois"] : json())},
+                               {"biais", biais ? pourcentSigne(*biais, 1) : std::string("-")}});
+        }
+    r["saisons"] = std::move(saisons);
+    const auto heures = resume.is_object() && resume.contains("heures") ? nombre(resume["heures"], "type") : std::nullopt;
+    if (heures && *heures > 0) {
+        const json& periode = resume["periodes"]["type"];
+        r["sequence"] = {{"faits", t()("parcours.inspecteur_sequence_faits",
+                                       json{{"debut", texte(periode, "debut").value_or("?")},
+                                            {"fin", texte(periode, "fin").value_or("?")},
+                                            {"heures", formaterNombre(*heures, 0)}})},
+                         {"figure", {{"type", "moisHeure"}, {"poignee", poignee}}}};
+    } else {
+        r["sequence"] = nullptr;
+    }
+    return r;
+}
+
+ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons, const json& reserves) {
+    ojson fiche{{"titre", t()("fiche.couverture")}};
+    ojson lignes = ojson::array();
+    const auto version = texte(c, "versionCalage");
+    lignes.push_back(ligne(t()("fiche.point"), formaterNombre(lat, 4) + ", " + formaterNombre(lon, 4), version));
+    const bool ancre = texte(c, "ancreCalage").has_value();
+    const std::string ancreTexte = texteAncre(c);
+    if (ancre) {
+        std::optional<std::string> note;
+        if (const auto d = nombre(c, "dphiGhi")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
+        lignes.push_back(ligne(t()("fiche.ancre_ghi"), ancreTexte, note));
+    }
+    auto residus = [&](const char* cleLibelle, const char* median, const char* p80) {
+        const auto m = nombre(c, median), p = nombre(c, p80);
+        if (m && p)
+            lignes.push_back(ligne(t()(cleLibelle), t()("fiche.residu_valeur", json{{"median", formaterNombre(*m, 2)},
+                                                                                   {"p80", formaterNombre(*p, 2)}})));
+    };
+    residus("fiche.residu_ghi", "residuGhiMedianPct", "residuGhiP80Pct");
+    if (const auto dni = texte(c, "ancreDni")) {
+        std::optional<std::string> note;
+        if (const auto d = nombre(c, "dphiDni")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
+        lignes.push_back(ligne(t()("fiche.ancre_dni"), libelleAncre(*dni), note));
+        residus("fiche.residu_dni", "residuDniMedianPct", "residuDniP80Pct");
+    }
+    const std::string cellule = libelleCellule(nombre(c, "celluleLatMin").value_or(std::floor(lat)),
+                                               nombre(c, "celluleLonMin").value_or(std::floor(lon)));
+    lignes.push_back(ligne(t()("fiche.maille"), cellule, t()("fiche.maille_note")));
+    fiche["lignes"] = std::move(lignes);
+
+    fiche["correction"] = nullptr;
+    if (saisons.is_array() && !saisons.empty()) {
+        ojson rangs = ojson::array();
+        for (const auto& s : saisons) {
+            const double b = nombre(s, "biais").value_or(std::numeric_limits<double>::quiet_NaN());
+            rangs.push_back({{"libelle", libelleSaison(texte(s, "nom").value_or(""))},
+                             {"mois", lettresSaison(s.contains("mois") ? s["mois"] : json())},
+                             {"biais", std::isfinite(b) ? pourcentSigne(b, 2) : std::string("-")},
+                             {"k", std::isfinite(b) ? formaterNombre(1 / (1 + b), 4) : std::string("-")}});
+        }
+        fiche["correction"] = {{"titre", t()("fiche.correction")},
+                               {"texte", texte(reserves, "correction_ghi").value_or(t()("fiche.correction_defaut"))},
+                               {"colonnes", {t()("fiche.saison"), t()("fiche.mois"), t()("fiche.biais"), t()("fiche.k")}},
+                               {"saisons", std::move(rangs)}};
+    }
+
+    std::optional<std::string> caleeSur;
+    if (ancre) caleeSur = t()("fiche.serie_calee_sur", json{{"station", ancreTexte}});
+    fiche["serie"] = {{"titre", t()("fiche.serie")},
+                      {"lignes", ojson::array({ligne(t()("fiche.serie_maille"), cellule, caleeSur),
+                                               ligne(t()("fiche.granularites"), t()("fiche.granularites_valeur"))})}};
+
+    fiche["limites"] = nullptr;
+    if (reserves.is_object() && reserves.value("documentees", false)) {
+        ojson items = ojson::array();
+        if (reserves.contains("reserves") && reserves["reserves"].is_array())
+            for (const auto& r : reserves["reserves"])
+                items.push_back({{"titre", texte(r, "titre").value_or("")}, {"texte", texte(r, "texte").value_or("")}});
+        ojson sources(nullptr);
+        if (const auto orlenne = texte(reserves, "orlenne_version"))
+            sources = t()("fiche.sources", json{{"orlenne", *orlenne},
+                                                {"version", version.value_or(texte(reserves, "version_calage").value_or("?"))},
+                                                {"licence", texte(reserves, "licence").value_or("")}});
+        fiche["limites"] = {{"titre", t()("fiche.limites")}, {"items", std::move(items)}, {"sources", std::move(sources)}};
+    }
+    return fiche;
+}
+
+ojson couvertureCalage(double lat, double lon, const json& verdict, const json& reserves) {
+    const json resolution = verdict.is_object() && verdict.contains("resolution") ? verdict["resolution"] : json::object();
+    const json couverture = verdict.is_object() && verdict.contains("couverture") ? verdict["couverture"] : json();
+    const std::string localite = texte(resolution, "localiteNom").value_or("?");
+    const std::string distance = formaterNombre(nombre(resolution, "distanceKm").value_or(NAN), 1);
+    const ojson schema{{"type", "schemaCouverture"}, {"latitudeDeg", lat}, {"longitudeDeg", lon}};
+    ojson r;
+    if (!couverture.is_object()) {
+        r = {{"etat", "brut"},
+             {"badge", t()("parcours.mode_brut")},
+             {"titre", t()("parcours.site_brut_titre")},
+             {"lignes", ojson::array({{{"texte", t()("parcours.site_brut_detail", json{{"localite", localite}, {"distance", distance}})},
+                                       {"fort", false}},
+                                      {{"texte", t()("parcours.site_brut_note")}, {"fort", false}}})},
+             {"sources", nullptr},
+             {"schema", schema},
+             {"legendeSchema", t()("parcours.site_brut_legende")},
+             {"fiche", nullptr}};
+        return r;
+    }
+    const bool couvert = couverture.contains("couvert") && couverture["couvert"].is_boolean() && couverture["couvert"].get<bool>();
+    ojson lignes = ojson::array();
+    auto ajouter = [&](std::string texte, bool fort = false) { lignes.push_back({{"texte", std::move(texte)}, {"fort", fort}}); };
+    if (couvert) {
+        ajouter(t()("nouvelle.couvert_detail", json{{"localite", localite}, {"distance", distance}}));
+        ajouter(t()("nouvelle.statut_transporte"));
+    } else {
+        if (couverture.value("memeCellule", false))
+            ajouter(t()("nouvelle.refus_hors_domaine", json{{"localite", localite}}));
+        else
+            ajouter(t()("nouvelle.refus_cellule_non_echantillonnee", json{{"localite", localite}, {"distance", distance}}));
+        ajouter(t()("nouvelle.refus_etude_brute"), true);
+        ajouter(t()("nouvelle.refus_renvoi"));
+    }
+    r = {{"etat", couvert ? "couvert" : "hors_domaine"},
+         {"badge", t()(couvert ? "parcours.site_couvert_badge" : "parcours.site_hors_domaine_badge")},
+         {"titre", t()(couvert ? "nouvelle.couvert_titre" : "nouvelle.refus_titre")},
+         {"lignes", std::move(lignes)},
+         {"sources", t()("nouvelle.sources_couverture", json{{"version", texte(couverture, "versionCalage").value_or("?")}})},
+         {"schema", schema},
+         {"legendeSchema", t()("nouvelle.schema_legende")},
+         {"fiche", couvert ? ficheCouverture(lat, lon, couverture, verdict.value("saisonsCalage", json::array()), reserves)
+                           : ojson(nullptr)}};
+    return r;
+}
+
+}  // namespace merivo

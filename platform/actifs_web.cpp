@@ -1,0 +1,65 @@
+// Schéma « merivo:// » : les actifs de l'interface, servis depuis la table
+// incorporée avec une politique de sécurité stricte.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <vector>
+
+#include "donnees/actifs.h"
+#include "programme.h"
+
+namespace merivo::plateforme {
+
+namespace {
+
+// Politique de sécurité du contenu : rien d'autre que nos propres actifs, et
+// aucun script en ligne.
+constexpr const char* politiqueContenu =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+}  // namespace
+
+void servirActif(WebKitURISchemeRequest* requete, gpointer) {
+    const char* chemin = webkit_uri_scheme_request_get_path(requete);
+    const char* uri = webkit_uri_scheme_request_get_uri(requete);
+    // Seule l'hôte « app » existe : toute autre adresse de notre schéma est refusée.
+    if (!g_str_has_prefix(uri, "merivo://app/") && g_strcmp0(uri, "merivo://app") != 0) {
+        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "introuvable");
+        webkit_uri_scheme_request_finish_error(requete, e);
+        g_error_free(e);
+        return;
+    }
+    const auto& table = *programme->contexte.actifs.table;
+    auto resolu = resoudreActif(table, chemin ? chemin : "");
+    if (!resolu) {
+        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "actif introuvable");
+        webkit_uri_scheme_request_finish_error(requete, e);
+        g_error_free(e);
+        return;
+    }
+    // Décompressé à chaque requête : rien n'est gardé en mémoire entre deux.
+    auto* octets = new std::vector<std::uint8_t>(table.octetsBruts(*resolu->entree));
+    GBytes* donnees = g_bytes_new_with_free_func(
+        octets->data(), octets->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+        octets);
+    GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
+    WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(octets->size()));
+    webkit_uri_scheme_response_set_content_type(reponse, resolu->typeMedia.c_str());
+    SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(entetes, "Content-Security-Policy", politiqueContenu);
+    // Le type doit aussi figurer dans les en-têtes : posés à part, ils
+    // remplacent celui de la réponse, et avec « nosniff » une feuille de style
+    // sans type est ignorée.
+    soup_message_headers_append(entetes, "Content-Type", resolu->typeMedia.c_str());
+    soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "merivo://app");
+    webkit_uri_scheme_response_set_http_headers(reponse, entetes);
+    webkit_uri_scheme_request_finish_with_response(requete, reponse);
+    g_object_unref(reponse);
+    g_object_unref(flux);
+    g_bytes_unref(donnees);
+}
+
+}  // namespace merivo::plateforme

@@ -1,0 +1,52 @@
+#pragma once
+// L'état de l'hôte natif partagé par ses trois parties : schéma des actifs,
+// transport du pont et fenêtre. Seul le fil principal de GTK y touche, sauf
+// la table et les services, que les fils de travail atteignent par le pont.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "commun/pool_travail.h"
+#include "demarrage.h"
+#include "dialogues_gtk.h"
+
+namespace merivo::plateforme {
+
+inline constexpr const char* schema = "merivo";
+// La page "index.html" est servie à la racine, que le routeur lit comme l'accueil.
+inline constexpr const char* pageDepart = "merivo://app/";
+inline constexpr const char* nomGestionnaire = "merivo";
+
+struct Programme {
+    ContexteApplication contexte;
+    ConstructeurApplication constructeur;
+    std::unique_ptr<Services> services;
+    TableCommandes table;
+    std::unique_ptr<PoolTravail> pool;
+    WebKitWebContext* contexteWeb = nullptr;
+    WebKitUserContentManager* contenus = nullptr;
+    GtkWidget* fenetre = nullptr;
+    WebKitWebView* vue = nullptr;
+    bool automatisation = false;
+    std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
+};
+
+// Le programme en cours, posé par executerApplication pour la durée de la boucle.
+extern Programme* programme;
+
+// Schéma des actifs : sert les fichiers de l'interface incorporés.
+void servirActif(WebKitURISchemeRequest* requete, gpointer);
+
+// Transport du pont : requêtes de la vue vers la table, réponses et
+// événements vers la vue.
+gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse, gpointer);
+void emettreVersLaVue(const std::string& nom, const nlohmann::json& donnees);
+
+// Fenêtre principale, automatisation des essais et commandes de la fenêtre.
+WebKitWebView* creerFenetrePrincipale();
+void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpointer);
+void enregistrerCommandesFenetre(TableCommandes& table);
+
+}  // namespace merivo::plateforme

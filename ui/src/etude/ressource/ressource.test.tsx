@@ -1,0 +1,118 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState, type ReactNode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ObservateurEssai } from '../../essais/observateur';
+import { definirTransport } from '../../pont/pont';
+import { CarteRessource, type ProjectionCarteRessource } from './CarteRessource';
+import { CouvertureCalage, type ProjectionCouverture } from './CouvertureCalage';
+import { InspecteurRessource } from './InspecteurRessource';
+
+let reponses: Record<string, (args: Record<string, unknown>) => unknown>;
+beforeEach(() => {
+  vi.stubGlobal('ResizeObserver', ObservateurEssai);
+  reponses = {
+    'figures.dessiner': () => ({ svg: ['<svg role="img" aria-label="Barres"></svg>'], legende: [], largeurMax: 760, extensible: false }),
+  };
+  definirTransport({
+    envoyer: async (texte) => {
+      const { commande, args } = JSON.parse(texte);
+      const r = reponses[commande];
+      return JSON.stringify(r ? { ok: r(args) } : { erreur: { type: 'Error', message: 'inconnue' } });
+    },
+  });
+});
+afterEach(() => {
+  definirTransport(null);
+  vi.unstubAllGlobals();
+});
+
+const envelopper = (enfant: ReactNode) => (
+  <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{enfant}</QueryClientProvider>
+);
+
+const carte: ProjectionCarteRessource = {
+  titre: 'Ressource solaire',
+  avis: { ton: 'erreur', titre: 'Calage incertain sur ce site.', texte: 'Les stations…' },
+  corps: {
+    etat: 'figures',
+    mode: 'cale',
+    provenance: 'Données calées sur 5 stations au sol',
+    residu: null,
+    lignes: [{ libelle: 'Mois le plus faible', valeur: 'août (4,20)' }],
+    barres: { type: 'barresRessource', pcode: 'GN00100101', calee: true },
+    note: 'Normale…',
+    detail: 'Détail de la ressource',
+  },
+};
+
+describe('ressource du site', () => {
+  it('la carte montre l’avis, le mode, les lignes et ouvre le détail', async () => {
+    reponses['ressource.carte'] = () => carte;
+    const detail = vi.fn();
+    render(envelopper(<CarteRessource demande={{ pcode: 'GN00100101', calee: true }} surDetail={detail} />));
+    expect(await screen.findByText('Calage incertain sur ce site.')).toBeInTheDocument();
+    expect(screen.getByRole('status')).toHaveAttribute('aria-live', 'polite');
+    expect(screen.getByText('Calé')).toBeInTheDocument();
+    expect(screen.getByText('août (4,20)')).toBeInTheDocument();
+    expect(await screen.findByRole('img', { name: 'Barres' })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Détail de la ressource' }));
+    expect(detail).toHaveBeenCalledOnce();
+  });
+
+  it('l’inspecteur rouvert après l’onglet Provenance repart sur la climatologie', async () => {
+    reponses['ressource.inspecteur'] = () => ({
+      climatologie: { type: 'climatologie', poignee: 'p' },
+      saisons: [{ libelle: 'Mousson', mois: 'J J A', biais: '-4,2 %' }],
+      sequence: null,
+    });
+    function Hote() {
+      const [ouvert, definir] = useState(true);
+      return (
+        <>
+          <button onClick={() => definir(true)}>ouvrir</button>
+          <InspecteurRessource ouvert={ouvert} fermer={() => definir(false)} poignee="p" provenance={<p>Origine des données</p>} />
+        </>
+      );
+    }
+    render(envelopper(<Hote />));
+    expect(await screen.findByText('Mousson')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('tab', { name: 'Provenance' }));
+    expect(screen.getByText('Origine des données')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('tab', { name: 'Profil de la séquence' }));
+    expect(screen.getByText('Aucun enregistrement horaire dans la ressource.')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('tab', { name: 'Provenance' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByRole('complementary')).toBeNull();
+    await userEvent.click(screen.getByText('ouvrir'));
+    expect(screen.getByRole('tab', { name: 'Climatologie et calage' })).toHaveAttribute('aria-selected', 'true');
+  });
+
+  it('la couverture d’un point couvert montre sa pastille, son schéma et sa fiche', async () => {
+    const couverture: ProjectionCouverture = {
+      etat: 'couvert',
+      badge: 'Couvert',
+      titre: 'Site couvert par le domaine calé',
+      lignes: [{ texte: 'Climatologie de la cellule servie par Kankan (3,3 km du site).', fort: false }],
+      sources: 'Résolution et correction servies…',
+      schema: { type: 'schemaCouverture', latitudeDeg: 10.3, longitudeDeg: -9.3 },
+      legendeSchema: 'Schéma indicatif…',
+      fiche: {
+        titre: 'La couverture du site',
+        lignes: [{ libelle: 'Point', valeur: '10,3000, -9,3000', note: 'calage-v3' }],
+        correction: null,
+        serie: { titre: 'La série calée rattachée', lignes: [] },
+        limites: null,
+      },
+    };
+    reponses['ressource.couverture'] = () => couverture;
+    const { rerender } = render(envelopper(<CouvertureCalage point={null} />));
+    expect(screen.getByText('Posez le point du site pour obtenir son statut de couverture.')).toBeInTheDocument();
+    rerender(envelopper(<CouvertureCalage point={{ latitudeDeg: 10.3, longitudeDeg: -9.3 }} />));
+    expect(await screen.findByText('Couvert')).toBeInTheDocument();
+    const fiche = screen.getByRole('region', { name: 'La couverture du site' });
+    expect(within(fiche).getByText('10,3000, -9,3000')).toBeInTheDocument();
+    expect(await screen.findByRole('img', { name: 'Barres' })).toBeInTheDocument();
+  });
+});
