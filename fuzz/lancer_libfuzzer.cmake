@@ -7,9 +7,13 @@ foreach(_v CIBLE CORPUS TRAVAIL SECONDES LONGUEUR_MAX)
   endif()
 endforeach()
 file(MAKE_DIRECTORY "${TRAVAIL}/corpus")
+set(_options "")
+if(DICTIONNAIRE)
+  set(_options "-dict=${DICTIONNAIRE}")
+endif()
 execute_process(
   COMMAND ${CIBLE} -max_total_time=${SECONDES} -timeout=30 -rss_limit_mb=4096 -max_len=${LONGUEUR_MAX}
-          -print_final_stats=1 -artifact_prefix=${TRAVAIL}/ "${TRAVAIL}/corpus" "${CORPUS}"
+          -print_final_stats=1 -artifact_prefix=${TRAVAIL}/ ${_options} "${TRAVAIL}/corpus" "${CORPUS}"
   RESULT_VARIABLE _r
   ERROR_VARIABLE _sortie)
 string(REGEX MATCH "stat::number_of_executed_units: *[0-9]+" _executions "${_sortie}")
