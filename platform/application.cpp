@@ -5,10 +5,12 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "connexion/adresse.h"
 #include "programme.h"
 
 namespace merivo {
@@ -63,6 +65,25 @@ void installerServices(const ConstructeurApplication& constructeur) {
     }
 }
 
+// Sous l'interrupteur de test seulement : le serveur de données et le service
+// de calage d'essai que le harnais a lancés sur la boucle locale. Une adresse
+// qui n'a pas la forme sûre est ignorée, le programme garde les siennes.
+AdressesServeurs adressesServeursEssai() {
+    AdressesServeurs adresses;
+    const auto lire = [](const char* nom, std::string& cible) {
+        const char* v = std::getenv(nom);
+        if (!v || !*v) return;
+        if (auto verification = verifierAdresseServeur(v); verification.echoue()) {
+            std::cerr << nom << " ignorée : " << verification.message() << "\n";
+            return;
+        }
+        cible = v;
+    };
+    lire("MERIVO_ESSAI_SOCLE", adresses.socleParDefaut);
+    lire("MERIVO_ESSAI_CALAGE", adresses.calage);
+    return adresses;
+}
+
 }  // namespace
 
 int executerApplication(ContexteApplication contexte, ConstructeurApplication constructeur) {
@@ -78,7 +99,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
     installerServices(p.constructeur);
-    p.services = std::make_unique<Services>(dossierDonneesApplication());
+    p.services = std::make_unique<Services>(dossierDonneesApplication(),
+                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
     enregistrerToutesLesCommandes(p.table, *p.services);

@@ -1,8 +1,10 @@
 // Commandes de la connexion aux serveurs Tavik : configuration montrée à la
-// vue, santé et édition du serveur, format d'une clé, rafraîchissement.
+// vue, santé et édition du serveur, essai de la clé par le catalogue, format
+// d'une clé, rafraîchissement.
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "connexion/pays_courant.h"
+#include "reference/libelles.h"
 
 namespace merivo {
 
@@ -14,6 +16,20 @@ void enregistrerCommandesConnexion(TableCommandes& table, Services&) {
     table.enregistrer("connexion.edition", sansArguments(), [](const json&, Services& s) -> json {
         auto e = s.connexion.clientSocle()->lireEdition();
         return e ? json(*e) : json(nullptr);
+    });
+    // L'identifiant de l'édition servie et la date qu'il porte (JJ/MM/AAAA),
+    // ou null quand aucune édition n'est publiée.
+    table.enregistrer("connexion.identifiantEdition", sansArguments(), [](const json&, Services& s) -> json {
+        auto e = s.connexion.clientSocle()->lireEdition();
+        if (!e) return nullptr;
+        const auto id = e->at("edition_id").get<std::string>();
+        const auto date = dateDepuisEdition(id);
+        return json{{"identifiant", id}, {"date", date ? json(*date) : json(nullptr)}};
+    });
+    // Le test de la clé : lire tout le catalogue des séries. Seul le nombre
+    // de séries lues part vers la vue, pas les séries elles-mêmes.
+    table.enregistrer("connexion.catalogue", sansArguments(), [](const json&, Services& s) {
+        return json{{"series", s.connexion.clientSocle()->listerSeries().size()}};
     });
     DefinitionCommande formatCle{"connexion.formatCle", Schema::objetStrict({champs::requis("cle", Schema::texte())}),
                                  [](const json& args, Services&) {

@@ -1,5 +1,8 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "commun/erreurs.h"
+#include "connexion/adresse.h"
+#include "texte/traduction.h"
 
 namespace merivo {
 
@@ -20,7 +23,16 @@ void enregistrerCommandesPreferences(TableCommandes& table, Services&) {
     table.enregistrer("preferences.definir",
                       Schema::objetStrict({requis("cle", cleConnue()), nullSiAbsent("valeur", Schema::valeurLibre())}),
                       [](const json& args, Services& s) -> json {
-                          s.preferences.definir(args["cle"].get<std::string>(), args["valeur"]);
+                          const auto cle = args["cle"].get<std::string>();
+                          const auto& valeur = args["valeur"];
+                          // Coller l'adresse du calage à la place de celle du serveur de
+                          // données est l'erreur attendue : elle est dite telle, plutôt que
+                          // de laisser ensuite chaque requête échouer sans dire pourquoi.
+                          if (cle == clePreferenceUrlSocle && valeur.is_string() &&
+                              hoteUrl(valeur.get<std::string>()) == hoteUrl(s.adresses.calage))
+                              throw ErreurSimple(Traducteur(catalogueFr(), "parametres")(
+                                  "champs.url.meme_que_calage", {{"defaut", s.adresses.socleParDefaut}}));
+                          s.preferences.definir(cle, valeur);
                           return nullptr;
                       });
 }

@@ -8,10 +8,10 @@ namespace merivo {
 
 namespace {
 
-std::string urlSocleCourante(Preferences& preferences) {
+std::string urlSocleCourante(Preferences& preferences, const std::string& parDefaut) {
     auto v = preferences.lire(clePreferenceUrlSocle);
     if (v && v->is_string() && !v->get<std::string>().empty()) return v->get<std::string>();
-    return urlSocleParDefaut;
+    return parDefaut;
 }
 
 nlohmann::json listeJournal(const Journal& journal) {
@@ -29,16 +29,17 @@ nlohmann::json etatCoffre(Services& s) {
 }
 
 nlohmann::json configurationConnexion(Services& s) {
-    const auto url = s.connexion.urlSocle().value_or(urlSocleParDefaut);
+    const auto url = s.connexion.urlSocle().value_or(s.adresses.socleParDefaut);
     return nlohmann::json{{"url", url},
                           {"hote", hoteUrl(url)},
-                          {"urlParDefaut", urlSocleParDefaut},
-                          {"urlCalage", urlServiceCalage},
-                          {"hoteCalage", hoteUrl(urlServiceCalage)}};
+                          {"urlParDefaut", s.adresses.socleParDefaut},
+                          {"urlCalage", s.adresses.calage},
+                          {"hoteCalage", hoteUrl(s.adresses.calage)}};
 }
 
-Services::Services(std::filesystem::path dossierDonnees)
-    : confinement(std::move(dossierDonnees)),
+Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adressesServeurs)
+    : adresses(std::move(adressesServeurs)),
+      confinement(std::move(dossierDonnees)),
       coffre(confinement.dossierDonnees(),
              [this](std::string_view m, std::span<std::uint8_t, 32> s) {
                  return deriverCleCoffre ? deriverCleCoffre(m, s) : Verification(Echec{"aucune dérivation de clé n'est installée"});
@@ -53,8 +54,8 @@ Services::Services(std::filesystem::path dossierDonnees)
 
     // Connexion : adresse choisie (ou celle par défaut), adresse fixe du
     // calage, clés lues dans le coffre à chaque requête.
-    connexion.definirUrlSocle(urlSocleCourante(preferences));
-    connexion.definirUrlCalage(urlServiceCalage);
+    connexion.definirUrlSocle(urlSocleCourante(preferences, adresses.socleParDefaut));
+    connexion.definirUrlCalage(adresses.calage);
     connexion.definirLecteurBearerToken([this] { return coffre.lire(enregistrementCleAcces); });
     connexion.definirLecteurCalageToken([this] {
         auto jeton = coffre.lire(enregistrementJetonCalage);
@@ -74,7 +75,7 @@ Services::Services(std::filesystem::path dossierDonnees)
         // La même adresse enregistrée à nouveau ne change rien : pas d'invalidation.
         if (!connexion.definirUrlSocle(valeur.is_string() && !valeur.get<std::string>().empty()
                                            ? valeur.get<std::string>()
-                                           : std::string(urlSocleParDefaut)))
+                                           : adresses.socleParDefaut))
             return;
         routeServeur.invalider();
         evenements.emettre("connexion.changement", configurationConnexion(*this));
@@ -99,6 +100,12 @@ Services::Services(std::filesystem::path dossierDonnees)
     // Chaque changement du journal pousse la liste entière (300 entrées au
     // plus) : la vue n'a pas à la redemander.
     journal.abonner([this] { evenements.emettre("journal.changement", nlohmann::json{{"entrees", listeJournal(journal)}}); });
+
+    // Le fil d'Ariane et les pages suivent le suivi des modifications tenu
+    // ici : chaque empreinte ou compteur d'écran changé leur est poussé.
+    auto prevenirSuivi = [this] { evenements.emettre("suivi.changement", etatSuivi(suivi)); };
+    suivi.ecouterEmpreintes(prevenirSuivi);
+    suivi.ecouterCompteurs(prevenirSuivi);
 }
 
 }  // namespace merivo

@@ -16,8 +16,8 @@
 #include "connexion/route_serveur.h"
 #include "commun/dialogues.h"
 #include "commun/journal.h"
-#include "pv/session_simulation.h"
-#include "minireseau/calcul.h"
+#include "etudes/etudes.h"
+#include "etudes/suivi_modifications.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -36,6 +36,14 @@ private:
     Rappel rappel_;
 };
 
+// Adresse par défaut du serveur de données et adresse fixe du service de
+// calage. Seul l'interrupteur des tests de bout en bout les remplace, pour
+// mener le programme vers un serveur d'essai de la boucle locale.
+struct AdressesServeurs {
+    std::string socleParDefaut = urlSocleParDefaut;
+    std::string calage = urlServiceCalage;
+};
+
 // Projections envoyées à la vue qui ne changent pas pendant l'exécution :
 // bâties à la première demande, puis gardées.
 struct ProjectionsReference {
@@ -48,9 +56,11 @@ struct ProjectionsReference {
 struct Services {
     // Câble aussi, en un seul endroit, le coffre, les préférences, la
     // connexion et le journal entre eux et vers les événements de la vue.
-    explicit Services(std::filesystem::path dossierDonnees);
+    explicit Services(std::filesystem::path dossierDonnees, AdressesServeurs adresses = {});
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
+
+    const AdressesServeurs adresses;
 
     Confinement confinement;
     Evenements evenements;
@@ -66,11 +76,19 @@ struct Services {
     CacheSeriesHoraires series{baseSousPrefectures().mailles, lecteurHoraireEmbarque()};
     CacheCapsules capsules{baseSousPrefectures(), series};
     ProjectionsReference projections;
-    pv::SimulationsPvAutonome simulationsPvAutonome{capsules};
-    GestionnaireCalculs calculs;  // un calcul de mini-réseau à la fois par étude
     // Posés par la plateforme : les dialogues de fichiers natifs (absents
     // dans les tests du cœur, qui en fournissent un au besoin).
     std::shared_ptr<Dialogues> dialogues;
+    SuiviModifications suivi;
+    // Les trois études de l'exécution, tenues par le cœur (en dernier :
+    // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).
+    EtudesTenues etudes{ContexteEtudes{
+        suivi, [this](const std::string& nom, const nlohmann::json& donnees) { evenements.emettre(nom, donnees); },
+        &routeServeur, capsules, [this]() -> std::optional<std::string> {
+            const auto e = connexion.clientSocle()->lireEdition();
+            if (!e || !e->contains("edition_id") || !(*e)["edition_id"].is_string()) return std::nullopt;
+            return (*e)["edition_id"].get<std::string>();
+        }}};
 };
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.

@@ -12,7 +12,8 @@ void enregistrerCommandesCoffre(TableCommandes&, Services&);
 void enregistrerCommandesConnexion(TableCommandes&, Services&);
 void enregistrerCommandesCapsulesPoint(TableCommandes&, Services&);
 void enregistrerCommandesPv(TableCommandes&, Services&);
-void enregistrerCommandesMinireseau(TableCommandes&, Services&);
+void enregistrerCommandesParcours(TableCommandes&, Services&);
+void enregistrerCommandesSuivi(TableCommandes&, Services&);
 void enregistrerCommandesFigures(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
@@ -26,7 +27,8 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesConnexion(table, services);
     enregistrerCommandesCapsulesPoint(table, services);
     enregistrerCommandesPv(table, services);
-    enregistrerCommandesMinireseau(table, services);
+    enregistrerCommandesParcours(table, services);
+    enregistrerCommandesSuivi(table, services);
     enregistrerCommandesFigures(table, services);
 }
 

@@ -53,6 +53,7 @@ json detailsHttp(std::optional<long> status, const json& payload, const std::str
                  const std::optional<std::string>& code) {
     json d{{"status", status ? json(*status) : json(nullptr)}, {"payload", payload}, {"endpoint", endpoint}};
     if (code) d["codeErreurSocle"] = *code;
+    if (estRefusAuthentification(status, code)) d["motif"] = "authentification";
     // La phrase pour l'utilisateur voyage avec l'erreur : la vue l'affiche telle quelle.
     if (code) d["texte"] = traduireCodeErreur(*code);
     else if (status == 422) d["texte"] = "La requête envoyée à Tavik contient des paramètres invalides.";
@@ -61,6 +62,10 @@ json detailsHttp(std::optional<long> status, const json& payload, const std::str
 }
 
 }  // namespace
+
+bool estRefusAuthentification(std::optional<long> status, const std::optional<std::string>& code) {
+    return status == 401 || status == 403 || (code && code->starts_with("AUTH_"));
+}
 
 std::optional<std::string> extraireCodeErreur(const json& payload) {
     // Le même contrôle que toute réponse : un membre que l'enveloppe ne cite
@@ -95,8 +100,12 @@ TavikValidationError::TavikValidationError(const std::string& message, std::stri
       cause_(std::move(cause)),
       endpoint_(std::move(endpoint)) {}
 
-ErreurReseauTavik::ErreurReseauTavik(const std::string& message, const std::string& endpoint)
-    : ErreurDomaine("Error", "RESEAU", message, json{{"endpoint", endpoint}, {"texte", "Erreur inattendue lors de la communication avec Tavik."}}) {}
+ErreurReseauTavik::ErreurReseauTavik(const std::string& message, const std::string& endpoint,
+                                     const std::string& motif)
+    : ErreurDomaine("Error", "RESEAU", message,
+                    json{{"endpoint", endpoint},
+                         {"motif", motif},
+                         {"texte", "Erreur inattendue lors de la communication avec Tavik."}}) {}
 
 std::string messageErreurConnexion(const std::exception& erreur) {
     if (auto* e = dynamic_cast<const TavikClientNonConfigureError*>(&erreur)) return e->what();

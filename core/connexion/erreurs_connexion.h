@@ -68,10 +68,16 @@ private:
 
 // Le serveur n'a pas pu être joint (réseau, délai dépassé, corps trop gros) :
 // une erreur ordinaire, que la vue montre comme une erreur inattendue.
+// Son motif ("injoignable", "delai" ou "volume") dit la cause sans la
+// confondre avec un refus de la clé.
 class ErreurReseauTavik : public ErreurDomaine {
 public:
-    ErreurReseauTavik(const std::string& message, const std::string& endpoint);
+    ErreurReseauTavik(const std::string& message, const std::string& endpoint, const std::string& motif);
 };
+
+// Un refus de la clé d'accès : statut 401 ou 403, ou code AUTH_… du serveur.
+// Seul ce cas dit « clé refusée » ; un serveur éteint ou lent ne juge pas la clé.
+bool estRefusAuthentification(std::optional<long> status, const std::optional<std::string>& code);
 
 // Enveloppe d'erreur du serveur : {"erreur": {"code", "message", "details"?}}.
 std::optional<std::string> extraireCodeErreur(const nlohmann::json& payload);

@@ -65,13 +65,23 @@ RouteServeur::RouteServeur(Connexion& connexion, LecteurModeCale modeCale, std::
     : connexion_(connexion), modeCale_(std::move(modeCale)), textes_(textesGardes) {}
 
 void RouteServeur::invalider() {
+    std::vector<std::function<void()>> ecouteurs;
+    {
+        std::lock_guard v(verrou_);
+        ++generation_;
+        verdicts_.clear();
+        resumes_.clear();
+        textes_.oublier();
+        domaine_.reset();
+        reserves_.reset();
+        ecouteurs = ecouteurs_;
+    }
+    for (auto& e : ecouteurs) e();
+}
+
+void RouteServeur::ecouterInvalidation(std::function<void()> ecouteur) {
     std::lock_guard v(verrou_);
-    ++generation_;
-    verdicts_.clear();
-    resumes_.clear();
-    textes_.oublier();
-    domaine_.reset();
-    reserves_.reset();
+    ecouteurs_.push_back(std::move(ecouteur));
 }
 
 json RouteServeur::verdictCouverture(double lat, double lon) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "connexion/client_tavik.h"
 #include "ressource/cache_textes.h"
@@ -58,8 +59,10 @@ public:
     nlohmann::json domaine();
     nlohmann::json reserves();
 
-    // Oublie tout (adresse, clé ou jeton changé ; rafraîchissement demandé).
+    // Oublie tout (adresse, clé ou jeton changé ; rafraîchissement demandé),
+    // puis prévient les abonnés : une étude qui attendait le serveur redemande.
     void invalider();
+    void ecouterInvalidation(std::function<void()> ecouteur);
 
 private:
     struct Verdict {
@@ -77,6 +80,7 @@ private:
     CacheTextes textes_;
     std::optional<nlohmann::json> domaine_;
     std::optional<nlohmann::json> reserves_;
+    std::vector<std::function<void()>> ecouteurs_;
     // Valeur gardée jusqu'à la prochaine invalidation ; une lecture lancée
     // avant une invalidation n'est pas gardée.
     template <class Lire>

@@ -52,7 +52,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     std::unique_ptr<CURL, LibereCurl> curl(curl_easy_init());
-    if (!curl) throw ErreurReseauTavik("Requête impossible : libcurl indisponible.", endpoint);
+    if (!curl) throw ErreurReseauTavik("Requête impossible : libcurl indisponible.", endpoint, "injoignable");
     std::unique_ptr<curl_slist, LibereListe> entetes;
     std::unique_ptr<curl_slist, LibereListe> resolution;
     if (auto entree = epinglageLocal(requete.url)) {
@@ -101,9 +101,15 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     }
     if (collecte.depasse || r == CURLE_FILESIZE_EXCEEDED)
         throw ErreurReseauTavik("Réponse de Tavik trop volumineuse sur " + endpoint + " : elle a été abandonnée.",
-                                endpoint);
+                                endpoint, "volume");
     const std::string detail = erreur[0] ? std::string(erreur) : "échec du transfert";
-    throw ErreurReseauTavik("Le serveur Tavik n'a pas pu être joint sur " + endpoint + " : " + detail + ".", endpoint);
+    // Délai total ou arrêt du flux : le serveur a été joint mais n'a pas
+    // répondu à temps, ce que l'utilisateur doit distinguer d'un serveur éteint.
+    if (r == CURLE_OPERATION_TIMEDOUT)
+        throw ErreurReseauTavik("Le serveur Tavik n'a pas répondu à temps sur " + endpoint + " : " + detail + ".",
+                                endpoint, "delai");
+    throw ErreurReseauTavik("Le serveur Tavik n'a pas pu être joint sur " + endpoint + " : " + detail + ".", endpoint,
+                            "injoignable");
 }
 
 }  // namespace merivo

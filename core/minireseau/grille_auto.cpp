@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <mutex>
 
 #include "commun/erreurs.h"
 #include "minireseau/messages.h"
@@ -10,6 +12,35 @@
 namespace merivo {
 
 bool estStrictementPositif(double x) { return std::isfinite(x) && x > 0; }
+
+namespace {
+
+// Les facteurs du plan ne dépendent que du plan et de l'inclinaison ; une
+// étude les redemande à chaque modification, le plus souvent inchangés. Le
+// dernier calcul est gardé (refus compris).
+std::optional<std::vector<double>> facteursPoaMemorises(const PlanPoa& plan, double inclinaisonDeg) {
+    struct Memoire {
+        double cle[5];
+        std::optional<std::vector<double>> facteurs;
+    };
+    static std::mutex verrou;
+    static std::optional<Memoire> derniere;
+    const double cle[5] = {plan.latitudeDeg, plan.orientationDeg, plan.fractionDiffuse, plan.albedo, inclinaisonDeg};
+    {
+        std::lock_guard l(verrou);
+        if (derniere && std::equal(std::begin(cle), std::end(cle), std::begin(derniere->cle))) return derniere->facteurs;
+    }
+    std::optional<std::vector<double>> facteurs;
+    try {
+        facteurs = facteursPoa(plan, inclinaisonDeg);
+    } catch (const ErreurMinireseau&) {
+    }
+    std::lock_guard l(verrou);
+    derniere = Memoire{{cle[0], cle[1], cle[2], cle[3], cle[4]}, facteurs};
+    return facteurs;
+}
+
+}  // namespace
 
 std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnement& e) {
     auto valeur = [](const std::optional<double>& v) { return v ? *v : NAN; };
@@ -34,12 +65,11 @@ std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnemen
     std::vector<double> poa(12, 1.0);
     if (e.planActif) {
         if (!e.latitudeDeg) return std::nullopt;
-        try {
-            poa = facteursPoa(PlanPoa{*e.latitudeDeg, valeur(e.orientationDeg), valeur(e.fractionDiffuse), valeur(e.albedo)},
-                              valeur(e.inclinaisonDeg));
-        } catch (const ErreurMinireseau&) {
-            return std::nullopt;
-        }
+        auto f = facteursPoaMemorises(
+            PlanPoa{*e.latitudeDeg, valeur(e.orientationDeg), valeur(e.fractionDiffuse), valeur(e.albedo)},
+            valeur(e.inclinaisonDeg));
+        if (!f) return std::nullopt;
+        poa = std::move(*f);
     }
     double champ = 0;
     for (int m = 0; m < 12; ++m) {

@@ -318,45 +318,4 @@ ojson jsonResultat(const ResultatDimensionnement& r) {
     return j;
 }
 
-namespace {
-
-void ecrireCanonique(const json& v, std::string& sortie) {
-    switch (v.type()) {
-        case json::value_t::object: {
-            sortie += '{';
-            bool premier = true;
-            for (auto it = v.begin(); it != v.end(); ++it) {  // `json` trie déjà ses membres
-                if (!premier) sortie += ',';
-                premier = false;
-                sortie += json(it.key()).dump();
-                sortie += ':';
-                ecrireCanonique(it.value(), sortie);
-            }
-            sortie += '}';
-            break;
-        }
-        case json::value_t::array: {
-            sortie += '[';
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i) sortie += ',';
-                ecrireCanonique(v[i], sortie);
-            }
-            sortie += ']';
-            break;
-        }
-        case json::value_t::number_float:
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: sortie += texteNombreJs(v.get<double>()); break;
-        default: sortie += v.dump(); break;
-    }
-}
-
-}  // namespace
-
-std::string jsonCanoniqueMoteur(const json& valeur) {
-    std::string s;
-    ecrireCanonique(valeur, s);
-    return s;
-}
-
 }  // namespace merivo

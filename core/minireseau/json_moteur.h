@@ -21,8 +21,4 @@ nlohmann::ordered_json jsonResultat(const ResultatDimensionnement& r);
 nlohmann::ordered_json jsonCible(const CibleMinireseau& c);
 nlohmann::ordered_json jsonGrille(const GrilleMoteur& g);
 
-// JSON canonique : membres d'objet triés, nombres écrits comme l'interface
-// d'origine les écrit.
-std::string jsonCanoniqueMoteur(const nlohmann::json& valeur);
-
 }  // namespace merivo

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commun/lecteur_json.h"
+#include "commun/uuid.h"
 
 namespace merivo::pv {
 
@@ -12,16 +13,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-struct LignePrix {
-    const char* monnaie;
-    CoutsPvAutonome couts;
-};
-
-constexpr std::array<LignePrix, 4> prixAutonome{{
-    {"USD", {900, 400, 300, 0.4}},
-    {"EUR", {830, 370, 280, 0.37}},
-    {"XOF", {540000, 240000, 180000, 240}},
-    {"GNF", {7740000, 3440000, 2580000, 3440}},
+// Une ligne par monnaie : les quatre colonnes de l'installation autonome,
+// puis les deux poids de choix du mini-réseau.
+constexpr std::array<PrixMonnaie, 4> tablePrix{{
+    {"USD", 900, 400, 300, 0.4, 600, 250},
+    {"EUR", 830, 370, 280, 0.37, 552, 230},
+    {"XOF", 540000, 240000, 180000, 240, 360000, 150000},
+    {"GNF", 7740000, 3440000, 2580000, 3440, 5160000, 2150000},
 }};
 
 json nombreOuNullJson(const std::optional<double>& x) { return x ? json(*x) : json(nullptr); }
@@ -80,31 +78,6 @@ std::optional<RessourcePv> lireRessourceNullable(const LecteurJson& j) {
     return lireRessource(v);
 }
 
-bool chiffreHexa(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// L'identifiant de partage sert de clé au serveur pour remplacer ou retirer la
-// fiche d'une étude : un texte quelconque n'en est pas un. Huit, quatre,
-// quatre, quatre et douze chiffres hexadécimaux, version 1 à 8, variante
-// 8, 9, a ou b ; l'UUID nul et l'UUID tout « f » sont admis aussi.
-bool estUuid(const std::string& t) {
-    if (t.size() != 36) return false;
-    bool zeros = true, effes = true;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (t[i] != '-') return false;
-            continue;
-        }
-        if (!chiffreHexa(t[i])) return false;
-        zeros = zeros && t[i] == '0';
-        effes = effes && (t[i] == 'f' || t[i] == 'F');
-    }
-    if (zeros || effes) return true;
-    const char version = t[14], variante = t[19];
-    return version >= '1' && version <= '8' &&
-           (variante == '8' || variante == '9' || variante == 'a' || variante == 'b' || variante == 'A' ||
-            variante == 'B');
-}
-
 std::optional<PartageEtude> lirePartage(const LecteurJson& j) {
     if (!j.contient("partage")) return std::nullopt;
     const auto p = j.membre("partage");
@@ -127,10 +100,35 @@ ordered_json ecrireRessourceNullable(const std::optional<RessourcePv>& r) {
 
 }  // namespace
 
+const PrixMonnaie* prixParMonnaie(std::string_view monnaie) {
+    for (auto& l : tablePrix)
+        if (monnaie == l.monnaie) return &l;
+    return nullptr;
+}
+
+double PrixMonnaie::valeur(ClePrix cle) const {
+    switch (cle) {
+        case ClePrix::kwcInstalle: return kwcInstalle;
+        case ClePrix::kwhBatterie: return kwhBatterie;
+        case ClePrix::onduleurParKw: return onduleurParKw;
+        case ClePrix::kwhEvite: return kwhEvite;
+        case ClePrix::selectionKwc: return selectionKwc;
+        case ClePrix::selectionKwhUtile: return selectionKwhUtile;
+    }
+    return 0;
+}
+
+double convertirPrixDefaut(double valeur, ClePrix cle, std::string_view ancienne, std::string_view nouvelle) {
+    const auto* a = prixParMonnaie(ancienne);
+    const auto* n = prixParMonnaie(nouvelle);
+    if (!a || !n || valeur != a->valeur(cle)) return valeur;
+    return n->valeur(cle);
+}
+
 std::optional<CoutsPvAutonome> prixPvAutonomeParMonnaie(const std::string& monnaie) {
-    for (auto& l : prixAutonome)
-        if (monnaie == l.monnaie) return l.couts;
-    return std::nullopt;
+    const auto* l = prixParMonnaie(monnaie);
+    if (!l) return std::nullopt;
+    return CoutsPvAutonome{l->kwcInstalle, l->kwhBatterie, l->onduleurParKw, l->kwhEvite};
 }
 
 std::vector<PostePerte> pertesParDefaut() {

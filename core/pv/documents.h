@@ -4,8 +4,10 @@
 // jusqu'au fichier et jusqu'aux calculs, qui savent le distinguer.
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merivo::pv {
@@ -131,8 +133,30 @@ struct SaisiePvChamp {
     std::optional<PartageEtude> partage;
 };
 
-// Colonnes « installation autonome » des prix unitaires par défaut, par monnaie
-// ("GNF", "USD", "EUR", "XOF") ; nullopt pour une monnaie inconnue.
+// Prix unitaires par défaut, par monnaie : les quatre premières colonnes sont
+// celles de l'installation autonome, les deux dernières les poids de choix du
+// mini-réseau (par kWc, par kWh utile). Une seule table pour les trois
+// modules : un changement de monnaie convertit partout les mêmes défauts.
+enum class ClePrix { kwcInstalle, kwhBatterie, onduleurParKw, kwhEvite, selectionKwc, selectionKwhUtile };
+
+struct PrixMonnaie {
+    const char* monnaie;
+    double kwcInstalle, kwhBatterie, onduleurParKw, kwhEvite, selectionKwc, selectionKwhUtile;
+    double valeur(ClePrix cle) const;
+};
+
+// Ordre de la liste des monnaies.
+inline constexpr std::array<std::string_view, 4> monnaies{"GNF", "USD", "EUR", "XOF"};
+
+// nullptr pour une monnaie inconnue.
+const PrixMonnaie* prixParMonnaie(std::string_view monnaie);
+
+// Le défaut de la nouvelle monnaie quand la valeur est exactement le défaut
+// de l'ancienne ; sinon la valeur telle quelle : un prix saisi n'est jamais
+// converti par un taux que le programme ne connaît pas.
+double convertirPrixDefaut(double valeur, ClePrix cle, std::string_view ancienne, std::string_view nouvelle);
+
+// Colonnes « installation autonome » ; nullopt pour une monnaie inconnue.
 std::optional<CoutsPvAutonome> prixPvAutonomeParMonnaie(const std::string& monnaie);
 
 std::vector<PostePerte> pertesParDefaut();

@@ -4,7 +4,6 @@
 #include "commun/erreurs.h"
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
-#include "ressource/capsule.h"
 
 namespace merivo::pv {
 
@@ -76,21 +75,10 @@ std::string empreinteDe(const SaisiePvAutonome& s, const Preparation& p) {
         .dump();
 }
 
-std::shared_ptr<const FichierRessource> capsuleDeSousPrefecture(CacheCapsules& cache, const SaisiePvAutonome& s) {
-    if (!s.site.sousPrefecture || !*s.site.sousPrefecture)
-        throw ErreurSimple("les heures d'ensoleillement d'un point libre viennent du service de données, "
-                           "qui n'est pas joignable ici");
-    const bool cale = s.ressource && s.ressource->mode == "cale";
-    const auto capsule = cache.capsuleSousPrefecture(**s.site.sousPrefecture, cale);
-    return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
-}
-
 }  // namespace
 
 std::string empreinteSimulation(const SaisiePvAutonome& saisie) { return empreinteDe(saisie, preparer(saisie)); }
 
-SimulationsPvAutonome::SimulationsPvAutonome(CacheCapsules& capsules)
-    : fournisseur_([&capsules](const SaisiePvAutonome& s) { return capsuleDeSousPrefecture(capsules, s); }) {}
 
 void SimulationsPvAutonome::definirFournisseur(Fournisseur fournisseur) {
     std::lock_guard v(verrou_);
@@ -129,7 +117,9 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
         return o;
     }
     try {
-        const auto fichier = fournisseur()(saisie);
+        const auto source = fournisseur();
+        if (!source) throw ErreurSimple("aucune source de ressource n'est branchée pour la simulation");
+        const auto fichier = source(saisie);
         verifierAnnulation(annulation);
         if (!fichier) throw ErreurSimple("capsule du site absente");
         const auto r = simulerPvAutonome(*p.entree, *fichier, annulation);

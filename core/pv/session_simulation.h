@@ -19,10 +19,6 @@ namespace merivo {
 struct FichierRessource;
 }  // namespace merivo
 
-namespace merivo {
-class CacheCapsules;
-}
-
 namespace merivo::pv {
 
 // Empreinte des entrées d'une simulation : entrées dérivées du dimensionnement
@@ -37,10 +33,8 @@ public:
     // erreur au message français quand il ne peut pas l'être.
     using Fournisseur = std::function<std::shared_ptr<const FichierRessource>(const SaisiePvAutonome&)>;
 
-    // La capsule synthétisée d'une sous-préfecture choisie, tirée du cache de
-    // l'exécution ; un point libre demande le serveur de données, que la
-    // connexion branche.
-    explicit SimulationsPvAutonome(CacheCapsules& capsules);
+    // Branché par les études tenues : la capsule synthétisée d'une
+    // sous-préfecture choisie, celle du serveur de données pour un point libre.
     void definirFournisseur(Fournisseur fournisseur);
 
     // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},

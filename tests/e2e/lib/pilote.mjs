@@ -26,7 +26,12 @@ function portLibre() {
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function requete(port, methode, chemin, corps, delaiMs = 30000) {
+/**
+ * Requête HTTP vers la boucle locale, sans connexion gardée ouverte (une
+ * connexion gardée retiendrait « node --test » après la fin des tests) ;
+ * rend le statut et le corps.
+ */
+export function requeteLocale(port, methode, chemin, corps, delaiMs = 30000) {
   return new Promise((resoudre, rejeter) => {
     const donnees = corps === undefined ? undefined : JSON.stringify(corps);
     const req = http.request(
@@ -38,15 +43,7 @@ function requete(port, methode, chemin, corps, delaiMs = 30000) {
         let texte = '';
         res.setEncoding('utf8');
         res.on('data', (m) => (texte += m));
-        res.on('end', () => {
-          let json;
-          try { json = JSON.parse(texte); } catch { json = { value: texte }; }
-          if (res.statusCode >= 400) {
-            const e = new Error(`WebDriver ${methode} ${chemin} : ${json?.value?.error ?? res.statusCode} ${json?.value?.message ?? ''}`);
-            e.webdriver = json?.value;
-            rejeter(e);
-          } else resoudre(json.value);
-        });
+        res.on('end', () => resoudre({ statut: res.statusCode, texte }));
       },
     );
     req.setTimeout(delaiMs, () => req.destroy(new Error(`délai dépassé : ${methode} ${chemin}`)));
@@ -54,6 +51,18 @@ function requete(port, methode, chemin, corps, delaiMs = 30000) {
     if (donnees) req.write(donnees);
     req.end();
   });
+}
+
+async function requete(port, methode, chemin, corps, delaiMs = 30000) {
+  const { statut, texte } = await requeteLocale(port, methode, chemin, corps, delaiMs);
+  let json;
+  try { json = JSON.parse(texte); } catch { json = { value: texte }; }
+  if (statut >= 400) {
+    const e = new Error(`WebDriver ${methode} ${chemin} : ${json?.value?.error ?? statut} ${json?.value?.message ?? ''}`);
+    e.webdriver = json?.value;
+    throw e;
+  }
+  return json.value;
 }
 
 function terminer(proc) {
@@ -82,8 +91,10 @@ function enfantsDe(pid) {
 /**
  * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
  * pilotage. Toujours appeler `fermer()` (dans un finally / after).
+ * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai ;
+ * `capacites` s'ajoute aux capacités de la session (pageLoadStrategy…).
  */
-export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
+export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, capacites = {} } = {}) {
   const donnees = dossierDonnees ?? fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-'));
   fs.mkdirSync(dossierArtefacts, { recursive: true });
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset'], {
@@ -102,7 +113,7 @@ export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
   const pilote = spawn(process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver', [`--port=${port}`, '--host=local'], {
     env: {
       ...process.env, DISPLAY: affichage, GDK_BACKEND: 'x11', WAYLAND_DISPLAY: '', NO_AT_BRIDGE: '1',
-      MERIVO_AUTOMATISATION: '1', XDG_DATA_HOME: donnees, ...env,
+      MERIVO_AUTOMATISATION: '1', XDG_DATA_HOME: donnees, ...serveur?.env, ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -129,7 +140,7 @@ export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
   try {
     const programme = process.env.MERIVO_PROGRAMME_BIN ?? programmeParDefaut;
     const r = await requete(port, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programme, args: ['--automatisation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programme, args: ['--automatisation'] }, ...capacites } },
     }, 20000);
     session = r.sessionId;
   } catch (e) {
@@ -153,6 +164,23 @@ export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
       return Object.values(r)[0];
     },
     cliquer: async (css) => requete(port, 'POST', s(`/element/${await p.trouver(css)}/click`), {}),
+    /**
+     * Vide un champ puis y tape le texte, au clavier comme l'utilisateur :
+     * l'effacement de WebDriver ne passe pas par la frappe, et un champ tenu
+     * par la vue garderait son ancienne valeur.
+     */
+    saisir: async (css, texte) => {
+      const id = await p.trouver(css);
+      await requete(port, 'POST', s(`/element/${id}/click`), {});
+      await requete(port, 'POST', s('/actions'), {
+        actions: [{ type: 'key', id: 'clavier', actions: [
+          { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' },
+          { type: 'keyUp', value: '\uE009' }, { type: 'keyDown', value: '\uE003' }, { type: 'keyUp', value: '\uE003' }] }],
+      });
+      if (texte !== '') await requete(port, 'POST', s(`/element/${id}/value`), { text: texte });
+    },
+    /** Taille de la fenêtre du programme, en pixels. */
+    dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
     texte: async (css) => requete(port, 'GET', s(`/element/${await p.trouver(css)}/text`)),
     /** Attend qu'une condition évaluée dans la page devienne vraie. */
     attendreQue: async (script, delaiMs = 10000) => {
@@ -163,6 +191,18 @@ export async function demarrerProgramme({ env = {}, dossierDonnees } = {}) {
         if (Date.now() > fin) throw new Error(`condition jamais vraie : ${script}`);
         await attendre(50);
       }
+    },
+    /**
+     * Pour les tests qui ne portent pas sur la mise en route : un coffre créé
+     * et ouvert avec une clé, puis la page rechargée. Sans cela, un dossier
+     * de données neuf ouvre les paramètres par-dessus l'interface à chaque
+     * chargement de page (`allerA` recharge la page).
+     */
+    ouvrirCoffreDEssai: async () => {
+      await p.appelerPont('coffre.creer', { motDePasse: 'mot de passe d’essai' });
+      await p.appelerPont('coffre.cleAcces.definir', { valeur: 'tavik_CLEDESSAIDUBOUTENBOUT1234' });
+      await p.allerA('/');
+      await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     },
     /** Appelle une commande du cœur par le pont, comme la vue le fait. */
     appelerPont: (commande, args = {}) =>

@@ -48,6 +48,7 @@ describe('cadre de l’application', () => {
 
   before(async () => {
     p = await demarrerProgramme();
+    await p.ouvrirCoffreDEssai();
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
   });
   after(async () => {

@@ -63,6 +63,7 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
   before(async () => {
     p = await demarrerProgramme();
     await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
+    await p.ouvrirCoffreDEssai();
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
     await p.allerA('/essai-etude');
     await p.attendreQue('return !!document.querySelector("[data-page=essai-etude]")');

@@ -39,6 +39,7 @@ describe('figures dessinées par le cœur', () => {
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-figures-'));
     p = await demarrerProgramme();
+    await p.ouvrirCoffreDEssai();
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
     // La plus petite fenêtre permise : la carte et l'inspecteur doivent y tenir.
     await p.requete('POST', '/window/rect', { width: 1024, height: 700 });

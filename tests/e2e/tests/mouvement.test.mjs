@@ -15,6 +15,7 @@ describe('mouvement réduit', () => {
     fs.mkdirSync(path.join(config, 'gtk-3.0'));
     fs.writeFileSync(path.join(config, 'gtk-3.0/settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
     p = await demarrerProgramme({ env: { XDG_CONFIG_HOME: config } });
+    await p.ouvrirCoffreDEssai();
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
   });
   after(async () => {

@@ -217,13 +217,14 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
     auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
     EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
+    EXPECT_EQ(lent.details()["motif"], "delai");
 
     // Un serveur qui se tait est coupé par le délai d'inactivité : le délai
     // total (une minute) laisserait la réponse arriver après 2,5 s.
     auto reglages = reglagesRapides(60'000);
     reglages.delaiInactivite = std::chrono::seconds(1);
     merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
-    EXPECT_THROW(muet.lireSante(), merivo::ErreurReseauTavik);
+    EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { muet.lireSante(); }).details()["motif"], "delai");
 
     // Un serveur qui répond au compte-gouttes (quelques octets par seconde)
     // est abandonné dès que le débit reste trop bas pendant le délai
@@ -238,6 +239,7 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
         auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
         EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
+        EXPECT_EQ(e.details()["motif"], "volume");
     }
 }
 
@@ -257,7 +259,33 @@ TEST_F(ClientTest, ServeurInjoignable) {
         adresse = ephemere.url();
     }  // arrêté : le port ne répond plus
     merivo::ClientSocle c(adresse, [] { return std::nullopt; }, reglagesRapides());
-    EXPECT_THROW(c.lireSante(), merivo::ErreurReseauTavik);
+    EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { c.lireSante(); }).details()["motif"], "injoignable");
+}
+
+// Seul un refus de la clé porte le motif « authentification » : c'est lui qui
+// fait dire « clé refusée » ; une panne du serveur ne juge pas la clé.
+TEST_F(ClientTest, MotifDAuthentificationSeulementPourUnRefusDeLaCle) {
+    struct Cas {
+        int status;
+        std::optional<std::string> code;
+        bool authentification;
+    };
+    const Cas cas[] = {
+        {401, std::nullopt, true},
+        {403, std::nullopt, true},
+        {400, "AUTH_CLE_INVALIDE", true},
+        {400, "AUTH_HEADER_MANQUANT", true},
+        {500, std::nullopt, false},
+        {503, "INFRASTRUCTURE_BASE_INDISPONIBLE", false},
+        {400, "VALIDATION_VALEUR_INVALIDE", false},
+        {404, "RESSOURCE_INTROUVABLE", false},
+    };
+    for (const auto& c : cas) {
+        serveur.regler("/v1/series", {.status = c.status, .code = c.code});
+        auto e = attraper<merivo::TavikHttpError>([&] { client().listerSeries(); });
+        EXPECT_EQ(e.details().value("motif", std::string()) == "authentification", c.authentification)
+            << c.status << " " << c.code.value_or("-");
+    }
 }
 
 TEST_F(ClientTest, CapsuleDePoint) {

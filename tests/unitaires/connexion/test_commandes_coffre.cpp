@@ -181,4 +181,61 @@ TEST_F(CommandesCoffreTest, ConfigurationEtPaysCourant) {
               json({{"ok", false}, {"raison", "format_invalide"}}));
 }
 
+// Ce que la barre d'état et le panneau de connexion demandent : la date de
+// l'édition lue par le cœur, et le seul nombre de séries du catalogue.
+TEST_F(CommandesCoffreTest, EditionDateeEtCatalogueCompte) {
+    appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
+    const std::pair<std::optional<std::string>, json> cas[] = {
+        {"x-20260912", {{"identifiant", "x-20260912"}, {"date", "12/09/2026"}}},
+        {"edition-2026-09-12", {{"identifiant", "edition-2026-09-12"}, {"date", nullptr}}},
+        {std::nullopt, nullptr},
+    };
+    for (const auto& [edition, attendu] : cas) {
+        serveur.definirEdition(edition);
+        EXPECT_EQ(appeler("connexion.identifiantEdition"), json({{"ok", attendu}})) << edition.value_or("-");
+    }
+    for (int total : {0, 1, 1250}) {
+        serveur.definirTotalSeries(total);
+        EXPECT_EQ(appeler("connexion.catalogue"), json({{"ok", {{"series", total}}}})) << total;
+    }
+}
+
+TEST_F(CommandesCoffreTest, AdresseDuCalageRefuseeCommeServeurDeDonnees) {
+    const std::string refus =
+        "Cette adresse est celle du serveur de calage. Le serveur de données est " + std::string(merivo::urlSocleParDefaut) + ".";
+    for (const auto& adresse : {std::string(merivo::urlServiceCalage), std::string(merivo::urlServiceCalage) + "/v1/",
+                                std::string(merivo::urlServiceCalage) + ":443"}) {
+        EXPECT_EQ(appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", adresse}})["erreur"]["message"], refus)
+            << adresse;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dossier / "preferences.json"));
+    EXPECT_EQ(compter("connexion.changement"), 0);
+    // Le refus du http en clair hors de la machine vient du même chemin.
+    auto http = appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", "http://socle.exemple.org"}});
+    EXPECT_EQ(http["erreur"]["message"],
+              "Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).");
+}
+
+// L'interrupteur de test donne ces adresses à la construction : le programme
+// parle alors au serveur d'essai sans qu'aucune préférence ne soit écrite.
+TEST(AdressesServeurs, LesAdressesPoseesAvantLesCommandesServentPartout) {
+    essai::DossierEssai dossier;
+    essai::ServeurTavik socle, calage;
+    merivo::Services services(dossier.chemin(), {socle.url(), calage.url()});
+    merivo::TableCommandes table;
+    merivo::enregistrerToutesLesCommandes(table, services);
+    auto appeler = [&](const std::string& commande) {
+        return table.appeler(json{{"commande", commande}, {"args", json::object()}}.dump(),
+                             {"main", merivo::origineApplication}, services);
+    };
+    EXPECT_EQ(json::parse(appeler("connexion.configuration")["ok"].dump()),
+              json({{"url", socle.url()}, {"hote", merivo::hoteUrl(socle.url())}, {"urlParDefaut", socle.url()},
+                    {"urlCalage", calage.url()}, {"hoteCalage", merivo::hoteUrl(calage.url())}}));
+    EXPECT_EQ(appeler("connexion.sante")["ok"]["statut"], "ok");
+    EXPECT_EQ(socle.requetes().size(), 1u);
+    services.connexion.lireDomaineCalage();
+    EXPECT_EQ(calage.requetes().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dossier / "preferences.json"));
+}
+
 }  // namespace

@@ -1,30 +1,19 @@
-// Le calcul lancé depuis la vue : résultat, empreinte et durée ; refus lisible
-// (virgules décimales) ; un calcul par étude ; annulation ; commande du pont.
+// Le calcul lancé depuis l'étude : résultat, empreinte et durée ; refus
+// lisible (virgules décimales) ; annulation ; lecteur de l'entrée JSON du
+// moteur.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "commandes/services.h"
-#include "commandes/table.h"
-#include "minireseau/calcul.h"
-#include "ressource/fichier_ressource.h"
-#include "essai/dossier_essai.h"
-#include "fixture_moteur.h"
+#include "commun/erreurs.h"
+#include "etudes/entrees_etude.h"
+#include "minireseau/json_moteur.h"
+#include "../etudes/fixture_etude.h"
 
 using namespace merivo;
-using json = merivo::json;
+using json = nlohmann::json;
 
 namespace {
-
-std::string texteRessource(const SerieHorairePartagee& serie) {
-    const EntreesMoteur e = essais::entreesVillage(serie);
-    FichierRessource f;
-    f.metadonnees = JsonOrdonne::parse(R"({"identite":{"nom":"Essai","latitudeDeg":9.5,"longitudeDeg":-7.5},
-        "edition":{"id":"e1","revisionSource":"r1"},
-        "provenance":{"climatologieAuPoint":{},"climatologieSource":{},"sequenceType":{},"sequenceContraignant":{}}})");
-    f.ressource = e.ressource;
-    return ecrireFichierRessource(f);
-}
 
 json entreesJson(int horizon = 20) {
     json postes = json::array();
@@ -45,29 +34,31 @@ json entreesJson(int horizon = 20) {
 
 TEST(Calcul, DepuisLeFichierDeRessource) {
     const auto serie = essais::enregistrementVingtCinqAns();
-    const json demande{{"entrees", entreesJson()}, {"fichierRessource", texteRessource(serie)}};
-    const IssueCalcul issue = lancerCalcul(demande);
+    const auto etude = essais::etudeVillage(essais::texteRessourcePoint(serie));
+    const IssueCalcul issue = lancerCalcul(etude);
     ASSERT_FALSE(issue.refus) << *issue.refus;
     ASSERT_TRUE(issue.range);
     EXPECT_GT(issue.range->dureeMs, 0);
     EXPECT_EQ(issue.range->empreinte.size(), 64u);
     EXPECT_EQ(issue.range->grille.champsKwc.size(), 12u);
     EXPECT_TRUE(issue.range->resultat.retenue);
-    // Même demande, même empreinte ; une entrée changée, une autre.
-    json autre = demande;
-    autre["entrees"]["cible"]["lpsp"] = 0.02;
-    const IssueCalcul b = lancerCalcul(autre);
-    ASSERT_TRUE(b.range);
-    EXPECT_NE(b.range->empreinte, issue.range->empreinte);
-    json ailleurs = demande;
-    ailleurs["etude"] = "autre";
-    EXPECT_EQ(dimensionnerEtude(ailleurs).empreinte, issue.range->empreinte);
+    // Une entrée changée, une autre empreinte ; le nom et la monnaie ne sont
+    // pas des entrées du moteur.
+    auto autre = etude;
+    autre.cible.lpsp = 0.02;
+    EXPECT_NE(dimensionnerEtude(autre).empreinte, issue.range->empreinte);
+    auto renommee = etude;
+    renommee.site.nom = "Autre nom";
+    renommee = changerMonnaie(renommee, "EUR");
+    EXPECT_EQ(dimensionnerEtude(renommee).empreinte, issue.range->empreinte);
+    // L'empreinte du calcul est celle que la fraîcheur recalcule.
+    EXPECT_EQ(fraicheurResultat(issue.range->empreinte, renommee), FraicheurResultat::frais);
     const auto j = jsonIssue(issue);
     EXPECT_TRUE(j["resultat"]["retenue"]["releve"]["parMois"].is_array());
     EXPECT_EQ(j["resultat"]["engineVersion"], "2.0.0");
 }
 
-TEST(Calcul, RessourceEnLigne) {
+TEST(Calcul, LecteurDeLEntreeJsonDuMoteur) {
     // Deux jours de ressource donnés en JSON plutôt qu'en fichier.
     json seq{{"mois", json::array()}, {"heures", json::array()}, {"ghi", json::array()}};
     for (int h = 0; h < 48; ++h) {
@@ -85,71 +76,65 @@ TEST(Calcul, RessourceEnLigne) {
                             {"hepAnnuelleReconstituee", 2.7},
                             {"domaineValidite", {{"debut", "2001-01"}, {"fin", "2001-12"}}}};
     entrees["echellesCharge"] = json::array({1});
-    IssueCalcul issue = lancerCalcul({{"entrees", entrees}});
-    ASSERT_TRUE(issue.range) << issue.refus.value_or("");
-    EXPECT_TRUE(issue.range->resultat.kParSaison.empty());
-    EXPECT_EQ(issue.range->resultat.grilleLpsp.size(), 12u);
+    const auto r = dimensionnerMinireseau(entreesDepuisJson(entrees));
+    EXPECT_TRUE(r.kParSaison.empty());
+    EXPECT_EQ(r.grilleLpsp.size(), 12u);
     // Un mois fractionnaire ne se lit pas comme un mois.
     entrees["ressource"]["enregistrementType"]["sequence"]["mois"][3] = 1.5;
-    issue = lancerCalcul({{"entrees", entrees}});
-    ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "mois invalide au pas 3 : 1,5");
+    try {
+        entreesDepuisJson(entrees);
+        ADD_FAILURE() << "mois fractionnaire accepté";
+    } catch (const ErreurMinireseau& e) {
+        EXPECT_STREQ(e.what(), "mois invalide au pas 3 : 1.5");
+    }
     // Un nombre nul se lit NaN et tombe sous le contrôle de sa valeur.
     entrees["ressource"]["enregistrementType"]["sequence"]["mois"][3] = 1;
     entrees["cible"]["lpsp"] = nullptr;
-    issue = lancerCalcul({{"entrees", entrees}});
-    ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "cible LPSP hors bornes [0-1) : NaN");
+    try {
+        dimensionnerMinireseau(entreesDepuisJson(entrees));
+        ADD_FAILURE() << "cible nulle acceptée";
+    } catch (const ErreurMinireseau& e) {
+        EXPECT_STREQ(e.what(), "cible LPSP hors bornes [0-1) : NaN");
+    }
+    // Une entrée mal formée nomme le membre fautif, jusque dans une liste.
+    json malForme = entrees;
+    malForme["charge"]["postes"][0]["nom"] = 3;
+    try {
+        entreesDepuisJson(malForme);
+        ADD_FAILURE() << "entrée mal formée acceptée";
+    } catch (const ErreurDomaine& e) {
+        EXPECT_STREQ(e.what(), "Entrée du moteur illisible : entrees.charge.postes[0].nom, texte attendu.");
+    }
 }
 
 TEST(Calcul, RefusLisibles) {
-    const auto serie = essais::enregistrementVingtCinqAns();
-    json entrees = entreesJson();
-    entrees["stockage"]["etaCharge"] = 1.2;
-    entrees["stockage"]["etaDecharge"] = 0.96;
-    IssueCalcul issue = lancerCalcul({{"entrees", entrees}, {"fichierRessource", texteRessource(serie)}});
+    const auto texte = essais::texteRessourcePoint(essais::enregistrementVingtCinqAns());
+    auto etude = essais::etudeVillage(texte);
+    etude.stockage.etaCharge = 1.2;
+    etude.stockage.etaDecharge = 0.96;
+    IssueCalcul issue = lancerCalcul(etude);
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(*issue.refus, "rendements hors bornes : charge 1,2, décharge 0,96");
-    issue = lancerCalcul({{"entrees", entreesJson()}, {"fichierRessource", "pas une capsule"}});
+    // Un texte que le lecteur refuse : son message, pas une erreur.
+    issue = lancerCalcul(essais::etudeVillage(std::make_shared<const std::string>("pas une capsule")));
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(*issue.refus, "repère de données absent");
-    issue = lancerCalcul({{"entrees", entreesJson()}});  // ni ressource ni fichier
+    issue = lancerCalcul(essais::etudeVillage(nullptr));  // ni texte ni ressource
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(jsonIssue(issue).size(), 1u);
-    EXPECT_EQ(*issue.refus, "Entrée du moteur illisible : entrees.ressource, membre manquant.");
-    // Le refus d'une entrée mal formée nomme le membre fautif, jusque dans une liste.
-    json malForme = entreesJson();
-    malForme["charge"]["postes"][0]["nom"] = 3;
-    issue = lancerCalcul({{"entrees", malForme}, {"fichierRessource", texteRessource(essais::enregistrementVingtCinqAns())}});
+    // Un texte qui sert un autre site ne calcule jamais.
+    issue = lancerCalcul(essais::etudeVillage(texte, 10.5, -7.5));
     ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "Entrée du moteur illisible : entrees.charge.postes[0].nom, texte attendu.");
+    EXPECT_NE(issue.refus->find("non résolue"), std::string::npos);
 }
 
-TEST(Calcul, UnParEtudeEtAnnulation) {
-    const auto serie = essais::enregistrementVingtCinqAns();
-    const json demande{{"etude", "a"}, {"entrees", entreesJson()}, {"fichierRessource", texteRessource(serie)}};
-    essai::DossierEssai dossier;
-    Services services(dossier.chemin());
-    nlohmann::ordered_json premier;
-    std::thread fil([&] { premier = services.calculs.calculer("a", demande); });
-    while (!services.calculs.annuler("a")) std::this_thread::yield();
+TEST(Calcul, Annulation) {
+    const auto etude = essais::etudeVillage(essais::texteRessourcePoint(essais::enregistrementVingtCinqAns()));
+    std::stop_source arret;
+    IssueCalcul issue;
+    std::thread fil([&] { issue = lancerCalcul(etude, arret.get_token()); });
+    arret.request_stop();
     fil.join();
-    EXPECT_EQ(premier, (nlohmann::ordered_json{{"annule", true}}));
-    EXPECT_FALSE(services.calculs.annuler("a"));  // plus rien en cours
-}
-
-TEST(Calcul, CommandesDuPont) {
-    essai::DossierEssai dossier;
-    Services services(dossier.chemin());
-    TableCommandes table;
-    enregistrerToutesLesCommandes(table, services);
-    const ContexteAppel ctx{"main", origineApplication};
-    json reponse = json::parse(table.appeler(R"({"commande":"minireseau.annuler","args":{"etude":"x"}})", ctx, services).dump());
-    EXPECT_EQ(reponse["ok"]["annule"], false);
-    json entrees = entreesJson();
-    entrees["grille"]["champsKwc"] = json::array();
-    const json requete{{"commande", "minireseau.calculer"},
-                       {"args", {{"etude", "x"}, {"entrees", entrees}, {"fichierRessource", texteRessource(essais::enregistrementVingtCinqAns())}}}};
-    reponse = table.appeler(requete.dump(), ctx, services);
-    EXPECT_EQ(reponse["ok"]["refus"], "axe champsKwc vide");
+    EXPECT_TRUE(issue.annule);
+    EXPECT_EQ(jsonIssue(issue), (nlohmann::ordered_json{{"annule", true}}));
 }

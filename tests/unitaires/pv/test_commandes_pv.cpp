@@ -1,10 +1,16 @@
+// Les deux études PV tenues par le cœur, par le pont : évaluation à chaque
+// modification, simulation de l'installation autonome en tâche de fond,
+// refus des arguments mal formés.
 #include <gtest/gtest.h>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "essai/dossier_essai.h"
 #include "pv/documents.h"
 #include "pv/site_base.h"
+#include "serveur_tavik.h"
+#include "derivation_cle.h"
+#include "essai/dossier_essai.h"
+#include "ressource/capsule.h"
 
 namespace {
 
@@ -12,114 +18,164 @@ using merivo::json;
 
 class CommandesPv : public ::testing::Test {
 protected:
-    CommandesPv() : services(dossier.chemin()) { merivo::enregistrerToutesLesCommandes(table, services); }
+    CommandesPv() : services(::testing::TempDir() + "merivo-pv-essai") { merivo::enregistrerToutesLesCommandes(table, services); }
     json appeler(const std::string& commande, const json& args) {
         return table.appeler(json{{"commande", commande}, {"args", args}}.dump(),
                              {"main", merivo::origineApplication}, services);
     }
-    essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
 };
 
 TEST_F(CommandesPv, EvaluerUnChamp) {
-    auto saisie = json(merivo::pv::versJson(merivo::pv::saisiePvChampParDefaut()));
-    auto r = appeler("pv.evaluer", {{"module", "pv-champ"}, {"saisie", saisie}});
+    auto r = appeler("pv.etat", {{"module", "pv-champ"}});
     ASSERT_TRUE(r.contains("ok")) << r.dump();
-    EXPECT_EQ(r["ok"]["conception"]["nombreStrings"], 5);
-    EXPECT_EQ(r["ok"]["conception"]["nombreModules"], 105);
-    EXPECT_EQ(r["ok"]["nomenclature"]["structure"][0]["quantite"], 237.3);
-    EXPECT_EQ(r["ok"]["nomenclature"]["materielPrincipal"],
+    const auto& e = r["ok"]["evaluation"];
+    EXPECT_EQ(e["conception"]["nombreStrings"], 5);
+    EXPECT_EQ(e["conception"]["nombreModules"], 105);
+    EXPECT_EQ(e["nomenclature"]["structure"][0]["quantite"], 237.3);
+    EXPECT_EQ(e["nomenclature"]["materielPrincipal"],
               json::parse(R"({"modules": {"quantite": 105, "puissanceCreteW": 550, "nombreStrings": 5,
                   "modulesParString": 21}, "onduleurs": {"quantite": 2, "puissanceAcNomW": 50000}})"));
-    EXPECT_EQ(r["ok"]["valeurs"]["hseMoyenne"], 5.2);
+    EXPECT_EQ(e["valeurs"]["hseMoyenne"], 5.2);
 
     // Module de 0 Wc : une réponse, pas une erreur ; la conception est indisponible.
-    saisie["module"]["puissanceCreteW"] = 0;
-    r = appeler("pv.evaluer", {{"module", "pv-champ"}, {"saisie", saisie}});
+    r = appeler("pv.modifier", {{"module", "pv-champ"}, {"chemin", "module.puissanceCreteW"}, {"valeur", 0}});
     ASSERT_TRUE(r.contains("ok")) << r.dump();
-    EXPECT_TRUE(r["ok"]["conception"].is_null());
-    EXPECT_EQ(r["ok"]["indisponible"]["motif"], "puissance de module invalide (Wc <= 0)");
+    EXPECT_TRUE(r["ok"]["evaluation"]["conception"].is_null());
+    EXPECT_EQ(r["ok"]["evaluation"]["indisponible"]["motif"], "puissance de module invalide (Wc <= 0)");
+    EXPECT_EQ(r["ok"]["saisie"]["module"]["puissanceCreteW"], 0);
 }
 
 TEST_F(CommandesPv, EvaluerUneInstallationAutonome) {
-    auto saisie = json(merivo::pv::versJson(merivo::pv::saisiePvAutonomeParDefaut()));
-    saisie["ressource"] = {{"hepParMois", std::vector<double>(12, 4.5)}, {"temperatures", nullptr}, {"mode", "brut"}};
-    auto r = appeler("pv.evaluer", {{"module", "pv-autonome"}, {"saisie", saisie}});
+    auto saisie = merivo::pv::saisiePvAutonomeParDefaut();
+    saisie.ressource = merivo::pv::RessourcePv{std::vector<double>(12, 4.5), std::nullopt, "brut", {}, {}};
+    services.etudes.pvAutonome().ouvrir(saisie);
+    auto r = appeler("pv.etat", {{"module", "pv-autonome"}});
     ASSERT_TRUE(r.contains("ok")) << r.dump();
-    EXPECT_EQ(r["ok"]["dimensionnement"]["nombreModules"], 2);
-    EXPECT_EQ(r["ok"]["dimensionnement"]["puissanceChampKwc"], 1.1);
-    EXPECT_EQ(r["ok"]["energieJourParAppareilKwh"], json::parse("[0.3, 1.5]"));
+    EXPECT_EQ(r["ok"]["evaluation"]["dimensionnement"]["nombreModules"], 2);
+    EXPECT_EQ(r["ok"]["evaluation"]["dimensionnement"]["puissanceChampKwc"], 1.1);
+    EXPECT_EQ(r["ok"]["evaluation"]["energieJourParAppareilKwh"], json::parse("[0.3, 1.5]"));
+    EXPECT_EQ(r["ok"]["etapeActive"], "resultat");
 }
 
 // Étude par défaut posée sur la première sous-préfecture de la base, calée.
-json saisieSurSousPrefecture() {
+merivo::pv::SaisiePvAutonome saisieSurSousPrefecture() {
     const auto& sp = merivo::baseSousPrefectures().sousPrefectures.front();
     auto s = merivo::pv::saisiePvAutonomeParDefaut();
     s.site.latitudeDeg = sp.lat;
     s.site.longitudeDeg = sp.lon;
     s.site.sousPrefecture = std::optional<std::string>{sp.pcode};
     s.ressource = merivo::pv::ressourceDepuisSousPrefecture(sp, true);
-    return json(merivo::pv::versJson(s));
+    return s;
 }
 
 TEST_F(CommandesPv, SimulerPuisComparerLesEmpreintes) {
-    auto saisie = saisieSurSousPrefecture();
-    auto r = appeler("pv.simuler", {{"saisie", saisie}});
+    services.etudes.pvAutonome().ouvrir(saisieSurSousPrefecture());
+    auto r = appeler("pv.calculer", {{"module", "pv-autonome"}});
     ASSERT_TRUE(r.contains("ok")) << r.dump().substr(0, 300);
+    EXPECT_EQ(r["ok"]["simulation"]["enCours"], true);
+    services.etudes.pvAutonome().attendreRepos();
+    r = appeler("pv.resultat", {{"module", "pv-autonome"}});
     ASSERT_TRUE(r["ok"].contains("resultat")) << r["ok"].dump().substr(0, 300);
     EXPECT_GT(r["ok"]["resultat"]["releve"]["parAnnee"].size(), 20u);
     EXPECT_EQ(r["ok"]["profondeurDecharge"], 0.8);
     const auto empreinte = r["ok"]["empreinte"];
 
-    auto ev = appeler("pv.evaluer", {{"module", "pv-autonome"}, {"saisie", saisie}});
-    EXPECT_EQ(ev["ok"]["empreinteSimulation"], empreinte);
-    EXPECT_EQ(ev["ok"]["simulationEnCours"], false);
+    auto ev = appeler("pv.etat", {{"module", "pv-autonome"}});
+    EXPECT_EQ(ev["ok"]["evaluation"]["empreinteSimulation"], empreinte);
+    EXPECT_EQ(ev["ok"]["simulation"], json::parse(R"({"enCours":false,"present":true,"refus":null,"perimee":false})"));
     // Changer l'inclinaison périme la simulation.
-    saisie["plan"]["inclinaisonDeg"] = 15;
-    ev = appeler("pv.evaluer", {{"module", "pv-autonome"}, {"saisie", saisie}});
-    EXPECT_NE(ev["ok"]["empreinteSimulation"], empreinte);
+    ev = appeler("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "plan.inclinaisonDeg"}, {"valeur", 15}});
+    EXPECT_NE(ev["ok"]["evaluation"]["empreinteSimulation"], empreinte);
+    EXPECT_EQ(ev["ok"]["simulation"]["perimee"], true);
+    // Le champ PV n'a rien à lancer.
+    r = appeler("pv.calculer", {{"module", "pv-champ"}});
+    EXPECT_EQ(r["erreur"]["type"], "Error");
 }
 
 TEST_F(CommandesPv, SimulationRefuseeOuAnnulee) {
+    auto& session = services.etudes.pvAutonome();
+    auto resultat = [&] {
+        session.attendreRepos();
+        return appeler("pv.resultat", {{"module", "pv-autonome"}})["ok"];
+    };
     // Sans ressource : pas de dimensionnement, donc pas de simulation.
-    auto vierge = json(merivo::pv::versJson(merivo::pv::saisiePvAutonomeParDefaut()));
-    auto r = appeler("pv.simuler", {{"saisie", vierge}});
-    EXPECT_EQ(r["ok"]["refus"], "aucun dimensionnement : posez le point et listez au moins un appareil");
+    appeler("pv.calculer", {{"module", "pv-autonome"}});
+    EXPECT_EQ(resultat()["refus"], "aucun dimensionnement : posez le point et listez au moins un appareil");
 
-    // Un point libre : la capsule viendrait du serveur de données.
+    // Un point libre sans clé d'accès : la capsule du serveur de données est
+    // refusée avec la raison, pas un résultat.
     auto libre = saisieSurSousPrefecture();
-    libre["site"]["sousPrefecture"] = nullptr;
-    r = appeler("pv.simuler", {{"saisie", libre}});
-    ASSERT_TRUE(r["ok"].contains("refus"));
-    EXPECT_FALSE(r["ok"].contains("resultat"));
+    libre.site.sousPrefecture = std::optional<std::string>{};
+    session.ouvrir(libre);
+    appeler("pv.calculer", {{"module", "pv-autonome"}});
+    const auto r = resultat();
+    ASSERT_TRUE(r.contains("refus")) << r.dump().substr(0, 300);
+    EXPECT_FALSE(r.contains("resultat"));
 
-    // Une annulation arrivée pendant la lecture de la capsule : réponse « annulée ».
-    services.simulationsPvAutonome.definirFournisseur([this](const merivo::pv::SaisiePvAutonome&) {
-        EXPECT_TRUE(services.simulationsPvAutonome.enCours());
-        appeler("pv.annulerSimulation", json::object());
+    // Une annulation arrivée pendant la lecture de la capsule : rien ne se pose.
+    session.ouvrir(saisieSurSousPrefecture());
+    session.definirFournisseur([this](const merivo::pv::SaisiePvAutonome&) {
+        appeler("pv.annuler", {{"module", "pv-autonome"}});
         return std::shared_ptr<const merivo::FichierRessource>();
     });
-    r = appeler("pv.simuler", {{"saisie", saisieSurSousPrefecture()}});
-    EXPECT_EQ(r["ok"], json({{"annulee", true}}));
-    EXPECT_FALSE(services.simulationsPvAutonome.enCours());
+    appeler("pv.calculer", {{"module", "pv-autonome"}});
+    EXPECT_TRUE(resultat().is_null());
+    EXPECT_EQ(appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["simulation"]["enCours"], false);
 }
 
 TEST_F(CommandesPv, ArgumentsRefuses) {
-    auto r = appeler("pv.evaluer", {{"module", "minireseau"}, {"saisie", json::object()}});
+    auto r = appeler("pv.etat", {{"module", "minireseau"}});
     EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
-    EXPECT_EQ(r["erreur"]["chemin"], "args.module");
-    // Le document lui-même est lu par le lecteur des études : le membre
-    // fautif est nommé sous les arguments, comme la table nomme les siens.
-    r = appeler("pv.evaluer", {{"module", "pv-champ"}, {"saisie", {{"site", 3}}}});
-    EXPECT_EQ(r["erreur"]["type"], "ErreurEntree");
+    r = appeler("pv.modifier", {{"module", "pv-champ"}, {"chemin", "kWcCible"}, {"valeur", "beaucoup"}});
     EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
-    EXPECT_EQ(r["erreur"]["chemin"], "args.saisie.site");
-    auto saisie = json(merivo::pv::versJson(merivo::pv::saisiePvAutonomeParDefaut()));
-    saisie["appareils"][1]["moment"] = "matin";
-    r = appeler("pv.simuler", {{"saisie", saisie}});
-    EXPECT_EQ(r["erreur"]["chemin"], "args.saisie.appareils[1].moment");
-    EXPECT_FALSE(services.simulationsPvAutonome.enCours());
+    EXPECT_NE(r["erreur"]["message"].get<std::string>().find("kWcCible"), std::string::npos);
+    // La ressource s'écrit par le site, pas par la vue.
+    r = appeler("pv.modifier", {{"module", "pv-champ"}, {"chemin", "ressource"}, {"valeur", nullptr}});
+    EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    EXPECT_EQ(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["saisie"]["kWcCible"], 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Un point libre se simule contre le serveur de données : la capsule du point
+// vient du serveur d'essai local.
+TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
+    essai::DossierEssai dossier;
+    essai::ServeurTavik serveur;
+    merivo::Services services(dossier.chemin());
+    services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
+    merivo::TableCommandes table;
+    merivo::enregistrerToutesLesCommandes(table, services);
+    auto appeler = [&](const std::string& commande, const json& args) {
+        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+                             services);
+    };
+    services.connexion.definirUrlCalage(serveur.url());
+    appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
+    appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
+    appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
+    auto& capsules = services.capsules;
+    serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
+    serveur.oublierRequetes();
+
+    auto libre = saisieSurSousPrefecture();
+    libre.site.sousPrefecture = std::optional<std::string>{};
+    libre.site.latitudeDeg = 9.5;
+    libre.site.longitudeDeg = -13.25;
+    services.etudes.pvAutonome().ouvrir(libre);
+    appeler("pv.calculer", {{"module", "pv-autonome"}});
+    services.etudes.pvAutonome().attendreRepos();
+    const auto r = appeler("pv.resultat", {{"module", "pv-autonome"}})["ok"];
+    ASSERT_TRUE(r.contains("resultat")) << r.dump().substr(0, 300);
+    EXPECT_GT(r["resultat"]["releve"]["parAnnee"].size(), 20u);
+    bool capsule = false;
+    for (const auto& q : serveur.requetes())
+        capsule |= q.chemin == "/v1/etudes/capsule" && q.requete == "lat=9.5&lon=-13.25&calage=false";
+    EXPECT_TRUE(capsule);
 }
 
 }  // namespace

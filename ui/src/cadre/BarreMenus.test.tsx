@@ -1,36 +1,16 @@
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { createMemoryHistory, createRouter, RouterProvider } from '@tanstack/react-router';
-import { render, screen, within } from '@testing-library/react';
+import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, describe, expect, it } from 'vitest';
-import { definirTransport } from '../pont/pont';
-import { routeTree } from '../routes';
-import { ThemeProvider } from './theme';
+import { describe, expect, it } from 'vitest';
+import { coeurSimule, monterApplication, refus } from '../essais/coeur';
 
-// Cœur simulé : la fermeture de la fenêtre échoue, le reste répond null.
+// Cœur simulé : la fermeture de la fenêtre échoue.
 function coeur() {
-  const appels: { commande: string; args: Record<string, unknown> }[] = [];
-  definirTransport({
-    envoyer: async (texte) => {
-      const r = JSON.parse(texte);
-      appels.push(r);
-      if (r.commande === 'fenetre.fermer')
-        return JSON.stringify({ erreur: { type: 'Error', code: '', message: 'Aucune fenêtre à fermer.' } });
-      return JSON.stringify({ ok: null });
-    },
-  });
-  return appels;
+  return coeurSimule({ 'fenetre.fermer': refus({ type: 'Error', code: '', message: 'Aucune fenêtre à fermer.' }) })
+    .appels;
 }
 
 async function monter(chemin = '/') {
-  const router = createRouter({ routeTree, history: createMemoryHistory({ initialEntries: [chemin] }) });
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <ThemeProvider>
-        <RouterProvider router={router} />
-      </ThemeProvider>
-    </QueryClientProvider>,
-  );
+  monterApplication(chemin);
   await screen.findByRole('menubar');
 }
 
@@ -40,8 +20,6 @@ async function ouvrir(menu: string) {
 }
 
 describe('bandeau de menus', () => {
-  afterEach(() => definirTransport(null));
-
   it('un échec de « Quitter » se voit en notification et s’inscrit au journal ; la fenêtre reste', async () => {
     const appels = coeur();
     await monter();

@@ -169,7 +169,13 @@ export function BarreMenus() {
               {t('menus.affichage.palette')}
               <MenubarShortcut>Ctrl+K</MenubarShortcut>
             </MenubarItem>
-            <MenubarItem onSelect={() => void requetes.invalidateQueries()}>{t('menus.affichage.actualiser')}</MenubarItem>
+            {/* Le cœur oublie aussi ce qu'il garde des serveurs (verdicts, capsules,
+                domaine, réserves) ; son événement invalide alors le cache de la vue. */}
+            <MenubarItem
+              onSelect={() => void appeler('connexion.rafraichir').catch(() => requetes.invalidateQueries())}
+            >
+              {t('menus.affichage.actualiser')}
+            </MenubarItem>
           </MenubarContent>
         </MenubarMenu>
         <MenubarMenu>

@@ -10,8 +10,15 @@ import { BarreMenus } from './BarreMenus';
 import { HoteConfirmation } from './confirmation';
 import { AccrocheEssais } from './essais';
 import { FenetreRaccourcis } from './FenetreRaccourcis';
-import { FenetresProvider } from './fenetres';
+import { FenetresProvider, useFenetres } from './fenetres';
 import { NotificationsProvider } from './notifications';
+
+// La palette ouvre les panneaux de la fenêtre système par le contexte des
+// fenêtres, que le cadre lui passe.
+function Palette() {
+  const { ouvrir } = useFenetres();
+  return <PaletteCommandes ouvrirFenetre={ouvrir} />;
+}
 
 // Nom imposé par le contrat du cadre, d'où l'anglais.
 export function RootLayout() {
@@ -29,7 +36,7 @@ export function RootLayout() {
                 </div>
               </main>
               <BarreEtat />
-              <PaletteCommandes />
+              <Palette />
               <HoteConfirmation />
               <GardeFermeture />
               <FenetreRaccourcis />

@@ -10,6 +10,8 @@ export type ActionsEcran = {
   nouvelleEtude?: () => void;
   nomEtude?: string;
   enCours?: boolean;
+  // Instant du dernier calcul (ISO 8601), que la barre d'état affiche.
+  calculeLe?: string;
 };
 
 type ContexteActions = {

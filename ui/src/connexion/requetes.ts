@@ -1,7 +1,106 @@
-import { QueryClient } from '@tanstack/react-query';
+// Cache des requêtes de l'interface et requêtes de la connexion. Les réponses
+// des serveurs sont lues et contrôlées par le cœur ; la vue garde ici ce
+// qu'elle affiche, le fait vieillir et le redemande.
+import { QueryClient, useQuery } from '@tanstack/react-query';
+import { useCallback } from 'react';
+import { appeler, ErreurCommande } from '../pont/pont';
+import { definirPreference } from './preferences';
 
-// Cache des requêtes de l'interface : résultats périmés après 5 minutes,
-// deux nouvelles tentatives après un échec.
+// Résultats périmés après 5 minutes, deux nouvelles tentatives après un échec.
 export const clientRequetes = new QueryClient({
   defaultOptions: { queries: { staleTime: 300_000, retry: 2 } },
 });
+
+// L'édition compte une tentative de plus : elle date les rapports.
+export const essaisEdition = 3;
+
+/** La phrase française d'un échec de connexion, jamais un objet d'erreur brut. */
+export function texteErreurConnexion(erreur: unknown): string {
+  if (erreur instanceof ErreurCommande) {
+    const texte = erreur.details.texte;
+    return typeof texte === 'string' ? texte : erreur.message;
+  }
+  return erreur instanceof Error ? erreur.message : String(erreur);
+}
+
+/**
+ * Cause d'un échec, dite par le cœur : "authentification" (clé refusée),
+ * "injoignable", "delai", "volume", ou null pour tout autre échec.
+ */
+export function motifErreurConnexion(erreur: unknown): string | null {
+  if (!(erreur instanceof ErreurCommande)) return null;
+  return typeof erreur.details.motif === 'string' ? erreur.details.motif : null;
+}
+
+/** Les adresses en vigueur et leurs hôtes, tels que le cœur les lit. */
+export type ConfigurationConnexion = {
+  url: string;
+  hote: string;
+  urlParDefaut: string;
+  urlCalage: string;
+  hoteCalage: string;
+};
+
+export function useConfigurationConnexion() {
+  // Jamais périmée : elle ne change qu'avec l'événement « connexion.changement », qui invalide tout.
+  return useQuery({
+    queryKey: ['connexion', 'configuration'],
+    queryFn: () => appeler<ConfigurationConnexion>('connexion.configuration'),
+    staleTime: Infinity,
+  });
+}
+
+/** L'adresse du serveur de données ; l'enregistrer passe par le cœur, qui la contrôle. */
+export function useUrlSocle() {
+  const { data, isPending } = useConfigurationConnexion();
+  const setUrl = useCallback((url: string) => definirPreference('socle.url', url), []);
+  return { url: data?.url ?? '', hote: data?.hote ?? '', setUrl, loading: isPending };
+}
+
+export type ReponseSante = { statut: string; edition?: string | null; version?: string; environnement?: string };
+
+export type SanteConnexion = {
+  health: ReponseSante | null;
+  // Vrai seulement jusqu'à la première réponse ou au premier échec définitif.
+  loading: boolean;
+  error: string | null;
+};
+
+export function useSanteSocle(): SanteConnexion {
+  const q = useQuery({ queryKey: ['health'], queryFn: () => appeler<ReponseSante>('connexion.sante') });
+  return { health: q.data ?? null, loading: q.isPending, error: q.error ? texteErreurConnexion(q.error) : null };
+}
+
+/** L'identifiant de l'édition servie et la date qu'il porte (JJ/MM/AAAA), lue par le cœur. */
+export type IdentifiantEdition = { identifiant: string; date: string | null };
+
+export function useIdentifiantEdition() {
+  return useQuery({
+    queryKey: ['edition-id'],
+    queryFn: () => appeler<IdentifiantEdition | null>('connexion.identifiantEdition'),
+    retry: essaisEdition,
+  });
+}
+
+export type ReponseEdition = { edition_id: string; date_publication: string; revision_source: string };
+
+export function useEdition() {
+  return useQuery({
+    queryKey: ['edition'],
+    queryFn: () => appeler<ReponseEdition | null>('connexion.edition'),
+    retry: essaisEdition,
+  });
+}
+
+export type PaysCourant = { paysCourant: string | null; nom: string | null; estPret: boolean };
+
+export function usePaysCourant(): PaysCourant {
+  // Un fichier local que le programme ne fait que lire : rien à retenter.
+  const q = useQuery({
+    queryKey: ['pays-courant'],
+    queryFn: () => appeler<{ paysCourant: string | null; nom: string | null }>('connexion.paysCourant'),
+    staleTime: Infinity,
+    retry: false,
+  });
+  return { paysCourant: q.data?.paysCourant ?? null, nom: q.data?.nom ?? null, estPret: !q.isPending };
+}

@@ -1,6 +1,8 @@
 // Provisoire : la palette de commandes complète (études, séries) arrive avec
 // les fichiers d'étude. D'ici là, elle s'ouvre sur Ctrl/Cmd+K ou l'événement
-// « merivo:palette » et mène aux quatre écrans.
+// « merivo:palette » et mène aux quatre écrans et aux panneaux de la fenêtre
+// système, que le cadre lui donne le moyen d'ouvrir (les études n'importent
+// jamais le cadre).
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../kit/primitives/dialog';
@@ -17,7 +19,17 @@ const ecrans = [
   { cle: 'palette.e_pv_bureau_etudes', chemin: '/pv-bureau-etudes' },
 ] as const;
 
-export function PaletteCommandes() {
+// Les panneaux de la fenêtre système, dans l'ordre de la palette.
+export type FenetrePalette = 'parametres' | 'connexion' | 'journal' | 'apropos' | 'lexique';
+const fenetresPalette: readonly { cle: string; fenetre: FenetrePalette }[] = [
+  { cle: 'palette.e_parametres', fenetre: 'parametres' },
+  { cle: 'palette.e_connexion', fenetre: 'connexion' },
+  { cle: 'palette.e_journal', fenetre: 'journal' },
+  { cle: 'palette.e_a_propos', fenetre: 'apropos' },
+  { cle: 'palette.e_lexique', fenetre: 'lexique' },
+];
+
+export function PaletteCommandes({ ouvrirFenetre }: { ouvrirFenetre: (id: FenetrePalette) => void }) {
   const t = useTraduction();
   const naviguer = useNavigate();
   const [ouverte, definir] = useState(false);
@@ -55,6 +67,17 @@ export function PaletteCommandes() {
                   }}
                 >
                   {t(e.cle)}
+                </CommandItem>
+              ))}
+              {fenetresPalette.map((f) => (
+                <CommandItem
+                  key={f.fenetre}
+                  onSelect={() => {
+                    definir(false);
+                    ouvrirFenetre(f.fenetre);
+                  }}
+                >
+                  {t(f.cle)}
                 </CommandItem>
               ))}
             </CommandGroup>

@@ -12,3 +12,9 @@ const fusion = extendTailwindMerge({
 export function fusionnerClasses(...classes: ClassValue[]): string {
   return fusion(clsx(classes));
 }
+
+// Champs de saisie : texte ordinaire, ou à chasse fixe pour les clés.
+const baseChamp =
+  'h-[2rem] w-full rounded-[5px] border border-input bg-champ px-[0.625rem] text-foreground outline-none focus:border-ring aria-[invalid=true]:border-err';
+export const classesChamp = `${baseChamp} font-sans text-[13px]`;
+export const classesChampMono = `${baseChamp} font-mono text-[12.5px]`;

@@ -46,3 +46,16 @@ export function decimalesAdaptees(valeur: number): 0 | 1 | 2 | 3 {
 export function virguleDecimale(texte: string): string {
   return texte.replace(/(\d)\.(\d)/g, '$1,$2');
 }
+
+const deuxChiffres = (n: number) => String(n).padStart(2, '0');
+
+/** Heure locale à la française : 14:05, ou 14:05:09 avec les secondes. */
+export function formaterHeure(instant: Date, secondes = false): string {
+  const hm = `${deuxChiffres(instant.getHours())}:${deuxChiffres(instant.getMinutes())}`;
+  return secondes ? `${hm}:${deuxChiffres(instant.getSeconds())}` : hm;
+}
+
+/** Date locale courte : JJ/MM/AAAA. */
+export function formaterDateCourte(instant: Date): string {
+  return `${deuxChiffres(instant.getDate())}/${deuxChiffres(instant.getMonth() + 1)}/${instant.getFullYear()}`;
+}

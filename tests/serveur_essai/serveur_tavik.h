@@ -2,6 +2,8 @@
 // Serveur d'essai local (127.0.0.1, port éphémère) qui parle l'API du serveur
 // de données et du service de calage, avec des interrupteurs pour chaque
 // panne : statut et code d'erreur, lenteur, corps malformé ou démesuré.
+// Le même code sert les tests du cœur (en fil de fond) et le programme
+// « merivo_serveur_essai » que lancent les tests de bout en bout.
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -48,6 +50,13 @@ public:
     void definirCouvertureAncienne(bool ancienne);
     void definirCouvert(bool couvert);
     void definirCapsule(std::string texte);
+    // Identifiant d'édition servi par "/v1/edition" et "/v1/health" ; rien :
+    // aucune édition publiée ("/v1/edition" répond 404).
+    void definirEdition(std::optional<std::string> identifiant);
+
+    // Ferme le port : toute requête suivante échoue comme vers un serveur
+    // éteint. Sans effet la seconde fois.
+    void arreter();
 
     std::vector<RequeteRecue> requetes() const;
     void oublierRequetes();

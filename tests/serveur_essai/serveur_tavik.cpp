@@ -22,6 +22,8 @@ struct ServeurTavik::Etat {
     bool couvertureAncienne = false;
     bool couvert = true;
     std::string capsule = "tavik-ressource-1\n{\"essai\":true}\n";
+    std::optional<std::string> edition = "tavik-gin-20260912";
+    std::once_flag arret;
 };
 
 namespace {
@@ -56,6 +58,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
         bool ancienne;
         bool couvert;
         std::string capsule;
+        std::optional<std::string> edition;
         {
             std::lock_guard v(e->verrou);
             // L'ordre des paramètres compte : on garde la cible telle qu'elle est arrivée.
@@ -67,6 +70,7 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             ancienne = e->couvertureAncienne;
             couvert = e->couvert;
             capsule = e->capsule;
+            edition = e->edition;
         }
         if (c.delaiMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.delaiMs));
         if (c.octetsParSeconde) {
@@ -116,10 +120,17 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
         const auto& p = req.path;
         json r;
         if (p == "/v1/edition") {
-            r = {{"edition_id", "tavik-gin-20260912"}, {"date_publication", "2026-09-12"}, {"revision_source", "r42"},
+            if (!edition) {
+                res.status = 404;
+                res.set_content(json{{"erreur", {{"code", "RESSOURCE_INTROUVABLE"}, {"message", "aucune édition"}}}}.dump(),
+                                "application/json");
+                return;
+            }
+            r = {{"edition_id", *edition}, {"date_publication", "2026-09-12"}, {"revision_source", "r42"},
                  {"inattendu", "abandonné"}};
         } else if (p == "/v1/health") {
-            r = {{"statut", "ok"}, {"edition", "tavik-gin-20260912"}, {"version", "3.2.0"}, {"environnement", "essai"}};
+            r = {{"statut", "ok"}, {"edition", edition ? json(*edition) : json(nullptr)}, {"version", "3.2.0"},
+                 {"environnement", "essai"}};
         } else if (p == "/v1/localites/resolution") {
             const double lat = nombre(req, "lat"), lon = nombre(req, "lon");
             r = {{"point", {{"latitude_deg", lat}, {"longitude_deg", lon}}},
@@ -191,9 +202,13 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
     while (!e->serveur.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-ServeurTavik::~ServeurTavik() {
-    etat_->serveur.stop();
-    if (etat_->fil.joinable()) etat_->fil.join();
+ServeurTavik::~ServeurTavik() { arreter(); }
+
+void ServeurTavik::arreter() {
+    std::call_once(etat_->arret, [e = etat_.get()] {
+        e->serveur.stop();
+        if (e->fil.joinable()) e->fil.join();
+    });
 }
 
 std::string ServeurTavik::url() const { return "http://127.0.0.1:" + std::to_string(etat_->port); }
@@ -226,6 +241,11 @@ void ServeurTavik::definirCouvert(bool couvert) {
 void ServeurTavik::definirCapsule(std::string texte) {
     std::lock_guard v(etat_->verrou);
     etat_->capsule = std::move(texte);
+}
+
+void ServeurTavik::definirEdition(std::optional<std::string> identifiant) {
+    std::lock_guard v(etat_->verrou);
+    etat_->edition = std::move(identifiant);
 }
 
 std::vector<RequeteRecue> ServeurTavik::requetes() const {

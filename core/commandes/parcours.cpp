@@ -1,0 +1,45 @@
+// Commandes de l'étude de mini-réseau tenue par le cœur : la vue lit des
+// projections et envoie des intentions ; le protocole est décrit dans
+// etudes/etudes.h.
+#include "commandes/services.h"
+#include "commandes/table.h"
+
+namespace merivo {
+
+// Absente : le membre est retiré du document (absent n'est pas null).
+std::optional<nlohmann::json> valeurModifiee(const json& args) {
+    if (!args.contains("valeur")) return std::nullopt;
+    return nlohmann::json(args["valeur"]);
+}
+
+nlohmann::json argumentsIntention(const json& args) {
+    return args.contains("args") ? nlohmann::json(args["args"]) : nlohmann::json::object();
+}
+
+void enregistrerCommandesParcours(TableCommandes& table, Services&) {
+    using namespace champs;
+    auto& t = table;
+    t.enregistrer("parcours.etat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().etat(); });
+    t.enregistrer("parcours.modifier",
+                  Schema::objetStrict({requis("chemin", Schema::texteNonVide()), facultatif("valeur", Schema::valeurLibre())}),
+                  [](const json& args, Services& s) {
+                      return s.etudes.minireseau().modifier(args["chemin"].get<std::string>(), valeurModifiee(args));
+                  });
+    t.enregistrer("parcours.intention",
+                  Schema::objetStrict({requis("nom", Schema::texteNonVide()), facultatif("args", Schema::objetLibre())}),
+                  [](const json& args, Services& s) {
+                      return s.etudes.minireseau().intention(args["nom"].get<std::string>(), argumentsIntention(args));
+                  });
+    t.enregistrer("parcours.nouvelle", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().nouvelle(); });
+    t.enregistrer("parcours.calculer", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().calculer(); });
+    t.enregistrer("parcours.annuler", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().annuler(); });
+    t.enregistrer("parcours.resultat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().resultat(); });
+}
+
+// Suivi des modifications : le fil d'Ariane (« non enregistrée ») et le
+// compteur d'écran qui fait reconstruire une page.
+void enregistrerCommandesSuivi(TableCommandes& table, Services&) {
+    table.enregistrer("suivi.etat", sansArguments(), [](const json&, Services& s) { return s.etudes.etatSuivi(); });
+}
+
+}  // namespace merivo

@@ -1,0 +1,49 @@
+#include "etudes/etudes.h"
+
+#include "commun/erreurs.h"
+#include "connexion/route_serveur.h"
+#include "etudes/analyse_ressource.h"
+#include "ressource/capsule.h"
+
+namespace merivo {
+
+std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePvAutonome& s, RouteServeur* route,
+                                                              CacheCapsules& cache) {
+    if (s.site.sousPrefecture && *s.site.sousPrefecture) {
+        const bool cale = s.ressource && s.ressource->mode == "cale";
+        const auto capsule = cache.capsuleSousPrefecture(**s.site.sousPrefecture, cale);
+        return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
+    }
+    if (!s.site.latitudeDeg || !s.site.longitudeDeg)
+        throw ErreurSimple("Aucun point posé : la simulation attend le site de l'étude.");
+    if (!route) throw ErreurSimple("Le serveur de données n'est pas joignable ici.");
+    const auto capsule = route->capsulePoint(*s.site.latitudeDeg, *s.site.longitudeDeg);
+    const auto analyse = analyserTexte(route->texte(capsule.poignee));
+    if (!analyse->fichier) throw ErreurSimple(analyse->erreur);
+    return analyse->fichier;
+}
+
+EtudesTenues::EtudesTenues(ContexteEtudes contexte)
+    : contexte_(contexte), minireseau_(contexte), pvAutonome_(contexte), pvChamp_(contexte) {
+    if (contexte_.routeServeur) contexte_.routeServeur->ecouterInvalidation([this] { minireseau_.relancerResolution(); });
+    pvAutonome_.definirFournisseur(
+        [route = contexte_.routeServeur, &capsules = contexte_.capsules](const pv::SaisiePvAutonome& s) {
+            return capsulePourSimulation(s, route, capsules);
+        });
+}
+
+nlohmann::ordered_json etatSuivi(const SuiviModifications& suivi) {
+    nlohmann::ordered_json modules;
+    for (auto m : modulesEtude) {
+        const auto e = suivi.entree(m);
+        modules[std::string(idModule(m))] = {{"modifie", suivi.estModifie(m)},
+                                             {"chemin", e.cheminEtude ? nlohmann::ordered_json(*e.cheminEtude)
+                                                                      : nlohmann::ordered_json(nullptr)},
+                                             {"compteurEcran", e.compteurEcran}};
+    }
+    return {{"modules", std::move(modules)}};
+}
+
+nlohmann::ordered_json EtudesTenues::etatSuivi() const { return merivo::etatSuivi(contexte_.suivi); }
+
+}  // namespace merivo

@@ -1,0 +1,144 @@
+#pragma once
+// Les trois études que le cœur tient pour toute l'exécution (mini-réseau,
+// installation PV autonome, champ PV) et le protocole par lequel la vue les
+// voit et les modifie. La vue ne tient aucune étude : elle affiche des
+// projections et envoie des intentions.
+//
+// ─── Commandes du pont ──────────────────────────────────────────────────────
+//
+// Mini-réseau (module "minireseau") :
+//   parcours.etat        {}                         → projection
+//   parcours.modifier    {chemin, valeur?}          → projection
+//   parcours.intention   {nom, args?}               → projection
+//   parcours.nouvelle    {}                         → projection
+//   parcours.calculer    {}                         → projection (calcul.enCours vrai)
+//   parcours.annuler     {}                         → projection
+//   parcours.resultat    {}                         → ResultatRange complet + fraicheur, ou null
+//
+// Modules PV ("pv-autonome", "pv-champ"), même forme, le module en argument :
+//   pv.etat {module}, pv.modifier {module, chemin, valeur?},
+//   pv.intention {module, nom, args?}, pv.nouvelle {module},
+//   pv.calculer {module}   (pv-autonome : simulation heure par heure ;
+//                           pv-champ : refusé, tout se calcule à chaque modification)
+//   pv.annuler {module}, pv.resultat {module} (état de simulation complet, ou null)
+//
+// Suivi des modifications :
+//   suivi.etat {} → {modules: {<id>: {modifie, chemin, compteurEcran}}}
+//
+// ─── Modifier : une intention par saisie ────────────────────────────────────
+//
+// `chemin` désigne un membre du document : « champ.pr », « grille.champ.min »,
+// « charge.postes[2].energieJourKwh ». `valeur` est la nouvelle valeur JSON ;
+// l'ABSENCE du membre `valeur` retire le membre (un champ facultatif effacé
+// devient absent, ce qui n'est pas null). Le document modifié est relu par le
+// lecteur des fichiers d'étude : une valeur du mauvais type, un chemin inconnu
+// ou un membre que la vue n'écrit pas (texte, contenu et identifiants de la
+// ressource, partage) sont refusés par ErreurEntree ARGUMENTS_INVALIDES, avec
+// le chemin. Pour ajouter un élément à une liste, la vue envoie la liste
+// entière (quelques Ko au plus). Des membres qui changent ensemble s'écrivent
+// ensemble, par leur parent (« site » avec ses deux coordonnées) ou par une
+// intention : chaque modification est un état de l'étude, que la résolution
+// suit (un point à demi posé partirait au serveur).
+//
+// Chaque mise à jour applique ensuite la grille automatique puis l'identité de
+// partage (`normaliser`).
+//
+// ─── Intentions nommées ─────────────────────────────────────────────────────
+//
+// Une règle d'écran qui ne se réduit pas à poser une valeur est une intention
+// nommée, déclarée dans sa table (`intentionsMinireseau()` dans
+// session_minireseau.cpp, `SessionPv::intentions()` dans session_pv.cpp) ;
+// ajouter une règle, c'est ajouter une ligne à la table. Aujourd'hui :
+//   mini-réseau : choisirMonnaie {monnaie}, changerDuree {annees},
+//                 fixerConfidentialite {confidentielle}, choisirEtape {etape}
+//   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape
+//   pv-champ    : fixerConfidentialite, choisirEtape
+// Attendues ensuite (écrans) : choix de sous-préfecture avec sa règle de
+// renommage, pose d'un point, ajout et retrait du groupe, choix dans la
+// bibliothèque des facteurs d'émission, modification d'un axe qui éteint la
+// grille automatique, saisie économique qui crée le bloc `economie`, sites PV.
+//
+// ─── Projection du mini-réseau ──────────────────────────────────────────────
+//
+//   module, revision, generation, etapeActive,
+//   etude        document sans texte ni contenu (jsonSaisie), ordre du document
+//   ressource    {route: "sous-prefecture"|"point"|null,
+//                 texte: "absent"|"present"|"illisible", sertLeSite,
+//                 enCours, erreur: {type, code?, message, status?}|null,
+//                 mode: "cale"|"brut",
+//                 statuts: {climatologie, calage, enregistrementType,
+//                           enregistrementContraignant: "resolu"|"erreur"|null},
+//                 contenu: {climatologie, calage: {saisons}|null,
+//                           enregistrementType|enregistrementContraignant:
+//                             {periode, heures}|null, corrections},
+//                 ligne: {cle, cause?: {cle}|{texte}}|null}  (ligne d'état du fichier)
+//   completude   {<étape>: "complet"|"partiel"|"vide"|"sansObjet"}
+//   onglets      {<étape>: {<onglet>: état}}
+//   champsVides  [{cle, etape, onglet, registre: "saisie"|"amont", message?}]
+//   verdicts     {<étape>: {<verdict>: null | {faute}}}
+//   porte        {peut, motifs: [{code, maillons, registre}]}
+//   axes         {champ: [valeurs]|null, stockage: [valeurs]|null}  (null : axe refusé)
+//   calcul       {enCours, numero, refus|null, derniereIssue: "pose"|"annule"|"refuse"|"abandonne"|null}
+//   resultat     null | {fraicheur: "frais"|"perime"|"non_certifie", dureeMs,
+//                        retenue: {champKwc, stockageKwh, lpspVecu}|null}
+//   aRapport
+// Les textes sont des clés du catalogue (« parcours.… ») que la vue traduit.
+//
+// Projection d'un module PV : module, revision, generation, etapeActive,
+// saisie (document), evaluation (valeurs en vigueur, conception ou
+// dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
+// et pour l'autonome simulation {enCours, present, refus, perimee}.
+//
+// ─── Événements ─────────────────────────────────────────────────────────────
+//
+//   etude.changement   projection complète, quand le cœur change une étude de
+//                      lui-même (ressource résolue, calcul ou simulation fini).
+//   suivi.changement   même forme que suivi.etat, à chaque empreinte ou
+//                      compteur d'écran changé.
+//
+// ─── Révisions ──────────────────────────────────────────────────────────────
+//
+// `revision` croît à chaque changement de ce qu'une projection montre : la vue
+// garde la projection de plus grande révision (une réponse et un événement
+// peuvent se croiser). `generation` croît à chaque nouvelle étude ou
+// ouverture. Un calcul emporte un instantané de l'étude ; son résultat ne se
+// pose que si la génération est la même ET que l'entrée du moteur de l'étude
+// actuelle a la même empreinte que celle du calcul (sinon derniereIssue vaut
+// "abandonne") : un résultat n'atterrit jamais sur un autre état que celui qui
+// l'a demandé. Une modification qui ne touche pas l'entrée du moteur (monnaie,
+// économie, nom) le laisse atterrir.
+#include <nlohmann/json.hpp>
+
+#include "etudes/contexte.h"
+#include "etudes/session_minireseau.h"
+#include "etudes/session_pv.h"
+
+namespace merivo {
+
+class EtudesTenues {
+public:
+    explicit EtudesTenues(ContexteEtudes contexte);
+
+    SessionMinireseau& minireseau() { return minireseau_; }
+    SessionPvAutonome& pvAutonome() { return pvAutonome_; }
+    SessionPvChamp& pvChamp() { return pvChamp_; }
+
+    // {modules: {<id>: {modifie, chemin, compteurEcran}}}
+    nlohmann::ordered_json etatSuivi() const;
+
+private:
+    ContexteEtudes contexte_;
+    SessionMinireseau minireseau_;
+    SessionPvAutonome pvAutonome_;
+    SessionPvChamp pvChamp_;
+};
+
+nlohmann::ordered_json etatSuivi(const SuiviModifications& suivi);
+
+// Le fichier de ressource complet d'un document PV pour sa simulation : la
+// capsule synthétisée d'une sous-préfecture, ou pour un point libre celle que
+// sert le serveur de données (route absente : refus en français).
+std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePvAutonome& saisie,
+                                                              RouteServeur* route, CacheCapsules& capsules);
+
+}  // namespace merivo

@@ -1,0 +1,508 @@
+#include "etudes/session_minireseau.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "commun/erreurs.h"
+#include "commun/json_nombres.h"
+#include "etudes/arguments.h"
+#include "etudes/chemins.h"
+#include "etudes/entrees_etude.h"
+#include "etudes/registre.h"
+#include "minireseau/calcul.h"
+#include "reference/base.h"
+
+namespace merivo {
+
+using nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+// Membres que la vue écrit par `modifier` ; la ressource (texte, contenu,
+// identifiants) n'est écrite que par sa résolution, le partage par ses
+// intentions.
+const std::vector<std::string_view> membresModifiables{
+    "site",    "ressource.sousPrefecture", "horizon", "champ",    "plan",    "charge",        "stockage",
+    "groupe",  "grille",                   "cible",   "selection", "economie", "monnaie",     "echellesCharge"};
+
+EtudeMinireseau& surfaceDe(MemoireMinireseau& m) {
+    if (!m.surface) m.surface = normaliser(etudeMinireseauParDefaut());
+    return *m.surface;
+}
+
+}  // namespace
+
+const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinireseau() {
+    static const std::map<std::string, IntentionMinireseau, std::less<>> table{
+        {"choisirMonnaie",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto monnaie = lireArguments(a, [](const LecteurJson& l) { return l.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}); });
+             m.surface = changerMonnaie(surfaceDe(m), monnaie);
+         }},
+        {"changerDuree",
+         [](MemoireMinireseau& m, const json& a) {
+             const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
+             m.surface = changerDuree(surfaceDe(m), annees);
+         }},
+        {"fixerConfidentialite",
+         [](MemoireMinireseau& m, const json& a) {
+             const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
+             m.surface = fixerConfidentialite(surfaceDe(m), c);
+         }},
+        {"choisirEtape",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto etape = lireArguments(a, [](const LecteurJson& l) { return l.texte("etape"); });
+             if (std::find(etapesParcours.begin(), etapesParcours.end(), etape) == etapesParcours.end())
+                 throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + etape + " ».");
+             m.etapeActive = etape;
+         }},
+    };
+    return table;
+}
+
+SessionMinireseau::SessionMinireseau(ContexteEtudes contexte) : contexte_(std::move(contexte)) {
+    filResolution_ = std::jthread([this](std::stop_token arret) { boucleResolution(arret); });
+}
+
+SessionMinireseau::~SessionMinireseau() {
+    {
+        std::lock_guard l(verrou_);
+        calcul_.arret.request_stop();
+    }
+    if (filCalcul_.joinable()) filCalcul_.join();
+    filResolution_.request_stop();
+    signal_.notify_all();
+    if (filResolution_.joinable()) filResolution_.join();
+}
+
+EtudeMinireseau& SessionMinireseau::surface() {
+    if (!memoire_.surface) {
+        surfaceDe(memoire_);
+        suivreSite();
+        noterMemoire();
+    }
+    return *memoire_.surface;
+}
+
+void SessionMinireseau::noterMemoire() {
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+}
+
+void SessionMinireseau::ecrire(EtudeMinireseau etude) {
+    memoire_.surface = normaliser(std::move(etude));
+    calcul_.refus.reset();
+    ++revision_;
+    suivreSite();
+    noterMemoire();
+}
+
+void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
+    auto& e = *memoire_.surface;
+    const auto* sp = e.ressource.sousPrefecture ? trouverSousPrefecture(e.ressource.sousPrefecture->pcode) : nullptr;
+    if (!sp) return;
+    e.ressource =
+        identifiantsSousPrefecture(*sp, e.ressource.sousPrefecture->calee, e.ressource.sousPrefecture, contexte_.capsules);
+}
+
+void SessionMinireseau::suivreSite() {
+    auto& e = *memoire_.surface;
+    const auto cle = cleSite(e);
+    // Les identifiants d'une sous-préfecture ne dépendent que de son choix :
+    // ils s'écrivent quand la demande change, et la relecture les garde.
+    if (cle == resolution_.demande) return;
+    if (cle && cle->pcode) ecrireIdentifiantsSousPrefecture();
+    resolution_.demande = cle;
+    ++resolution_.numero;
+    resolution_.erreur.reset();
+    resolution_.enCours = cle.has_value();
+    // Sur la route du serveur, les identifiants suivent le texte tenu : ceux
+    // d'un autre site s'effacent, ceux du texte qui sert ce site restent tant
+    // que le serveur n'a pas répondu.
+    if ((!cle || !cle->pcode) && !texteSertLeSite(e)) {
+        e.ressource.editionId.reset();
+        e.ressource.serieClimatologie.reset();
+        e.ressource.serieSol.reset();
+        e.ressource.couverture.reset();
+    }
+    signal_.notify_all();
+}
+
+void SessionMinireseau::boucleResolution(std::stop_token arret) {
+    for (;;) {
+        std::optional<CleSite> cle;
+        std::uint64_t numero = 0, generation = 0;
+        {
+            std::unique_lock l(verrou_);
+            if (!signal_.wait(l, arret, [this] { return resolution_.numero != resolution_.traite; })) return;
+            cle = resolution_.demande;
+            numero = resolution_.traite = resolution_.numero;
+            generation = generation_;
+        }
+        if (!cle) continue;
+        appliquerResolution(*cle, numero, generation, resoudreRessource(*cle, contexte_));
+    }
+}
+
+void SessionMinireseau::appliquerResolution(const CleSite& cle, std::uint64_t numero, std::uint64_t generation,
+                                            IssueResolution issue) {
+    ojson proj;
+    {
+        std::lock_guard l(verrou_);
+        // Une demande plus récente (ou une autre étude) attend : ce résultat
+        // ne la concerne plus.
+        if (numero != resolution_.numero || generation != generation_) return;
+        resolution_.enCours = false;
+        resolution_.erreur = issue.erreur;
+        auto e = *memoire_.surface;
+        if (issue.fichier) e.fichierTavik = std::move(*issue.fichier);
+        if (issue.identifiants && !cle.pcode) {
+            auto choix = e.ressource.sousPrefecture;
+            e.ressource = std::move(*issue.identifiants);
+            e.ressource.sousPrefecture = std::move(choix);
+        }
+        memoire_.surface = normaliser(std::move(e));
+        ++revision_;
+        noterMemoire();
+        proj = projection();
+    }
+    emettre(proj);
+}
+
+void SessionMinireseau::relancerResolution() {
+    std::lock_guard l(verrou_);
+    if (!resolution_.demande || resolution_.demande->pcode) return;
+    ++resolution_.numero;
+    resolution_.erreur.reset();
+    resolution_.enCours = true;
+    signal_.notify_all();
+}
+
+ojson SessionMinireseau::etat() {
+    std::lock_guard l(verrou_);
+    surface();
+    return projection();
+}
+
+ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<json>& valeur) {
+    std::lock_guard l(verrou_);
+    const auto& avant = surface();
+    // Le JSON de l'état présent est déjà écrit : la modification part de lui.
+    bool premier = true;
+    auto apres = modifierAuChemin<EtudeMinireseau>(
+        avant, chemin, valeur,
+        [&](const EtudeMinireseau& e) {
+            if (std::exchange(premier, false) && saisie_) return *saisie_;
+            return jsonSaisie(e);
+        },
+        [](const json& j) { return etudeMinireseauDepuisJson(j, "etude"); }, membresModifiables);
+    apres.fichierTavik = avant.fichierTavik;
+    ecrire(std::move(apres));
+    return projection();
+}
+
+ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
+    const auto& table = intentionsMinireseau();
+    const auto it = table.find(nom);
+    if (it == table.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
+    std::lock_guard l(verrou_);
+    // Une copie légère : l'intention n'a pas à toucher au résultat.
+    MemoireMinireseau m;
+    m.surface = surface();
+    m.etapeActive = memoire_.etapeActive;
+    m.etatRapport = memoire_.etatRapport;
+    it->second(m, args.is_object() ? args : json::object());
+    memoire_.etapeActive = m.etapeActive;
+    memoire_.etatRapport = m.etatRapport;
+    ecrire(std::move(*m.surface));
+    return projection();
+}
+
+ojson SessionMinireseau::nouvelle() {
+    std::lock_guard l(verrou_);
+    ++generation_;
+    calcul_.arret.request_stop();
+    memoire_ = MemoireMinireseau{};
+    memoire_.surface = normaliser(etudeMinireseauParDefaut());
+    calcul_.refus.reset();
+    ++revision_;
+    auto& suivi = contexte_.suivi;
+    suivreSite();
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
+    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+    suivi.recommencerEcran(ModuleEtude::minireseau);
+    return projection();
+}
+
+ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etatRapport) {
+    std::lock_guard l(verrou_);
+    ++generation_;
+    calcul_.arret.request_stop();
+    memoire_ = MemoireMinireseau{};
+    memoire_.surface = normaliser(std::move(etude));
+    memoire_.etatRapport = std::move(etatRapport);
+    calcul_.refus.reset();
+    ++revision_;
+    // Une étude rouverte est toujours résolue à nouveau.
+    resolution_.demande.reset();
+    suivreSite();
+    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+    contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
+    return projection();
+}
+
+ojson SessionMinireseau::calculer() {
+    ojson proj;
+    std::stop_token arret;
+    std::uint64_t numero = 0, generation = 0;
+    EtudeMinireseau instantane;
+    {
+        std::lock_guard l(verrou_);
+        const auto& e = surface();
+        if (calcul_.enCours) throw ErreurSimple("Un calcul est déjà en cours pour cette étude.");
+        if (!porteCalcul(e).peut)
+            throw ErreurSimple("Le calcul ne peut pas partir : l'étude n'est pas prête (voir les motifs de l'étape Dimensionnement).");
+        instantane = e;
+        numero = ++calcul_.numero;
+        generation = generation_;
+        calcul_.enCours = true;
+        calcul_.refus.reset();
+        calcul_.arret = std::stop_source();
+        arret = calcul_.arret.get_token();
+        ++revision_;
+        proj = projection();
+    }
+    // Le calcul précédent a fini (enCours était faux) : son fil se termine.
+    if (filCalcul_.joinable()) filCalcul_.join();
+    if (!pool_) pool_ = std::make_unique<PoolTravail>();
+    filCalcul_ = std::jthread([this, numero, generation, arret, etude = std::move(instantane)] {
+        finirCalcul(numero, generation, lancerCalcul(etude, arret, pool_.get()));
+    });
+    return proj;
+}
+
+void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generation, IssueCalcul issue) {
+    ojson proj;
+    {
+        std::lock_guard l(verrou_);
+        if (numero != calcul_.numero) return;
+        calcul_.enCours = false;
+        if (issue.annule) {
+            calcul_.derniereIssue = "annule";
+        } else if (generation != generation_) {
+            calcul_.derniereIssue = "abandonne";
+        } else if (issue.refus) {
+            calcul_.refus = issue.refus;
+            calcul_.derniereIssue = "refuse";
+        } else if (issue.range && empreinteFichierEtude(*memoire_.surface) == issue.range->empreinte) {
+            memoire_.resultatRange = std::move(issue.range);
+            calcul_.derniereIssue = "pose";
+        } else {
+            // L'entrée a changé pendant le calcul : ce résultat ne répond plus
+            // à l'étude telle qu'elle est.
+            calcul_.derniereIssue = "abandonne";
+        }
+        ++revision_;
+        proj = projection();
+    }
+    emettre(proj);
+}
+
+ojson SessionMinireseau::annuler() {
+    std::lock_guard l(verrou_);
+    surface();
+    if (calcul_.enCours) calcul_.arret.request_stop();
+    return projection();
+}
+
+ojson SessionMinireseau::resultat() {
+    std::lock_guard l(verrou_);
+    const auto& e = surface();
+    if (!memoire_.resultatRange) return nullptr;
+    auto r = jsonRange(*memoire_.resultatRange);
+    r["fraicheur"] = texteFraicheur(fraicheurResultat(memoire_.resultatRange->empreinte, e));
+    return r;
+}
+
+MemoireMinireseau SessionMinireseau::memoire() const {
+    std::lock_guard l(verrou_);
+    return memoire_;
+}
+
+void SessionMinireseau::attendreRepos() {
+    for (;;) {
+        {
+            std::lock_guard l(verrou_);
+            const bool resolutionFinie = resolution_.traite == resolution_.numero && !resolution_.enCours;
+            if (resolutionFinie && !calcul_.enCours) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (filCalcul_.joinable()) filCalcul_.join();
+}
+
+void SessionMinireseau::emettre(const ojson& projection) const {
+    if (contexte_.emettre) contexte_.emettre("etude.changement", json(projection));
+}
+
+// --- Projection -------------------------------------------------------------
+
+namespace {
+
+ojson periode(const Periode& p) { return {{"debut", p.debut}, {"fin", p.fin}}; }
+
+ojson enregistrement(const EnregistrementHoraire& r) {
+    return {{"periode", periode(r.periode)}, {"heures", r.sequence ? r.sequence->taille() : 0}};
+}
+
+ojson contenuResume(const FichierRessource* f) {
+    ojson c;
+    if (!f) {
+        c = {{"climatologie", nullptr}, {"calage", nullptr}, {"enregistrementType", nullptr},
+             {"enregistrementContraignant", nullptr}, {"corrections", ojson::object()}};
+        return c;
+    }
+    const auto& r = f->ressource;
+    c["climatologie"] = listeNombresJson(r.climatologieHep);
+    if (r.calage) {
+        ojson saisons = ojson::array();
+        for (const auto& s : r.calage->saisons)
+            saisons.push_back({{"nom", s.nom}, {"mois", listeNombresJson(s.mois)}, {"biais", nombreJson(s.biais)}});
+        c["calage"] = {{"saisons", std::move(saisons)}};
+    } else {
+        c["calage"] = nullptr;
+    }
+    c["enregistrementType"] = enregistrement(r.enregistrementType);
+    c["enregistrementContraignant"] = enregistrement(r.enregistrementContraignant);
+    ojson corrections = ojson::object();
+    if (f->corrections.thermique) corrections["thermique"] = {{"facteurs", listeNombresJson(f->corrections.thermique->facteurs)}};
+    if (f->corrections.salissure) corrections["salissure"] = {{"facteurs", listeNombresJson(f->corrections.salissure->facteurs)}};
+    c["corrections"] = std::move(corrections);
+    return c;
+}
+
+std::optional<std::string> messageManque(std::string_view cle, bool enErreur) {
+    if (cle == "ressource.editionId" || cle == "corrections.thermique" || cle == "corrections.salissure")
+        return "parcours.ressource_manque_socle";
+    if (cle == "ressource.serieClimatologie" || cle == "ressource.serieSol") return "parcours.ressource_manque_site";
+    if (cle == "ressource.climatologie" || cle == "ressource.calage" || cle == "ressource.enregistrementType" ||
+        cle == "ressource.enregistrementContraignant")
+        return enErreur ? "parcours.ressource_manque_erreur" : "parcours.ressource_manque_attente";
+    return std::nullopt;
+}
+
+ojson axe(const PlageGrille& p) {
+    try {
+        return listeNombresJson(valeursAxe(p));
+    } catch (const std::exception&) {
+        return nullptr;  // le verdict de la grille dit pourquoi
+    }
+}
+
+}  // namespace
+
+ojson SessionMinireseau::projection() const {
+    const auto& e = *memoire_.surface;
+    const auto vue = vueRegistre(e, saisie_);
+    const auto verdicts = verdictsChamps(e, vue);
+    const auto porte = porteCalcul(e, vue, verdicts);
+    const bool sert = texteSertLeSite(e);
+    const auto cle = cleSite(e);
+    const bool enErreur = !sert && resolution_.erreur.has_value();
+
+    ojson p;
+    p["module"] = "minireseau";
+    p["revision"] = revision_;
+    p["generation"] = generation_;
+    p["etapeActive"] = memoire_.etapeActive;
+    p["etude"] = *vue.saisie;
+
+    ojson r;
+    r["route"] = !cle ? ojson(nullptr) : cle->pcode ? ojson("sous-prefecture") : ojson("point");
+    const auto& texte = e.fichierTavik;
+    r["texte"] = !texte.texte ? "absent" : texte.analyse && texte.analyse->fichier ? "present" : "illisible";
+    r["sertLeSite"] = sert;
+    r["enCours"] = resolution_.enCours;
+    r["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);
+    r["mode"] = vue.mode;
+    const char* statut = sert ? "resolu" : enErreur ? "erreur" : nullptr;
+    ojson statuts;
+    for (const char* item : {"climatologie", "calage", "enregistrementType", "enregistrementContraignant"})
+        statuts[item] = statut ? ojson(statut) : ojson(nullptr);
+    r["statuts"] = std::move(statuts);
+    r["contenu"] = contenuResume(vue.fichier);
+    ojson ligne = nullptr;
+    if (cle) {
+        if (sert) {
+            ligne = {{"cle", vue.mode == "cale" ? "parcours.fichier_emise" : "parcours.fichier_emise_brut"}};
+        } else if (resolution_.erreur) {
+            const auto& err = *resolution_.erreur;
+            const bool indisponible = err.value("type", "") == "TavikHttpError" && err.value("status", 0) == 503;
+            ligne = {{"cle", "parcours.fichier_emission_echec"},
+                     {"cause", indisponible ? ojson{{"cle", "parcours.fichier_calage_indisponible"}}
+                                            : ojson{{"texte", err.value("message", "")}}}};
+        } else {
+            ligne = {{"cle", "parcours.fichier_emission"}};
+        }
+    }
+    r["ligne"] = std::move(ligne);
+    p["ressource"] = std::move(r);
+
+    ojson completude, onglets;
+    for (auto etape : etapesParcours) {
+        const std::string nom(etape);
+        completude[nom] = texteEtat(completudeEtape(etape, vue));
+        ojson o = ojson::object();
+        for (auto onglet : ongletsEtape(etape)) o[std::string(onglet)] = texteEtat(completudeOnglet(etape, onglet, vue));
+        onglets[nom] = std::move(o);
+    }
+    p["completude"] = std::move(completude);
+    p["onglets"] = std::move(onglets);
+
+    ojson vides = ojson::array();
+    for (const auto& v : champsVides(vue)) {
+        ojson x{{"cle", v.cle}, {"etape", v.etape}, {"onglet", v.onglet}, {"registre", v.amont ? "amont" : "saisie"}};
+        if (auto m = messageManque(v.cle, enErreur)) x["message"] = *m;
+        vides.push_back(std::move(x));
+    }
+    p["champsVides"] = std::move(vides);
+
+    ojson verdictsJson = ojson::object();
+    for (const auto& v : verdicts)
+        verdictsJson[std::string(v.etape)][std::string(v.cle)] = v.faute ? ojson{{"faute", *v.faute}} : ojson(nullptr);
+    p["verdicts"] = std::move(verdictsJson);
+
+    ojson motifs = ojson::array();
+    for (const auto& m : porte.motifs) {
+        ojson maillons = ojson::array();
+        for (auto x : m.maillons) maillons.push_back(x);
+        motifs.push_back({{"code", m.code}, {"maillons", std::move(maillons)}, {"registre", registreMotif(m.code)}});
+    }
+    p["porte"] = {{"peut", porte.peut}, {"motifs", std::move(motifs)}};
+    p["axes"] = {{"champ", axe(e.grille.champ)}, {"stockage", axe(e.grille.stockage)}};
+
+    p["calcul"] = {{"enCours", calcul_.enCours},
+                   {"numero", calcul_.numero},
+                   {"refus", calcul_.refus ? ojson(*calcul_.refus) : ojson(nullptr)},
+                   {"derniereIssue", calcul_.derniereIssue.empty() ? ojson(nullptr) : ojson(calcul_.derniereIssue)}};
+    if (memoire_.resultatRange) {
+        const auto& rr = *memoire_.resultatRange;
+        ojson retenue = nullptr;
+        if (rr.resultat.retenue)
+            retenue = {{"champKwc", nombreJson(rr.resultat.retenue->champKwc)},
+                       {"stockageKwh", nombreJson(rr.resultat.retenue->stockageKwh)},
+                       {"lpspVecu", nombreJson(rr.resultat.retenue->lpspVecu)}};
+        p["resultat"] = {{"fraicheur", texteFraicheur(fraicheurResultat(rr.empreinte, e))},
+                         {"dureeMs", nombreJson(rr.dureeMs)},
+                         {"retenue", std::move(retenue)}};
+    } else {
+        p["resultat"] = nullptr;
+    }
+    p["aRapport"] = memoire_.etatRapport.has_value();
+    return p;
+}
+
+}  // namespace merivo

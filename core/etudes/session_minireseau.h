@@ -1,0 +1,107 @@
+#pragma once
+// L'étude de mini-réseau tenue par le cœur pour toute l'exécution : sa
+// mémoire de module, la résolution de sa ressource en tâche de fond et son
+// calcul asynchrone. Le protocole vu du pont est décrit dans etudes/etudes.h.
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "commun/pool_travail.h"
+#include "etudes/contexte.h"
+#include "etudes/etude_minireseau.h"
+#include "etudes/resolution.h"
+
+namespace merivo {
+
+// Une intention nommée : une règle d'écran qui ne se réduit pas à poser une
+// valeur (changement de monnaie avec conversion des prix, nouvelle durée…).
+// Elle modifie la mémoire ; la normalisation (grille automatique, partage)
+// suit. `args` est l'objet envoyé par la vue.
+using IntentionMinireseau = std::function<void(MemoireMinireseau& memoire, const nlohmann::json& args)>;
+const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinireseau();
+
+class SessionMinireseau {
+public:
+    explicit SessionMinireseau(ContexteEtudes contexte);
+    ~SessionMinireseau();
+    SessionMinireseau(const SessionMinireseau&) = delete;
+    SessionMinireseau& operator=(const SessionMinireseau&) = delete;
+
+    // Projections rendues à la vue (quelques Ko : jamais de donnée horaire).
+    nlohmann::ordered_json etat();
+    nlohmann::ordered_json modifier(std::string_view chemin, const std::optional<nlohmann::json>& valeur);
+    nlohmann::ordered_json intention(std::string_view nom, const nlohmann::json& args);
+    nlohmann::ordered_json nouvelle();
+    nlohmann::ordered_json calculer();
+    nlohmann::ordered_json annuler();
+    // Le dernier résultat en entier, avec sa fraîcheur ; null sans résultat.
+    nlohmann::ordered_json resultat();
+
+    // Ouverture d'une étude lue dans un fichier : elle devient la base du
+    // suivi, sa ressource est résolue à nouveau (son texte gardé d'ici là).
+    nlohmann::ordered_json ouvrir(EtudeMinireseau etude, std::optional<nlohmann::ordered_json> etatRapport);
+
+    // Les serveurs ont changé (adresse, clé, jeton) : la ressource d'un point
+    // libre est redemandée.
+    void relancerResolution();
+
+    MemoireMinireseau memoire() const;
+    // Essais et mesures : attend que la résolution et le calcul en cours
+    // soient finis.
+    void attendreRepos();
+
+private:
+    struct EtatResolution {
+        std::optional<CleSite> demande;
+        std::uint64_t numero = 0;  // croît à chaque nouvelle demande
+        std::uint64_t traite = 0;
+        bool enCours = false;
+        std::optional<nlohmann::json> erreur;  // échec pour la demande courante
+    };
+    struct EtatCalcul {
+        bool enCours = false;
+        std::uint64_t numero = 0;
+        std::optional<std::string> refus;  // montré jusqu'à la prochaine modification
+        std::string derniereIssue;         // pose, annule, refuse, abandonne
+        std::stop_source arret;
+    };
+
+    // Toutes appelées sous `verrou_`.
+    EtudeMinireseau& surface();
+    void ecrire(EtudeMinireseau etude);
+    void noterMemoire();
+    void suivreSite();
+    void ecrireIdentifiantsSousPrefecture();
+    nlohmann::ordered_json projection() const;
+
+    void boucleResolution(std::stop_token arret);
+    void appliquerResolution(const CleSite& cle, std::uint64_t numero, std::uint64_t generation, IssueResolution issue);
+    void finirCalcul(std::uint64_t numero, std::uint64_t generation, IssueCalcul issue);
+    void emettre(const nlohmann::ordered_json& projection) const;
+
+    ContexteEtudes contexte_;
+    mutable std::mutex verrou_;
+    std::condition_variable_any signal_;
+    MemoireMinireseau memoire_;
+    // jsonSaisie de la surface, écrit une fois par changement.
+    std::shared_ptr<const nlohmann::ordered_json> saisie_;
+    std::uint64_t revision_ = 0;    // croît à chaque changement de ce que la vue montre
+    std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture
+    EtatResolution resolution_;
+    EtatCalcul calcul_;
+    // Pool des étapes du moteur, gardé d'un calcul à l'autre (créé au premier).
+    std::unique_ptr<PoolTravail> pool_;
+    std::jthread filCalcul_;
+    std::jthread filResolution_;  // en dernier : arrêté avant tout le reste
+};
+
+}  // namespace merivo

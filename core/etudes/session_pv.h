@@ -1,0 +1,78 @@
+#pragma once
+// Les études des deux modules PV tenues par le cœur : document, étape
+// affichée, suivi des modifications, évaluation à chaque changement et, pour
+// l'installation autonome, la simulation heure par heure en tâche de fond.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "etudes/contexte.h"
+#include "etudes/modules.h"
+#include "pv/documents.h"
+#include "pv/session_simulation.h"
+
+namespace merivo {
+
+// La session d'un module PV ; `Saisie` est pv::SaisiePvAutonome ou
+// pv::SaisiePvChamp.
+template <class Saisie>
+class SessionPv {
+public:
+    using Intention = std::function<void(Saisie& saisie, std::string& etape, const nlohmann::json& args)>;
+
+    explicit SessionPv(ContexteEtudes contexte);
+    ~SessionPv();
+    SessionPv(const SessionPv&) = delete;
+    SessionPv& operator=(const SessionPv&) = delete;
+
+    nlohmann::ordered_json etat();
+    nlohmann::ordered_json modifier(std::string_view chemin, const std::optional<nlohmann::json>& valeur);
+    nlohmann::ordered_json intention(std::string_view nom, const nlohmann::json& args);
+    nlohmann::ordered_json nouvelle();
+    nlohmann::ordered_json ouvrir(Saisie saisie);
+    // Installation autonome seulement : la simulation heure par heure.
+    nlohmann::ordered_json calculer();
+    nlohmann::ordered_json annuler();
+    // Le dernier état de simulation en entier (relevé compris), ou null.
+    nlohmann::ordered_json resultat();
+
+    Saisie saisie() const;
+    // Le fournisseur de capsule de la simulation (point libre : serveur).
+    void definirFournisseur(pv::SimulationsPvAutonome::Fournisseur fournisseur);
+    void attendreRepos();
+
+    static const std::map<std::string, Intention, std::less<>>& intentions();
+
+private:
+    Saisie& document();
+    void ecrire(Saisie saisie);
+    nlohmann::ordered_json projection() const;
+    void finirSimulation(std::uint64_t generation, nlohmann::ordered_json issue);
+
+    ContexteEtudes contexte_;
+    mutable std::mutex verrou_;
+    std::optional<Saisie> saisie_;
+    std::string etape_;
+    std::uint64_t revision_ = 0;
+    std::uint64_t generation_ = 1;
+    bool simulationEnCours_ = false;
+    std::optional<nlohmann::ordered_json> simulation_;  // EtatSimulationPvAutonome
+    pv::SimulationsPvAutonome simulations_;
+    std::jthread filSimulation_;
+};
+
+using SessionPvAutonome = SessionPv<pv::SaisiePvAutonome>;
+using SessionPvChamp = SessionPv<pv::SaisiePvChamp>;
+
+extern template class SessionPv<pv::SaisiePvAutonome>;
+extern template class SessionPv<pv::SaisiePvChamp>;
+
+}  // namespace merivo

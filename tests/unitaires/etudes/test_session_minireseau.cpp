@@ -1,0 +1,296 @@
+// L'étude de mini-réseau tenue par le cœur, par le pont : projection d'une
+// étude neuve, résolution de la ressource (base sans réseau, serveur d'essai
+// pour un point libre), texte gardé jusqu'à son remplacement, calcul
+// asynchrone et ses révisions, suivi des modifications.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "essai/dossier_essai.h"
+#include "serveur_tavik.h"
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "derivation_cle.h"
+#include "fixture_etude.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using json = nlohmann::json;
+using merivo::ModuleEtude;
+
+class SessionMinireseauTest : public ::testing::Test {
+protected:
+    SessionMinireseauTest() : services(dossier.chemin()) {
+        services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
+        services.evenements.abonner([this](const std::string& nom, const json& donnees) {
+            std::lock_guard l(verrou);
+            evenements.emplace_back(nom, donnees);
+        });
+        merivo::enregistrerToutesLesCommandes(table, services);
+        services.connexion.definirUrlCalage(serveur.url());
+        appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
+        appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
+        appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
+        serveur.oublierRequetes();
+    }
+    json appeler(const std::string& commande, const json& args = json::object()) {
+        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+                             services);
+    }
+    json ok(const std::string& commande, const json& args = json::object()) {
+        auto r = appeler(commande, args);
+        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
+        return r["ok"];
+    }
+    json modifier(const std::string& chemin, const json& valeur) {
+        return ok("parcours.modifier", {{"chemin", chemin}, {"valeur", valeur}});
+    }
+    json apresRepos() {
+        session().attendreRepos();
+        return ok("parcours.etat");
+    }
+    merivo::SessionMinireseau& session() { return services.etudes.minireseau(); }
+    bool modifie() { return services.suivi.estModifie(ModuleEtude::minireseau); }
+    std::vector<std::string> nomsEvenements() {
+        std::lock_guard l(verrou);
+        std::vector<std::string> r;
+        for (auto& [n, _] : evenements) r.push_back(n);
+        return r;
+    }
+
+    // Les événements reçus vivent plus longtemps que les services, dont les
+    // fils peuvent encore émettre pendant leur arrêt.
+    std::mutex verrou;
+    std::vector<std::pair<std::string, json>> evenements;
+    essai::DossierEssai dossier;
+    essai::ServeurTavik serveur;
+    merivo::Services services;
+    merivo::TableCommandes table;
+};
+
+TEST_F(SessionMinireseauTest, EtudeNeuve) {
+    const auto p = ok("parcours.etat");
+    EXPECT_EQ(p["porte"]["motifs"], json::parse(R"([{"code":"champs_a_remplir","maillons":["charge"],"registre":"saisie"},
+        {"code":"ressource_non_resolue","maillons":[],"registre":"amont"}])"));
+    EXPECT_EQ(p["etude"]["partage"]["confidentielle"], false);
+    EXPECT_EQ(p["ressource"]["route"], nullptr);
+    EXPECT_EQ(p["ressource"]["ligne"], nullptr);
+    EXPECT_EQ(p["completude"]["charge"], "vide");
+    EXPECT_EQ(p["etapeActive"], "site");
+    EXPECT_FALSE(modifie());
+    // Le champ vide de la climatologie dit qu'il attend.
+    bool attente = false;
+    for (auto& v : p["champsVides"])
+        if (v["cle"] == "ressource.climatologie") attente = v["message"] == "parcours.ressource_manque_attente";
+    EXPECT_TRUE(attente);
+}
+
+TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
+    auto p = modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
+    // Les identifiants sont écrits tout de suite ; le texte suit en tâche de fond.
+    EXPECT_EQ(p["etude"]["ressource"]["editionId"], "base-sous-prefectures:calage-guinee-v3:2026-09-12");
+    EXPECT_EQ(p["etude"]["ressource"]["serieClimatologie"], "GN00100101_ghi_normale_1991_2020");
+    EXPECT_EQ(p["ressource"]["route"], "sous-prefecture");
+    const bool modifieApresChoix = modifie();
+    p = apresRepos();
+    EXPECT_EQ(p["ressource"]["mode"], "cale");
+    EXPECT_EQ(p["ressource"]["texte"], "present");
+    EXPECT_EQ(p["ressource"]["sertLeSite"], true);
+    EXPECT_EQ(p["ressource"]["ligne"], json::parse(R"({"cle":"parcours.fichier_emise"})"));
+    EXPECT_EQ(p["ressource"]["contenu"]["enregistrementType"]["heures"], 219144);
+    EXPECT_EQ(p["ressource"]["contenu"]["calage"]["saisons"].size(), 12u);
+    const auto serieSol = p["etude"]["ressource"]["serieSol"].get<std::string>();
+    EXPECT_EQ(serieSol.rfind("calage-guinee-v3:", 0), 0u) << serieSol;
+    EXPECT_EQ(p["etude"]["ressource"]["couverture"]["couvert"], true);
+    EXPECT_EQ(p["porte"]["motifs"], json::parse(R"([{"code":"champs_a_remplir","maillons":["charge"],"registre":"saisie"}])"));
+    // La résolution ne change pas l'état « modifié » : elle n'écrit que ce
+    // que la signature ignore. Et aucun serveur n'a été appelé.
+    EXPECT_EQ(modifie(), modifieApresChoix);
+    EXPECT_TRUE(serveur.requetes().empty());
+    // Un événement a porté la projection résolue.
+    const auto noms = nomsEvenements();
+    EXPECT_NE(std::find(noms.begin(), noms.end(), "etude.changement"), noms.end());
+
+    p = modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", false}});
+    p = apresRepos();
+    EXPECT_EQ(p["ressource"]["mode"], "brut");
+    EXPECT_TRUE(p["etude"]["ressource"]["serieSol"].is_null());
+    EXPECT_TRUE(p["etude"]["ressource"]["couverture"].is_null());
+    EXPECT_TRUE(serveur.requetes().empty());
+}
+
+TEST_F(SessionMinireseauTest, UneEtudeRouverteNEstPasModifieeParSaResolution) {
+    auto e = merivo::etudeMinireseauParDefaut();
+    e.site = {"Boffa", 10.18, -14.04};
+    e.ressource.sousPrefecture = merivo::SousPrefectureChoisie{"GN00100101", true};
+    session().ouvrir(e, std::nullopt);
+    EXPECT_FALSE(modifie());
+    const auto p = apresRepos();
+    EXPECT_EQ(p["ressource"]["mode"], "cale");
+    EXPECT_FALSE(modifie());
+}
+
+TEST_F(SessionMinireseauTest, PointLibreParLeServeur) {
+    serveur.definirCapsule(*merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns(), 9.5, -13.25));
+    modifier("site.latitudeDeg", 9.5);
+    auto p = modifier("site.longitudeDeg", -13.25);
+    EXPECT_EQ(p["ressource"]["route"], "point");
+    p = apresRepos();
+    EXPECT_EQ(p["ressource"]["sertLeSite"], true) << p["ressource"].dump();
+    EXPECT_EQ(p["ressource"]["mode"], "brut");  // pas de jeton de calage
+    EXPECT_TRUE(p["etude"]["ressource"]["couverture"].is_null());
+    EXPECT_EQ(p["etude"]["ressource"]["serieClimatologie"], "gin_boffa_ghi_nasa_power_1991_2020");
+    EXPECT_EQ(p["etude"]["ressource"]["editionId"], "tavik-gin-20260912");
+    bool capsuleDemandee = false;
+    for (auto& q : serveur.requetes()) capsuleDemandee |= q.chemin == "/v1/etudes/capsule";
+    EXPECT_TRUE(capsuleDemandee);
+}
+
+TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
+    // Une étude de point libre rouverte alors que le serveur ne sert plus :
+    // son texte reste, sert son site, et le calcul reste possible.
+    serveur.regler("/v1/etudes/capsule", {.status = 503, .code = "PASSE_PLAT_INDISPONIBLE"});
+    const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
+    auto p = apresRepos();
+    EXPECT_EQ(p["ressource"]["texte"], "present");
+    EXPECT_EQ(p["ressource"]["sertLeSite"], true);
+    EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "resolu");
+    EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
+    EXPECT_EQ(session().memoire().surface->fichierTavik.texte, texte);
+
+    // Un autre point : le texte est gardé mais ne sert plus ; rien ne se
+    // calcule avec lui, et l'échec du serveur est dit.
+    p = modifier("site.latitudeDeg", 10.5);
+    p = apresRepos();
+    EXPECT_EQ(p["ressource"]["texte"], "present");
+    EXPECT_EQ(p["ressource"]["sertLeSite"], false);
+    EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur");
+    EXPECT_EQ(p["ressource"]["ligne"]["cle"], "parcours.fichier_emission_echec");
+    EXPECT_EQ(p["ressource"]["ligne"]["cause"], json::parse(R"({"cle":"parcours.fichier_calage_indisponible"})"));
+    EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue");
+    EXPECT_EQ(appeler("parcours.calculer")["erreur"]["type"], "Error");
+    // Revenir au point du texte le rend à nouveau utilisable.
+    modifier("site.latitudeDeg", 9.5);
+    EXPECT_EQ(apresRepos()["porte"]["peut"], true);
+}
+
+TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
+    session().ouvrir(merivo::essais::etudeVillage(merivo::essais::texteRessourcePoint(
+                         merivo::essais::enregistrementVingtCinqAns())),
+                     std::nullopt);
+    serveur.regler("/v1/etudes/capsule", {.status = 503});
+    apresRepos();
+    auto p = ok("parcours.calculer");
+    EXPECT_EQ(p["calcul"]["enCours"], true);
+    EXPECT_EQ(appeler("parcours.calculer")["erreur"]["message"], "Un calcul est déjà en cours pour cette étude.");
+    p = apresRepos();
+    EXPECT_EQ(p["calcul"]["enCours"], false);
+    EXPECT_EQ(p["calcul"]["derniereIssue"], "pose");
+    EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
+    EXPECT_GT(p["resultat"]["retenue"]["champKwc"].get<double>(), 0);
+    // La monnaie n'est pas une entrée du moteur ; un poids de charge en est une.
+    p = ok("parcours.intention", {{"nom", "choisirMonnaie"}, {"args", {{"monnaie", "EUR"}}}});
+    EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
+    p = modifier("charge.postes[0].profil24[3]", 2.5);
+    EXPECT_EQ(p["resultat"]["fraicheur"], "perime");
+    const auto complet = ok("parcours.resultat");
+    EXPECT_EQ(complet["fraicheur"], "perime");
+    EXPECT_TRUE(complet["resultat"]["retenue"]["releve"]["parMois"].is_array());
+}
+
+TEST_F(SessionMinireseauTest, UnResultatNeSePosePasSurUnAutreEtat) {
+    serveur.regler("/v1/etudes/capsule", {.status = 503});
+    const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
+    apresRepos();
+    // Une entrée changée pendant le calcul : le résultat est abandonné.
+    ok("parcours.calculer");
+    modifier("cible.lpsp", 0.04);
+    auto p = apresRepos();
+    EXPECT_EQ(p["calcul"]["derniereIssue"], "abandonne");
+    EXPECT_TRUE(p["resultat"].is_null());
+    // Une nouvelle étude pendant le calcul : abandonné aussi.
+    ok("parcours.calculer");
+    const auto generation = ok("parcours.nouvelle")["generation"];
+    p = apresRepos();
+    EXPECT_EQ(p["generation"], generation);
+    EXPECT_TRUE(p["resultat"].is_null());
+    // Annulé : rien ne se pose.
+    session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
+    apresRepos();
+    ok("parcours.calculer");
+    ok("parcours.annuler");
+    p = apresRepos();
+    EXPECT_EQ(p["calcul"]["derniereIssue"], "annule");
+    EXPECT_TRUE(p["resultat"].is_null());
+}
+
+TEST_F(SessionMinireseauTest, ModificationsParCheminEtIntentions) {
+    auto r0 = ok("parcours.etat")["revision"].get<int>();
+    auto p = modifier("champ.pr", 0.8);
+    EXPECT_EQ(p["etude"]["champ"]["pr"], 0.8);
+    EXPECT_GT(p["revision"].get<int>(), r0);
+    EXPECT_TRUE(modifie());
+    p = modifier("champ.pr", 0.78);
+    EXPECT_FALSE(modifie());  // revenu à la base
+    // Retirer un membre facultatif : absent, pas null.
+    modifier("cible.lpspPuissance", 0.01);
+    p = ok("parcours.modifier", {{"chemin", "cible.lpspPuissance"}});
+    EXPECT_FALSE(p["etude"]["cible"].contains("lpspPuissance"));
+    p = modifier("groupe", {{"puissanceKw", nullptr}, {"chargeMinimale", 0}, {"disponibilite", 1}});
+    EXPECT_EQ(p["completude"]["groupe"], "partiel");
+    EXPECT_EQ(p["porte"]["motifs"][0]["maillons"], json::parse(R"(["charge","groupe"])"));
+
+    struct Refus {
+        json args;
+        const char* extrait;
+    };
+    const std::vector<Refus> refus{
+        {{{"chemin", "champ.pr"}, {"valeur", "0,8"}}, "champ.pr"},
+        {{{"chemin", "champ.inconnu"}, {"valeur", 1}}, "champ.inconnu"},
+        {{{"chemin", "charge.postes[4].nom"}, {"valeur", "x"}}, "charge.postes[4].nom"},
+        {{{"chemin", "fichierTavik"}, {"valeur", "texte"}}, "non modifiable"},
+        {{{"chemin", "ressource.editionId"}, {"valeur", "x"}}, "non modifiable"},
+        {{{"chemin", "partage"}, {"valeur", {{"uid", "x"}}}}, "non modifiable"},
+        {{{"chemin", "plan"}}, "plan"},
+        {{{"chemin", "charge..postes"}, {"valeur", 1}}, "mal formé"},
+        {{{"valeur", 1}}, "chemin"},
+    };
+    for (const auto& r : refus) {
+        const auto e = appeler("parcours.modifier", r.args);
+        EXPECT_EQ(e["erreur"]["code"], "ARGUMENTS_INVALIDES") << r.args.dump();
+        EXPECT_NE(e["erreur"]["message"].get<std::string>().find(r.extrait), std::string::npos) << e.dump();
+    }
+    // Une durée démesurée est refusée avant d'être construite.
+    auto e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 1e12}}}});
+    EXPECT_EQ(e["erreur"]["code"], "HYPOTHESES_INVALIDES");
+    p = ok("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 3}}}});
+    EXPECT_EQ(p["etude"]["charge"]["croissance"]["facteurParAnnee"], json::parse("[1,1,1]"));
+    e = appeler("parcours.intention", {{"nom", "inconnue"}});
+    EXPECT_EQ(e["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    p = ok("parcours.intention", {{"nom", "choisirEtape"}, {"args", {{"etape", "charge"}}}});
+    EXPECT_EQ(p["etapeActive"], "charge");
+    // Une réponse reste petite : ni série horaire ni texte de ressource.
+    EXPECT_LT(p.dump().size(), 16000u);
+}
+
+TEST_F(SessionMinireseauTest, NouvelleEtudeEtSuivi) {
+    modifier("site.nom", "Kindia");
+    EXPECT_TRUE(ok("suivi.etat")["modules"]["minireseau"]["modifie"]);
+    const auto compteur = ok("suivi.etat")["modules"]["minireseau"]["compteurEcran"].get<int>();
+    services.suivi.definirCheminEtude(ModuleEtude::minireseau, "/etudes/kindia.etude-v2.tavik.json");
+    const auto p = ok("parcours.nouvelle");
+    EXPECT_EQ(p["etude"]["site"]["nom"], "");
+    const auto s = ok("suivi.etat")["modules"]["minireseau"];
+    EXPECT_EQ(s["modifie"], false);
+    EXPECT_TRUE(s["chemin"].is_null());
+    EXPECT_EQ(s["compteurEcran"], compteur + 1);
+    const auto noms = nomsEvenements();
+    EXPECT_NE(std::find(noms.begin(), noms.end(), "suivi.changement"), noms.end());
+}
+
+}  // namespace

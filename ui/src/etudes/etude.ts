@@ -1,0 +1,142 @@
+// Une étude tenue par le cœur, vue depuis un écran : sa dernière projection et
+// les intentions qui la modifient. Plusieurs écrans d'un même module partagent
+// la même image ; une réponse et un événement peuvent se croiser, la
+// projection de plus grande révision l'emporte.
+import { useCallback, useEffect, useMemo, useSyncExternalStore } from 'react';
+import type { ModuleEtude } from './modules';
+import { appeler, ecouter } from '../pont/pont';
+
+/** Ce que toute projection d'étude porte ; le reste dépend du module. */
+export interface ProjectionEtude {
+  module: ModuleEtude;
+  revision: number;
+  generation: number;
+  etapeActive: string;
+}
+
+export type EtatCompletude = 'complet' | 'partiel' | 'vide' | 'sansObjet';
+export type MotifPorte = {
+  code: 'champs_a_remplir' | 'valeur_refusee' | 'ressource_non_resolue' | 'calcul_non_ouvert';
+  maillons: string[];
+  registre: 'saisie' | 'amont';
+};
+export type LigneTexte = { cle: string; cause?: { cle: string } | { texte: string } };
+
+/** Projection de l'étude de mini-réseau (forme décrite dans le cœur, etudes/etudes.h). */
+export interface ProjectionMinireseau extends ProjectionEtude {
+  module: 'minireseau';
+  etude: Record<string, unknown>;
+  ressource: {
+    route: 'sous-prefecture' | 'point' | null;
+    texte: 'absent' | 'present' | 'illisible';
+    sertLeSite: boolean;
+    enCours: boolean;
+    erreur: { type: string; code?: string; message: string; status?: number } | null;
+    mode: 'cale' | 'brut';
+    statuts: Record<'climatologie' | 'calage' | 'enregistrementType' | 'enregistrementContraignant', 'resolu' | 'erreur' | null>;
+    contenu: Record<string, unknown>;
+    ligne: LigneTexte | null;
+  };
+  completude: Record<string, EtatCompletude>;
+  onglets: Record<string, Record<string, EtatCompletude>>;
+  champsVides: { cle: string; etape: string; onglet: string; registre: 'saisie' | 'amont'; message?: string }[];
+  verdicts: Record<string, Record<string, { faute: string } | null>>;
+  porte: { peut: boolean; motifs: MotifPorte[] };
+  axes: { champ: number[] | null; stockage: number[] | null };
+  calcul: { enCours: boolean; numero: number; refus: string | null; derniereIssue: 'pose' | 'annule' | 'refuse' | 'abandonne' | null };
+  resultat: null | {
+    fraicheur: 'frais' | 'perime' | 'non_certifie';
+    dureeMs: number;
+    retenue: { champKwc: number; stockageKwh: number; lpspVecu: number } | null;
+  };
+  aRapport: boolean;
+}
+
+/** Projection d'une étude PV. */
+export interface ProjectionPv extends ProjectionEtude {
+  module: 'pv-autonome' | 'pv-champ';
+  saisie: Record<string, unknown>;
+  evaluation: Record<string, unknown>;
+  simulation?: { enCours: boolean; present: boolean; refus: string | null; perimee: boolean };
+}
+
+type Magasin = { projection: ProjectionEtude | null; abonnes: Set<() => void>; branche: boolean };
+const magasins = new Map<ModuleEtude, Magasin>();
+
+function magasin(module: ModuleEtude): Magasin {
+  let m = magasins.get(module);
+  if (!m) magasins.set(module, (m = { projection: null, abonnes: new Set(), branche: false }));
+  return m;
+}
+
+/** Garde la projection reçue si elle n'est pas plus ancienne que celle tenue. */
+export function recevoirProjection(p: ProjectionEtude | null | undefined): void {
+  if (!p || typeof p.revision !== 'number' || !p.module) return;
+  const m = magasin(p.module);
+  if (m.projection && m.projection.revision > p.revision) return;
+  m.projection = p;
+  m.abonnes.forEach((a) => a());
+}
+
+ecouter('etude.changement', (d) => recevoirProjection(d as ProjectionEtude));
+
+function commande(module: ModuleEtude, action: string, args: Record<string, unknown> = {}) {
+  if (module === 'minireseau') return appeler<ProjectionEtude>(`parcours.${action}`, args);
+  return appeler<ProjectionEtude>(`pv.${action}`, { module, ...args });
+}
+
+async function envoyer(module: ModuleEtude, action: string, args?: Record<string, unknown>) {
+  const p = await commande(module, action, args);
+  recevoirProjection(p);
+  return p;
+}
+
+export interface IntentionsEtude {
+  /** Pose la valeur au chemin ; sans valeur, le membre est retiré (absent, pas null). */
+  modifier: (chemin: string, valeur?: unknown) => Promise<ProjectionEtude>;
+  intention: (nom: string, args?: Record<string, unknown>) => Promise<ProjectionEtude>;
+  nouvelle: () => Promise<ProjectionEtude>;
+  calculer: () => Promise<ProjectionEtude>;
+  annuler: () => Promise<ProjectionEtude>;
+}
+
+export function intentionsEtude(module: ModuleEtude): IntentionsEtude {
+  return {
+    modifier: (chemin, valeur) => envoyer(module, 'modifier', valeur === undefined ? { chemin } : { chemin, valeur }),
+    intention: (nom, args = {}) => envoyer(module, 'intention', { nom, args }),
+    nouvelle: () => envoyer(module, 'nouvelle'),
+    calculer: () => envoyer(module, 'calculer'),
+    annuler: () => envoyer(module, 'annuler'),
+  };
+}
+
+/**
+ * L'étude d'un module : sa projection (null avant la première réponse) et
+ * ses intentions. La première utilisation demande l'état au cœur.
+ */
+export function useEtude<P extends ProjectionEtude = ProjectionEtude>(module: ModuleEtude): { projection: P | null } & IntentionsEtude {
+  const m = magasin(module);
+  const abonner = useCallback(
+    (rappel: () => void) => {
+      m.abonnes.add(rappel);
+      return () => m.abonnes.delete(rappel);
+    },
+    [m],
+  );
+  const lire = useCallback(() => m.projection as P | null, [m]);
+  const projection = useSyncExternalStore(abonner, lire, lire);
+  useEffect(() => {
+    if (m.branche) return;
+    m.branche = true;
+    envoyer(module, 'etat').catch(() => {
+      m.branche = false;
+    });
+  }, [m, module]);
+  const intentions = useMemo(() => intentionsEtude(module), [module]);
+  return { projection, ...intentions };
+}
+
+/** Tests de la vue : oublie les projections tenues. */
+export function reinitialiserEtudes(): void {
+  magasins.clear();
+}

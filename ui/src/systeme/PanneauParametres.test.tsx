@@ -1,0 +1,126 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import userEventDeBase from '@testing-library/user-event';
+import { describe, expect, it } from 'vitest';
+import { coeurSimule, monterApplication, refus, type Reponse } from '../essais/coeur';
+
+// Frappe sans pause entre les touches : la machine de test est lente.
+const userEvent = userEventDeBase.setup({ delay: null });
+
+const sansCoffre = { phase: 'init', cleAcces: false, jetonCalage: false };
+
+// Ouvre les paramètres depuis le menu Fichier ; rend la fenêtre.
+async function ouvrirParametres() {
+  await userEvent.click(await screen.findByRole('menuitem', { name: 'Fichier' }));
+  await userEvent.click(await screen.findByRole('menuitem', { name: 'Paramètres…' }));
+  return screen.findByRole('dialog', { name: 'Système' });
+}
+
+function coeurPremierDemarrage(reponses: Record<string, Reponse> = {}) {
+  return coeurSimule({
+    'coffre.etat': sansCoffre,
+    'coffre.creer': { phase: 'unlocked', cleAcces: false, jetonCalage: false },
+    'coffre.jetons': { cleAcces: false, jetonCalage: false },
+    'coffre.jetons.edition': { cleAcces: null, jetonCalage: null },
+    ...reponses,
+  });
+}
+
+// Les commandes qui écrivent, dans l'ordre où elles sont parties.
+const ecritures = (coeur: ReturnType<typeof coeurSimule>) =>
+  coeur.appels
+    .filter((a) => ['coffre.creer', 'preferences.definir', 'coffre.cleAcces.definir', 'coffre.jetonCalage.definir'].includes(a.commande))
+    .map((a) => a.commande);
+
+describe('paramètres', () => {
+  it.each([
+    ['7 caractères', 'abcdefg', 'abcdefg', 'Le mot de passe doit compter au moins 8 caractères.'],
+    ['deux saisies différentes', 'abcdefgh', 'abcdefgH', 'Les deux saisies ne correspondent pas.'],
+  ])('premier démarrage, %s : refusé, rien n’est créé ni enregistré', async (_cas, mot, confirmation, message) => {
+    const coeur = coeurPremierDemarrage();
+    monterApplication();
+    const f = await screen.findByRole('dialog', { name: 'Système' });
+    await userEvent.type(within(f).getByLabelText('Mot de passe du coffre'), mot);
+    await userEvent.type(within(f).getByLabelText('Confirmer le mot de passe'), confirmation);
+    await userEvent.click(within(f).getByRole('button', { name: 'Créer le coffre' }));
+    expect(await within(f).findByText(message)).toBeInTheDocument();
+    expect(ecritures(coeur)).toEqual([]);
+  });
+
+  it('premier démarrage : le coffre, puis l’adresse, puis la clé ; le panneau passe à la réinitialisation', async () => {
+    const coeur = coeurPremierDemarrage();
+    monterApplication();
+    const f = await screen.findByRole('dialog', { name: 'Système' });
+    await userEvent.type(within(f).getByLabelText('Mot de passe du coffre'), 'huit car');
+    await userEvent.type(within(f).getByLabelText('Confirmer le mot de passe'), 'huit car');
+    await userEvent.type(within(f).getByLabelText("Clé d'accès"), '  tavik_ABCDEFGHIJKLMNOPQRSTUV ');
+    await userEvent.click(within(f).getByRole('button', { name: 'Créer le coffre' }));
+    expect(await within(f).findByText('Paramètres enregistrés.')).toBeInTheDocument();
+    expect(ecritures(coeur)).toEqual(['coffre.creer', 'preferences.definir', 'coffre.cleAcces.definir']);
+    expect(coeur.appelsDe('coffre.creer')[0]).toEqual({ motDePasse: 'huit car' });
+    expect(coeur.appelsDe('preferences.definir')[0]).toEqual({ cle: 'socle.url', valeur: 'https://socle.essai' });
+    expect(coeur.appelsDe('coffre.cleAcces.definir')[0]).toEqual({ valeur: 'tavik_ABCDEFGHIJKLMNOPQRSTUV' });
+    expect(within(f).queryByLabelText('Mot de passe du coffre')).toBeNull();
+    expect(within(f).getByRole('button', { name: 'Réinitialiser le coffre' })).toBeInTheDocument();
+  });
+
+  it('le refus de l’adresse par le cœur se lit sous le champ, et rien après elle n’est enregistré', async () => {
+    const motif = 'Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).';
+    const coeur = coeurSimule({ 'preferences.definir': refus({ type: 'Error', message: motif }) });
+    monterApplication();
+    const f = await ouvrirParametres();
+    const adresse = within(f).getByLabelText('Adresse');
+    await waitFor(() => expect(adresse).toHaveValue('https://socle.essai'));
+    await userEvent.clear(adresse);
+    await userEvent.type(adresse, 'http://socle.exemple.org');
+    await userEvent.type(within(f).getByLabelText("Jeton du service de calage"), 'jeton');
+    await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
+    const ligne = await within(f).findByRole('alert');
+    expect(ligne).toHaveTextContent(motif);
+    expect(ligne.closest('[data-reglage]')).toHaveAttribute('data-reglage', 'url');
+    expect(adresse).toHaveAttribute('aria-invalid', 'true');
+    expect(ecritures(coeur)).toEqual(['preferences.definir']);
+    expect(within(f).queryByText('Paramètres enregistrés.')).toBeNull();
+  });
+
+  it('une clé vidée reste enregistrée ; un jeton inchangé ne s’écrit pas, un jeton vidé s’efface', async () => {
+    const coeur = coeurSimule({ 'coffre.jetons.edition': { cleAcces: 'tavik_CLEDESSAICLEDESSAICLE', jetonCalage: 'jeton' } });
+    monterApplication();
+    const f = await ouvrirParametres();
+    const cle = within(f).getByLabelText("Clé d'accès");
+    await waitFor(() => expect(cle).toHaveValue('tavik_CLEDESSAICLEDESSAICLE'));
+    await userEvent.clear(cle);
+    await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
+    await within(f).findByText('Paramètres enregistrés.');
+    expect(ecritures(coeur), JSON.stringify(coeur.appels)).toEqual(['preferences.definir']);
+
+    await userEvent.clear(within(f).getByLabelText('Jeton du service de calage'));
+    await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(coeur.appelsDe('coffre.jetonCalage.definir')).toEqual([{ valeur: '' }]));
+  });
+
+  it('une clé au format inattendu : l’alerte en quittant le champ, et la clé s’enregistre quand même', async () => {
+    const coeur = coeurSimule({
+      'coffre.jetons.edition': { cleAcces: null, jetonCalage: null },
+      'connexion.formatCle': ({ cle }: { cle?: unknown }) => ({ ok: String(cle).startsWith('tavik_'), raison: 'format_invalide' }),
+    });
+    monterApplication();
+    const f = await ouvrirParametres();
+    await userEvent.type(within(f).getByLabelText("Clé d'accès"), 'cle-sans-prefixe');
+    await userEvent.tab();
+    expect(await within(f).findByText('Format inattendu. La clé doit commencer par « tavik_ ».')).toBeInTheDocument();
+    await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(coeur.appelsDe('coffre.cleAcces.definir')).toEqual([{ valeur: 'cle-sans-prefixe' }]));
+  });
+
+  it('« Rétablir l’adresse par défaut » n’apparaît que hors de l’adresse par défaut', async () => {
+    coeurSimule();
+    monterApplication();
+    const f = await ouvrirParametres();
+    const adresse = within(f).getByLabelText('Adresse');
+    await waitFor(() => expect(adresse).toHaveValue('https://socle.essai'));
+    expect(within(f).queryByRole('button', { name: "Rétablir l'adresse par défaut" })).toBeNull();
+    await userEvent.type(adresse, '/autre');
+    await userEvent.click(within(f).getByRole('button', { name: "Rétablir l'adresse par défaut" }));
+    expect(adresse).toHaveValue('https://socle.essai');
+  });
+});
