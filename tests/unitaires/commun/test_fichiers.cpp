@@ -129,15 +129,27 @@ TEST_F(FichiersTest, ArretsBrutauxPendantLesEcritures) {
     std::uniform_int_distribution<int> attente(0, 4000);  // microsecondes
     std::size_t restes = 0;
     for (int i = 0; i < 300; ++i) {
+        // Le fils dit quand il écrit : sur une machine chargée, un fils tué
+        // avant sa première écriture ne mettrait rien à l'épreuve.
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
         const pid_t fils = ::fork();
         ASSERT_GE(fils, 0);
         if (fils == 0) {
+            ::close(tube[0]);
             try {
-                for (int n = 1;; ++n) merivo::ecrireFichierAtomique(f, version(n), 0600);
+                for (int n = 1;; ++n) {
+                    merivo::ecrireFichierAtomique(f, version(n), 0600);
+                    if (n == 1) (void)!::write(tube[1], "x", 1);
+                }
             } catch (...) {
             }
             ::_exit(1);
         }
+        ::close(tube[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(tube[0], &signal, 1), 1) << "le fils n'a pas écrit";
+        ::close(tube[0]);
         ::usleep(static_cast<useconds_t>(attente(alea)));
         ::kill(fils, SIGKILL);
         int statut = 0;

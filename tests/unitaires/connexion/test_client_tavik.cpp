@@ -226,13 +226,16 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
     EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { muet.lireSante(); }).details()["motif"], "delai");
 
-    // Un serveur qui répond au compte-gouttes (quelques octets par seconde)
-    // est abandonné dès que le débit reste trop bas pendant le délai
-    // d'inactivité, sans attendre le délai total d'une minute.
-    serveur.regler("/v1/health", {.octetsParSeconde = 8});
-    merivo::ClientSocle goutte(serveur.url(), [] { return std::nullopt; }, reglages);
+    // Un serveur qui répond au compte-gouttes (quelques dizaines d'octets par
+    // seconde, sans jamais se taire) est abandonné dès que le débit reste
+    // trop bas pendant le délai d'inactivité, sans attendre le délai total
+    // d'une minute.
+    serveur.regler("/v1/health", {.octetsParSeconde = 40});
+    auto reglagesGoutte = reglages;
+    reglagesGoutte.delaiInactivite = std::chrono::seconds(3);
+    merivo::ClientSocle goutte(serveur.url(), [] { return std::nullopt; }, reglagesGoutte);
     const auto debut = std::chrono::steady_clock::now();
-    EXPECT_THROW(goutte.lireSante(), merivo::ErreurReseauTavik);
+    EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { goutte.lireSante(); }).details()["motif"], "delai");
     EXPECT_LT(std::chrono::steady_clock::now() - debut, reglages.delaiTotal / 2);
 
     for (bool sansLongueur : {false, true}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -109,6 +111,26 @@ TEST_F(PreferencesTest, FichierIllisibleJamaisEcrase) {
         EXPECT_EQ(d.lire("preferences.json"), contenu);
         EXPECT_EQ(vus.size(), 1u);  // la vue a tout de même reçu le choix
     }
+}
+
+// Au démarrage, les temporaires qu'un programme tué a laissés dans le dossier
+// de données (préférences, copie chiffrée du coffre) disparaissent ; ceux d'un
+// processus encore vivant, qui écrit peut-être, restent.
+TEST(Preferences, DemarrageRetireLesTemporairesDUnProgrammeTue) {
+    const pid_t tue = ::fork();
+    if (tue == 0) ::_exit(0);
+    ::waitpid(tue, nullptr, 0);
+    essai::DossierEssai dossier;
+    const auto mort = std::to_string(tue), vivant = std::to_string(::getppid());
+    const std::vector<std::string> perimes{".preferences.json.tmp-0a1b-" + mort, ".vault.hold.tmp-2c3d-" + mort};
+    for (const auto& nom : perimes) dossier.ecrire(nom, "{}");
+    dossier.ecrire(".vault.hold.tmp-4e5f-" + vivant, "{}");
+    dossier.ecrire("preferences.json", R"({"theme":"dark"})");
+
+    merivo::Services services(dossier.chemin());
+    for (const auto& nom : perimes) EXPECT_FALSE(std::filesystem::exists(dossier / nom)) << nom;
+    EXPECT_TRUE(std::filesystem::exists(dossier / (".vault.hold.tmp-4e5f-" + vivant)));
+    EXPECT_EQ(dossier.lire("preferences.json"), R"({"theme":"dark"})");
 }
 
 TEST(AdresseServeur, FormeSure) {
