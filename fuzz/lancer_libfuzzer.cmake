@@ -1,11 +1,16 @@
 # Fait tourner une cible sous libFuzzer un temps borné, à partir du corpus
 # commité. Les entrées nouvelles vont dans le dossier de travail, jamais dans
 # le dépôt ; une entrée fautive y est gardée (crash-…, timeout-…, oom-…).
+# Le corpus de travail est vidé à chaque passage : libFuzzer rejoue tout son
+# corpus avant de compter son temps, et des milliers d'entrées gardées des
+# passages précédents (une requête du pont coûte jusqu'à quelques secondes)
+# feraient dépasser le délai du test. Les longues passes gardent le leur.
 foreach(_v CIBLE CORPUS TRAVAIL SECONDES LONGUEUR_MAX)
   if(NOT DEFINED ${_v})
     message(FATAL_ERROR "variable ${_v} manquante")
   endif()
 endforeach()
+file(REMOVE_RECURSE "${TRAVAIL}/corpus")
 file(MAKE_DIRECTORY "${TRAVAIL}/corpus")
 set(_options "")
 if(DICTIONNAIRE)
