@@ -6,14 +6,17 @@
 // Sources : {type: "climatologie" | "moisHeure", poignee}
 //           {type: "barresRessource", pcode, calee} ou {type: "barresRessource", poignee}
 //           {type: "schemaCouverture", latitudeDeg, longitudeDeg}
-// Les figures d'un résultat de mini-réseau (figures/resultat.h) s'y
-// ajouteront quand le cœur tiendra les études et leurs résultats.
+//           {type: "resultat", nom, marques?, version?}  une figure du dernier
+//           résultat du mini-réseau, telle que la nomment les vues de
+//           résultats (resultats/vues.h) ; `version` ne sert que de clé au
+//           cache de la vue.
 #include <cmath>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "etudes/ressource_site.h"
+#include "resultats/vues.h"
 #include "figures/axes.h"
 #include "figures/export.h"
 #include "figures/ressource.h"
@@ -38,10 +41,11 @@ double nombreArgument(const json& args, const char* nom) { return membre(args, n
 Schema sourceFigure() {
     using namespace champs;
     return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
-                                                                    "schemaCouverture"})),
+                                                                    "schemaCouverture", "resultat"})),
                                 facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
                                 facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
-                                facultatif("longitudeDeg", Schema::nombre())});
+                                facultatif("longitudeDeg", Schema::nombre()), facultatif("nom", Schema::texteNonVide()),
+                                facultatif("marques", Schema::booleen()), facultatif("version", Schema::texte())});
 }
 
 // Les deux routes d'une capsule : poignée de la base ou point servi.
@@ -128,6 +132,18 @@ FigureDecrite dessiner(const json& source, double largeur, Services& s) {
             cellule = figures::CelluleSite{r["celluleLatMin"].get<double>(), r["celluleLonMin"].get<double>()};
         return {figures::schemaCouverture(cellulesDomaine(s, verdict), cellule, figures::PointSite{lat, lon}),
                 "couverture.svg"};
+    }
+    if (type == "resultat") {
+        const auto nom = texteArgument(source, "nom");
+        std::optional<figures::Figure> figure;
+        s.etudes.minireseau().lireResultat([&](const ResultatRange* range, const EtudeMinireseau& etude) {
+            if (range) figure = resultats::figureVue(nom, booleenArgument(source, "marques") || !source.contains("marques"),
+                                                     *range, etude, largeur);
+        });
+        if (!figure)
+            throw ErreurEntree("ARGUMENTS_INVALIDES", "Le résultat n'a pas de figure « " + nom + " ».",
+                               nlohmann::json{{"chemin", "args.figure.nom"}});
+        return {std::move(*figure), nom + ".svg"};
     }
     throw ErreurInterne("figure inconnue : " + type);
 }

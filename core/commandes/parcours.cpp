@@ -3,6 +3,8 @@
 // etudes/etudes.h.
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "etudes/entrees_etude.h"
+#include "resultats/vues.h"
 
 namespace merivo {
 
@@ -34,6 +36,20 @@ void enregistrerCommandesParcours(TableCommandes& table, Services&) {
     t.enregistrer("parcours.calculer", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().calculer(); });
     t.enregistrer("parcours.annuler", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().annuler(); });
     t.enregistrer("parcours.resultat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().resultat(); });
+    // Les lignes d'une vue de résultats, déjà écrites (resultats/vues.h).
+    t.enregistrer("parcours.resultats",
+                  Schema::objetStrict({facultatif("vue", Schema::enumeration({"synthese", "mois", "defaillances", "batterie",
+                                                                              "groupe", "arbitrage", "economie",
+                                                                              "avertissements"}))}),
+                  [](const json& args, Services& s) {
+                      const std::string vue = args.value("vue", std::string("synthese"));
+                      json r;
+                      s.etudes.minireseau().lireResultat([&](const ResultatRange* range, const EtudeMinireseau& etude) {
+                          const auto fraicheur = range ? fraicheurResultat(range->empreinte, etude) : FraicheurResultat::frais;
+                          r = json(resultats::projectionResultats(range, etude, fraicheur, vue));
+                      });
+                      return r;
+                  });
 }
 
 // Suivi des modifications : le fil d'Ariane (« non enregistrée ») et le

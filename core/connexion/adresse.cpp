@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -81,6 +83,10 @@ std::string hoteUrl(std::string_view adresse) {
     if (!u) return std::string(adresse);
     auto hote = partie(u.get(), CURLUPART_HOST);
     if (!hote) return std::string(adresse);
+    // libcurl rend le nom tel que tapé ; or « Calage.tavik.example » est la
+    // même machine que « calage.tavik.example », et la comparaison avec
+    // l'adresse du calage ne doit pas se laisser tromper par la casse.
+    std::ranges::transform(*hote, hote->begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Le port n'est rendu que s'il figure dans l'adresse et n'est pas celui du
     // schéma (« https://h:443 » s'affiche « h », comme le lirait un navigateur).
     if (auto port = partie(u.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) return *hote + ":" + *port;

@@ -327,6 +327,12 @@ ojson SessionMinireseau::resultat() {
     return r;
 }
 
+void SessionMinireseau::lireResultat(const std::function<void(const ResultatRange*, const EtudeMinireseau&)>& lecture) {
+    std::lock_guard l(verrou_);
+    const auto& e = surface();
+    lecture(memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, e);
+}
+
 MemoireMinireseau SessionMinireseau::memoire() const {
     std::lock_guard l(verrou_);
     return memoire_;

@@ -55,6 +55,10 @@ public:
     void relancerResolution();
 
     MemoireMinireseau memoire() const;
+    // Lit le dernier résultat (nul sans résultat) et l'étude sous le verrou,
+    // sans rien copier : les vues de résultats et leurs figures en sortent
+    // leurs lignes à chaque demande.
+    void lireResultat(const std::function<void(const ResultatRange*, const EtudeMinireseau&)>& lecture);
     // Essais et mesures : attend que la résolution et le calcul en cours
     // soient finis.
     void attendreRepos();

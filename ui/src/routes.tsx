@@ -43,8 +43,16 @@ export const EssaiFiguresRoute = createRoute({
   path: '/essai-figures',
   component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
 });
+// Page d'essai des résultats du mini-réseau, tant que la page de l'étude ne les monte pas.
+export const EssaiResultatsRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-resultats',
+  component: pageParesseuse(() => import('./essais/PageEssaiResultats'), 'PageEssaiResultats'),
+});
 const routesEssai =
-  typeof navigator !== 'undefined' && navigator.webdriver ? [EssaiEtudeRoute, EssaiFiguresRoute] : [];
+  typeof navigator !== 'undefined' && navigator.webdriver
+    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute]
+    : [];
 
 export const routeTree = RootRoute.addChildren([
   IndexRoute,

@@ -138,6 +138,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"parcours.calculer", {{"x", 1}}, "args.x"},
         {"parcours.annuler", {{"x", 1}}, "args.x"},
         {"parcours.resultat", {{"x", 1}}, "args.x"},
+        {"parcours.resultats", {{"vue", "resume"}}, "args.vue"},
         {"pv.etat", {{"module", "minireseau"}}, "args.module"},
         {"pv.modifier", {{"module", "pv-champ"}, {"chemin", ""}}, "args.chemin"},
         {"pv.intention", {{"module", "pv-champ"}, {"nom", "x"}, {"args", json::array()}}, "args.args"},

@@ -1,6 +1,8 @@
 // Le coffre et la connexion par le pont, comme la vue les appelle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <variant>
 
 #include "commandes/services.h"
@@ -203,8 +205,11 @@ TEST_F(CommandesCoffreTest, EditionDateeEtCatalogueCompte) {
 TEST_F(CommandesCoffreTest, AdresseDuCalageRefuseeCommeServeurDeDonnees) {
     const std::string refus =
         "Cette adresse est celle du serveur de calage. Le serveur de données est " + std::string(merivo::urlSocleParDefaut) + ".";
+    // Le même hôte écrit en capitales reste le même serveur.
+    std::string capitales(merivo::urlServiceCalage);
+    std::ranges::transform(capitales, capitales.begin(), [](unsigned char c) { return std::toupper(c); });
     for (const auto& adresse : {std::string(merivo::urlServiceCalage), std::string(merivo::urlServiceCalage) + "/v1/",
-                                std::string(merivo::urlServiceCalage) + ":443"}) {
+                                std::string(merivo::urlServiceCalage) + ":443", capitales + "/v1"}) {
         EXPECT_EQ(appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", adresse}})["erreur"]["message"], refus)
             << adresse;
     }

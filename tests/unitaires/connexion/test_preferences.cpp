@@ -179,6 +179,8 @@ TEST(AdresseServeur, Hote) {
     EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example:443/"), "socle.tavik.example");
     EXPECT_EQ(merivo::hoteUrl("https://socle.tavik.example:80"), "socle.tavik.example:80");
     EXPECT_EQ(merivo::hoteUrl("pas une adresse"), "pas une adresse");
+    // Un nom d'hôte ne distingue pas les casses : la même machine, un seul hôte.
+    EXPECT_EQ(merivo::hoteUrl("HTTPS://Socle.TAVIK.example:8443/Api"), "socle.tavik.example:8443");
     EXPECT_EQ(merivo::sansBarresFinales("https://a/api//"), "https://a/api");
 }
 

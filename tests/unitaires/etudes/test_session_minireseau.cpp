@@ -294,3 +294,43 @@ TEST_F(SessionMinireseauTest, NouvelleEtudeEtSuivi) {
 }
 
 }  // namespace
+
+// Les vues de résultats et leurs figures par le pont : rien avant le calcul,
+// puis des rubriques écrites et des figures que leur source désigne ; un
+// coût changé donne une autre source, pour que la vue ne montre pas l'ancien
+// dessin gardé en cache.
+TEST_F(SessionMinireseauTest, VuesDeResultatsEtLeursFiguresParLePont) {
+    session().ouvrir(merivo::essais::etudeVillage(merivo::essais::texteRessourcePoint(
+                         merivo::essais::enregistrementVingtCinqAns())),
+                     std::nullopt);
+    apresRepos();
+    const auto vide = ok("parcours.resultats");
+    EXPECT_EQ(vide["vide"], true);
+    EXPECT_EQ(vide["titre"], "Aucun résultat pour l'instant");
+    const auto sansResultat = appeler("figures.dessiner", {{"figure", {{"type", "resultat"}, {"nom", "nappe"}}}});
+    EXPECT_EQ(sansResultat["erreur"]["code"], "ARGUMENTS_INVALIDES");
+
+    ok("parcours.calculer");
+    apresRepos();
+    const auto synthese = ok("parcours.resultats", {{"vue", "synthese"}});
+    EXPECT_EQ(synthese["vide"], false);
+    EXPECT_EQ(synthese["rubriques"][0]["titre"], "Configuration retenue");
+    EXPECT_TRUE(synthese["avis"].empty());
+    const auto arbitrage = ok("parcours.resultats", {{"vue", "arbitrage"}});
+    json source;
+    for (const auto& b : arbitrage["rubriques"][0]["blocs"])
+        if (b["type"] == "figure") source = b["source"];
+    ASSERT_EQ(source["nom"], "nappe");
+    const auto figure = ok("figures.dessiner", {{"figure", source}, {"largeur", 500}});
+    EXPECT_NE(figure["svg"][0].get<std::string>().find("<svg"), std::string::npos);
+    EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "resultat"}, {"nom", "inconnue"}}}})["erreur"]["code"],
+              "ARGUMENTS_INVALIDES");
+
+    modifier("selection.coutParKwc", 950);
+    const auto apresCout = ok("parcours.resultats", {{"vue", "arbitrage"}});
+    EXPECT_NE(apresCout["rubriques"][0]["blocs"].back()["source"]["version"], source["version"]);
+    modifier("charge.postes[0].profil24[3]", 2.5);
+    const auto perime = ok("parcours.resultats", {{"vue", "mois"}});
+    EXPECT_EQ(perime["fraicheur"], "perime");
+    EXPECT_EQ(perime["avis"].back(), "Périmé. Une entrée a changé depuis le calcul ; relancez.");
+}

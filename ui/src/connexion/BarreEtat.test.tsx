@@ -42,6 +42,24 @@ describe('barre d’état', () => {
     expect(cellule('hote')).toHaveTextContent('socle.essai');
   });
 
+  // « Connexion… » n'est que pour la première demande de la session : une
+  // nouvelle demande (invalidation, panneau qui s'ouvre) garde l'état connu.
+  it('après un échec, une nouvelle demande qui court garde « Serveur injoignable » et sa raison', async () => {
+    let appels = 0;
+    coeurSimule({ 'connexion.sante': () => (++appels === 1 ? injoignable : new Promise(() => {})) });
+    monterApplication();
+    const b = await barre();
+    await waitFor(() => expect(b).toHaveTextContent('Serveur injoignable'));
+    await userEvent.click(screen.getByTitle('Voir la connexion au serveur'));
+    const f = await screen.findByRole('dialog', { name: 'Système' });
+    await waitFor(() => expect(appels).toBe(2));
+    expect(b).toHaveTextContent('Serveur injoignable');
+    expect(b.querySelector('[data-etat-connexion]')).toHaveAttribute('data-etat-connexion', 'hors_ligne');
+    const sante = f.querySelector('[data-ligne="sante"]');
+    expect(sante).toHaveTextContent('injoignable');
+    expect(sante).toHaveTextContent('Erreur inattendue lors de la communication avec Tavik.');
+  });
+
   it.each<[string, Reponse, string | null]>([
     ['un identifiant sans date', { identifiant: 'edition-2026-09-12', date: null }, 'edition-2026-09-12'],
     ['aucune édition publiée', null, null],

@@ -87,6 +87,27 @@ describe('garde du coffre', () => {
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Coffre verrouillé' })).toBeNull());
   });
 
+  // Le dialogue est au-dessus de tout : les raccourcis de la fenêtre (palette,
+  // raccourcis, F9) ne doivent pas ouvrir l'interface derrière lui.
+  it('verrouillé, le clavier ne passe pas derrière le dialogue ; ouvert, les raccourcis reviennent', async () => {
+    coeurSimule({ 'coffre.etat': verrouille, 'coffre.deverrouiller': ouvertAvecCle });
+    monterApplication();
+    const d = await dialogue();
+    const champ = within(d).getByLabelText('Mot de passe');
+    // « ? » hors d'un champ : sur le bouton qui montre le mot de passe.
+    within(d).getByRole('button', { name: 'Afficher le mot de passe' }).focus();
+    await userEvent.keyboard('?');
+    await userEvent.keyboard('{Control>}k{/Control}');
+    await new Promise((r) => setTimeout(r, 50));
+    expect(document.querySelector('[data-palette]')).toBeNull();
+    expect(screen.queryByRole('dialog', { name: 'Raccourcis clavier' })).toBeNull();
+    expect(d).toContainElement(document.activeElement as HTMLElement);
+    await userEvent.type(champ, 'le bon mot{Enter}');
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Coffre verrouillé' })).toBeNull());
+    await userEvent.keyboard('{Control>}k{/Control}');
+    await waitFor(() => expect(document.querySelector('[data-palette]')).not.toBeNull());
+  });
+
   it('ouvre les paramètres une fois sans coffre, puis une fois pour la clé manquante, jamais plus', async () => {
     const coeur = coeurSimule({
       'coffre.etat': { phase: 'init', cleAcces: false, jetonCalage: false },

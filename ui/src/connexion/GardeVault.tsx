@@ -61,6 +61,16 @@ export function DeverrouillageVault() {
   const [occupe, definirOccupe] = useState(false);
   const champ = useRef<HTMLInputElement>(null);
 
+  // Les raccourcis de l'application (palette, F9, Ctrl+S, « ? ») écoutent la
+  // fenêtre : arrêtées au document, les touches frappées ici, ou dans la
+  // confirmation de réinitialisation, n'ouvrent rien derrière le coffre. Le
+  // dialogue et ses couches les reçoivent avant (Échap y compris).
+  useEffect(() => {
+    const retenir = (e: globalThis.KeyboardEvent) => e.stopPropagation();
+    document.addEventListener('keydown', retenir);
+    return () => document.removeEventListener('keydown', retenir);
+  }, []);
+
   const soumettre = async (e: FormEvent) => {
     e.preventDefault();
     definirErreur(null);

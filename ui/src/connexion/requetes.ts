@@ -1,7 +1,7 @@
 // Cache des requêtes de l'interface et requêtes de la connexion. Les réponses
 // des serveurs sont lues et contrôlées par le cœur ; la vue garde ici ce
 // qu'elle affiche, le fait vieillir et le redemande.
-import { QueryClient, useQuery } from '@tanstack/react-query';
+import { QueryClient, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { appeler, ErreurCommande } from '../pont/pont';
 import { definirPreference } from './preferences';
@@ -66,9 +66,30 @@ export type SanteConnexion = {
   error: string | null;
 };
 
+// Le texte du dernier échec de la santé, par cache. Tant qu'aucune réponse
+// n'est jamais arrivée, une nouvelle demande remet la requête « en attente »
+// et oublie son erreur ; la barre d'état et le panneau de connexion doivent
+// pourtant garder « injoignable » et sa raison jusqu'à l'issue suivante.
+const derniersEchecsSante = new WeakMap<QueryClient, string>();
+
 export function useSanteSocle(): SanteConnexion {
-  const q = useQuery({ queryKey: ['health'], queryFn: () => appeler<ReponseSante>('connexion.sante') });
-  return { health: q.data ?? null, loading: q.isPending, error: q.error ? texteErreurConnexion(q.error) : null };
+  const client = useQueryClient();
+  const q = useQuery({
+    queryKey: ['health'],
+    queryFn: ({ client: cache }) =>
+      appeler<ReponseSante>('connexion.sante').catch((erreur: unknown) => {
+        derniersEchecsSante.set(cache, texteErreurConnexion(erreur));
+        throw erreur;
+      }),
+  });
+  const echecPlusRecent = q.errorUpdatedAt > q.dataUpdatedAt;
+  const error = q.error
+    ? texteErreurConnexion(q.error)
+    : echecPlusRecent
+      ? (derniersEchecsSante.get(client) ?? null)
+      : null;
+  // « Connexion… » ne vaut que jusqu'à la première issue de la session.
+  return { health: q.data ?? null, loading: q.dataUpdatedAt === 0 && q.errorUpdatedAt === 0, error };
 }
 
 /** L'identifiant de l'édition servie et la date qu'il porte (JJ/MM/AAAA), lue par le cœur. */

@@ -112,6 +112,61 @@ describe('paramètres', () => {
     await waitFor(() => expect(coeur.appelsDe('coffre.cleAcces.definir')).toEqual([{ valeur: 'cle-sans-prefixe' }]));
   });
 
+  // La clé effacée par la réinitialisation ne doit ni rester dans la vue ni
+  // revenir dans le coffre neuf sans que l'utilisateur la saisisse à nouveau.
+  it('après une réinitialisation, les champs des clés sont vides et le coffre neuf ne reçoit pas l’ancienne clé', async () => {
+    const coeur = coeurSimule({
+      'coffre.jetons.edition': { cleAcces: 'tavik_CLEDESSAICLEDESSAICLE', jetonCalage: 'jeton-dedie' },
+      'coffre.reinitialiser': sansCoffre,
+      'coffre.creer': { phase: 'unlocked', cleAcces: false, jetonCalage: false },
+    });
+    monterApplication();
+    const f = await ouvrirParametres();
+    await waitFor(() => expect(within(f).getByLabelText("Clé d'accès")).toHaveValue('tavik_CLEDESSAICLEDESSAICLE'));
+    await userEvent.click(within(f).getByRole('button', { name: 'Réinitialiser le coffre' }));
+    const question = await screen.findByRole('alertdialog', { name: 'Réinitialiser le coffre ?' });
+    await userEvent.click(within(question).getByRole('button', { name: 'Réinitialiser' }));
+    await within(f).findByRole('button', { name: 'Créer le coffre' });
+    expect(within(f).getByLabelText("Clé d'accès")).toHaveValue('');
+    expect(within(f).getByLabelText('Jeton du service de calage')).toHaveValue('');
+    coeur.repondre('coffre.jetons.edition', { cleAcces: null, jetonCalage: null });
+    await userEvent.type(within(f).getByLabelText('Mot de passe du coffre'), 'nouveau mot');
+    await userEvent.type(within(f).getByLabelText('Confirmer le mot de passe'), 'nouveau mot');
+    await userEvent.click(within(f).getByRole('button', { name: 'Créer le coffre' }));
+    await within(f).findByText('Paramètres enregistrés.');
+    expect(ecritures(coeur)).toEqual(['coffre.creer', 'preferences.definir']);
+  });
+
+  // Le coffre créé, sa relecture part pendant que l'enregistrement continue :
+  // elle ne doit pas vider les champs, sans quoi l'enregistrement suivant
+  // effacerait le jeton qui vient d'être écrit.
+  it('à la création, les clés saisies restent affichées, et l’enregistrement suivant ne les efface pas', async () => {
+    const stocke: { cleAcces: string | null; jetonCalage: string | null } = { cleAcces: null, jetonCalage: null };
+    const coeur = coeurPremierDemarrage({
+      'coffre.jetons.edition': () => ({ ...stocke }),
+      // Un disque lent : le rendu qui suit la création a le temps de passer.
+      'preferences.definir': () => new Promise((r) => setTimeout(() => r(null), 50)),
+      'coffre.cleAcces.definir': ({ valeur }) => ((stocke.cleAcces = valeur), null),
+      'coffre.jetonCalage.definir': ({ valeur }) => ((stocke.jetonCalage = valeur || null), null),
+    });
+    monterApplication();
+    const f = await screen.findByRole('dialog', { name: 'Système' });
+    await userEvent.type(within(f).getByLabelText('Mot de passe du coffre'), 'huit car');
+    await userEvent.type(within(f).getByLabelText('Confirmer le mot de passe'), 'huit car');
+    await userEvent.type(within(f).getByLabelText("Clé d'accès"), 'tavik_ABCDEFGHIJKLMNOPQRSTUV');
+    await userEvent.type(within(f).getByLabelText('Jeton du service de calage'), 'jeton-dedie');
+    await userEvent.click(within(f).getByRole('button', { name: 'Créer le coffre' }));
+    await within(f).findByText('Paramètres enregistrés.');
+    await new Promise((r) => setTimeout(r, 100));
+    expect(within(f).getByLabelText("Clé d'accès")).toHaveValue('tavik_ABCDEFGHIJKLMNOPQRSTUV');
+    expect(within(f).getByLabelText('Jeton du service de calage')).toHaveValue('jeton-dedie');
+    await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
+    await waitFor(() => expect(coeur.appelsDe('preferences.definir')).toHaveLength(2));
+    await within(f).findByText('Paramètres enregistrés.');
+    expect(stocke).toEqual({ cleAcces: 'tavik_ABCDEFGHIJKLMNOPQRSTUV', jetonCalage: 'jeton-dedie' });
+    expect(coeur.appelsDe('coffre.jetonCalage.definir')).toEqual([{ valeur: 'jeton-dedie' }]);
+  });
+
   it('« Rétablir l’adresse par défaut » n’apparaît que hors de l’adresse par défaut', async () => {
     coeurSimule();
     monterApplication();

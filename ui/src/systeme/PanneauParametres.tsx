@@ -1,7 +1,7 @@
 // Le panneau des paramètres : création du coffre au premier démarrage,
 // adresse du serveur de données, clé d'accès et jeton de calage. Les clés ne
 // sont lues dans le cœur que le temps où ce panneau est montré.
-import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useNotifier } from '../cadre/notifications';
 import { useBearerToken, useUnlockSession } from '../connexion/coffre';
 import { ReinitialisationVault } from '../connexion/ReinitialisationVault';
@@ -109,17 +109,30 @@ export function FormulaireParametres() {
   const [retour, definirRetour] = useState<Retour | null>(null);
   const [occupe, definirOccupe] = useState(false);
 
+  // Compte les débuts et fins d'enregistrement : une lecture des clés partie
+  // avant ou pendant un enregistrement (le coffre qu'il vient de créer) dit
+  // un état que ses écritures ont déjà dépassé.
+  const enregistrements = useRef(0);
+
   // L'adresse enregistrée peut arriver après l'ouverture du panneau.
   useEffect(() => definirAdresse(url), [url]);
   // Les valeurs des clés, lues à l'ouverture et quand le coffre s'ouvre ;
   // seul ce formulaire les change ensuite, et une relecture tardive
   // écraserait ce que l'utilisateur est en train de taper.
   useEffect(() => {
-    if (etat.phase !== 'unlocked') return;
+    if (etat.phase !== 'unlocked') {
+      // Coffre effacé (ou pas encore créé) : plus aucune clé enregistrée. Une
+      // ancienne clé restée dans le champ partirait dans le coffre neuf.
+      definirCle('');
+      definirJeton('');
+      definirJetonEnregistre('');
+      return;
+    }
     let actif = true;
+    const depart = enregistrements.current;
     appeler<JetonsEdition>('coffre.jetons.edition').then(
       (j) => {
-        if (!actif) return;
+        if (!actif || enregistrements.current !== depart || depart % 2 === 1) return;
         definirCle(j.cleAcces ?? '');
         definirJeton(j.jetonCalage ?? '');
         definirJetonEnregistre(j.jetonCalage ?? '');
@@ -144,6 +157,7 @@ export function FormulaireParametres() {
   const soumettre = async (e: FormEvent) => {
     e.preventDefault();
     definirOccupe(true);
+    enregistrements.current += 1;
     definirRetour(null);
     definirRefusAdresse(null);
     const echec = (texte: string) => definirRetour({ texte, enregistre: false });
@@ -165,9 +179,13 @@ export function FormulaireParametres() {
         return;
       }
       // Un champ de clé vidé laisse la clé enregistrée en place.
-      if (cle.trim() !== '') await setToken(cle.trim());
+      if (cle.trim() !== '') {
+        await setToken(cle.trim());
+        definirCle(cle.trim());
+      }
       if (jeton.trim() !== jetonEnregistre) {
         await setCalageToken(jeton.trim());
+        definirJeton(jeton.trim());
         definirJetonEnregistre(jeton.trim());
       }
       definirRetour({ texte: t('feedback.enregistre'), enregistre: true });
@@ -175,6 +193,7 @@ export function FormulaireParametres() {
     } catch (erreur) {
       echec(erreur instanceof Error ? erreur.message : String(erreur));
     } finally {
+      enregistrements.current += 1;
       definirOccupe(false);
     }
   };

@@ -1,0 +1,154 @@
+// Les résultats d'une étude de mini-réseau sur le vrai programme : l'étude de
+// référence de Boffa avec groupe, ouverte dans le cœur et calculée, s'ouvre
+// sur sa synthèse ; chaque vue se dessine (captures en clair et en sombre) ;
+// une saisie de charge périme toutes les vues ; sans groupe, ni vue du groupe
+// ni fraction solaire.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { demarrerProgramme, racineDepot } from '../lib/pilote.mjs';
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+const reference = JSON.parse(
+  fs.readFileSync(path.join(racineDepot, 'tests/etudes-reference/boffa-centre-calee-groupe.json'), 'utf8'),
+);
+const perime = 'Périmé. Une entrée a changé depuis le calcul ; relancez.';
+
+describe('résultats du mini-réseau', () => {
+  let p;
+  const ok = async (commande, args = {}) => {
+    const r = await p.appelerPont(commande, args);
+    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
+    return r.ok;
+  };
+  const attendreEtat = async (condition, delaiMs = 120000) => {
+    const fin = Date.now() + delaiMs;
+    for (;;) {
+      const e = await ok('parcours.etat');
+      if (condition(e)) return e;
+      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.calcul ?? e).slice(0, 400)}`);
+      await attendre(100);
+    }
+  };
+  const calculer = async () => {
+    await ok('parcours.calculer');
+    const e = await attendreEtat((x) => !x.calcul.enCours);
+    assert.equal(e.calcul.derniereIssue, 'pose', JSON.stringify(e.calcul));
+  };
+  const figuresAJour = () =>
+    p.attendreQue(`return [...document.querySelectorAll("[data-figure]")].every((f) =>
+      f.dataset.dessine && Number(f.dataset.dessine) === Math.round(f.getBoundingClientRect().width))`, 30000);
+  const boutonsRail = () => p.executer('return [...document.querySelectorAll("nav ol button")].map((b) => b.textContent);');
+  const montrer = async (libelle, vue) => {
+    await p.executer(`[...document.querySelectorAll("nav ol button")].find((b) => b.textContent === ${JSON.stringify(libelle)}).click(); return 1;`);
+    await p.attendreQue(`return !!document.querySelector('[data-vue="${vue}"]')`, 20000);
+    await figuresAJour();
+  };
+  const texteResultats = () => p.executer('return document.querySelector("[data-resultats]")?.innerText ?? "";');
+
+  before(async () => {
+    p = await demarrerProgramme();
+    await p.ouvrirCoffreDEssai();
+    await p.dimensionner(1024, 700);
+    // Avant tout calcul, l'état vide.
+    await p.allerA('/essai-resultats');
+    await p.attendreQue('return !!document.querySelector("[data-etat-vide]")', 30000);
+    await p.capture('resultats-vide-clair');
+    const e = reference.etude;
+    // Le choix de la sous-préfecture, puis son point, comme l'étape du site.
+    await ok('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: e.ressource.sousPrefecture });
+    await ok('parcours.modifier', { chemin: 'site', valeur: e.site });
+    for (const membre of ['horizon', 'champ', 'plan', 'charge', 'stockage', 'groupe', 'grille', 'cible', 'selection', 'monnaie', 'echellesCharge'])
+      if (membre in e) await ok('parcours.modifier', { chemin: membre, valeur: e[membre] });
+    await attendreEtat((x) => x.ressource.sertLeSite);
+    await calculer();
+    // L'économie n'entre pas dans le moteur : le résultat reste frais.
+    const x = await ok('parcours.modifier', {
+      chemin: 'economie',
+      valeur: { tauxActualisation: 0.08, opexAnnuel: 12000000, capexComplement: 150000000, anneeRemplacementStockage: 8 },
+    });
+    assert.equal(x.resultat.fraicheur, 'frais');
+  });
+  after(async () => {
+    await p?.fermer();
+  });
+
+  const vues = [
+    ['Synthèse', 'synthese'],
+    ['Mois par mois', 'mois'],
+    ['Défaillances', 'defaillances'],
+    ['Batterie', 'batterie'],
+    ['Groupe électrogène', 'groupe'],
+    ['Coût et fiabilité', 'arbitrage'],
+    ['Économie', 'economie'],
+    ['Avertissements', 'avertissements'],
+  ];
+
+  it('l’étude calculée s’ouvre sur sa synthèse ; chaque vue se dessine, en clair et en sombre', async () => {
+    await p.allerA('/essai-resultats');
+    await p.attendreQue('return !!document.querySelector("[data-vue=synthese]")', 30000);
+    assert.deepEqual(await boutonsRail(), vues.map(([l]) => l));
+    const synthese = await texteResultats();
+    for (const attendu of ['Configuration retenue', 'Défaillance, groupe compris', 'Fraction solaire', "Coût actualisé de l'énergie"])
+      assert.ok(synthese.includes(attendu), `${attendu} absent de la synthèse`);
+    assert.ok(!synthese.includes(perime));
+    for (const theme of ['light', 'dark']) {
+      await ok('preferences.definir', { cle: 'theme', valeur: theme });
+      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
+      for (const [libelle, vue] of vues) {
+        await montrer(libelle, vue);
+        const texte = await texteResultats();
+        assert.ok(!/parcours\.|\{\{/.test(texte), `${vue} : texte manquant au catalogue`);
+        // Les figures sont du SVG en ligne, aux couleurs du thème.
+        const figures = await p.executer(`return [...document.querySelectorAll("[data-figure]")].map((f) => !!f.querySelector("svg") && !f.querySelector("img"));`);
+        assert.ok(figures.every(Boolean), `${vue} : figure absente`);
+        const nom = `resultats-${vue}-${theme === 'light' ? 'clair' : 'sombre'}`;
+        await p.capture(nom);
+        // La suite d'une vue longue, page par page, pour la relire.
+        for (let page = 1; page <= 4; page++) {
+          const defile = await p.executer(`const m = document.querySelector("main"); const avant = m.scrollTop; m.scrollTop = avant + 620; return m.scrollTop > avant;`);
+          if (!defile) break;
+          await figuresAJour();
+          await p.capture(`${nom}-${page + 1}`);
+        }
+        await p.executer('document.querySelector("main").scrollTop = 0; return 1;');
+      }
+    }
+    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
+    // Les couleurs des dessins suivent le thème : variables, jamais de couleur figée.
+    const couleurs = await p.executer(`return [...document.querySelectorAll("[data-figure] svg [fill]")].map((e) => e.getAttribute("fill")).filter((c) => c.startsWith("#"));`);
+    assert.deepEqual(couleurs, []);
+  });
+
+  it('une saisie de charge périme chaque vue', async () => {
+    // Saisie par les intentions de la page, comme l'écran de la charge.
+    const e = await p.executerAsync(
+      'const [c, v, fini] = arguments; window.__merivoPageResultats.modifier(c, v).then(fini, (x) => fini(String(x)));',
+      ['charge.postes[0].energieJourKwh', 160],
+    );
+    assert.equal(e.resultat.fraicheur, 'perime');
+    for (const [libelle, vue] of vues) {
+      await montrer(libelle, vue);
+      await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "perime"`);
+      assert.ok((await texteResultats()).includes(perime), `${vue} ne dit pas le résultat périmé`);
+      if (vue === 'avertissements') await p.capture('resultats-avertissements-perime-clair');
+    }
+    // L'avertissement de fraîcheur propose de relancer : le calcul repart et l'avis s'en va.
+    await p.executer(`[...document.querySelectorAll("[data-resultats] td button")].find((b) => b.textContent === "Relancer le calcul (F9)").click(); return 1;`);
+    await attendreEtat((x) => !x.calcul.enCours && x.resultat?.fraicheur === 'frais');
+    await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "frais"`, 20000);
+  });
+
+  it('sans groupe : ni vue du groupe, ni fraction solaire', async () => {
+    await ok('parcours.modifier', { chemin: 'groupe' });
+    await calculer();
+    await montrer('Synthèse', 'synthese');
+    await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "frais"`, 20000);
+    assert.ok(!(await boutonsRail()).includes('Groupe électrogène'));
+    const synthese = await texteResultats();
+    assert.ok(!synthese.includes('Fraction solaire'));
+    assert.ok(!synthese.includes('groupe compris'));
+    await p.capture('resultats-synthese-sans-groupe-clair');
+  });
+});
