@@ -72,6 +72,28 @@ void BM_ModifierParcours(benchmark::State& etat) {
 }
 BENCHMARK(BM_ModifierParcours)->Unit(benchmark::kMicrosecond);
 
+// La même modification sur une étude calculée : la projection établit alors
+// la fraîcheur du résultat (une fois) et en tire les avertissements du rail,
+// les montants de l'investissement et le coût actualisé de l'énergie.
+void BM_ModifierParcoursCalculee(benchmark::State& etat) {
+    static Banc b;
+    static const bool calculee = [] {
+        b.appeler(R"({"commande":"parcours.intention","args":{"nom":"modifierEconomie","args":{"membre":"tauxActualisation","valeur":0.08}}})");
+        b.appeler(R"({"commande":"parcours.calculer","args":{}})");
+        b.services->etudes.minireseau().attendreRepos();
+        return b.services->etudes.minireseau().memoire().resultatRange.has_value();
+    }();
+    if (!calculee) throw std::runtime_error("calcul de Boffa Centre sans résultat");
+    std::size_t octets = 0, i = 0;
+    for (auto _ : etat) {
+        const auto reponse = b.appeler(requetes[i++ % 2]);
+        octets = reponse.size();
+        benchmark::DoNotOptimize(reponse.data());
+    }
+    etat.counters["octets_reponse"] = static_cast<double>(octets);
+}
+BENCHMARK(BM_ModifierParcoursCalculee)->Unit(benchmark::kMicrosecond);
+
 // Référence : la même modification, puis la relecture du texte de ressource
 // et l'empreinte de toute l'entrée, séries comprises, à chaque fois.
 void BM_ModifierParcoursReference(benchmark::State& etat) {

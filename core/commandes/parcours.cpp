@@ -3,6 +3,7 @@
 // etudes/etudes.h.
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
 #include "resultats/vues.h"
 
@@ -35,6 +36,7 @@ void enregistrerCommandesParcours(TableCommandes& table, Services&) {
     t.enregistrer("parcours.nouvelle", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().nouvelle(); });
     t.enregistrer("parcours.calculer", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().calculer(); });
     t.enregistrer("parcours.annuler", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().annuler(); });
+    t.enregistrer("parcours.catalogue", sansArguments(), [](const json&, Services&) { return json(catalogueParcours()); });
     t.enregistrer("parcours.resultat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().resultat(); });
     // Les lignes d'une vue de résultats, déjà écrites (resultats/vues.h).
     t.enregistrer("parcours.resultats",

@@ -18,6 +18,7 @@
 #include "commun/journal.h"
 #include "etudes/etudes.h"
 #include "etudes/suivi_modifications.h"
+#include "rapports/compilation.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -79,6 +80,8 @@ struct Services {
     // Posés par la plateforme : les dialogues de fichiers natifs (absents
     // dans les tests du cœur, qui en fournissent un au besoin).
     std::shared_ptr<Dialogues> dialogues;
+    // Le compilateur de rapports livré à côté du programme, un aperçu à la fois.
+    rapports::CompilateurRapports rapports{rapports::cheminTypstLivre(), confinement};
     SuiviModifications suivi;
     // Les trois études de l'exécution, tenues par le cœur (en dernier :
     // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).

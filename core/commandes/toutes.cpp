@@ -15,6 +15,7 @@ void enregistrerCommandesPv(TableCommandes&, Services&);
 void enregistrerCommandesParcours(TableCommandes&, Services&);
 void enregistrerCommandesSuivi(TableCommandes&, Services&);
 void enregistrerCommandesFigures(TableCommandes&, Services&);
+void enregistrerCommandesRapport(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -30,6 +31,7 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesParcours(table, services);
     enregistrerCommandesSuivi(table, services);
     enregistrerCommandesFigures(table, services);
+    enregistrerCommandesRapport(table, services);
 }
 
 }  // namespace merivo

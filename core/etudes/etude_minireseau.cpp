@@ -94,6 +94,8 @@ PlageAxe axeDe(const PlageGrille& p) {
     return {p.min.value_or(nan), p.max.value_or(nan), p.pas.value_or(nan)};
 }
 
+}  // namespace
+
 DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& e) {
     DonneesPreDimensionnement d;
     for (const auto& p : e.charge.postes) d.energiesJourKwh.push_back(p.energieJourKwh);
@@ -111,8 +113,6 @@ DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& e) {
     d.inclinaisonDeg = e.champ.inclinaisonDeg;
     return d;
 }
-
-}  // namespace
 
 EtudeMinireseau normaliser(EtudeMinireseau etude) {
     const auto grille = appliquerGrilleAuto(etude.grille.automatique.value_or(false), donneesPreDimensionnement(etude),

@@ -25,6 +25,7 @@
 #include "minireseau/calcul.h"
 #include "minireseau/economie.h"
 #include "minireseau/entrees.h"
+#include "minireseau/grille_auto.h"
 #include "pv/documents.h"
 
 namespace merivo {
@@ -161,6 +162,10 @@ EtudeMinireseau changerMonnaie(EtudeMinireseau etude, const std::string& monnaie
 // dernier de l'ancienne liste). Borné par l'horizon du moteur avant toute
 // allocation.
 EtudeMinireseau changerDuree(EtudeMinireseau etude, double annees);
+
+// Ce que le pré-dimensionnement de la grille lit de l'étude (grille
+// automatique, champ d'équilibre et journée la plus chargée des écrans).
+DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& etude);
 
 // Ce que toute mise à jour exécute après la modification elle-même : la grille
 // automatique, puis l'identité de partage.

@@ -14,6 +14,8 @@
 //   parcours.calculer    {}                         → projection (calcul.enCours vrai)
 //   parcours.annuler     {}                         → projection
 //   parcours.resultat    {}                         → ResultatRange complet + fraicheur, ou null
+//   parcours.catalogue   {}                         → natures de poste, bibliothèque des
+//                                                     facteurs d'émission, monnaies
 //
 // Modules PV ("pv-autonome", "pv-champ"), même forme, le module en argument :
 //   pv.etat {module}, pv.modifier {module, chemin, valeur?},
@@ -50,13 +52,18 @@
 // session_minireseau.cpp, `SessionPv::intentions()` dans session_pv.cpp) ;
 // ajouter une règle, c'est ajouter une ligne à la table. Aujourd'hui :
 //   mini-réseau : choisirMonnaie {monnaie}, changerDuree {annees},
-//                 fixerConfidentialite {confidentielle}, choisirEtape {etape}
+//                 fixerConfidentialite {confidentielle}, choisirEtape {etape},
+//                 choisirSousPrefecture {pcode} (renomme le site qui suivait
+//                 la précédente), poserPoint {latitudeDeg, longitudeDeg},
+//                 ajouterPoste {type}, retirerPoste {indice},
+//                 ajouterGroupe {}, retirerGroupe {},
+//                 choisirFacteurEmission {id}, saisirFacteurEmission {valeur}
+//                 (efface la source tracée), modifierAxe {axe, min?, max?, pas?}
+//                 (fige la grille si une borne change), modifierEconomie
+//                 {membre, valeur} (crée le bloc `economie`)
 //   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape
 //   pv-champ    : fixerConfidentialite, choisirEtape
-// Attendues ensuite (écrans) : choix de sous-préfecture avec sa règle de
-// renommage, pose d'un point, ajout et retrait du groupe, choix dans la
-// bibliothèque des facteurs d'émission, modification d'un axe qui éteint la
-// grille automatique, saisie économique qui crée le bloc `economie`, sites PV.
+// Attendues ensuite : sites PV.
 //
 // ─── Projection du mini-réseau ──────────────────────────────────────────────
 //
@@ -81,6 +88,12 @@
 //   calcul       {enCours, numero, refus|null, derniereIssue: "pose"|"annule"|"refuse"|"abandonne"|null}
 //   resultat     null | {fraicheur: "frais"|"perime"|"non_certifie", dureeMs,
 //                        retenue: {champKwc, stockageKwh, lpspVecu}|null}
+//   ecrans       ce que les écrans de saisie montrent de calculé :
+//                charge {postes: [{origine}], totalKwhJour, bilan|null},
+//                simulation {equilibreKwc, journeeKwh, configurations,
+//                            bornesNonAtteintes, alertes},
+//                couts {tailles|null, montants, lcoe: {valeur, texte}|null, refusLcoe}
+//                rail {vuesResultats, avertissements}
 //   aRapport
 // Les textes sont des clés du catalogue (« parcours.… ») que la vue traduit.
 //

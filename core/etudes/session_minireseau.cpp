@@ -1,12 +1,14 @@
 #include "etudes/session_minireseau.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
 #include "etudes/arguments.h"
 #include "etudes/chemins.h"
+#include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
 #include "etudes/registre.h"
 #include "minireseau/calcul.h"
@@ -49,6 +51,62 @@ const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinires
          [](MemoireMinireseau& m, const json& a) {
              const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
              m.surface = fixerConfidentialite(surfaceDe(m), c);
+         }},
+        {"choisirSousPrefecture",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto pcode = lireArguments(a, [](const LecteurJson& l) { return l.texte("pcode"); });
+             const auto* sp = trouverSousPrefecture(pcode);
+             if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
+             m.surface = choisirSousPrefecture(surfaceDe(m), *sp);
+         }},
+        {"poserPoint",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto [lat, lon] = lireArguments(
+                 a, [](const LecteurJson& l) { return std::pair{l.nombre("latitudeDeg"), l.nombre("longitudeDeg")}; });
+             m.surface = poserPoint(surfaceDe(m), lat, lon);
+         }},
+        {"ajouterPoste",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto type = lireArguments(a, [](const LecteurJson& l) { return l.texte("type"); });
+             m.surface = ajouterPoste(surfaceDe(m), type);
+         }},
+        {"retirerPoste",
+         [](MemoireMinireseau& m, const json& a) {
+             const double i = lireArguments(a, [](const LecteurJson& l) { return l.nombre("indice"); });
+             if (!(i >= 0) || i != std::floor(i)) throw ErreurEntree("ARGUMENTS_INVALIDES", "Indice de poste invalide.");
+             m.surface = retirerPoste(surfaceDe(m), static_cast<std::size_t>(i));
+         }},
+        {"ajouterGroupe", [](MemoireMinireseau& m, const json&) { m.surface = ajouterGroupe(surfaceDe(m)); }},
+        {"retirerGroupe", [](MemoireMinireseau& m, const json&) { m.surface = retirerGroupe(surfaceDe(m)); }},
+        {"choisirFacteurEmission",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto id = lireArguments(a, [](const LecteurJson& l) { return l.texte("id"); });
+             m.surface = choisirFacteurEmission(surfaceDe(m), id);
+         }},
+        {"saisirFacteurEmission",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto v = lireArguments(a, [](const LecteurJson& l) { return l.nombreOuNull("valeur"); });
+             m.surface = saisirFacteurEmission(surfaceDe(m), v);
+         }},
+        {"modifierAxe",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto [axe, bornes] = lireArguments(a, [](const LecteurJson& l) {
+                 BornesSaisies b;
+                 if (l.contient("min")) b.min = l.nombreOuNull("min");
+                 if (l.contient("max")) b.max = l.nombreOuNull("max");
+                 if (l.contient("pas")) b.pas = l.nombreOuNull("pas");
+                 return std::pair{l.parmi("axe", {"champ", "stockage"}), b};
+             });
+             m.surface = modifierAxe(surfaceDe(m), axe, bornes);
+         }},
+        {"modifierEconomie",
+         [](MemoireMinireseau& m, const json& a) {
+             const auto [membre, valeur] = lireArguments(a, [](const LecteurJson& l) {
+                 return std::pair{l.parmi("membre", {"tauxActualisation", "opexAnnuel", "capexComplement",
+                                                     "anneeRemplacementStockage"}),
+                                  l.nombreOuNull("valeur")};
+             });
+             m.surface = modifierEconomie(surfaceDe(m), membre, valeur);
          }},
         {"choisirEtape",
          [](MemoireMinireseau& m, const json& a) {
@@ -215,6 +273,12 @@ ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
     it->second(m, args.is_object() ? args : json::object());
     memoire_.etapeActive = m.etapeActive;
     memoire_.etatRapport = m.etatRapport;
+    if (nom == "choisirEtape") {
+        // Changer d'étape ne modifie pas l'étude : un refus de calcul reste
+        // affiché sur le dimensionnement.
+        ++revision_;
+        return projection();
+    }
     ecrire(std::move(*m.surface));
     return projection();
 }
@@ -295,11 +359,14 @@ void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generati
         } else if (generation != generation_) {
             calcul_.derniereIssue = "abandonne";
         } else if (issue.refus) {
+            // Le refus se lit sur l'étape du dimensionnement.
             calcul_.refus = issue.refus;
             calcul_.derniereIssue = "refuse";
+            memoire_.etapeActive = "simulation";
         } else if (issue.range && empreinteFichierEtude(*memoire_.surface) == issue.range->empreinte) {
             memoire_.resultatRange = std::move(issue.range);
             calcul_.derniereIssue = "pose";
+            memoire_.etapeActive = "resultats";
         } else {
             // L'entrée a changé pendant le calcul : ce résultat ne répond plus
             // à l'étude telle qu'elle est.
@@ -325,6 +392,17 @@ ojson SessionMinireseau::resultat() {
     auto r = jsonRange(*memoire_.resultatRange);
     r["fraicheur"] = texteFraicheur(fraicheurResultat(memoire_.resultatRange->empreinte, e));
     return r;
+}
+
+ojson SessionMinireseau::modifierEtatRapport(const EditionRapport& edition) {
+    std::lock_guard l(verrou_);
+    surface();
+    auto nouveau = edition(memoire_.etatRapport);
+    if (memoire_.etatRapport != nouveau) {
+        memoire_.etatRapport = nouveau;
+        noterMemoire();
+    }
+    return nouveau;
 }
 
 void SessionMinireseau::lireResultat(const std::function<void(const ResultatRange*, const EtudeMinireseau&)>& lecture) {
@@ -494,19 +572,22 @@ ojson SessionMinireseau::projection() const {
                    {"numero", calcul_.numero},
                    {"refus", calcul_.refus ? ojson(*calcul_.refus) : ojson(nullptr)},
                    {"derniereIssue", calcul_.derniereIssue.empty() ? ojson(nullptr) : ojson(calcul_.derniereIssue)}};
+    std::optional<std::string> fraicheur;
     if (memoire_.resultatRange) {
         const auto& rr = *memoire_.resultatRange;
+        fraicheur = texteFraicheur(fraicheurResultat(rr.empreinte, e));
         ojson retenue = nullptr;
         if (rr.resultat.retenue)
             retenue = {{"champKwc", nombreJson(rr.resultat.retenue->champKwc)},
                        {"stockageKwh", nombreJson(rr.resultat.retenue->stockageKwh)},
                        {"lpspVecu", nombreJson(rr.resultat.retenue->lpspVecu)}};
-        p["resultat"] = {{"fraicheur", texteFraicheur(fraicheurResultat(rr.empreinte, e))},
+        p["resultat"] = {{"fraicheur", *fraicheur},
                          {"dureeMs", nombreJson(rr.dureeMs)},
                          {"retenue", std::move(retenue)}};
     } else {
         p["resultat"] = nullptr;
     }
+    p["ecrans"] = projectionEcrans(e, memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, fraicheur);
     p["aRapport"] = memoire_.etatRapport.has_value();
     return p;
 }

@@ -55,6 +55,12 @@ public:
     void relancerResolution();
 
     MemoireMinireseau memoire() const;
+
+    // L'état du rapport, que l'atelier lit et remplace. Une édition le
+    // transforme sous le verrou de l'étude (deux éditions ne se perdent
+    // pas) ; l'empreinte du suivi suit, un rapport modifié marque l'étude.
+    using EditionRapport = std::function<nlohmann::ordered_json(const std::optional<nlohmann::ordered_json>&)>;
+    nlohmann::ordered_json modifierEtatRapport(const EditionRapport& edition);
     // Lit le dernier résultat (nul sans résultat) et l'étude sous le verrou,
     // sans rien copier : les vues de résultats et leurs figures en sortent
     // leurs lignes à chaque demande.

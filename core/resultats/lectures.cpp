@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
 #include "figures/axes.h"
 #include "reference/base.h"
@@ -78,7 +79,7 @@ double nombreParametre(const nlohmann::ordered_json& p, const char* nom) {
 const NomsMois& nomsMoisCatalogue() { return figures::nomsMoisFigures(); }
 
 std::string formaterCoutKwh(double valeur, std::string_view monnaie) {
-    return formaterAvecUnite(valeur, std::string(monnaie) + "/kWh", valeur >= 100 ? 0 : 3);
+    return formaterAvecUnite(valeur, std::string(monnaie) + "/kWh", decimalesCoutKwh(valeur));
 }
 
 TotauxReleve totauxReleve(const Releve& releve) {

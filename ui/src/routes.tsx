@@ -16,7 +16,7 @@ export const IndexRoute = createRoute({
 export const ParcoursRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/parcours',
-  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'PageParcours'),
+  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'RouteParcours'),
 });
 export const PvBureauEtudesRoute = createRoute({
   getParentRoute: () => RootRoute,
@@ -43,6 +43,12 @@ export const EssaiFiguresRoute = createRoute({
   path: '/essai-figures',
   component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
 });
+// Page d'essai de l'atelier de rapport.
+export const EssaiRapportRoute = createRoute({
+  getParentRoute: () => RootRoute,
+  path: '/essai-rapport',
+  component: pageParesseuse(() => import('./essais/PageEssaiRapport'), 'PageEssaiRapport'),
+});
 // Page d'essai des résultats du mini-réseau, tant que la page de l'étude ne les monte pas.
 export const EssaiResultatsRoute = createRoute({
   getParentRoute: () => RootRoute,
@@ -51,7 +57,7 @@ export const EssaiResultatsRoute = createRoute({
 });
 const routesEssai =
   typeof navigator !== 'undefined' && navigator.webdriver
-    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute]
+    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute, EssaiRapportRoute]
     : [];
 
 export const routeTree = RootRoute.addChildren([

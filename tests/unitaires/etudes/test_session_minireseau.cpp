@@ -192,6 +192,18 @@ TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
     EXPECT_EQ(p["calcul"]["derniereIssue"], "pose");
     EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
     EXPECT_GT(p["resultat"]["retenue"]["champKwc"].get<double>(), 0);
+    // Un résultat posé ouvre ses vues ; l'écran des coûts en tire ses montants.
+    EXPECT_EQ(p["etapeActive"], "resultats");
+    EXPECT_EQ(p["ecrans"]["rail"]["vuesResultats"][0], "synthese");
+    const auto& couts = p["ecrans"]["couts"];
+    EXPECT_EQ(couts["tailles"]["champKwc"], p["resultat"]["retenue"]["champKwc"]);
+    EXPECT_DOUBLE_EQ(couts["montants"]["total"].get<double>(),
+                     couts["montants"]["champ"].get<double>() + couts["montants"]["stockage"].get<double>());
+    // Le LCOE suit un taux d'actualisation saisi, sans nouveau calcul.
+    EXPECT_TRUE(couts["lcoe"].is_null());
+    p = ok("parcours.intention", {{"nom", "modifierEconomie"}, {"args", {{"membre", "tauxActualisation"}, {"valeur", 0.08}}}});
+    EXPECT_GT(p["ecrans"]["couts"]["lcoe"]["valeur"].get<double>(), 0);
+    EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
     // La monnaie n'est pas une entrée du moteur ; un poids de charge en est une.
     p = ok("parcours.intention", {{"nom", "choisirMonnaie"}, {"args", {{"monnaie", "EUR"}}}});
     EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
@@ -227,6 +239,27 @@ TEST_F(SessionMinireseauTest, UnResultatNeSePosePasSurUnAutreEtat) {
     p = apresRepos();
     EXPECT_EQ(p["calcul"]["derniereIssue"], "annule");
     EXPECT_TRUE(p["resultat"].is_null());
+}
+
+TEST_F(SessionMinireseauTest, UnRefusSeLitAuDimensionnementJusquaLaProchaineModification) {
+    // Une sous-préfecture choisie sans son point : la mise au plan n'a pas de
+    // latitude, le moteur refuse l'assemblage alors que la porte est ouverte.
+    modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", false}});
+    modifier("charge.postes", json::parse(R"([{"nom":"Ménages","energieJourKwh":100,
+        "profil24":[1,1,1,1,1,2,5,4,2,2,2,2,2,2,2,2,3,6,14,16,15,12,8,4]}])"));
+    ASSERT_EQ(apresRepos()["porte"]["peut"], true);
+    ok("parcours.calculer");
+    auto p = apresRepos();
+    EXPECT_EQ(p["calcul"]["derniereIssue"], "refuse");
+    EXPECT_EQ(p["etapeActive"], "simulation");
+    const auto message = p["calcul"]["refus"];
+    EXPECT_TRUE(message.is_string()) << p["calcul"].dump();
+    // Aller et revenir ne le cache pas ; une modification quelconque, si.
+    ok("parcours.intention", {{"nom", "choisirEtape"}, {"args", {{"etape", "charge"}}}});
+    p = ok("parcours.intention", {{"nom", "choisirEtape"}, {"args", {{"etape", "simulation"}}}});
+    EXPECT_EQ(p["calcul"]["refus"], message);
+    p = modifier("site.nom", "Boffa");
+    EXPECT_TRUE(p["calcul"]["refus"].is_null());
 }
 
 TEST_F(SessionMinireseauTest, ModificationsParCheminEtIntentions) {

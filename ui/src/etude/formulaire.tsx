@@ -202,12 +202,14 @@ export function CelluleNombre({
   libelle,
   decimales,
   large = false,
+  className,
   onCommit,
 }: {
   valeur: number | null;
   libelle: string;
   decimales: number;
   large?: boolean;
+  className?: string;
   onCommit: (valeur: number | null) => void;
 }) {
   return (
@@ -215,7 +217,7 @@ export function CelluleNombre({
       valeur={valeur}
       decimales={decimales}
       libelleAccessible={libelle}
-      className={fusionnerClasses('h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]')}
+      className={fusionnerClasses('h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
       surLecture={valider(onCommit, null)}
     />
   );

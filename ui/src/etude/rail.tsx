@@ -66,6 +66,7 @@ export function RailEtude({
                 <button
                   type="button"
                   aria-current={courante ? 'step' : undefined}
+                  data-rail={etape.cle}
                   onClick={() => onNaviguer(etape.cle)}
                   className={fusionnerClasses(
                     'flex w-full items-center gap-[0.5rem] rounded-md py-[0.375rem] pr-[0.5rem] text-left text-corps leading-[1.35]',

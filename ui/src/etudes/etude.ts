@@ -49,7 +49,37 @@ export interface ProjectionMinireseau extends ProjectionEtude {
     dureeMs: number;
     retenue: { champKwc: number; stockageKwh: number; lpspVecu: number } | null;
   };
+  ecrans: EcransMinireseau;
   aRapport: boolean;
+}
+
+/** Ce que les écrans de saisie montrent de calculé par le cœur. */
+export interface EcransMinireseau {
+  charge: {
+    postes: { origine: 'declare' | 'saisi' }[];
+    totalKwhJour: number;
+    bilan: null | {
+      energieJourKwh: number;
+      pointeKw: number;
+      anneeUnMwh: number;
+      derniere: { annee: number; mwh: number } | null;
+      profilKw: number[];
+    };
+  };
+  simulation: {
+    equilibreKwc: number | null;
+    journeeKwh: number | null;
+    configurations: { champ: number; stockage: number; total: number };
+    bornesNonAtteintes: { axe: 'champ' | 'stockage'; dernier: number }[];
+    alertes: { cle: string; borne: number; besoin: number }[];
+  };
+  couts: {
+    tailles: { champKwc: number; stockageKwh: number } | null;
+    montants: { champ: number | null; stockage: number | null; complement: number | null; total: number | null };
+    lcoe: { valeur: number; texte: string } | null;
+    refusLcoe: string | null;
+  };
+  rail: { vuesResultats: string[]; avertissements: number };
 }
 
 /** Projection d'une étude PV. */

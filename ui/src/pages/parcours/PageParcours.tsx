@@ -1,3 +1,171 @@
+// Page de l'étude de mini-réseau : le rail à gauche, l'étape à l'écran à
+// droite, et les actions publiées au cadre (menu, F9, pied du rail). L'étude,
+// son étape, son calcul et son résultat sont tenus par le cœur ; la page ne
+// garde que la vue de résultats choisie.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
+import { demanderConfirmation } from '../../cadre/confirmation';
+import { useNotifier } from '../../cadre/notifications';
+import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
+import { recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
+import { Bouton } from '../../kit/Bouton';
+import { appeler } from '../../pont/pont';
+import { useTraduction } from '../../texte/catalogue';
+import { attendreModifications, etudeDe, useIntentionsParcours, type ProprietesEtape } from './commun';
+import { EtapeCharge } from './EtapeCharge';
+import { EtapeChamp, EtapeStockage } from './EtapeChamp';
+import { EtapeGroupe } from './EtapeGroupe';
+import { EtapeSite } from './EtapeSite';
+import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
+import type { VueResultat } from './resultats/projection';
+import { ResultatsParcours } from './resultats/ResultatsParcours';
+import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
+
+/** L'écran de la route : la page, reconstruite quand une étude est ouverte ou créée depuis le menu. */
+export function RouteParcours() {
+  const compteur = useCompteurEcran('minireseau');
+  return <PageParcours key={compteur} />;
+}
+
+/** Les vues de résultats, à la place des étapes de saisie ; leurs liens mènent aux étapes. */
+function ZoneResultats({ vue, naviguer }: { vue: string; naviguer: (cle: string) => void }) {
+  return (
+    <div className="min-w-0" data-etape="resultats">
+      <ResultatsParcours vue={vue as VueResultat} allerALaSimulation={() => naviguer('simulation')} aller={naviguer} />
+    </div>
+  );
+}
+
+function ContenuEtape({ p, ip, etape, vue, naviguer }: ProprietesEtape & { etape: string; vue: string; naviguer: (cle: string) => void }) {
+  switch (etape) {
+    case 'site':
+    case 'ressource':
+      return <EtapeSite p={p} ip={ip} />;
+    case 'charge':
+      return <EtapeCharge p={p} ip={ip} />;
+    case 'champ':
+      return <EtapeChamp p={p} ip={ip} />;
+    case 'stockage':
+      return <EtapeStockage p={p} ip={ip} />;
+    case 'groupe':
+      return <EtapeGroupe p={p} ip={ip} />;
+    case 'simulation':
+      return <EtapeSimulation p={p} ip={ip} />;
+    case 'couts':
+      return <EtapeCouts p={p} ip={ip} />;
+    default:
+      return <ZoneResultats vue={vue} naviguer={naviguer} />;
+  }
+}
+
 export function PageParcours() {
-  return <section data-page="parcours" aria-label="Mini-réseau" />;
+  const t = useTraduction('etudes');
+  const tc = useTraduction();
+  const { projection: p, calculer, annuler, nouvelle } = useEtude<ProjectionMinireseau>('minireseau');
+  const ip = useIntentionsParcours();
+  const notifier = useNotifier();
+  const modifie = useEstModifie('minireseau');
+  const publier = usePublierActions();
+  const [vue, definirVue] = useState('synthese');
+  const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
+
+  const etape = p?.etapeActive ?? 'site';
+  const active = etape === 'resultats' ? cleRailVue(vue) : etape === 'ressource' ? 'site' : etape;
+  useRemonterEnTete(active);
+
+  const naviguer = useCallback(
+    (cle: string) => {
+      const v = vueDeCleRail(cle);
+      definirVue(v ?? 'synthese');
+      void ip.intention('choisirEtape', { etape: v ? 'resultats' : cle });
+    },
+    [ip],
+  );
+
+  // Le calcul lit l'étude telle que le cœur la tient une fois les saisies en
+  // vol arrivées (F9 ôte d'abord le focus : le champ quitté vient de valider).
+  const lancerCalcul = useCallback(async () => {
+    definirVue('synthese');
+    await attendreModifications();
+    try {
+      const etat = await appeler<ProjectionMinireseau>('parcours.etat');
+      recevoirProjection(etat);
+      // Porte fermée : l'étape du dimensionnement en dit les motifs, sans notification.
+      if (!etat.porte.peut) await ip.intention('choisirEtape', { etape: 'simulation' });
+      else await calculer();
+    } catch (e) {
+      notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+    }
+  }, [calculer, ip, notifier]);
+
+  const repartir = useCallback(async () => {
+    if (modifie) {
+      const ok = await demanderConfirmation({
+        titre: t('parcours.nouvelle_titre'),
+        message: t('parcours.nouvelle_confirm'),
+        confirmer: t('parcours.nouvelle_confirmer'),
+        danger: true,
+      });
+      if (!ok) return;
+    }
+    definirVue('synthese');
+    await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) }));
+  }, [modifie, nouvelle, notifier, t]);
+
+  // L'instant du dernier résultat posé, pour la barre d'état.
+  const numeroVu = useRef<number | null>(null);
+  useEffect(() => {
+    if (!p) return;
+    if (numeroVu.current !== null && p.calcul.numero !== numeroVu.current && p.calcul.derniereIssue === 'pose' && !p.calcul.enCours)
+      definirCalculeLe(new Date().toISOString());
+    if (!p.calcul.enCours) numeroVu.current = p.calcul.numero;
+  }, [p]);
+
+  const enCours = p?.calcul.enCours ?? false;
+  const nom = p ? etudeDe(p).site.nom.trim() : '';
+  useEffect(() => {
+    if (!p) return;
+    // L'enregistrement et le rapport viennent s'ajouter ici quand ils sont branchés.
+    const actions: ActionsEcran = {
+      calculer: () => void lancerCalcul(),
+      nouvelleEtude: () => void repartir(),
+      enCours,
+      ...(nom ? { nomEtude: nom } : {}),
+      ...(calculeLe ? { calculeLe } : {}),
+    };
+    publier(actions);
+  }, [p, publier, lancerCalcul, repartir, enCours, nom, calculeLe]);
+  useEffect(() => () => publier({}), [publier]);
+
+  // Échap arrête le calcul en cours.
+  useEffect(() => {
+    if (!enCours) return;
+    const surTouche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') void annuler();
+    };
+    window.addEventListener('keydown', surTouche);
+    return () => window.removeEventListener('keydown', surTouche);
+  }, [enCours, annuler]);
+
+  if (!p) return <section data-page="parcours" aria-label={tc(`modules.minireseau`)} aria-busy />;
+  return (
+    <section data-page="parcours" aria-label={tc('modules.minireseau')} className="flex min-h-full">
+      <ConteneurRail>
+        <RailParcours p={p} active={active} onNaviguer={naviguer} />
+      </ConteneurRail>
+      <div className="min-w-0 flex-1 p-[1.25rem]">
+        {enCours && (
+          <div role="status" className="mb-[1rem] flex items-center gap-[0.75rem] rounded-md border border-primary/40 bg-primary-clair px-[0.75rem] py-[0.5rem] text-note" data-calcul-en-cours="">
+            <span className="font-medium">{tc('outils.calcul_en_cours')}</span>
+            <Bouton taille="compacte" onClick={() => void annuler()} data-action="annuler-calcul">
+              {tc('modale.annuler')}
+            </Bouton>
+          </div>
+        )}
+        {/* Reconstruite à chaque étape : l'état d'édition d'un écran ne survit pas au changement. */}
+        <ContenuEtape key={etape} p={p} ip={ip} etape={etape} vue={vue} naviguer={naviguer} />
+      </div>
+    </section>
+  );
 }

@@ -1,0 +1,110 @@
+// Le rapport complet d'une étude de référence calculée (Boffa Centre calée,
+// avec groupe) : assemblage en mémoire, aperçu SVG et PDF par le compilateur
+// livré. Référence dans la même exécution : le compilateur lancé sur une page
+// vide, ce que coûte le seul lancement du programme annexe. Le résumé final
+// donne les temps et ce que le rapport ajoute à ce lancement.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "commandes/services.h"
+#include "rapports/compilation.h"
+#include "rapports/minireseau.h"
+
+using namespace merivo;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Etude {
+    fs::path dossier = fs::temp_directory_path() / ("merivo-bench-rapport-" + std::to_string(::getpid()));
+    std::unique_ptr<Services> services;
+    MemoireMinireseau memoire;
+    rapports::RapportTypst rapport;
+    Etude() {
+        services = std::make_unique<Services>(dossier / "com.tavik.quenal");
+        std::ifstream f(fs::path(MERIVO_SOURCE_DIR) / "tests" / "etudes-reference" / "boffa-centre-calee-groupe.json");
+        const auto cas = nlohmann::json::parse(f);
+        auto& session = services->etudes.minireseau();
+        session.ouvrir(etudeMinireseauDepuisJson(cas["etude"], "etude"), std::nullopt);
+        session.attendreRepos();
+        session.calculer();
+        session.attendreRepos();
+        memoire = session.memoire();
+        rapport = rapports::genererRapportTypst(rapports::briquesParDefaut(), &*memoire.surface, &*memoire.resultatRange);
+    }
+    ~Etude() {
+        services.reset();
+        std::error_code ec;
+        fs::remove_all(dossier, ec);
+    }
+};
+
+Etude& etude() {
+    static Etude e;
+    return e;
+}
+
+std::mutex verrou;
+std::map<std::string, double> moyennes;
+
+template <class Travail>
+void mesurer(benchmark::State& etat, const std::string& nom, Travail travail) {
+    etude();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat) travail();
+    std::lock_guard v(verrou);
+    moyennes[nom] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                    static_cast<double>(etat.iterations());
+}
+
+void BM_Rapport_Assemblage(benchmark::State& etat) {
+    mesurer(etat, "assemblage", [] {
+        auto& e = etude();
+        benchmark::DoNotOptimize(
+            rapports::genererRapportTypst(rapports::briquesParDefaut(), &*e.memoire.surface, &*e.memoire.resultatRange));
+    });
+}
+BENCHMARK(BM_Rapport_Assemblage)->Unit(benchmark::kMillisecond);
+
+void BM_Rapport_CompilateurAVide(benchmark::State& etat) {
+    mesurer(etat, "vide", [] { benchmark::DoNotOptimize(etude().services->rapports.apercu({"#page[]", {}}, {})); });
+}
+BENCHMARK(BM_Rapport_CompilateurAVide)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Rapport_Apercu(benchmark::State& etat) {
+    std::size_t pages = 0;
+    mesurer(etat, "apercu", [&] {
+        const auto r = etude().services->rapports.apercu(etude().rapport, {});
+        if (r.erreur) etat.SkipWithError(r.erreur->c_str());
+        pages = r.pages.size();
+    });
+    etat.SetLabel(std::to_string(pages) + " pages");
+}
+BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Rapport_Pdf(benchmark::State& etat) {
+    mesurer(etat, "pdf", [] {
+        auto& e = etude();
+        e.services->rapports.exporter(e.rapport, {}, "boffa-centre", e.dossier / "boffa-centre.pdf");
+    });
+}
+BENCHMARK(BM_Rapport_Pdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Resume {
+    ~Resume() {
+        std::lock_guard v(verrou);
+        const double vide = moyennes["vide"], apercu = moyennes["apercu"], pdf = moyennes["pdf"];
+        if (vide <= 0 || apercu <= 0) return;
+        std::printf("\nRapport de Boffa Centre (calé, groupe) : assemblage %.1f ms, aperçu %.0f ms, PDF %.0f ms ; "
+                    "compilateur sur une page vide %.0f ms (aperçu / vide %.2f, PDF / vide %.2f)\n",
+                    moyennes["assemblage"] * 1e3, apercu * 1e3, pdf * 1e3, vide * 1e3, apercu / vide, pdf / vide);
+    }
+} resume;
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Commandes de l'atelier de rapport. Le cœur tient l'état du rapport avec
+// l'étude (il part avec elle dans son fichier) ; la vue montre la liste des
+// sections, envoie une édition à la fois et demande aperçus et export.
+//
+//   rapport.ouvrir     {}                       → projection (état initial, ou le gardé rangé sous les sections actuelles)
+//   rapport.etat       {}                       → projection
+//   rapport.operation  {nom, id?, pas?, ids?, cible?, titre?, contenu?, mode?, apres?, miseEnPage?}
+//                                               → projection (+ `nouvelle` : id du bloc ajouté)
+//   rapport.section    {cle}                    → {typ} : texte actuel d'une section générée (null sans résultat frais)
+//   rapport.apercu     {}                       → {pages: [svg…]} | {erreur} | {remplacee: true}
+//   rapport.exporter   {}                       → {chemin} | {annule: true} ; échec : erreur + journal
+//   rapport.insererImage {apres?}               → projection + nouvelle | {annule: true} ; échec : erreur + journal
+//
+// Projection : {briques, miseEnPage, images: [{nom}], nomEtude, avecResultat}.
+// Les octets des images restent dans le cœur.
+//
+// Le rapport ne lit le résultat que s'il est frais pour l'étude actuelle :
+// sinon les sections « auto » disparaissent et aucune figure n'est produite.
+#include <fstream>
+#include <iterator>
+
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "commun/erreurs.h"
+#include "etudes/entrees_etude.h"
+#include "rapports/compilation.h"
+#include "rapports/minireseau.h"
+#include "rapports/operations.h"
+#include "texte/traduction.h"
+
+namespace merivo {
+
+namespace {
+
+using namespace rapports;
+
+// L'étude et son résultat frais, copiés d'un coup sous le verrou de l'étude.
+struct Instantane {
+    std::optional<EtudeMinireseau> surface;
+    std::optional<ResultatRange> range;
+    EtatRapport etat;
+};
+
+EtatRapport etatDe(const std::optional<nlohmann::ordered_json>& j) {
+    return j ? lireEtatRapport(nlohmann::json(*j)) : etatRapportInitial();
+}
+
+Instantane instantane(Services& s) {
+    auto m = s.etudes.minireseau().memoire();
+    Instantane i;
+    i.surface = std::move(m.surface);
+    if (i.surface && m.resultatRange &&
+        fraicheurResultat(m.resultatRange->empreinte, *i.surface) == FraicheurResultat::frais)
+        i.range = std::move(m.resultatRange);
+    i.etat = etatDe(m.etatRapport);
+    return i;
+}
+
+json projection(const EtatRapport& e, Services& s) {
+    const auto m = s.etudes.minireseau().memoire();
+    auto p = json(jsonEtatRapport(e));
+    json images = json::array();
+    for (const auto& im : e.images) images.push_back({{"nom", im.nom}});
+    p["images"] = std::move(images);
+    p["nomEtude"] = m.surface ? m.surface->site.nom : "";
+    p["avecResultat"] = m.surface && m.resultatRange &&
+                        fraicheurResultat(m.resultatRange->empreinte, *m.surface) == FraicheurResultat::frais;
+    p["preambuleGenere"] = preambuleGenere(e.miseEnPage);
+    return p;
+}
+
+// Applique une édition à l'état tenu par l'étude et rend la projection.
+json editer(Services& s, const std::function<EtatRapport(const EtatRapport&)>& f) {
+    EtatRapport apres;
+    s.etudes.minireseau().modifierEtatRapport([&](const std::optional<nlohmann::ordered_json>& avant) {
+        apres = f(etatDe(avant));
+        return jsonEtatRapport(apres);
+    });
+    return projection(apres, s);
+}
+
+std::string texte(const json& args, const char* nom) {
+    if (!args.contains(nom) || !args[nom].is_string())
+        throw ErreurEntree("ARGUMENTS_INVALIDES", std::string("Argument manquant : args.") + nom + ".",
+                           nlohmann::json{{"chemin", std::string("args.") + nom}});
+    return args[nom].get<std::string>();
+}
+
+std::optional<std::string> texteFacultatif(const json& args, const char* nom) {
+    if (!args.contains(nom) || !args[nom].is_string()) return std::nullopt;
+    return args[nom].get<std::string>();
+}
+
+ChangementsMiseEnPage changements(const json& m) {
+    ChangementsMiseEnPage c;
+    if (m.contains("format")) c.format = m["format"].get<std::string>();
+    const auto nombre = [&](const char* nom) -> std::optional<std::optional<double>> {
+        if (!m.contains(nom)) return std::nullopt;
+        if (m[nom].is_null()) return std::optional<double>{};
+        return std::optional<double>{m[nom].get<double>()};
+    };
+    c.margeCm = nombre("margeCm");
+    c.taillePt = nombre("taillePt");
+    if (m.contains("entete")) c.entete = m["entete"].get<std::string>();
+    if (m.contains("pied")) c.pied = m["pied"].get<std::string>();
+    if (m.contains("preambuleTypst"))
+        c.preambuleTypst = m["preambuleTypst"].is_null() ? std::optional<std::string>{} : m["preambuleTypst"].get<std::string>();
+    return c;
+}
+
+const Traducteur& etudes() {
+    static const Traducteur t(catalogueFr(), "etudes");
+    return t;
+}
+
+}  // namespace
+
+void enregistrerCommandesRapport(TableCommandes& table, Services&) {
+    using namespace champs;
+    // Une étude sans rapport s'ouvre sur l'état initial sans le garder : ouvrir
+    // l'atelier ne marque pas l'étude modifiée, la première édition le fera.
+    table.enregistrer("rapport.ouvrir", sansArguments(), [](const json&, Services& s) {
+        if (!s.etudes.minireseau().memoire().etatRapport) return projection(etatRapportInitial(), s);
+        return editer(s, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });
+    });
+    table.enregistrer("rapport.etat", sansArguments(), [](const json&, Services& s) {
+        return projection(etatDe(s.etudes.minireseau().memoire().etatRapport), s);
+    });
+
+    table.enregistrer(
+        "rapport.operation",
+        Schema::objetStrict(
+            {requis("nom", Schema::enumeration({"basculer", "deplacer", "reordonner", "deposer", "renommer", "figer",
+                                                "editerSection", "regenerer", "ajouterBloc", "supprimer", "miseEnPage",
+                                                "passerAvance"})),
+             facultatif("id", Schema::texte()), facultatif("pas", Schema::entier(-1, 1)),
+             facultatif("ids", Schema::liste(Schema::texte())), facultatif("cible", Schema::texte()),
+             facultatif("titre", Schema::texte()), facultatif("contenu", Schema::texte()),
+             facultatif("mode", Schema::enumeration({"simple", "typst"})), facultatif("apres", Schema::texte().ouNull()),
+             facultatif("miseEnPage",
+                        Schema::objetStrict({facultatif("format", Schema::enumeration({"a4", "us-letter"})),
+                                             facultatif("margeCm", Schema::nombre().ouNull()),
+                                             facultatif("taillePt", Schema::nombre().ouNull()),
+                                             facultatif("entete", Schema::texte()), facultatif("pied", Schema::texte()),
+                                             facultatif("preambuleTypst", Schema::texte().ouNull())}))}),
+        [](const json& a, Services& s) {
+            const auto nom = a["nom"].get<std::string>();
+            if (nom == "basculer") return editer(s, [&](const EtatRapport& e) { return basculerBrique(e, texte(a, "id")); });
+            if (nom == "deplacer")
+                return editer(s, [&](const EtatRapport& e) {
+                    return deplacerBrique(e, texte(a, "id"), a.contains("pas") ? a["pas"].get<int>() : 0);
+                });
+            if (nom == "reordonner") {
+                const auto ids = a.contains("ids") ? a["ids"].get<std::vector<std::string>>() : std::vector<std::string>{};
+                return editer(s, [&](const EtatRapport& e) { return reordonnerBriques(e, ids); });
+            }
+            if (nom == "deposer")
+                return editer(s, [&](const EtatRapport& e) { return deposerBrique(e, texte(a, "id"), texte(a, "cible")); });
+            if (nom == "renommer")
+                return editer(s, [&](const EtatRapport& e) { return renommerBrique(e, texte(a, "id"), texte(a, "titre")); });
+            if (nom == "figer")
+                return editer(s, [&](const EtatRapport& e) {
+                    return figerBrique(e, texte(a, "id"), texte(a, "contenu"), texte(a, "mode"));
+                });
+            if (nom == "editerSection") {
+                // Le texte figé est celui que la section écrit maintenant.
+                const auto i = instantane(s);
+                const auto id = texte(a, "id");
+                return editer(s, [&](const EtatRapport& e) {
+                    for (const auto& b : e.briques)
+                        if (b.id == id && b.cle && estSectionConnue(*b.cle))
+                            return figerBrique(e, id, i.surface && i.range ? typstSection(*b.cle, *i.surface, *i.range) : "",
+                                               "typst");
+                    return e;
+                });
+            }
+            if (nom == "regenerer") return editer(s, [&](const EtatRapport& e) { return regenererBrique(e, texte(a, "id")); });
+            if (nom == "supprimer") return editer(s, [&](const EtatRapport& e) { return supprimerBlocLibre(e, texte(a, "id")); });
+            if (nom == "miseEnPage") {
+                const auto c = changements(a.contains("miseEnPage") ? a["miseEnPage"] : json::object());
+                return editer(s, [&](const EtatRapport& e) { return modifierMiseEnPage(e, c); });
+            }
+            if (nom == "passerAvance")
+                return editer(s, [&](const EtatRapport& e) {
+                    ChangementsMiseEnPage c;
+                    c.preambuleTypst = std::optional<std::string>(preambuleGenere(e.miseEnPage));
+                    return modifierMiseEnPage(e, c);
+                });
+            // ajouterBloc
+            std::string nouvelle;
+            auto p = editer(s, [&](const EtatRapport& e) {
+                nouvelle = prochainIdLibre(e);
+                return ajouterBlocLibre(e, texteFacultatif(a, "titre").value_or(etudes()("atelier.bloc_defaut")),
+                                        texteFacultatif(a, "apres"));
+            });
+            p["nouvelle"] = nouvelle;
+            return p;
+        });
+
+    table.enregistrer("rapport.section", Schema::objetStrict({requis("cle", Schema::texteNonVide())}),
+                      [](const json& a, Services& s) -> json {
+        const auto cle = a["cle"].get<std::string>();
+        if (!estSectionConnue(cle)) throw ErreurEntree("ARGUMENTS_INVALIDES", "Section inconnue : « " + cle + " ».");
+        const auto i = instantane(s);
+        if (!i.surface || !i.range) return json{{"typ", nullptr}};
+        return json{{"typ", typstSection(cle, *i.surface, *i.range)}};
+    });
+
+    table.enregistrer("rapport.apercu", sansArguments(), [](const json&, Services& s) -> json {
+        const auto i = instantane(s);
+        const auto rapport = genererRapportTypst(i.etat.briques, i.surface ? &*i.surface : nullptr,
+                                                 i.range ? &*i.range : nullptr, i.etat.miseEnPage);
+        ResultatApercu r;
+        try {
+            r = s.rapports.apercu(rapport, i.etat.images);
+        } catch (const ErreurDomaine& e) {
+            return json{{"erreur", e.what()}};
+        } catch (const std::exception& e) {
+            return json{{"erreur", std::string("Aperçu impossible : ") + e.what()}};
+        }
+        if (r.remplacee) return json{{"remplacee", true}};
+        if (r.erreur) return json{{"erreur", *r.erreur}};
+        return json{{"pages", r.pages}};
+    });
+
+    table.enregistrer("rapport.exporter", sansArguments(), [](const json&, Services& s) -> json {
+        const auto i = instantane(s);
+        try {
+            const auto rapport = genererRapportTypst(i.etat.briques, i.surface ? &*i.surface : nullptr,
+                                                     i.range ? &*i.range : nullptr, i.etat.miseEnPage);
+            const auto slug = slugRapport(i.surface ? i.surface->site.nom : "etude");
+            if (!s.dialogues) throw ErreurSimple("Aucun dialogue de fichiers n'est disponible.");
+            auto pdf = s.dialogues->demander(
+                {NatureDialogue::Enregistrer, etudes()("atelier.exporter"), slug + "-rapport.pdf", {{"PDF", {"pdf"}}}});
+            if (!pdf) return json{{"annule", true}};
+            *pdf = completerExtension(*pdf, {{"PDF", {"pdf"}}});
+            s.rapports.exporter(rapport, i.etat.images, slug, *pdf);
+            s.journal.ajouter(NiveauJournal::succes, "Rapport",
+                              etudes()("parcours.rapport_exporte", {{"chemin", pdf->string()}}), pdf->string());
+            return json{{"chemin", pdf->string()}};
+        } catch (const std::exception& e) {
+            s.journal.ajouter(NiveauJournal::erreur, "Rapport", etudes()("parcours.rapport_echec"), e.what());
+            throw;
+        }
+    });
+
+    table.enregistrer("rapport.insererImage", Schema::objetStrict({facultatif("apres", Schema::texte().ouNull())}),
+                      [](const json& a, Services& s) -> json {
+        try {
+            if (!s.dialogues) throw ErreurSimple("Aucun dialogue de fichiers n'est disponible.");
+            const auto chemin = s.dialogues->demander({NatureDialogue::Ouvrir, etudes()("atelier.inserer_image"), "",
+                                                       {{"Image", {"png", "jpg", "jpeg", "gif", "svg", "webp"}}}});
+            if (!chemin) return json{{"annule", true}};
+            std::ifstream f(*chemin, std::ios::binary);
+            if (!f) throw ErreurSimple("Fichier illisible : « " + chemin->string() + " ».");
+            const std::vector<std::uint8_t> octets((std::istreambuf_iterator<char>(f)), {});
+            if (f.bad()) throw ErreurSimple("Fichier illisible : « " + chemin->string() + " ».");
+            const auto nomFichier = chemin->filename().string();
+            const auto point = nomFichier.rfind('.');
+            const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);
+            const auto base64 = octetsVersBase64(octets);
+            std::string nouvelle;
+            auto p = editer(s, [&](const EtatRapport& e) {
+                nouvelle = prochainIdLibre(e);
+                return insererImage(e, nomImageSuivant(e, extension), base64, texteFacultatif(a, "apres"));
+            });
+            p["nouvelle"] = nouvelle;
+            return p;
+        } catch (const std::exception& e) {
+            s.journal.ajouter(NiveauJournal::erreur, "Rapport", etudes()("atelier.image_echec"), e.what());
+            throw;
+        }
+    });
+}
+
+}  // namespace merivo

@@ -1,0 +1,89 @@
+#include "rapports/briques_typst.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "rapports/rapport.h"
+#include "reference/base.h"
+#include "texte/format_fr.h"
+#include "texte/nombre_js.h"
+
+namespace merivo::rapports {
+
+std::string ligneTableTypst(const std::vector<std::string>& cellules) {
+    std::string ligne;
+    for (std::size_t i = 0; i < cellules.size(); ++i) {
+        if (i) ligne += ", ";
+        ligne += "[" + cellules[i] + "]";
+    }
+    return ligne + ",";
+}
+
+std::string celluleGroupeTypst(std::string_view texte, int colonnes) {
+    return "table.cell(colspan: " + std::to_string(colonnes) + ", fill: luma(242))[*" + neutraliserTypst(texte) + "*],";
+}
+
+std::string tableTypst(std::string_view colonnes, std::string_view alignement,
+                       const std::optional<std::vector<std::string>>& entete, const std::vector<std::string>& lignes,
+                       std::optional<double> taillePt) {
+    std::string t = "#table(\n  columns: " + std::string(colonnes) + ",\n  align: " + std::string(alignement) + ",\n";
+    if (entete) {
+        t += "  fill: (_, y) => if y == 0 { luma(235) },\n  ";
+        for (std::size_t i = 0; i < entete->size(); ++i) t += (i ? ", [*" : "[*") + (*entete)[i] + "*]";
+        t += ",\n";
+    }
+    for (const auto& l : lignes) t += "  " + l + "\n";
+    t += ")";
+    if (taillePt) return "#text(size: " + texteNombreJs(*taillePt) + "pt)[\n" + t + "\n]";
+    return t;
+}
+
+std::string figureTypst(std::string_view fichier, int largeurPct, std::string_view legende) {
+    return "#figure(\n  image(\"" + std::string(fichier) + "\", width: " + std::to_string(largeurPct) +
+           "%),\n  caption: [" + std::string(legende) + "],\n  kind: image,\n  supplement: [Figure],\n)";
+}
+
+std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude) {
+    const auto un = [](std::optional<double> v, const char* plus, const char* moins) -> std::string {
+        if (!v || !std::isfinite(*v)) return "s.o.";
+        return formaterNombre(std::fabs(*v), 4) + "° " + (*v < 0 ? moins : plus);
+    };
+    return un(latitude, "N", "S") + ", " + un(longitude, "E", "O");
+}
+
+std::string texteResidus(double p80Pct, std::optional<double> medianPct, int decimales) {
+    const std::string pct = std::string(espaceInsecable) + "%";
+    std::string t = "80e centile " + formaterNombre(p80Pct, decimales) + pct;
+    if (medianPct) t = "médiane " + formaterNombre(*medianPct, decimales) + pct + ", " + t;
+    return t;
+}
+
+std::string libelleStationRapport(std::string_view id, std::optional<std::string> libelle) {
+    if (libelle && !libelle->empty()) return *libelle;
+    if (const auto* s = trouverStation(id)) return s->libelle + " (" + s->pays + ")";
+    // Un identifiant « GIN_conakry-gbessia » devient « Conakry-Gbessia ».
+    std::string_view reste = id;
+    if (reste.size() > 4 && reste[3] == '_' && std::isalpha(static_cast<unsigned char>(reste[0])) &&
+        std::isalpha(static_cast<unsigned char>(reste[1])) && std::isalpha(static_cast<unsigned char>(reste[2])))
+        reste.remove_prefix(4);
+    std::string sortie;
+    bool debutMot = true;
+    for (char c : reste) {
+        if (c == '-') {
+            // Les espaces de fin de partie ne restent pas devant le tiret.
+            while (!sortie.empty() && sortie.back() == ' ') sortie.pop_back();
+            sortie += '-';
+            debutMot = true;
+        } else if (c == ' ' || c == '_') {
+            if (!debutMot && !sortie.empty() && sortie.back() != '-') sortie += ' ';
+            debutMot = true;
+        } else {
+            sortie += debutMot ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            debutMot = false;
+        }
+    }
+    while (!sortie.empty() && sortie.back() == ' ') sortie.pop_back();
+    return sortie;
+}
+
+}  // namespace merivo::rapports

@@ -1,0 +1,37 @@
+#pragma once
+// Briques d'écriture des sections : tableaux, figures et nombres tels que les
+// rapports les impriment. Les textes de cellule sont insérés tels quels :
+// l'appelant passe lui-même les textes d'étude ou de donnée par
+// neutraliserTypst (rapport.h).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merivo::rapports {
+
+// [a], [b], [c],
+std::string ligneTableTypst(const std::vector<std::string>& cellules);
+// Ligne de groupe sur n colonnes, texte neutralisé et en gras.
+std::string celluleGroupeTypst(std::string_view texte, int colonnes);
+// #table(columns, align, [en-tête], lignes) ; enveloppé dans
+// #text(size: <taille>pt)[…] quand une taille est donnée.
+std::string tableTypst(std::string_view colonnes, std::string_view alignement,
+                       const std::optional<std::vector<std::string>>& entete, const std::vector<std::string>& lignes,
+                       std::optional<double> taillePt = std::nullopt);
+// #figure(image("<fichier>", width: <largeur>%), caption: [<legende>], …)
+std::string figureTypst(std::string_view fichier, int largeurPct, std::string_view legende);
+
+// --- Nombres propres au rapport -------------------------------------------------
+// (pour cent, défaillance et coût de l'énergie : formaterPourcent,
+// formaterLpsp et formaterCoutKwh, les mêmes que les vues de résultats)
+
+// « 9,5000° N, 13,2500° O » ; « s.o. » pour une valeur manquante.
+std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude);
+// « médiane <m> %, 80e centile <p80> % » (la médiane quand elle est donnée).
+std::string texteResidus(double p80Pct, std::optional<double> medianPct, int decimales = 1);
+// Libellé d'une station : celui donné, sinon celui de la base « <libellé>
+// (<pays>) », sinon l'identifiant rendu lisible.
+std::string libelleStationRapport(std::string_view id, std::optional<std::string> libelle = std::nullopt);
+
+}  // namespace merivo::rapports

@@ -1,0 +1,238 @@
+#include "rapports/rapport.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "commun/erreurs.h"
+#include "commun/lecteur_json.h"
+#include "texte/nombre_js.h"
+
+namespace merivo::rapports {
+
+namespace {
+
+bool estBlanc(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// « // » ouvre un commentaire de ligne, « /* » un commentaire de bloc : la
+// barre qui les ouvre est échappée, le reste du texte s'imprime.
+bool ouvreCommentaire(std::string_view t, std::size_t i) {
+    return t[i] == '/' && i + 1 < t.size() && (t[i + 1] == '/' || t[i + 1] == '*');
+}
+
+}  // namespace
+
+bool estSectionConnue(std::string_view cle) {
+    return std::any_of(std::begin(sectionsRapport), std::end(sectionsRapport),
+                       [&](const SectionRapport& s) { return cle == s.cle; });
+}
+
+std::vector<BriqueRapport> briquesParDefaut() {
+    std::vector<BriqueRapport> briques;
+    for (const auto& s : sectionsRapport) briques.push_back({s.cle, "generee", s.cle, true, "auto", "simple", s.titre, ""});
+    return briques;
+}
+
+EtatRapport etatRapportInitial() { return {briquesParDefaut(), miseEnPageParDefaut, {}}; }
+
+std::optional<EtatRapport> migrerEtatRapport(const EtatRapport& etat) {
+    bool change = false;
+    std::vector<BriqueRapport> gardees;
+    for (const auto& b : etat.briques) {
+        if (b.nature == "libre" || (b.cle && estSectionConnue(*b.cle))) {
+            gardees.push_back(b);
+            continue;
+        }
+        change = true;
+        // Un texte figé d'une ancienne section est le travail de
+        // l'utilisateur : il reste, en bloc libre. Un texte « auto » n'avait
+        // rien à lui : il n'a plus de gabarit pour s'écrire.
+        if (b.source == "figee") {
+            auto libre = b;
+            libre.nature = "libre";
+            libre.cle.reset();
+            gardees.push_back(std::move(libre));
+        }
+    }
+    for (auto& d : briquesParDefaut()) {
+        const bool present =
+            std::any_of(gardees.begin(), gardees.end(), [&](const BriqueRapport& b) { return b.id == d.id; });
+        if (!present) {
+            gardees.push_back(std::move(d));
+            change = true;
+        }
+    }
+    if (!change) return std::nullopt;
+    return EtatRapport{std::move(gardees), etat.miseEnPage, etat.images};
+}
+
+std::string preambuleGenere(const MiseEnPageRapport& m) {
+    std::string page = "#set page(paper: \"" + m.format + "\", margin: " + texteNombreJs(m.margeCm) + "cm";
+    if (!estBlanc(m.entete)) page += ", header: align(center, text(9pt)[" + neutraliserTypst(m.entete) + "])";
+    if (!estBlanc(m.pied)) page += ", footer: align(center, text(9pt)[" + neutraliserTypst(m.pied) + "])";
+    page += ")";
+    return "// Rapport généré par Merivo-3.\n" + page + "\n#set text(font: \"New Computer Modern\", size: " +
+           texteNombreJs(m.taillePt) +
+           "pt, lang: \"fr\")\n"
+           "#set table(stroke: 0.4pt + luma(170), inset: (x: 5pt, y: 3.5pt))\n"
+           "#set heading(numbering: \"1.\")\n"
+           "#show heading.where(level: 1): set text(fill: rgb(\"#2c5c8f\"), size: 13pt)\n"
+           "#show heading: set block(above: 1.4em, below: 0.7em)\n"
+           "#show figure.caption: set text(size: 8.5pt)";
+}
+
+std::string preambuleRapport(const MiseEnPageRapport& m) {
+    if (m.preambuleTypst) return *m.preambuleTypst;
+    return preambuleGenere(m);
+}
+
+std::string neutraliserTypst(std::string_view texte) {
+    // Chaque caractère qui ouvrirait du code, des maths, du gras, une
+    // chaîne, une étiquette, un bloc de contenu ou un commentaire est
+    // échappé : le nom s'imprime tel qu'il a été tapé et ne peut rien ouvrir
+    // ni fermer autour de lui (un « ] » dans une cellule de tableau).
+    std::string sortie;
+    sortie.reserve(texte.size() + 8);
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        switch (c) {
+            case '\\': case '#': case '$': case '"': case '@': case '*': case '_': case '`': case '<': case '>':
+            case '[': case ']':
+                sortie += '\\';
+                break;
+            default:
+                if (ouvreCommentaire(texte, i)) sortie += '\\';
+        }
+        sortie += c;
+    }
+    return sortie;
+}
+
+std::string echapperTexteSimple(std::string_view texte) {
+    std::string sortie;
+    sortie.reserve(texte.size() + 8);
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (c == '#' || c == '$' || c == '@' || c == '\\' || c == '[' || c == ']' || ouvreCommentaire(texte, i))
+            sortie += '\\';
+        sortie += c;
+    }
+    return sortie;
+}
+
+std::string typstBrique(const BriqueRapport& b, const SectionsGenerees* sections) {
+    if (b.nature == "generee" && b.source == "auto" && b.cle && estSectionConnue(*b.cle) && sections) {
+        if (auto texte = (*sections)(*b.cle)) return std::move(*texte);
+    }
+    if (b.mode == "typst") return b.contenu;
+    return echapperTexteSimple(b.contenu);
+}
+
+std::string assemblerTypst(const std::vector<BriqueRapport>& briques, const SectionsGenerees* sections,
+                           const MiseEnPageRapport& miseEnPage) {
+    std::string corps;
+    for (const auto& b : briques) {
+        if (!b.actif) continue;
+        auto texte = typstBrique(b, sections);
+        if (estBlanc(texte)) continue;
+        if (!corps.empty()) corps += "\n\n";
+        corps += texte;
+    }
+    return preambuleRapport(miseEnPage) + "\n\n" + corps + "\n";
+}
+
+std::vector<std::uint8_t> base64VersOctets(std::string_view texte) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
+    std::vector<std::uint8_t> octets(texte.size() / 4 * 3 + 3);
+    std::size_t lus = 0;
+    const char* fin = nullptr;
+    if (sodium_base642bin(octets.data(), octets.size(), texte.data(), texte.size(), " \n\r", &lus, &fin,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        fin != texte.data() + texte.size())
+        throw ErreurSimple("Image illisible : son contenu n'est pas du Base64 valide.");
+    octets.resize(lus);
+    return octets;
+}
+
+std::string octetsVersBase64(const std::vector<std::uint8_t>& octets) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
+    std::string sortie(sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(sortie.data(), sortie.size(), octets.data(), octets.size(), sodium_base64_VARIANT_ORIGINAL);
+    sortie.pop_back();  // le zéro final que libsodium écrit
+    return sortie;
+}
+
+// --- Forme stockée ------------------------------------------------------------
+
+EtatRapport lireEtatRapport(const nlohmann::json& j, const std::string& chemin) {
+    const LecteurJson r(j, chemin);
+    EtatRapport e;
+    const auto briques = r.membre("briques");
+    if (!briques.valeur().is_array()) briques.refuser("liste");
+    for (std::size_t i = 0; i < briques.taille(); ++i) {
+        const auto b = briques.element(i);
+        BriqueRapport x;
+        x.id = b.texte("id");
+        x.nature = b.parmi("nature", {"generee", "libre"});
+        const auto cle = b.membre("cle");
+        if (!cle.estNull()) {
+            x.cle = cle.texte();
+            if (!estSectionConnue(*x.cle) && *x.cle != "bilan" && *x.cle != "sensibilite")
+                cle.refuser("clé de section ou null");
+        }
+        x.actif = b.booleen("actif");
+        x.source = b.parmi("source", {"auto", "figee"});
+        x.mode = b.parmi("mode", {"simple", "typst"});
+        x.titre = b.texte("titre");
+        x.contenu = b.texte("contenu");
+        e.briques.push_back(std::move(x));
+    }
+    if (const auto m = r.facultatif("miseEnPage")) {
+        e.miseEnPage.format = m->parmi("format", {"a4", "us-letter"});
+        e.miseEnPage.margeCm = m->nombre("margeCm");
+        e.miseEnPage.taillePt = m->nombre("taillePt");
+        e.miseEnPage.entete = m->texte("entete");
+        e.miseEnPage.pied = m->texte("pied");
+        const auto p = m->membre("preambuleTypst");
+        if (!p.estNull()) e.miseEnPage.preambuleTypst = p.texte();
+    }
+    if (const auto images = r.facultatif("images")) {
+        if (!images->valeur().is_array()) images->refuser("liste");
+        for (std::size_t i = 0; i < images->taille(); ++i) {
+            const auto im = images->element(i);
+            e.images.push_back({im.texte("nom"), im.texte("base64")});
+        }
+    }
+    return e;
+}
+
+nlohmann::ordered_json jsonEtatRapport(const EtatRapport& e) {
+    nlohmann::ordered_json briques = nlohmann::ordered_json::array();
+    for (const auto& b : e.briques)
+        briques.push_back({{"id", b.id},
+                           {"nature", b.nature},
+                           {"cle", b.cle ? nlohmann::ordered_json(*b.cle) : nlohmann::ordered_json(nullptr)},
+                           {"actif", b.actif},
+                           {"source", b.source},
+                           {"mode", b.mode},
+                           {"titre", b.titre},
+                           {"contenu", b.contenu}});
+    const auto& m = e.miseEnPage;
+    nlohmann::ordered_json images = nlohmann::ordered_json::array();
+    for (const auto& im : e.images) images.push_back({{"nom", im.nom}, {"base64", im.base64}});
+    return {{"briques", std::move(briques)},
+            {"miseEnPage",
+             {{"format", m.format},
+              {"margeCm", m.margeCm},
+              {"taillePt", m.taillePt},
+              {"entete", m.entete},
+              {"pied", m.pied},
+              {"preambuleTypst",
+               m.preambuleTypst ? nlohmann::ordered_json(*m.preambuleTypst) : nlohmann::ordered_json(nullptr)}}},
+            {"images", std::move(images)}};
+}
+
+}  // namespace merivo::rapports

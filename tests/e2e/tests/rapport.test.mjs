@@ -1,0 +1,174 @@
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { demarrerProgramme } from '../lib/pilote.mjs';
+
+const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// L'atelier de rapport sur une étude de Boffa calculée dans le cœur, monté
+// sur la page d'essai que seul le pilotage automatique atteint : aperçu des
+// pages, recompilation 400 ms après la dernière touche, ordre des pages,
+// image insérée par le dialogue d'ouverture, export PDF ; captures en clair
+// et en sombre.
+describe('atelier de rapport', () => {
+  let p;
+  let sortie;
+  const ok = async (commande, args = {}) => {
+    const r = await p.appelerPont(commande, args);
+    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
+    return r.ok;
+  };
+  const attendreEtat = async (condition, delaiMs = 120000) => {
+    const fin = Date.now() + delaiMs;
+    for (;;) {
+      const e = await ok('parcours.etat');
+      if (condition(e)) return e;
+      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.calcul)}`);
+      await attendre(200);
+    }
+  };
+  const generation = () => p.executer('return Number(document.querySelector("[data-apercu]").dataset.generation)');
+  const pagesAffichees = () => p.executer('return document.querySelectorAll("[data-page-apercu]").length');
+  // L'aperçu est à jour quand aucune compilation n'est en cours et que des pages sont montrées.
+  const apercuPret = (delaiMs = 60000) =>
+    p.attendreQue(
+      `const a = document.querySelector("[data-apercu]");
+       return a && a.dataset.compilation === "non" && Number(a.dataset.generation) > 0 &&
+         [...document.querySelectorAll("[data-page-apercu]")].every((i) => i.complete && i.naturalWidth > 0) &&
+         document.querySelectorAll("[data-page-apercu]").length > 0`,
+      delaiMs,
+    );
+  const cliquerTexte = (texte) =>
+    p.executer(
+      `const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === arguments[0]);
+       b.click(); return !!b;`,
+      [texte],
+    );
+
+  before(async () => {
+    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapport-'));
+    p = await demarrerProgramme();
+    await p.ouvrirCoffreDEssai();
+    await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
+    await ok('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: { pcode: 'GN00100101', calee: true } });
+    const choix = await ok('parcours.modifier', {
+      chemin: 'site',
+      valeur: { nom: 'Boffa Centre', latitudeDeg: 10.1941, longitudeDeg: -14.1287 },
+    });
+    await attendreEtat((x) => x.ressource.sertLeSite && x.revision > choix.revision);
+    const menages = [1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4];
+    await ok('parcours.modifier', { chemin: 'charge.postes', valeur: [{ nom: 'Ménages', energieJourKwh: 150, profil24: menages }] });
+    await ok('parcours.calculer');
+    const e = await attendreEtat((x) => !x.calcul.enCours);
+    assert.equal(e.calcul.derniereIssue, 'pose');
+    await p.allerA('/essai-rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
+  });
+  after(async () => {
+    await p?.fermer();
+    fs.rmSync(sortie, { recursive: true, force: true });
+  });
+
+  it('les dix-sept sections et l’aperçu des pages de l’étude calculée, en clair et en sombre', async () => {
+    assert.equal(await p.executer('return document.querySelectorAll("[data-brique]").length'), 17);
+    // Le nom de l'étude sous le titre reste visible dans la plus petite fenêtre.
+    assert.equal(
+      await p.executer('const x = document.querySelector("aside p"); return x && x.getBoundingClientRect().height > 0 ? x.textContent : null'),
+      'Boffa Centre',
+    );
+    await apercuPret(120000);
+    assert.ok((await pagesAffichees()) >= 5);
+    await p.capture('atelier-rapport-clair');
+    // Une section générée montre le Typst qu'elle écrit maintenant.
+    await cliquerTexte('Synthèse');
+    await p.attendreQue('return (document.querySelector("[data-texte-section]")?.textContent ?? "").startsWith("= Synthèse")', 20000);
+    await p.appelerPont('preferences.definir', { cle: 'theme', valeur: 'dark' });
+    await p.attendreQue('return document.documentElement.classList.contains("dark")');
+    await p.capture('atelier-rapport-sombre');
+    await p.appelerPont('preferences.definir', { cle: 'theme', valeur: 'light' });
+  });
+
+  it('taper dans un bloc recompile une fois, 400 ms après la dernière touche', async () => {
+    const g0 = await generation();
+    await cliquerTexte('Ajouter un bloc');
+    await p.attendreQue('return !!document.querySelector("[data-editeur] textarea")');
+    // Le bloc ajouté fait sa propre compilation : on l'attend avant de taper.
+    await p.attendreQue(`return Number(document.querySelector("[data-apercu]").dataset.generation) > ${g0}`);
+    await apercuPret();
+    await p.executer(`
+      const s = (window.__suiviAtelier = { touches: [], generations: [] });
+      document.addEventListener("keydown", () => s.touches.push(performance.now()), true);
+      new MutationObserver(() => s.generations.push(performance.now()))
+        .observe(document.querySelector("[data-apercu]"), { attributes: true, attributeFilter: ["data-generation"] });
+      return 1;`);
+    const avant = await generation();
+    await p.cliquer('[data-editeur] textarea');
+    const touches = [];
+    for (const c of 'Note de terrain') {
+      touches.push({ type: 'keyDown', value: c }, { type: 'keyUp', value: c }, { type: 'pause', duration: 120 });
+    }
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: touches }] });
+    await attendre(1500);
+    const s = await p.executer('return window.__suiviAtelier');
+    const derniere = s.touches[s.touches.length - 1];
+    assert.equal(s.touches.length, 'Note de terrain'.length);
+    assert.equal(await generation(), avant + 1, 'une seule compilation pour toute la frappe');
+    assert.equal(s.generations.length, 1);
+    const delai = s.generations[0] - derniere;
+    assert.ok(delai >= 390 && delai < 1200, `compilation ${Math.round(delai)} ms après la dernière touche`);
+    await apercuPret();
+  });
+
+  it('un aperçu de douze pages les montre de 1 à 12, dans l’ordre', async () => {
+    // Toutes les sections éteintes ; le bloc libre écrit douze pages de
+    // hauteurs croissantes, en Typst : l'ordre se lit sur la hauteur des
+    // images, toutes à la largeur de la colonne.
+    await p.executer(`
+      document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input[type=checkbox]').forEach((c) => c.checked && c.click());
+      return 1;`);
+    await p.attendreQue(`return [...document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input')].every((c) => !c.checked)`);
+    await p.executer('document.querySelector("[data-brique^=libre-] button").click(); return 1;');
+    await p.attendreQue('return !!document.querySelector("[role=radio]")');
+    await cliquerTexte('Typst');
+    await p.attendreQue('return document.querySelector("[role=radio][aria-checked=true]").textContent === "Typst"');
+    const typ = Array.from({ length: 12 }, (_, i) => `#page(width: 200pt, height: ${100 + 10 * i}pt)[${i + 1}]`).join(' ');
+    await p.saisir('[data-editeur] textarea', typ);
+    await p.attendreQue('return document.querySelectorAll("[data-page-apercu]").length === 12', 60000);
+    await apercuPret();
+    const hauteurs = await p.executer('return [...document.querySelectorAll("[data-page-apercu]")].map((i) => i.getBoundingClientRect().height)');
+    const alts = await p.executer('return [...document.querySelectorAll("[data-page-apercu]")].map((i) => i.alt)');
+    assert.deepEqual(alts, Array.from({ length: 12 }, (_, i) => `Page ${i + 1}`));
+    for (let i = 1; i < 12; i++) assert.ok(hauteurs[i] > hauteurs[i - 1], `hauteurs ${hauteurs}`);
+    await p.capture('atelier-rapport-douze-pages');
+  });
+
+  it('une image choisie sous un chemin en « .. » prend un nom simple ; rien n’est écrit hors du dossier du rapport', async () => {
+    const dossierImage = path.join(sortie, 'images', 'sous');
+    fs.mkdirSync(dossierImage, { recursive: true });
+    fs.writeFileSync(path.join(sortie, 'images', 'x.svg'), '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#2c5c8f"/></svg>');
+    await ok('essai.repondreDialogue', { chemin: path.join(dossierImage, '..', 'x.svg') });
+    const avant = await generation();
+    await cliquerTexte('Insérer une image');
+    await p.attendreQue('return [...document.querySelectorAll("[data-brique]")].some((b) => b.textContent.includes("Image image-1.svg"))');
+    await p.attendreQue(`return Number(document.querySelector("[data-apercu]").dataset.generation) > ${avant}`);
+    await apercuPret();
+    assert.equal(await p.executer('return !!document.querySelector("[data-erreur-apercu]")'), false);
+    const rapports = path.join(p.dossierDonnees, 'com.tavik.quenal', 'rapports');
+    assert.ok(fs.existsSync(path.join(rapports, 'apercu', 'image-1.svg')));
+    assert.ok(!fs.existsSync(path.join(rapports, 'x.svg')) && !fs.existsSync(path.join(rapports, '..', 'x.svg')));
+  });
+
+  it('l’export écrit le PDF au chemin choisi et le dit au journal', async () => {
+    const pdf = path.join(sortie, 'boffa.pdf');
+    await ok('essai.repondreDialogue', { chemin: pdf });
+    await cliquerTexte('Exporter le rapport PDF');
+    await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporter le rapport PDF" && !b.disabled)', 60000);
+    assert.ok(fs.existsSync(pdf));
+    assert.equal((await ok('essai.dernierDialogue')).nomPropose, 'boffa-centre-rapport.pdf');
+    const journal = await ok('journal.lire');
+    assert.equal(journal[0].message, `Rapport exporté vers ${pdf}.`);
+    assert.equal(journal[0].source, 'Rapport');
+  });
+});

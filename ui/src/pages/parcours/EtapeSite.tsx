@@ -1,0 +1,180 @@
+// Étape du site, qui tient aussi la ressource : identité à gauche (choix de
+// sous-préfecture, nom, monnaie, point posé), carte de ressource à droite,
+// inspecteur en panneau latéral.
+import { useQuery } from '@tanstack/react-query';
+import { useState, type ReactNode } from 'react';
+import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
+import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
+import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie } from '../../etude/formulaire';
+import { CarteRessource } from '../../etude/ressource/CarteRessource';
+import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
+import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
+import { Bouton } from '../../kit/Bouton';
+import { fusionnerClasses } from '../../kit/classes';
+import { appeler } from '../../pont/pont';
+import { useBaseReference } from '../../reference/base';
+import { useTraduction } from '../../texte/catalogue';
+import { etudeDe, useCatalogueParcours, type ProprietesEtape } from './commun';
+import { PanneauProvenance } from './PanneauProvenance';
+
+/** Texte de coordonnée tel que tapé : la première virgule vaut un point, le nombre de tête compte. */
+function lireCoordonnee(texte: string, borne: number): number | null {
+  const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(texte.replace(',', '.'));
+  if (!m) return null;
+  const v = Number(m[0]);
+  return Number.isFinite(v) && Math.abs(v) <= borne ? v : null;
+}
+
+const texteDeCoordonnee = (v: number | null) => (v === null ? '' : String(v).replace('.', ','));
+
+/**
+ * `partage` : le groupe du partage (case de confidentialité et aperçu), que
+ * la page pose sous l'identité du site quand le partage est branché.
+ */
+export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: ReactNode }) {
+  const t = useTraduction('etudes');
+  const e = etudeDe(p);
+  const base = useBaseReference();
+  const catalogue = useCatalogueParcours();
+  const [lat, definirLat] = useState(() => texteDeCoordonnee(e.site.latitudeDeg));
+  const [lon, definirLon] = useState(() => texteDeCoordonnee(e.site.longitudeDeg));
+  const [nom, definirNom] = useState<string | null>(null);
+  const [inspecteur, definirInspecteur] = useState(false);
+
+  const choix = e.ressource.sousPrefecture;
+  const sp = choix ? base.data?.sousPrefectures.find((s) => s.pcode === choix.pcode) ?? null : null;
+  const latLue = lireCoordonnee(lat, 90);
+  const lonLue = lireCoordonnee(lon, 180);
+  const pose = e.site.latitudeDeg !== null && e.site.longitudeDeg !== null;
+  const routePoint = p.ressource.route === 'point';
+  const enResolution = routePoint && p.ressource.enCours;
+  const memePoint = latLue === e.site.latitudeDeg && lonLue === e.site.longitudeDeg;
+  const point = pose ? { latitudeDeg: e.site.latitudeDeg!, longitudeDeg: e.site.longitudeDeg! } : null;
+
+  // La poignée du fichier servi, pour l'inspecteur et la carte d'un point :
+  // le cœur garde ses capsules, la demande ne refait pas le travail.
+  const capsule = useQuery({
+    queryKey: ['etudes', 'capsule-etude', choix?.pcode ?? null, choix?.calee ?? false, point?.latitudeDeg, point?.longitudeDeg],
+    queryFn: () =>
+      choix
+        ? appeler<{ poignee: string }>('ressource.capsuleSousPrefecture', { pcode: choix.pcode, mode: choix.calee ? 'cale' : 'brut' })
+        : appeler<{ poignee: string }>('ressource.capsulePoint', point!),
+    enabled: p.ressource.sertLeSite,
+  });
+  const poignee = capsule.data?.poignee ?? null;
+
+  const demandeCarte: Record<string, unknown> = choix
+    ? { pcode: choix.pcode, calee: choix.calee }
+    : point
+      ? {
+          ...point,
+          ...(poignee ? { poignee } : {}),
+          enCours: p.ressource.enCours,
+          erreur: p.ressource.erreur?.message ?? null,
+        }
+      : {};
+
+  return (
+    <div className="flex items-start gap-[1rem]" data-etape="site">
+      {/* L'inspecteur ouvert prend la place de la seconde colonne : identité et ressource s'empilent. */}
+      <div
+        className={fusionnerClasses(
+          'grid min-w-0 flex-1 gap-[1rem]',
+          !inspecteur && 'min-[1100px]:grid-cols-[minmax(0,1fr)_minmax(0,26rem)]',
+        )}
+      >
+        <div className="min-w-0">
+          <SectionSaisie titre={t('parcours.site_identite_titre')} aide={t('parcours.site_identite_aide')}>
+            <ChoixSousPrefecture
+              choisie={sp}
+              cale={choix?.calee ?? false}
+              onChoisir={(s) => {
+                definirLat(texteDeCoordonnee(s.lat));
+                definirLon(texteDeCoordonnee(s.lon));
+                ip.intention('choisirSousPrefecture', { pcode: s.pcode });
+              }}
+              onCaler={(calee) => choix && ip.modifier('ressource.sousPrefecture', { pcode: choix.pcode, calee })}
+            />
+            <LigneChamp libelle={t('parcours.site_champ_nom')}>
+              {(id) => (
+                <input
+                  id={id}
+                  type="text"
+                  className={`${classeChamp} w-full max-w-[22rem]`}
+                  placeholder={t('nouvelle.champ_nom_placeholder')}
+                  value={nom ?? e.site.nom}
+                  onFocus={() => definirNom(e.site.nom)}
+                  onChange={(ev) => {
+                    definirNom(ev.target.value);
+                    ip.modifier('site.nom', ev.target.value);
+                  }}
+                  onBlur={() => definirNom(null)}
+                  data-champ="site.nom"
+                />
+              )}
+            </LigneChamp>
+            <LigneChamp libelle={t('parcours.site_monnaie')} aide={t('parcours.site_monnaie_aide')}>
+              {(id) => (
+                <select
+                  id={id}
+                  className={`${classeSelect} w-[7rem]`}
+                  value={e.monnaie}
+                  onChange={(ev) => ip.intention('choisirMonnaie', { monnaie: ev.target.value })}
+                  data-champ="monnaie"
+                >
+                  {(catalogue.data?.monnaies ?? [e.monnaie]).map((m) => (
+                    <option key={m} value={m}>
+                      {m}
+                    </option>
+                  ))}
+                </select>
+              )}
+            </LigneChamp>
+            <LigneChamp libelle={t('parcours.site_champ_lat')}>
+              {(id) => (
+                <input id={id} type="text" inputMode="decimal" className={`${classeChamp} w-[9rem] text-right`} placeholder="9,8459"
+                  value={lat} onChange={(ev) => definirLat(ev.target.value)} data-champ="site.latitudeDeg" />
+              )}
+            </LigneChamp>
+            <LigneChamp libelle={t('parcours.site_champ_lon')}>
+              {(id) => (
+                <input id={id} type="text" inputMode="decimal" className={`${classeChamp} w-[9rem] text-right`} placeholder="-9,7115"
+                  value={lon} onChange={(ev) => definirLon(ev.target.value)} data-champ="site.longitudeDeg" />
+              )}
+            </LigneChamp>
+            <div className="pl-[calc(168px+0.75rem)]">
+              <Bouton
+                disabled={latLue === null || lonLue === null || enResolution || memePoint}
+                onClick={() => ip.intention('poserPoint', { latitudeDeg: latLue, longitudeDeg: lonLue })}
+                data-action="poser-point"
+              >
+                {enResolution ? t('parcours.site_poser_en_cours') : pose ? t('parcours.site_reposer') : t('parcours.site_poser')}
+              </Bouton>
+            </div>
+            {partage}
+          </SectionSaisie>
+        </div>
+        <div className="flex min-w-0 flex-col gap-[1rem]">
+          <CarteRessource demande={demandeCarte} surDetail={() => definirInspecteur(true)} />
+          {sp ? (
+            <SectionRepliable titre={t('sous_prefecture.fiche_titre')}>
+              <FicheSousPrefecture sp={sp} />
+            </SectionRepliable>
+          ) : (
+            point && (
+              <SectionRepliable titre={t('parcours.ressource_couverture')}>
+                <CouvertureCalage point={point} />
+              </SectionRepliable>
+            )
+          )}
+        </div>
+      </div>
+      <InspecteurRessource
+        ouvert={inspecteur}
+        fermer={() => definirInspecteur(false)}
+        poignee={poignee}
+        provenance={<PanneauProvenance p={p} />}
+      />
+    </div>
+  );
+}

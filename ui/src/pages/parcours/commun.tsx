@@ -1,0 +1,125 @@
+// Ce que toutes les étapes du mini-réseau partagent : la forme du document tel
+// que le cœur le projette, les intentions qui le modifient (une erreur du cœur
+// devient une notification, jamais une exception perdue) et les tables fixes
+// des écrans.
+import { useQuery } from '@tanstack/react-query';
+import { useMemo } from 'react';
+import { useNotifier } from '../../cadre/notifications';
+import { useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { appeler } from '../../pont/pont';
+
+export type Plage = { min: number | null; max: number | null; pas: number | null };
+export type Poste = { nom: string; energieJourKwh: number; profil24: number[] };
+export type Groupe = {
+  puissanceKw: number | null;
+  chargeMinimale: number;
+  disponibilite: number;
+  consoDemiChargeLh?: number | null;
+  consoPleineChargeLh?: number | null;
+  prixLitreCarburant?: number | null;
+  facteurEmissionKgParL?: number | null;
+  facteurEmissionSource?: string | null;
+};
+export type Economie = {
+  tauxActualisation: number | null;
+  opexAnnuel: number | null;
+  capexComplement: number | null;
+  anneeRemplacementStockage: number | null;
+};
+
+/** Le document de l'étude, tel que la projection le porte (sans texte ni contenu de ressource). */
+export interface EtudeVue {
+  site: { nom: string; latitudeDeg: number | null; longitudeDeg: number | null };
+  ressource: {
+    editionId: string | null;
+    serieClimatologie: string | null;
+    serieSol: string | null;
+    couverture: Record<string, unknown> | null;
+    sousPrefecture: { pcode: string; calee: boolean } | null;
+  };
+  horizon: { annees: number };
+  champ: { pr: number; conventionPr: string; inclinaisonDeg: number; degradationAnnuelle: number };
+  plan: { actif: boolean; orientationDeg: number; fractionDiffuse: number; albedo: number };
+  charge: { postes: Poste[]; facteurParMois: number[]; croissance: { facteurParAnnee: number[] } };
+  stockage: {
+    etaCharge: number;
+    etaDecharge: number;
+    profondeurDecharge: number;
+    vieillissementAnnuel: number;
+    puissanceChargeMaxKw?: number;
+    puissanceDechargeMaxKw?: number;
+  };
+  groupe?: Groupe;
+  grille: { champ: Plage; stockage: Plage; auto?: boolean };
+  cible: { lpsp: number; lpspPuissance?: number };
+  selection: { coutParKwc: number; coutParKwhUtile: number; margeCransRecommandation?: number };
+  economie?: Economie;
+  monnaie: string;
+  partage?: { uid: string; confidentielle: boolean };
+}
+
+export const etudeDe = (p: ProjectionMinireseau) => p.etude as unknown as EtudeVue;
+
+export interface IntentionsParcours {
+  /**
+   * Pose une valeur ; `undefined` retire le membre (absent, pas null). La
+   * promesse se tient quand la nouvelle projection est reçue (jamais rejetée).
+   */
+  modifier: (chemin: string, valeur?: unknown) => Promise<void>;
+  intention: (nom: string, args?: Record<string, unknown>) => Promise<void>;
+}
+
+// Saisies parties vers le cœur et pas encore revenues : le calcul les attend,
+// pour ne pas partir sur l'étude d'avant la dernière frappe.
+const enVol = new Set<Promise<unknown>>();
+function suivre<T>(promesse: Promise<T>): Promise<T> {
+  enVol.add(promesse);
+  const fin = () => enVol.delete(promesse);
+  promesse.then(fin, fin);
+  return promesse;
+}
+export async function attendreModifications(): Promise<void> {
+  while (enVol.size > 0) await Promise.allSettled([...enVol]);
+}
+
+/** Les intentions de l'étude de mini-réseau ; un refus du cœur se lit en notification. */
+export function useIntentionsParcours(): IntentionsParcours {
+  const { modifier, intention } = useEtude<ProjectionMinireseau>('minireseau');
+  const notifier = useNotifier();
+  return useMemo(() => {
+    const signaler = (e: unknown) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+    return {
+      modifier: (chemin, valeur) => suivre(modifier(chemin, valeur)).then(() => {}, signaler),
+      intention: (nom, args) => suivre(intention(nom, args)).then(() => {}, signaler),
+    };
+  }, [modifier, intention, notifier]);
+}
+
+/** Ce que reçoit chaque étape : la projection et les intentions. */
+export type ProprietesEtape = { p: ProjectionMinireseau; ip: IntentionsParcours };
+
+export type TypePoste = { type: string; cleLibelle: string; profil: number[] };
+export type FacteurEmission = {
+  id: string;
+  libelle: string;
+  valeurKgParL: number;
+  perimetre: string;
+  annee: number;
+  combustible: string;
+  source: string;
+  reference: string;
+  note: string;
+};
+export type CatalogueParcours = { typesPostes: TypePoste[]; bibliothequeFacteursEmission: FacteurEmission[]; monnaies: string[] };
+
+/** Les tables fixes des écrans (natures de poste, bibliothèque, monnaies), tenues par le cœur. */
+export function useCatalogueParcours() {
+  return useQuery({
+    queryKey: ['parcours', 'catalogue'],
+    queryFn: () => appeler<CatalogueParcours>('parcours.catalogue'),
+    staleTime: Infinity,
+    networkMode: 'always',
+  });
+}
+
+export { lettresMois } from '../../etude/FicheSousPrefecture';

@@ -1,0 +1,237 @@
+// La page du mini-réseau sur un cœur simulé : ce que la vue décide seule
+// (F9 porte fermée, nouvelle étude sans question, rail, motifs, refus) et les
+// intentions qu'elle envoie.
+import { QueryClient } from '@tanstack/react-query';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
+import { HoteConfirmation } from '../../cadre/confirmation';
+import { Fournisseurs } from '../../cadre/montage';
+import { coeurSimule, monterApplication } from '../../essais/coeur';
+import { reinitialiserEtudes, type ProjectionMinireseau } from '../../etudes/etude';
+import { reinitialiserSuivi } from '../../etudes/suivi';
+import { PageParcours } from './PageParcours';
+import { fusionnerCompletude } from './RailParcours';
+
+afterEach(() => {
+  // Démontée d'abord : une page encore montée reprendrait l'étude oubliée.
+  cleanup();
+  reinitialiserEtudes();
+  reinitialiserSuivi();
+});
+
+const menages = [1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4];
+
+// Projection d'une étude neuve, telle que le cœur la rend ; chaque test en change ce qui le concerne.
+function projection(modif: (p: ProjectionMinireseau) => void = () => {}, revision = 1): ProjectionMinireseau {
+  const p = {
+    module: 'minireseau',
+    revision,
+    generation: 1,
+    etapeActive: 'site',
+    etude: {
+      site: { nom: '', latitudeDeg: null, longitudeDeg: null },
+      ressource: { editionId: null, serieClimatologie: null, serieSol: null, couverture: null, sousPrefecture: null },
+      horizon: { annees: 1 },
+      champ: { pr: 0.78, conventionPr: 'tout_compris', inclinaisonDeg: 12, degradationAnnuelle: 0 },
+      plan: { actif: true, orientationDeg: 0, fractionDiffuse: 0.35, albedo: 0.2 },
+      charge: { postes: [], facteurParMois: Array(12).fill(1), croissance: { facteurParAnnee: [1] } },
+      stockage: { etaCharge: 0.96, etaDecharge: 0.96, profondeurDecharge: 1, vieillissementAnnuel: 0 },
+      grille: { champ: { min: 70, max: 150, pas: 10 }, stockage: { min: 150, max: 550, pas: 50 }, auto: true },
+      cible: { lpsp: 0.02 },
+      selection: { coutParKwc: 5160000, coutParKwhUtile: 2150000, margeCransRecommandation: 1 },
+      monnaie: 'GNF',
+      echellesCharge: [0.7, 1, 1.3],
+      partage: { uid: 'u', confidentielle: false },
+    },
+    ressource: {
+      route: null, texte: 'absent', sertLeSite: false, enCours: false, erreur: null, mode: 'brut',
+      statuts: { climatologie: null, calage: null, enregistrementType: null, enregistrementContraignant: null },
+      contenu: { climatologie: null, calage: null, enregistrementType: null, enregistrementContraignant: null, corrections: {} },
+      ligne: null,
+    },
+    completude: { site: 'vide', ressource: 'vide', charge: 'vide', champ: 'complet', stockage: 'complet', groupe: 'sansObjet', simulation: 'complet', couts: 'complet', resultats: 'complet' },
+    onglets: {},
+    champsVides: [],
+    verdicts: {},
+    porte: {
+      peut: false,
+      motifs: [
+        { code: 'champs_a_remplir', maillons: ['charge'], registre: 'saisie' },
+        { code: 'ressource_non_resolue', maillons: [], registre: 'amont' },
+      ],
+    },
+    axes: { champ: [70, 80], stockage: [150] },
+    calcul: { enCours: false, numero: 0, refus: null, derniereIssue: null },
+    resultat: null,
+    ecrans: {
+      charge: { postes: [], totalKwhJour: 0, bilan: null },
+      simulation: { equilibreKwc: null, journeeKwh: null, configurations: { champ: 9, stockage: 9, total: 81 }, bornesNonAtteintes: [], alertes: [] },
+      couts: { tailles: null, montants: { champ: null, stockage: null, complement: null, total: null }, lcoe: null, refusLcoe: null },
+      rail: { vuesResultats: ['synthese', 'mois', 'defaillances', 'batterie', 'arbitrage', 'economie', 'avertissements'], avertissements: 2 },
+    },
+    aRapport: false,
+  } as unknown as ProjectionMinireseau;
+  modif(p);
+  return p;
+}
+
+const catalogue = {
+  typesPostes: [{ type: 'menages', cleLibelle: 'parcours.poste_menages', profil: menages }],
+  bibliothequeFacteursEmission: [],
+  monnaies: ['GNF', 'USD', 'EUR', 'XOF'],
+};
+
+/** Un cœur dont l'étude répond `p` à toute commande de parcours (le test peut la remplacer). */
+function coeurParcours(p: ProjectionMinireseau, modifie = false) {
+  let courante = p;
+  const coeur = coeurSimule({
+    'parcours.etat': () => courante,
+    'parcours.modifier': () => courante,
+    'parcours.intention': (a) => (courante = projection((x) => { x.etapeActive = a.args?.etape ?? x.etapeActive; Object.assign(x, { etude: courante.etude }); }, courante.revision + 1)),
+    'parcours.nouvelle': () => (courante = projection(() => {}, courante.revision + 1)),
+    'parcours.calculer': () => courante,
+    'parcours.catalogue': catalogue,
+    'suivi.etat': { modules: { minireseau: { modifie, chemin: null, compteurEcran: 0 } } },
+    'ressource.carte': { titre: 'Ressource', avis: null, corps: { etat: 'attente', texte: 'Posez le point.' } },
+    'reference.base': { versionCalage: 'v', dateDonnees: '2026-09-12', sousPrefectures: [] },
+  });
+  return coeur;
+}
+
+// La page se charge à la première visite de sa route : sur une machine chargée, cela prend du temps.
+const lent = { timeout: 10000 };
+const page = () => screen.findByRole('region', { name: 'Mini-réseau' }, lent);
+
+describe('page du mini-réseau', () => {
+  it('F9 porte fermée : l’étape du dimensionnement, ses motifs, ni calcul ni notification', async () => {
+    const coeur = coeurParcours(projection());
+    monterApplication('/parcours');
+    await page();
+    await screen.findByText('Identité du site', {}, lent);
+    fireEvent.keyDown(window, { key: 'F9' });
+    await waitFor(() => expect(coeur.appelsDe('parcours.intention')).toContainEqual({ nom: 'choisirEtape', args: { etape: 'simulation' } }));
+    const motifs = await screen.findByText('Des champs restent à remplir : Charge électrique');
+    expect(motifs.closest('[data-motifs]')).toHaveTextContent("La ressource n'est pas encore résolue");
+    expect(coeur.appelsDe('parcours.calculer')).toHaveLength(0);
+    expect(document.querySelectorAll('[data-slot=notification]')).toHaveLength(0);
+  });
+
+  it('porte ouverte : F9 lance le calcul du cœur, et le rail, le pied et la barre d’état disent « Calcul en cours… »', async () => {
+    const ouverte = projection((p) => {
+      p.porte = { peut: true, motifs: [] };
+    });
+    const coeur = coeurParcours(ouverte);
+    coeur.repondre('parcours.calculer', () => projection((p) => {
+      p.porte = { peut: true, motifs: [] };
+      p.calcul = { enCours: true, numero: 1, refus: null, derniereIssue: null };
+    }, 5));
+    monterApplication('/parcours');
+    await page();
+    fireEvent.keyDown(window, { key: 'F9' });
+    await waitFor(() => expect(coeur.appelsDe('parcours.calculer')).toHaveLength(1));
+    await waitFor(() => expect(screen.getAllByText('Calcul en cours…').length).toBeGreaterThanOrEqual(2));
+    // Échap l'arrête.
+    coeur.repondre('parcours.annuler', ouverte);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    await waitFor(() => expect(coeur.appelsDe('parcours.annuler')).toHaveLength(1));
+  });
+
+  it('« Nouvelle étude » : sans question sur une étude non modifiée, avec confirmation sinon', async () => {
+    let actions: ActionsEcran = {};
+    function Sonde() {
+      actions = useActions();
+      return null;
+    }
+    for (const modifie of [false, true]) {
+      const coeur = coeurParcours(projection(), modifie);
+      const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+      const { unmount } = render(
+        <Fournisseurs client={client}>
+          <ActionsProvider>
+            <PageParcours />
+            <Sonde />
+            <HoteConfirmation />
+          </ActionsProvider>
+        </Fournisseurs>,
+      );
+      await waitFor(() => expect(actions.nouvelleEtude).toBeDefined(), lent);
+      await waitFor(() => expect(coeur.appelsDe('suivi.etat').length).toBeGreaterThan(0));
+      await act(async () => actions.nouvelleEtude!());
+      if (modifie) {
+        expect(await screen.findByText('Repartir sur une étude vierge ?')).toBeInTheDocument();
+        expect(coeur.appelsDe('parcours.nouvelle')).toHaveLength(0);
+        fireEvent.click(screen.getByRole('button', { name: 'Repartir de zéro' }));
+      } else {
+        expect(screen.queryByText('Repartir sur une étude vierge ?')).toBeNull();
+      }
+      await waitFor(() => expect(coeur.appelsDe('parcours.nouvelle')).toHaveLength(1));
+      unmount();
+      reinitialiserEtudes();
+      reinitialiserSuivi();
+    }
+  });
+
+  it('le rail : site et ressource fusionnés, résultats une fois calculée, avertissements comptés ; le résumé du dernier calcul', async () => {
+    coeurParcours(
+      projection((p) => {
+        p.completude.site = 'complet';
+        p.resultat = { fraicheur: 'frais', dureeMs: 412.4, retenue: { champKwc: 130, stockageKwh: 600, lpspVecu: 0.0184 } };
+        p.etapeActive = 'simulation';
+      }),
+    );
+    monterApplication('/parcours');
+    const rail = within(await screen.findByRole('navigation', { name: 'Nouvelle étude' }, lent));
+    expect(rail.getByText('Site et ressource').closest('button')!.querySelector('[data-completude]')).toHaveAttribute('data-completude', 'partiel');
+    expect(rail.getByText('Dimensionnement').closest('button')).toHaveAttribute('aria-current', 'step');
+    expect(rail.getByText('Synthèse').closest('button')).toHaveAttribute('data-rail', 'resultats');
+    expect(rail.getByText('Mois par mois').closest('button')).toHaveAttribute('data-rail', 'resultats-mois');
+    // Sans statistiques du groupe dans le relevé, pas de vue du groupe.
+    expect(rail.getAllByText('Groupe électrogène')).toHaveLength(1);
+    expect(rail.getByText('Avertissements').closest('button')).toHaveTextContent('2');
+    expect(await screen.findByText('Retenue : 130 kWc / 600 kWh | défaillance obtenue 0,018 | calculé en 412 ms')).toBeInTheDocument();
+    expect(screen.getByText('À jour.')).toBeInTheDocument();
+  });
+
+  it('un éditeur d’allure ouvert suit son poste quand un autre est retiré', async () => {
+    const postes = [
+      { nom: 'Ménages', energieJourKwh: 100, profil24: menages },
+      { nom: 'Usages productifs', energieJourKwh: 40, profil24: Array(24).fill(1) },
+    ];
+    const avec = (liste: typeof postes, revision: number) =>
+      projection((p) => {
+        (p.etude as { charge: { postes: typeof postes } }).charge.postes = liste;
+        p.ecrans.charge.postes = liste.map((x) => ({ origine: x.profil24 === menages ? 'declare' : 'saisi' }));
+        p.etapeActive = 'charge';
+      }, revision);
+    const coeur = coeurParcours(avec(postes, 1));
+    coeur.repondre('parcours.intention', (a) => (a.nom === 'retirerPoste' ? avec(postes.slice(1), 5) : avec(postes, 2)));
+    monterApplication('/parcours');
+    await page();
+    await screen.findByText('Usages productifs', {}, lent);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Allure' })[1]);
+    expect(document.querySelector('[data-poste="1"] [data-editeur-profil]')).not.toBeNull();
+    expect(screen.getByText('forme saisie')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Retirer le poste Ménages' }));
+    await waitFor(() => expect(document.querySelector('[data-poste="1"]')).toBeNull());
+    expect(document.querySelector('[data-poste="0"]')).toHaveTextContent('Usages productifs');
+    expect(coeur.appelsDe('parcours.intention')).toContainEqual({ nom: 'retirerPoste', args: { indice: 0 } });
+    // Le poste restant garde son éditeur ouvert.
+    expect(document.querySelector('[data-poste="0"] [data-editeur-profil]')).not.toBeNull();
+    expect(screen.getAllByRole('textbox', { name: /^Poids à \d+ h$/ })).toHaveLength(24);
+  });
+
+  it('fusionnerCompletude', () => {
+    expect(
+      (
+        [
+          ['sansObjet', 'vide', 'vide'],
+          ['complet', 'sansObjet', 'complet'],
+          ['complet', 'complet', 'complet'],
+          ['complet', 'vide', 'partiel'],
+          ['vide', 'complet', 'partiel'],
+        ] as const
+      ).map(([a, b]) => fusionnerCompletude(a, b)),
+    ).toEqual(['vide', 'complet', 'complet', 'partiel', 'partiel']);
+  });
+});

@@ -1,0 +1,95 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installerFauxCoeur } from '../essais/baseEssai';
+import { definirTransport } from '../pont/pont';
+import { AtelierRapport, type BriqueRapport, type ProjectionRapport } from './AtelierRapport';
+
+beforeAll(() => {
+  // jsdom ne fabrique pas d'URL d'objet : une par appel suffit à l'essai.
+  let n = 0;
+  URL.createObjectURL ??= () => `blob:essai-${++n}`;
+  URL.revokeObjectURL ??= () => undefined;
+});
+afterEach(() => definirTransport(null));
+
+const brique = (id: string, actif = true): BriqueRapport => ({
+  id,
+  nature: 'libre',
+  cle: null,
+  actif,
+  source: 'figee',
+  mode: 'simple',
+  titre: `Bloc ${id}`,
+  contenu: '',
+});
+
+function projection(briques: BriqueRapport[]): ProjectionRapport {
+  return {
+    briques,
+    miseEnPage: { format: 'a4', margeCm: 2, taillePt: 10, entete: '', pied: '', preambuleTypst: null },
+    images: [],
+    nomEtude: 'Boffa Centre',
+    avecResultat: true,
+  };
+}
+
+// Un faux cœur dont chaque aperçu attend que l'essai lui donne sa réponse.
+function monter() {
+  let briques = [brique('libre-1'), brique('libre-2')];
+  const apercus: ((r: unknown) => void)[] = [];
+  const journal = installerFauxCoeur({
+    'rapport.ouvrir': () => projection(briques),
+    'rapport.operation': (args) => {
+      if (args.nom === 'basculer') briques = briques.map((b) => (b.id === args.id ? { ...b, actif: !b.actif } : b));
+      if (args.nom === 'figer') briques = briques.map((b) => (b.id === args.id ? { ...b, contenu: String(args.contenu) } : b));
+      return projection(briques);
+    },
+    'rapport.apercu': () => new Promise((r) => apercus.push(r)),
+  });
+  render(<AtelierRapport onFermer={() => undefined} />);
+  const pages = () => document.querySelectorAll('[data-page-apercu]').length;
+  const appels = (c: string) => journal.filter((e) => e.commande === c).length;
+  return { apercus, pages, appels };
+}
+
+describe('aperçu de l’atelier', () => {
+  it('la réponse d’une compilation plus ancienne ne remplace jamais les pages plus récentes', async () => {
+    const a = monter();
+    await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Bloc libre-2' }));
+    await waitFor(() => expect(a.apercus).toHaveLength(2), { timeout: 2000 });
+    await act(async () => a.apercus[1]({ pages: ['<svg/>', '<svg/>'] }));
+    expect(a.pages()).toBe(2);
+    await act(async () => a.apercus[0]({ pages: ['<svg/>'] }));
+    expect(a.pages()).toBe(2);
+    await act(async () => a.apercus[0]({ erreur: 'trop tard' }));
+    expect(document.querySelector('[data-erreur-apercu]')).toBeNull();
+  });
+
+  it('un échec après un bon aperçu garde les bonnes pages sous la ligne d’erreur', async () => {
+    const a = monter();
+    await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
+    await act(async () => a.apercus[0]({ pages: ['<svg/>', '<svg/>', '<svg/>'] }));
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Bloc libre-1' }));
+    await waitFor(() => expect(a.apercus).toHaveLength(2), { timeout: 2000 });
+    await act(async () => a.apercus[1]({ erreur: 'error: unknown variable: x' }));
+    expect(screen.getByText(/Aperçu impossible : error: unknown variable: x/)).toBeTruthy();
+    expect(a.pages()).toBe(3);
+  });
+
+  it('une frappe continue ne compile qu’une fois, après la dernière touche', async () => {
+    const a = monter();
+    await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
+    fireEvent.click(screen.getByText('Bloc libre-1'));
+    const champ = await screen.findByPlaceholderText(/Saisissez le texte/);
+    for (const texte of ['N', 'No', 'Not', 'Note']) {
+      fireEvent.change(champ, { target: { value: texte } });
+      await act(() => new Promise((r) => setTimeout(r, 150)));
+    }
+    expect(a.appels('rapport.apercu')).toBe(1);
+    await waitFor(() => expect(a.appels('rapport.apercu')).toBe(2), { timeout: 2000 });
+    await act(() => new Promise((r) => setTimeout(r, 600)));
+    expect(a.appels('rapport.apercu')).toBe(2);
+    expect(a.appels('rapport.operation')).toBe(4);
+  });
+});
