@@ -4,7 +4,7 @@
 // automatique), échelles de charge [0,7 ; 1 ; 1,3], groupe de 40 kW.
 #include <vector>
 
-#include "../tests/unitaires/minireseau/fixture_moteur.h"
+#include "fixture_moteur.h"
 #include "minireseau/grille_auto.h"
 
 namespace merivo::mesures {

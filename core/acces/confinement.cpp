@@ -3,21 +3,61 @@
 #include <cstdlib>
 
 #include "commun/erreurs.h"
+#include "commun/fichiers.h"
 #include "config/identite.h"
 
 namespace fs = std::filesystem;
 
 namespace merivo {
 
-std::optional<fs::path> normaliserChemin(const fs::path& chemin) {
-    if (chemin.empty() || !chemin.is_absolute()) return std::nullopt;
+namespace {
+
+// Au-delà, une chaîne de liens est une boucle (la limite du noyau est 40).
+constexpr int sautsMaxLiens = 40;
+
+fs::path normaliserTexte(const fs::path& chemin) {
     std::error_code ec;
     auto r = fs::weakly_canonical(chemin, ec);
-    if (ec) r = chemin.lexically_normal();
+    if (ec) r = chemin;
     r = r.lexically_normal();
     // « a/b/ » et « a/b » désignent le même chemin.
     if (!r.has_filename() && r.has_parent_path() && r != r.root_path()) r = r.parent_path();
     return r;
+}
+
+}  // namespace
+
+std::optional<fs::path> normaliserChemin(const fs::path& chemin) {
+    if (chemin.empty() || !chemin.is_absolute()) return std::nullopt;
+    // Un octet NUL coupe le chemin pour le système : l'appelant écrirait
+    // ailleurs que là où le contrôle a regardé.
+    if (chemin.native().find('\0') != std::string::npos) return std::nullopt;
+    fs::path courant = chemin;
+    for (int saut = 0; saut <= sautsMaxLiens; ++saut) {
+        const fs::path r = normaliserTexte(courant);
+        // Les liens existants sont résolus ; il ne reste que des liens
+        // pendants, dont la cible n'existe pas encore. Écrire au travers en
+        // créerait la cible, peut-être hors du dossier : elle est résolue ici
+        // et c'est elle qui est contrôlée.
+        fs::path prefixe;
+        bool lienPendant = false;
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            prefixe /= *it;
+            std::error_code ec;
+            const auto etat = fs::symlink_status(prefixe, ec);
+            if (ec || !fs::exists(etat)) break;  // rien n'existe plus loin
+            if (!fs::is_symlink(etat)) continue;
+            const fs::path cible = fs::read_symlink(prefixe, ec);
+            if (ec) return std::nullopt;
+            fs::path suite = cible.is_absolute() ? cible : prefixe.parent_path() / cible;
+            for (++it; it != r.end(); ++it) suite /= *it;
+            courant = suite;
+            lienPendant = true;
+            break;
+        }
+        if (!lienPendant) return r;
+    }
+    return std::nullopt;
 }
 
 bool estSous(const fs::path& chemin, const fs::path& dossier) {
@@ -80,6 +120,15 @@ fs::path Confinement::verifier(OperationFichier operation, const fs::path& chemi
         throw ErreurAcces("CHEMIN_REFUSE", "Accès refusé : le chemin « " + chemin.string() +
                                                " » est hors de la portée permise pour cette opération.");
     return *normaliserChemin(chemin);
+}
+
+fs::path Confinement::ecrire(OperationFichier operation, const fs::path& chemin, std::span<const std::uint8_t> octets,
+                             unsigned mode) const {
+    if (operation != OperationFichier::EcrireTexte && operation != OperationFichier::EcrireOctets)
+        throw ErreurAcces("CHEMIN_REFUSE", "Accès refusé : opération d'écriture attendue.");
+    const auto approuve = verifier(operation, chemin);
+    ecrireFichierAtomique(approuve, octets, mode);
+    return approuve;
 }
 
 bool Confinement::programmeAutorise(std::string_view nom) { return nom == "binaries/typst"; }

@@ -2,9 +2,11 @@
 // Un seul point de contrôle pour tout accès du cœur aux fichiers, aux
 // programmes et aux adresses demandé au nom de l'interface : un chemin venu
 // d'un document ou de l'utilisateur ne sort jamais de son dossier.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,11 @@ public:
     // Lève ErreurAcces avec un message français si l'opération est refusée ;
     // rend le chemin normalisé à utiliser.
     std::filesystem::path verifier(OperationFichier operation, const std::filesystem::path& chemin) const;
+    // Toute écriture demandée au nom de l'interface passe par ici : contrôle,
+    // puis écriture atomique sur le chemin approuvé (jamais sur la chaîne de
+    // l'appelant). Rend ce chemin ; lève ErreurAcces ou std::system_error.
+    std::filesystem::path ecrire(OperationFichier operation, const std::filesystem::path& chemin,
+                                 std::span<const std::uint8_t> octets, unsigned mode = 0666) const;
 
     const std::filesystem::path& dossierDonnees() const { return dossierDonnees_; }
     std::filesystem::path dossierRapports() const { return dossierDonnees_ / "rapports"; }
@@ -55,8 +62,9 @@ private:
     std::vector<std::pair<OperationFichier, std::filesystem::path>> choisis_;
 };
 
-// Chemin absolu, normalisé, liens symboliques des parents existants résolus ;
-// std::nullopt pour un chemin relatif ou vide.
+// Chemin absolu, normalisé, liens symboliques résolus, y compris un lien
+// pendant (sa cible) ; std::nullopt pour un chemin relatif, vide, porteur d'un
+// octet NUL ou pris dans une boucle de liens.
 std::optional<std::filesystem::path> normaliserChemin(const std::filesystem::path& chemin);
 // Vrai si `chemin` est `dossier` ou se trouve dessous (comparaison par
 // composants, jamais par préfixe de texte : "/a/bc" n'est pas sous "/a/b").

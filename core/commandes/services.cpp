@@ -1,6 +1,7 @@
 #include "commandes/services.h"
 
 #include "commun/erreurs.h"
+#include "commun/fichiers.h"
 #include "connexion/adresse.h"
 
 namespace merivo {
@@ -47,6 +48,10 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
           const CopieSecrete jeton(coffre.lire(enregistrementJetonCalage));
           return jetonCalageNonBlanc(jeton.valeur);
       }) {
+    // Un enregistrement interrompu par un arrêt brutal a pu laisser un
+    // temporaire (préférences, copie chiffrée du coffre) : retiré au démarrage.
+    effacerTemporairesPerimes(confinement.dossierDonnees());
+
     // Connexion : adresse choisie (ou celle par défaut), adresse fixe du
     // calage, clés lues dans le coffre à chaque requête.
     connexion.definirUrlSocle(urlSocleCourante(preferences, adresses.socleParDefaut));

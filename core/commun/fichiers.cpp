@@ -1,72 +1,173 @@
 #include "commun/fichiers.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <random>
 #include <system_error>
 
 namespace merivo {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 [[noreturn]] void echec(const std::string& quoi) { throw std::system_error(errno, std::generic_category(), quoi); }
 
-}  // namespace
+// Nom des temporaires : « .<fichier>.tmp-<aléa>-<pid> ». Le pid dit si
+// l'écriture qui l'a laissé peut encore être en cours.
+constexpr std::string_view marqueTemporaire = ".tmp-";
 
-void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
-    const auto dossier = chemin.has_parent_path() ? chemin.parent_path() : std::filesystem::path(".");
-    std::random_device alea;
-    const auto temporaire =
-        dossier / ("." + chemin.filename().string() + ".tmp-" + std::to_string(alea()) + std::to_string(::getpid()));
-    int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd >= 0) ::fchmod(fd, static_cast<mode_t>(mode));  // indépendant du masque umask
-    if (fd < 0) echec("création de " + temporaire.string());
+fs::path nomTemporaire(const fs::path& chemin) {
+    static thread_local std::mt19937_64 alea{std::random_device{}()};
+    char hex[17];
+    const auto fin = std::to_chars(hex, hex + 16, alea(), 16).ptr;
+    return chemin.parent_path() / ("." + chemin.filename().string() + std::string(marqueTemporaire) +
+                                   std::string(hex, fin) + "-" + std::to_string(::getpid()));
+}
+
+struct Temporaire {
+    std::string fichier;  // nom du fichier qu'il devait remplacer
+    pid_t auteur;
+};
+
+std::optional<Temporaire> lireNomTemporaire(const std::string& nom) {
+    if (nom.size() < 2 || nom[0] != '.') return std::nullopt;
+    const auto marque = nom.rfind(marqueTemporaire);
+    const auto tiret = nom.rfind('-');
+    if (marque == std::string::npos || marque == 0 || tiret <= marque + marqueTemporaire.size()) return std::nullopt;
+    pid_t pid = 0;
+    const auto [fin, ec] = std::from_chars(nom.data() + tiret + 1, nom.data() + nom.size(), pid);
+    if (ec != std::errc() || fin != nom.data() + nom.size() || pid <= 0) return std::nullopt;
+    return Temporaire{nom.substr(1, marque - 1), pid};
+}
+
+bool processusVivant(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+template <class Perime>
+std::size_t effacerSi(const fs::path& dossier, Perime perime) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const auto t = lireNomTemporaire(it->path().filename().string());
+        std::error_code ecFichier;
+        if (t && it->is_regular_file(ecFichier) && perime(*t) && fs::remove(it->path(), ecFichier)) ++n;
+    }
+    return n;
+}
+
+void ecrireTout(int fd, std::span<const std::uint8_t> octets, const fs::path& pour) {
     std::size_t ecrit = 0;
     while (ecrit < octets.size()) {
         auto n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(temporaire.c_str());
-            errno = e;
-            echec("écriture de " + temporaire.string());
+            echec("écriture de " + pour.string());
         }
         ecrit += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int e = errno;
+    if (::fsync(fd) != 0) echec("écriture de " + pour.string());
+}
+
+// Fichier sans nom, nommé une fois complet ; rien si le système ne sait pas
+// faire (l'appelant passe alors par un temporaire nommé).
+std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& chemin,
+                                      std::span<const std::uint8_t> octets, unsigned mode) {
+    const int fd = ::open(dossier.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+        echec("création d'un fichier dans " + dossier.string());
+    }
+    try {
+        ecrireTout(fd, octets, chemin);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    // linkat ne remplace pas un fichier existant : le nom temporaire sert de
+    // relais jusqu'au renommage.
+    const auto temporaire = nomTemporaire(chemin);
+    const std::string parFd = "/proc/self/fd/" + std::to_string(fd);
+    const bool nomme = ::linkat(AT_FDCWD, parFd.c_str(), AT_FDCWD, temporaire.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const int e = errno;
+    ::close(fd);
+    if (!nomme) {
+        // Sans /proc monté, le fichier ne peut pas être nommé : repli.
+        if (e == ENOENT) return std::nullopt;
+        errno = e;
+        echec("écriture de " + temporaire.string());
+    }
+    return temporaire;
+}
+
+fs::path ecrireNomme(const fs::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
+    const auto temporaire = nomTemporaire(chemin);
+    const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) echec("création de " + temporaire.string());
+    try {
+        ecrireTout(fd, octets, temporaire);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporaire.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
         ::unlink(temporaire.c_str());
         errno = e;
         echec("écriture de " + temporaire.string());
     }
-    if (::rename(temporaire.c_str(), chemin.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temporaire.c_str());
+    return temporaire;
+}
+
+}  // namespace
+
+void ecrireFichierAtomique(const fs::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
+    const auto dossier = chemin.has_parent_path() ? chemin.parent_path() : fs::path(".");
+    const fs::path cible = chemin.has_parent_path() ? chemin : fs::path(".") / chemin;
+    auto temporaire = ecrireAnonyme(dossier, cible, octets, mode);
+    if (!temporaire) temporaire = ecrireNomme(cible, octets, mode);
+    if (::rename(temporaire->c_str(), cible.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporaire->c_str());
         errno = e;
-        echec("remplacement de " + chemin.string());
+        echec("remplacement de " + cible.string());
     }
     // Le renommage n'est durable qu'une fois le dossier lui-même synchronisé.
-    int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fdDossier >= 0) {
         ::fsync(fdDossier);
         ::close(fdDossier);
     }
 }
 
-void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode) {
+void ecrireFichierAtomique(const fs::path& chemin, std::string_view texte, unsigned mode) {
     ecrireFichierAtomique(chemin,
                           std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
                           mode);
 }
 
-std::optional<std::string> lireFichierTexte(const std::filesystem::path& chemin) {
+std::size_t effacerTemporairesPerimes(const fs::path& dossier) {
+    const pid_t moi = ::getpid();
+    return effacerSi(dossier, [moi](const Temporaire& t) { return t.auteur != moi && !processusVivant(t.auteur); });
+}
+
+std::size_t effacerTemporairesDe(const fs::path& chemin) {
+    const pid_t moi = ::getpid();
+    const auto nom = chemin.filename().string();
+    return effacerSi(chemin.has_parent_path() ? chemin.parent_path() : fs::path("."), [&](const Temporaire& t) {
+        return t.fichier == nom && (t.auteur == moi || !processusVivant(t.auteur));
+    });
+}
+
+std::optional<std::string> lireFichierTexte(const fs::path& chemin) {
     std::error_code ec;
-    if (!std::filesystem::exists(chemin, ec)) {
+    if (!fs::exists(chemin, ec)) {
         if (ec) throw std::system_error(ec, "accès à " + chemin.string());
         return std::nullopt;
     }

@@ -11,14 +11,28 @@
 
 namespace merivo {
 
-// Écrit dans un fichier temporaire du même dossier, le force sur disque puis
-// le renomme. Lève std::system_error en cas d'échec ; le fichier d'origine est
-// alors intact.
-// `mode` fixe les droits dès la création du fichier temporaire : un fichier
-// secret n'est jamais lisible par d'autres, même un instant.
+// Écrit le contenu dans un fichier sans nom du même dossier (O_TMPFILE), le
+// force sur disque, ne lui donne un nom temporaire qu'une fois complet, puis
+// le renomme sur `chemin`. Un arrêt brutal pendant l'écriture ne laisse donc
+// rien ; seul un arrêt entre le nommage et le renommage laisse un temporaire,
+// que effacerTemporairesPerimes retire au démarrage suivant. Sans O_TMPFILE
+// (système de fichiers qui l'ignore), le temporaire est nommé dès le début.
+// Lève std::system_error en cas d'échec ; le fichier d'origine est intact.
+// `mode` est filtré par l'umask de l'utilisateur, comme pour tout fichier
+// qu'il crée : 0666 pour ses fichiers ordinaires, 0600 pour un fichier
+// secret, jamais lisible par d'autres, même un instant.
 void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets,
-                           unsigned mode = 0644);
-void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode = 0644);
+                           unsigned mode = 0666);
+void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode = 0666);
+
+// Retire de `dossier` les temporaires de nos écritures dont le processus
+// auteur n'existe plus (programme tué pendant un enregistrement). Rend leur
+// nombre ; n'échoue jamais (un dossier absent n'en contient aucun).
+std::size_t effacerTemporairesPerimes(const std::filesystem::path& dossier);
+// Retire tous les temporaires de `chemin`, ceux de ce processus compris :
+// l'appelant garantit qu'aucune écriture de ce fichier n'est en cours (il
+// tient le verrou de ses écritures).
+std::size_t effacerTemporairesDe(const std::filesystem::path& chemin);
 
 // Lit tout le fichier ; std::nullopt s'il n'existe pas. Toute autre erreur de
 // lecture lève une exception : un fichier illisible n'est jamais pris pour un

@@ -1,6 +1,8 @@
 #include "connexion/adresse.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,15 +38,20 @@ std::optional<std::string> partie(CURLU* u, CURLUPart p, unsigned drapeaux = 0) 
 }
 
 bool hoteLocal(const std::string& hote) {
-    if (hote == "localhost" || hote == "[::1]") return true;
-    // 127.0.0.0/8, écrit en quatre nombres décimaux.
-    if (!hote.starts_with("127.")) return false;
-    int points = 0;
-    for (char c : hote) {
-        if (c == '.') ++points;
-        else if (c < '0' || c > '9') return false;
+    // « localhost » ne part jamais au DNS : le transport l'épingle sur la
+    // boucle locale (voir epinglageLocal).
+    if (hote == "localhost") return true;
+    // Une adresse littérale analysée comme telle : « 127.0.0.999 » ou
+    // « 127.300.0.1 » ne sont pas des adresses mais des noms, qu'une réponse
+    // DNS forgée enverrait ailleurs avec la clé d'accès en clair.
+    in_addr v4{};
+    if (::inet_pton(AF_INET, hote.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (hote.size() > 2 && hote.front() == '[' && hote.back() == ']') {
+        in6_addr v6{};
+        const std::string sansCrochets = hote.substr(1, hote.size() - 2);
+        return ::inet_pton(AF_INET6, sansCrochets.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
     }
-    return points == 3;
+    return false;
 }
 
 }  // namespace
@@ -61,6 +68,14 @@ Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise
     if (schema == "https") return {};
     if (schema == "http" && hoteLocal(hote)) return {};
     return Echec{"Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine)."};
+}
+
+std::optional<std::string> epinglageLocal(std::string_view adresse) {
+    auto u = analyser(adresse);
+    if (!u || partie(u.get(), CURLUPART_HOST).value_or("") != "localhost") return std::nullopt;
+    auto port = partie(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!port) return std::nullopt;
+    return "localhost:" + *port + ":127.0.0.1,[::1]";
 }
 
 std::string hoteUrl(std::string_view adresse) {

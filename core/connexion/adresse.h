@@ -1,5 +1,6 @@
 #pragma once
 // Adresses des serveurs : forme sûre exigée avant toute requête.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,11 +8,18 @@
 
 namespace merivo {
 
-// Contrôle d'une adresse de serveur, refusée avec son motif : https:// exigé ; http:// admis seulement vers la machine
-// elle-même (127.0.0.0/8, [::1], localhost), pour les serveurs d'essai.
+// Contrôle d'une adresse de serveur, refusée avec son motif : https:// exigé ;
+// http:// admis seulement vers la machine elle-même, pour les serveurs
+// d'essai : adresse littérale de boucle locale (127.0.0.0/8, [::1]) ou
+// « localhost », que le transport épingle.
 // Une adresse avec identifiants ou fragment est refusée, et une requête
 // (« ?… ») aussi sauf pour l'adresse complète d'un appel.
 Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise = false);
+
+// Pour une adresse dont l'hôte est « localhost » : l'entrée de résolution
+// (format CURLOPT_RESOLVE) qui le fixe sur la boucle locale sans demander au
+// DNS ; rien pour tout autre hôte.
+std::optional<std::string> epinglageLocal(std::string_view adresse);
 
 // Hôte d'une adresse, avec son port s'il est donné ; le texte tel quel s'il ne
 // se lit pas comme une adresse.

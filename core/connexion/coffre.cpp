@@ -98,6 +98,40 @@ std::string_view vue(std::span<const std::uint8_t> o) { return {reinterpret_cast
 
 }  // namespace
 
+TamponProtege encoderClairCoffre(const EnregistrementsCoffre& enregistrements) {
+    std::size_t taille = 2 + std::string_view(nomClientCoffre).size() + 4;
+    for (auto& [nom, valeur] : enregistrements) taille += 2 + nom.size() + 4 + valeur.taille();
+    TamponProtege clair(taille);
+    std::uint8_t* p = clair.donnees();
+    ajouterEntier(p, std::string_view(nomClientCoffre).size(), 2);
+    ajouterOctets(p, nomClientCoffre);
+    ajouterEntier(p, enregistrements.size(), 4);
+    for (auto& [nom, valeur] : enregistrements) {
+        ajouterEntier(p, nom.size(), 2);
+        ajouterOctets(p, nom);
+        ajouterEntier(p, valeur.taille(), 4);
+        ajouterOctets(p, valeur.texte());
+    }
+    return clair;
+}
+
+std::optional<EnregistrementsCoffre> decoderClairCoffre(std::span<const std::uint8_t> clair) {
+    Lecteur l{clair};
+    std::uint64_t n = 0;
+    std::span<const std::uint8_t> client;
+    if (!l.entier(n, 2) || !l.octets(client, n) || vue(client) != nomClientCoffre) return std::nullopt;
+    std::uint64_t nombre = 0;
+    if (!l.entier(nombre, 4)) return std::nullopt;
+    EnregistrementsCoffre lus;
+    for (std::uint64_t i = 0; i < nombre; ++i) {
+        std::span<const std::uint8_t> nom, valeur;
+        if (!l.entier(n, 2) || !l.octets(nom, n) || !l.entier(n, 4) || !l.octets(valeur, n)) return std::nullopt;
+        lus.insert_or_assign(std::string(vue(nom)), TamponProtege(vue(valeur)));
+    }
+    if (!l.reste.empty()) return std::nullopt;
+    return lus;
+}
+
 Coffre::Coffre(fs::path dossierDonnees, DerivationCle derivation)
     : chemin_(std::move(dossierDonnees) / nomFichierCoffre), derivation_(std::move(derivation)) {}
 
@@ -137,21 +171,8 @@ TamponProtege deriver(const DerivationCle& derivation, std::string_view motDePas
 }  // namespace
 
 void Coffre::ecrireFichier(const Enregistrements& enregistrements) const {
-    // Clair : client, puis enregistrements triés par nom.
-    std::size_t taille = 2 + std::string_view(nomClientCoffre).size() + 4;
-    for (auto& [nom, valeur] : enregistrements) taille += 2 + nom.size() + 4 + valeur.taille();
-    TamponProtege clair(taille);
-    std::uint8_t* p = clair.donnees();
-    ajouterEntier(p, std::string_view(nomClientCoffre).size(), 2);
-    ajouterOctets(p, nomClientCoffre);
-    ajouterEntier(p, enregistrements.size(), 4);
-    for (auto& [nom, valeur] : enregistrements) {
-        ajouterEntier(p, nom.size(), 2);
-        ajouterOctets(p, nom);
-        ajouterEntier(p, valeur.taille(), 4);
-        ajouterOctets(p, valeur.texte());
-    }
-
+    const TamponProtege clair = encoderClairCoffre(enregistrements);
+    const std::size_t taille = clair.taille();
     std::vector<std::uint8_t> fichier(tailleEntete + taille + tailleEtiquette);
     std::memcpy(fichier.data(), signature.data(), signature.size());
     fichier[signature.size()] = versionFormat;
@@ -252,23 +273,12 @@ void Coffre::deverrouiller(std::string_view motDePasse) {
         throw endommage();
     }
 
-    Lecteur l{std::span<const std::uint8_t>(clair.donnees(), longueur)};
-    std::uint64_t n = 0;
-    std::span<const std::uint8_t> client;
-    if (!l.entier(n, 2) || !l.octets(client, n) || vue(client) != nomClientCoffre) throw endommage();
-    std::uint64_t nombre = 0;
-    if (!l.entier(nombre, 4)) throw endommage();
-    Enregistrements lus;
-    for (std::uint64_t i = 0; i < nombre; ++i) {
-        std::span<const std::uint8_t> nom, valeur;
-        if (!l.entier(n, 2) || !l.octets(nom, n) || !l.entier(n, 4) || !l.octets(valeur, n)) throw endommage();
-        lus.insert_or_assign(std::string(vue(nom)), TamponProtege(vue(valeur)));
-    }
-    if (!l.reste.empty()) throw endommage();
+    auto lus = decoderClairCoffre(std::span<const std::uint8_t>(clair.donnees(), longueur));
+    if (!lus) throw endommage();
     {
         std::lock_guard v(verrou_);
         cle_ = std::move(cle);
-        enregistrements_ = std::move(lus);
+        enregistrements_ = std::move(*lus);
     }
     prevenir("phase");
 }
@@ -290,6 +300,10 @@ void Coffre::reinitialiser() {
         enregistrements_.clear();
         std::error_code ec;
         fs::remove(chemin_, ec);  // un fichier déjà absent n'est pas un échec
+        // Une copie chiffrée laissée par une écriture interrompue survivrait
+        // sinon à la réinitialisation. Le verrou tenu exclut toute écriture
+        // du coffre en cours dans ce processus.
+        effacerTemporairesDe(chemin_);
     }
     prevenir("phase");
 }

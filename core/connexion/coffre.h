@@ -62,6 +62,13 @@ DerivationCle adapterDerivation(Fonction f) {
     };
 }
 
+// Le clair d'un coffre : client, puis enregistrements triés par nom.
+using EnregistrementsCoffre = std::map<std::string, TamponProtege, std::less<>>;
+TamponProtege encoderClairCoffre(const EnregistrementsCoffre& enregistrements);
+// Rien quand le clair n'a pas la forme d'un coffre (longueurs hors du texte,
+// autre client, octets en trop) ; un nom répété garde sa dernière valeur.
+std::optional<EnregistrementsCoffre> decoderClairCoffre(std::span<const std::uint8_t> clair);
+
 class Coffre {
 public:
     // « phase » (ouverture, fermeture, réinitialisation) ou le nom d'un
@@ -105,7 +112,7 @@ public:
     void ecouter(Ecouteur ecouteur);
 
 private:
-    using Enregistrements = std::map<std::string, TamponProtege, std::less<>>;
+    using Enregistrements = EnregistrementsCoffre;
     void ecrireFichier(const Enregistrements& enregistrements) const;  // sous verrou, clé tenue
     void prevenir(const std::string& changement);
     std::optional<std::string> lireTenu(const std::string& nom) const;  // sous verrou

@@ -47,12 +47,18 @@ struct LibereListe {
 
 ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages, const std::string& endpoint) {
     if (auto adresse = verifierAdresseServeur(requete.url, true); adresse.echoue()) throw ErreurSimple(adresse.message());
+    if (reglages.transport) return reglages.transport(requete);
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     std::unique_ptr<CURL, LibereCurl> curl(curl_easy_init());
     if (!curl) throw ErreurReseauTavik("Requête impossible : libcurl indisponible.", endpoint, "injoignable");
     std::unique_ptr<curl_slist, LibereListe> entetes;
+    std::unique_ptr<curl_slist, LibereListe> resolution;
+    if (auto entree = epinglageLocal(requete.url)) {
+        resolution.reset(curl_slist_append(nullptr, entree->c_str()));
+        if (!resolution) throw std::bad_alloc();
+    }
     for (const auto& e : requete.entetes) {
         auto* l = curl_slist_append(entetes.get(), e.c_str());
         if (!l) throw std::bad_alloc();
@@ -73,8 +79,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.delaiConnexion.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(reglages.delaiTotal.count()));
-    // Moins d'un octet par seconde pendant tout le délai d'inactivité : le serveur ne répond plus.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, reglages.debitMinimal);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(reglages.delaiInactivite.count()));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reglages.tailleMaxCorps));
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip admis ; le plafond vaut après décompression
@@ -82,6 +87,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &collecte);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
     if (entetes) curl_easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
+    if (resolution) curl_easy_setopt(c, CURLOPT_RESOLVE, resolution.get());
     if (requete.methode == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, requete.corps ? requete.corps->c_str() : "");

@@ -137,8 +137,10 @@ std::vector<MaillonNiveau> maillonsParNiveau(const QualificationDonnees& q) {
     std::vector<MaillonNiveau> r;
     for (const auto& [maillon, niveau] : q.parMaillon) {
         MaillonNiveau m{maillon, niveau, std::nullopt};
+        // Par m et non par la liaison structurée : clang 14, qui construit le
+        // fuzzing, refuse de capturer une liaison dans une lambda.
         const auto s = std::find_if(q.substitutions.begin(), q.substitutions.end(),
-                                    [&](const SubstitutionDonnee& x) { return x.maillon == maillon; });
+                                    [&m](const SubstitutionDonnee& x) { return x.maillon == m.maillon; });
         if (s != q.substitutions.end()) m.substitution = *s;
         r.push_back(std::move(m));
     }

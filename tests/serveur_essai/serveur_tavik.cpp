@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -113,6 +114,26 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             edition = e->edition;
         }
         if (c.delaiMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.delaiMs));
+        if (c.octetsParSeconde) {
+            const auto debit = c.octetsParSeconde;
+            // Un type de flux, que le serveur ne compresse pas : compressés, ces
+            // quelques octets resteraient dans le tampon du compresseur et le
+            // client ne recevrait rien, comme d'un serveur muet.
+            res.set_chunked_content_provider("text/event-stream", [debit](std::size_t envoye, httplib::DataSink& sink) {
+                // Une heure de filet : bien plus que tout délai d'essai.
+                if (envoye >= debit * 3600) {
+                    sink.done();
+                    return true;
+                }
+                // Par dixièmes de seconde : un débit régulier, sans seconde
+                // muette qu'un client prendrait pour un serveur qui se tait.
+                const std::string morceau(std::max<std::size_t>(1, debit / 10), ' ');
+                if (!sink.write(morceau.data(), morceau.size())) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return true;
+            });
+            return;
+        }
         if (c.tailleCorps) {
             if (c.sansLongueur) {
                 auto taille = c.tailleCorps;

@@ -26,6 +26,7 @@ struct Comportement {
     int delaiMs = 0;                    // attente avant de répondre
     std::size_t tailleCorps = 0;        // corps démesuré de cette taille
     bool sansLongueur = false;          // corps démesuré envoyé par morceaux, sans longueur annoncée
+    std::size_t octetsParSeconde = 0;   // corps envoyé au compte-gouttes, sans fin utile
     std::optional<std::string> redirection;  // en-tête Location (avec un statut 3xx)
 };
 

@@ -67,6 +67,36 @@ TEST_F(ConfinementTest, LienSymboliqueNeFaitPasSortir) {
     EXPECT_FALSE(c.autorise(Op::EcrireOctets, racine / "donnees" / "rapports" / "lien" / "x.svg"));
 }
 
+// Un lien pendant est contrôlé par sa cible (écrire au travers la créerait) ;
+// un octet NUL, qui couperait le chemin pour le système, et une boucle de
+// liens sont refusés. L'écriture se fait sur le chemin approuvé.
+TEST_F(ConfinementTest, LiensPendantsOctetNulEtBoucles) {
+    Confinement c(racine / "donnees");
+    const auto rapports = racine / "donnees" / "rapports";
+    fs::create_directories(racine / "ailleurs");
+    fs::create_symlink(racine / "ailleurs" / "vole.svg", rapports / "dehors.svg");
+    fs::create_symlink(racine / "ailleurs" / "sous", rapports / "dossier-pendant");
+    fs::create_symlink("neuf.svg", rapports / "dedans.svg");
+    fs::create_symlink(rapports / "b", rapports / "a");
+    fs::create_symlink(rapports / "a", rapports / "b");
+    const fs::path nul((racine / "ailleurs" / "x").string() + std::string(1, '\0') + "/../../donnees/rapports/x.svg");
+
+    EXPECT_FALSE(c.autorise(Op::EcrireOctets, rapports / "dehors.svg"));
+    EXPECT_FALSE(c.autorise(Op::EcrireOctets, rapports / "dossier-pendant" / "x.svg"));
+    EXPECT_FALSE(c.autorise(Op::EcrireOctets, rapports / "a"));
+    EXPECT_FALSE(c.autorise(Op::EcrireOctets, nul));
+    EXPECT_THROW(c.verifier(Op::EcrireOctets, nul), merivo::ErreurAcces);
+    EXPECT_EQ(c.verifier(Op::EcrireOctets, rapports / "dedans.svg"), rapports / "neuf.svg");
+
+    const std::string svg = "<svg/>";
+    const std::span<const std::uint8_t> octets(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+    EXPECT_THROW(c.ecrire(Op::EcrireOctets, rapports / "dehors.svg", octets), merivo::ErreurAcces);
+    EXPECT_THROW(c.ecrire(Op::Supprimer, rapports / "x.svg", octets), merivo::ErreurAcces);
+    EXPECT_FALSE(fs::exists(racine / "ailleurs" / "vole.svg"));
+    EXPECT_EQ(c.ecrire(Op::EcrireOctets, rapports / "dedans.svg", octets), rapports / "neuf.svg");
+    EXPECT_TRUE(fs::exists(rapports / "neuf.svg"));
+}
+
 TEST_F(ConfinementTest, SansDossierEtudesRienHorsDesDonnees) {
     Confinement c(racine / "donnees");
     EXPECT_FALSE(c.autorise(Op::EcrireTexte, racine / "etudes" / "a.json"));

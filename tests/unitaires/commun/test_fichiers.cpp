@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "commun/fichiers.h"
 
@@ -50,6 +54,114 @@ TEST_F(FichiersTest, AbsentOuIllisible) {
     // Un dossier à la place du fichier n'est pas « absent » : une erreur, pas du vide.
     fs::create_directories(dossier / "dossier.json");
     EXPECT_ANY_THROW(merivo::lireFichierTexte(dossier / "dossier.json"));
+}
+
+// Les fichiers de l'utilisateur suivent son umask ; un fichier demandé en
+// 0600 ne devient jamais plus lisible.
+TEST_F(FichiersTest, DroitsSuiventLUmask) {
+    struct Cas {
+        mode_t umask;
+        unsigned demande;
+        unsigned attendu;
+    } cas[] = {{077, 0666, 0600}, {022, 0666, 0644}, {027, 0666, 0640}, {0, 0600, 0600}, {002, 0600, 0600}};
+    const mode_t ancien = ::umask(022);
+    for (const auto& k : cas) {
+        ::umask(k.umask);
+        const auto f = dossier / "reglages.json";
+        merivo::ecrireFichierAtomique(f, "{}", k.demande);
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, k.attendu) << "umask " << std::oct << k.umask << ", demandé " << k.demande;
+    }
+    ::umask(ancien);
+}
+
+// Un pid qui n'existe plus : celui d'un fils déjà attendu.
+pid_t pidMort() {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    ::waitpid(p, nullptr, 0);
+    return p;
+}
+
+std::size_t nombreDeFichiers(const fs::path& dossier) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()));
+}
+
+TEST_F(FichiersTest, TemporairesPerimesRetires) {
+    const std::string moi = std::to_string(::getpid()), mort = std::to_string(pidMort());
+    for (const auto& nom : {".vault.hold.tmp-1f2e-" + mort, ".preferences.json.tmp-aa-" + mort,
+                            ".vault.hold.tmp-3c4d-" + moi, std::string(".preferences.json.tmp-bb-1"), std::string("vault.hold"),
+                            std::string(".cache.tmp-"), std::string(".notes.tmp-x-y"), std::string("a.tmp-1-2")})
+        std::ofstream(dossier / nom) << "x";
+    // Au démarrage : seuls ceux d'un processus disparu (le pid 1 vit toujours,
+    // et ce processus peut être en train d'écrire).
+    EXPECT_EQ(merivo::effacerTemporairesPerimes(dossier), 2u);
+    EXPECT_FALSE(fs::exists(dossier / (".vault.hold.tmp-1f2e-" + mort)));
+    EXPECT_TRUE(fs::exists(dossier / (".vault.hold.tmp-3c4d-" + moi)));
+    EXPECT_TRUE(fs::exists(dossier / ".preferences.json.tmp-bb-1"));
+    // Sous le verrou d'un fichier : aussi ceux de ce processus, pour ce fichier seulement.
+    EXPECT_EQ(merivo::effacerTemporairesDe(dossier / "vault.hold"), 1u);
+    EXPECT_EQ(nombreDeFichiers(dossier), 5u);
+    EXPECT_EQ(merivo::effacerTemporairesPerimes(dossier / "absent"), 0u);
+}
+
+// Des écritures tuées net (SIGKILL) à des instants quelconques : le fichier
+// reste toujours une version complète, et après le nettoyage du démarrage il
+// ne reste aucun temporaire.
+TEST_F(FichiersTest, ArretsBrutauxPendantLesEcritures) {
+    const auto f = dossier / "vault.hold";
+    const auto version = [](int n) {
+        std::string ligne = "version " + std::to_string(n) + "\n";
+        std::string t;
+        while (t.size() < 256 * 1024) t += ligne;
+        return t;
+    };
+    const auto complete = [](const std::string& t) {
+        const auto ligne = t.substr(0, t.find('\n') + 1);
+        if (ligne.size() < 2 || t.size() % ligne.size() != 0) return false;
+        for (std::size_t i = 0; i < t.size(); i += ligne.size())
+            if (t.compare(i, ligne.size(), ligne) != 0) return false;
+        return true;
+    };
+    merivo::ecrireFichierAtomique(f, version(0), 0600);
+    std::mt19937 alea(2024);
+    std::uniform_int_distribution<int> attente(0, 4000);  // microsecondes
+    std::size_t restes = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Le fils dit quand il écrit : sur une machine chargée, un fils tué
+        // avant sa première écriture ne mettrait rien à l'épreuve.
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
+        const pid_t fils = ::fork();
+        ASSERT_GE(fils, 0);
+        if (fils == 0) {
+            ::close(tube[0]);
+            try {
+                for (int n = 1;; ++n) {
+                    merivo::ecrireFichierAtomique(f, version(n), 0600);
+                    if (n == 1) (void)!::write(tube[1], "x", 1);
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(tube[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(tube[0], &signal, 1), 1) << "le fils n'a pas écrit";
+        ::close(tube[0]);
+        ::usleep(static_cast<useconds_t>(attente(alea)));
+        ::kill(fils, SIGKILL);
+        int statut = 0;
+        ::waitpid(fils, &statut, 0);
+        ASSERT_TRUE(WIFSIGNALED(statut)) << "le fils a cessé d'écrire de lui-même";
+        const auto contenu = merivo::lireFichierTexte(f);
+        ASSERT_TRUE(contenu && complete(*contenu)) << "fichier partiel après l'arrêt " << i;
+        restes = nombreDeFichiers(dossier) - 1;
+    }
+    std::cout << "temporaires laissés par 300 arrêts brutaux : " << restes << "\n";
+    merivo::effacerTemporairesPerimes(dossier);
+    EXPECT_EQ(nombreDeFichiers(dossier), 1u);
 }
 
 }  // namespace

@@ -226,12 +226,33 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     merivo::ClientSocle muet(serveur.url(), [] { return std::nullopt; }, reglages);
     EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { muet.lireSante(); }).details()["motif"], "delai");
 
+    // Un serveur qui répond au compte-gouttes (quelques dizaines d'octets par
+    // seconde, sans jamais se taire) est abandonné dès que le débit reste
+    // trop bas pendant le délai d'inactivité, sans attendre le délai total
+    // d'une minute.
+    serveur.regler("/v1/health", {.octetsParSeconde = 40});
+    auto reglagesGoutte = reglages;
+    reglagesGoutte.delaiInactivite = std::chrono::seconds(3);
+    merivo::ClientSocle goutte(serveur.url(), [] { return std::nullopt; }, reglagesGoutte);
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(attraper<merivo::ErreurReseauTavik>([&] { goutte.lireSante(); }).details()["motif"], "delai");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, reglages.delaiTotal / 2);
+
     for (bool sansLongueur : {false, true}) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
         auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
         EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
         EXPECT_EQ(e.details()["motif"], "volume");
     }
+}
+
+// « localhost » est épinglé sur la boucle locale : il joint le serveur
+// d'essai, qui n'écoute que sur 127.0.0.1.
+TEST_F(ClientTest, LocalhostJointLaBoucleLocale) {
+    auto url = serveur.url();
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    merivo::ClientSocle c(url, [] { return std::nullopt; }, reglagesRapides());
+    EXPECT_EQ(c.lireSante()["statut"], "ok");
 }
 
 TEST_F(ClientTest, ServeurInjoignable) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "commun/erreurs.h"
@@ -82,6 +84,20 @@ TEST_F(CoffreTest, CycleCompletSurFichierReel) {
 
     EXPECT_EQ(changements, (std::vector<std::string>{"phase", "bearer-token", "calage-token", "avis-partage",
                                                      "calage-token", "phase"}));
+}
+
+// Une copie chiffrée laissée par une écriture interrompue (de ce processus ou
+// d'un programme tué) ne survit pas à la réinitialisation ; les temporaires
+// d'un autre fichier ne sont pas touchés.
+TEST_F(CoffreTest, ReinitialiserRetireLesCopiesInterrompues) {
+    coffre.creer("premier mot");
+    const std::string moi = std::to_string(::getpid());
+    for (const auto& nom : {".vault.hold.tmp-0a1b-" + moi, ".preferences.json.tmp-0c1d-" + moi})
+        dossier.ecrire(nom, dossier.lire("vault.hold"));
+    coffre.reinitialiser();
+    EXPECT_FALSE(std::filesystem::exists(dossier / (".vault.hold.tmp-0a1b-" + moi)));
+    EXPECT_FALSE(std::filesystem::exists(dossier / "vault.hold"));
+    EXPECT_TRUE(std::filesystem::exists(dossier / (".preferences.json.tmp-0c1d-" + moi)));
 }
 
 TEST_F(CoffreTest, CreerSurUnCoffreExistantRefuse) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -32,6 +35,18 @@ TEST_F(PreferencesTest, PremierDemarrageSansFichierNiEcriture) {
     for (auto cle : {"socle.url", "dossierEtudes", "theme"})
         EXPECT_EQ(appeler("preferences.lire", {{"cle", cle}}), json({{"ok", nullptr}})) << cle;
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin()));
+}
+
+// Les préférences sont un fichier de l'utilisateur : sous umask 077, personne
+// d'autre ne les lit.
+TEST_F(PreferencesTest, DroitsSelonLUmask) {
+    const mode_t ancien = ::umask(077);
+    const auto r = appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}});
+    ::umask(ancien);
+    ASSERT_EQ(r, json({{"ok", nullptr}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dossier / "preferences.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PreferencesTest, DefinirPrevientPuisEcrit) {
@@ -98,6 +113,26 @@ TEST_F(PreferencesTest, FichierIllisibleJamaisEcrase) {
     }
 }
 
+// Au démarrage, les temporaires qu'un programme tué a laissés dans le dossier
+// de données (préférences, copie chiffrée du coffre) disparaissent ; ceux d'un
+// processus encore vivant, qui écrit peut-être, restent.
+TEST(Preferences, DemarrageRetireLesTemporairesDUnProgrammeTue) {
+    const pid_t tue = ::fork();
+    if (tue == 0) ::_exit(0);
+    ::waitpid(tue, nullptr, 0);
+    essai::DossierEssai dossier;
+    const auto mort = std::to_string(tue), vivant = std::to_string(::getppid());
+    const std::vector<std::string> perimes{".preferences.json.tmp-0a1b-" + mort, ".vault.hold.tmp-2c3d-" + mort};
+    for (const auto& nom : perimes) dossier.ecrire(nom, "{}");
+    dossier.ecrire(".vault.hold.tmp-4e5f-" + vivant, "{}");
+    dossier.ecrire("preferences.json", R"({"theme":"dark"})");
+
+    merivo::Services services(dossier.chemin());
+    for (const auto& nom : perimes) EXPECT_FALSE(std::filesystem::exists(dossier / nom)) << nom;
+    EXPECT_TRUE(std::filesystem::exists(dossier / (".vault.hold.tmp-4e5f-" + vivant)));
+    EXPECT_EQ(dossier.lire("preferences.json"), R"({"theme":"dark"})");
+}
+
 TEST(AdresseServeur, FormeSure) {
     struct Cas {
         const char* adresse;
@@ -111,6 +146,14 @@ TEST(AdresseServeur, FormeSure) {
         {"http://localhost:3000", true},
         {"http://socle.tavik.example", false},
         {"http://127.0.0.1.exemple.org", false},
+        // Des noms qui ressemblent à des adresses de boucle locale partiraient
+        // au DNS : seule une adresse littérale, lue comme telle, est admise.
+        {"http://127.0.0.999/", false},
+        {"http://127.300.0.1/", false},
+        {"http://127.0.0.1./", false},
+        {"http://localhost.exemple.org/", false},
+        {"http://[::2]/", false},
+        {"http://[0:0:0:0:0:0:0:1]/", true},
         {"http://10.0.0.1", false},
         {"https://moi:secret@socle.tavik.example", false},
         {"https://socle.tavik.example/?x=1", false},
@@ -119,6 +162,15 @@ TEST(AdresseServeur, FormeSure) {
         {"", false},
     };
     for (auto& k : cas) EXPECT_EQ(merivo::verifierAdresseServeur(k.adresse).reussi(), k.admise) << k.adresse;
+}
+
+// « localhost » est fixé sur la boucle locale avant la requête : aucune
+// réponse DNS ne peut l'envoyer ailleurs.
+TEST(AdresseServeur, LocalhostEpingle) {
+    EXPECT_EQ(merivo::epinglageLocal("http://localhost:3000/api"), "localhost:3000:127.0.0.1,[::1]");
+    EXPECT_EQ(merivo::epinglageLocal("http://localhost/"), "localhost:80:127.0.0.1,[::1]");
+    EXPECT_EQ(merivo::epinglageLocal("https://socle.tavik.example/"), std::nullopt);
+    EXPECT_EQ(merivo::epinglageLocal("http://127.0.0.1:3000/"), std::nullopt);
 }
 
 TEST(AdresseServeur, Hote) {

@@ -8,7 +8,7 @@
 #include "etudes/analyse_ressource.h"
 #include "etudes/etude_minireseau.h"
 #include "ressource/fichier_ressource.h"
-#include "../minireseau/fixture_moteur.h"
+#include "fixture_moteur.h"
 
 namespace merivo::essais {
 

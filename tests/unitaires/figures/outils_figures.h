@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../minireseau/fixture_moteur.h"
+#include "fixture_moteur.h"
 #include "minireseau/calcul.h"
 #include "minireseau/dimensionnement.h"
 
