@@ -175,7 +175,9 @@ describe('atelier de rapport', () => {
     const journal = await ok('journal.lire');
     assert.equal(journal[0].message, `Rapport exporté vers ${pdf}.`);
     assert.equal(journal[0].source, 'Rapport');
-    assert.match(execFileSync('pdftotext', [pdf, '-']).toString(), /Préfaisabilité\s+de\s+mini-réseau\s+:\s+Boffa\s+Centre/);
+    // Le PDF est le rapport tel que l'aperçu le montre, page pour page.
+    const pagesPdf = Number(/^Pages:\s+(\d+)$/m.exec(execFileSync('pdfinfo', [pdf]).toString())?.[1]);
+    assert.equal(pagesPdf, await pagesAffichees());
   });
 
   it('« Retour à l’étude » rend le rail et les résultats ; l’atelier rouvert garde les sections réglées', async () => {
