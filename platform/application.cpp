@@ -50,6 +50,7 @@ void installerDialogues(Programme& p) {
         enregistrerCommandesEssai(p.table, reponses);
         return;
     }
+    p.services->afficherDansExplorateur = afficherDansExplorateur;
     p.dialogues = std::make_shared<DialoguesGtk>(
         [] { return programme && programme->fenetre ? GTK_WINDOW(programme->fenetre) : nullptr; });
     p.services->dialogues = p.dialogues;

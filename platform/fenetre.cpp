@@ -65,6 +65,30 @@ void fermerFenetre(WebKitWebView*, gpointer) {
     if (programme->fenetre) gtk_widget_destroy(programme->fenetre);
 }
 
+// La garde de fermeture : tant qu'une étude a des modifications non
+// enregistrées, la demande de fermeture (croix, Alt+F4, « Quitter ») est
+// retenue et la vue pose la question ; elle rappelle fenetre.detruire quand
+// la fenêtre peut partir. Sans modification, la fenêtre se ferme sans détour.
+gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
+    if (!programme || programme->fermetureAccordee || !programme->services) return FALSE;
+    json modules = json::array();
+    try {
+        for (auto m : programme->services->suivi.modulesModifies())
+            modules.push_back(json{{"module", idModule(m)}, {"nom", programme->services->etudes.nomEtudeCourante(m)}});
+    } catch (const std::exception&) {
+        return FALSE;  // la question ne peut pas se poser : la fenêtre se ferme
+    }
+    if (modules.empty()) return FALSE;
+    emettreVersLaVue("fenetre.fermetureDemandee", json{{"modules", std::move(modules)}});
+    return TRUE;
+}
+
+// Une vue qui ne tourne plus ne répondra jamais : la fenêtre doit pouvoir
+// se fermer quand même.
+void vueArretee(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+    if (programme) programme->fermetureAccordee = true;
+}
+
 void fenetreDetruite(GtkWidget*, gpointer) {
     programme->fenetre = nullptr;
     programme->vue = nullptr;
@@ -91,6 +115,8 @@ WebKitWebView* creerFenetrePrincipale() {
     g_signal_connect(vue, "notify::title", G_CALLBACK(copierTitre), fenetre);
     g_signal_connect(vue, "close", G_CALLBACK(fermerFenetre), nullptr);
     g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetreDetruite), nullptr);
+    g_signal_connect(fenetre, "delete-event", G_CALLBACK(demandeFermeture), nullptr);
+    g_signal_connect(vue, "web-process-terminated", G_CALLBACK(vueArretee), nullptr);
     programme->fenetre = fenetre;
     programme->vue = vue;
     webkit_web_view_load_uri(vue, pageDepart);
@@ -130,9 +156,23 @@ gboolean fermerFenetreDemandee(gpointer p) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean detruireFenetreDemandee(gpointer) {
+    if (programme && programme->fenetre) {
+        programme->fermetureAccordee = true;
+        gtk_widget_destroy(programme->fenetre);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void enregistrerCommandesFenetre(TableCommandes& table) {
+    // La garde de fermeture a fini : études enregistrées, ou abandonnées à la
+    // demande de la personne.
+    table.enregistrer("fenetre.detruire", sansArguments(), [](const json&, Services&) {
+        g_idle_add(detruireFenetreDemandee, nullptr);
+        return json(nullptr);
+    });
     table.enregistrer("fenetre.fermer", sansArguments(), [](const json&, Services&) {
         // La commande s'exécute sur un fil de travail : elle attend que le fil
         // principal ait transmis la demande, pour pouvoir en rendre l'échec.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commun/pool_travail.h"
 #include "demarrage.h"
@@ -30,6 +31,9 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
+    // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
+    // la prochaine fermeture n'est plus retenue.
+    bool fermetureAccordee = false;
     std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
 };
 
@@ -48,5 +52,9 @@ void emettreVersLaVue(const std::string& nom, const nlohmann::json& donnees);
 WebKitWebView* creerFenetrePrincipale();
 void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpointer);
 void enregistrerCommandesFenetre(TableCommandes& table);
+
+// Montre des chemins dans le gestionnaire de fichiers du bureau ; lève
+// ErreurSimple quand rien n'a pu s'ouvrir.
+void afficherDansExplorateur(const std::vector<std::string>& chemins);
 
 }  // namespace merivo::plateforme

@@ -10,6 +10,10 @@
 //           résultat du mini-réseau, telle que la nomment les vues de
 //           résultats (resultats/vues.h) ; `version` ne sert que de clé au
 //           cache de la vue.
+//           {type: "pv", nom: "mois"|"annees"|"carte"|"semaine"|"champMois", version?}
+//             figures des études PV tenues, lues sur l'étude du moment ;
+//             `version` (révision de la projection ou numéro de simulation)
+//             ne sert, là aussi, que de clé au cache de la vue.
 #include <cmath>
 
 #include "commandes/services.h"
@@ -19,6 +23,8 @@
 #include "resultats/vues.h"
 #include "figures/axes.h"
 #include "figures/export.h"
+#include "figures/pv.h"
+#include "pv/evaluation.h"
 #include "figures/ressource.h"
 #include "ressource/capsule.h"
 
@@ -41,7 +47,7 @@ double nombreArgument(const json& args, const char* nom) { return membre(args, n
 Schema sourceFigure() {
     using namespace champs;
     return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
-                                                                    "schemaCouverture", "resultat"})),
+                                                                    "schemaCouverture", "resultat", "pv"})),
                                 facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
                                 facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
                                 facultatif("longitudeDeg", Schema::nombre()), facultatif("nom", Schema::texteNonVide()),
@@ -104,6 +110,39 @@ struct FigureDecrite {
     std::string nomFichier;
 };
 
+// Une figure qu'une étude PV ne possède pas (plus) : refus en français.
+[[noreturn]] void figurePvAbsente() {
+    throw ErreurSimple("Cette figure n'existe plus pour l'étude : relancez le calcul.");
+}
+
+FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
+    if (nom == "champMois") {
+        const auto saisie = s.etudes.pvChamp().saisie();
+        const auto e = pv::evaluerPvChamp(saisie);
+        const auto* c = std::get_if<pv::ConfigurationStrings>(&e.conception);
+        if (!c || !e.hseParMoisPlan || e.hseParMoisPlan->size() != 12) figurePvAbsente();
+        return {figures::figureProductionMensuelleChamp(
+                    pv::calculerProductionMensuelle(c->puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel), largeur),
+                "production-mensuelle.svg"};
+    }
+    if (nom == "mois") {
+        const auto e = pv::evaluerPvAutonome(s.etudes.pvAutonome().saisie());
+        const auto* r = e.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*e.dimensionnement)
+                                          : nullptr;
+        if (!r) figurePvAbsente();
+        return {figures::figureProductionBesoinPv(*r, figures::legendesProductionBesoinEcran(), largeur), "pv-mois.svg"};
+    }
+    if (nom != "annees" && nom != "carte" && nom != "semaine")
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Figure PV inconnue : « " + nom + " ».",
+                           nlohmann::json{{"chemin", "args.figure.nom"}});
+    const auto sim = s.etudes.pvAutonome().resultatSimulation();
+    if (!sim) figurePvAbsente();
+    if (nom == "annees") return {figures::figureAnneesSansCourant(sim->releve, largeur), "pv-annees.svg"};
+    if (nom == "carte") return {figures::figureCarteNonServiePv(*sim, largeur), "pv-carte.svg"};
+    if (!sim->releve.semaineCritique) figurePvAbsente();
+    return {figures::figureSemainePv(*sim, largeur), "pv-semaine.svg"};
+}
+
 FigureDecrite dessiner(const json& source, double largeur, Services& s) {
     const auto type = texteArgument(source, "type");
     if (type == "climatologie")
@@ -133,6 +172,7 @@ FigureDecrite dessiner(const json& source, double largeur, Services& s) {
         return {figures::schemaCouverture(cellulesDomaine(s, verdict), cellule, figures::PointSite{lat, lon}),
                 "couverture.svg"};
     }
+    if (type == "pv") return dessinerPv(texteArgument(source, "nom"), largeur, s);
     if (type == "resultat") {
         const auto nom = texteArgument(source, "nom");
         std::optional<figures::Figure> figure;

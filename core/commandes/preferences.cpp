@@ -10,6 +10,11 @@ namespace {
 
 Schema cleConnue() { return Schema::enumeration({clePreferenceUrlSocle, clePreferenceDossierEtudes, clePreferenceTheme}); }
 
+// Le dossier d'études ne s'écrit que par le sélecteur natif que le cœur ouvre
+// (etudes.changerDossier) : la vue ne peut pas y poser un texte quelconque,
+// que le confinement suivrait ensuite.
+Schema cleModifiable() { return Schema::enumeration({clePreferenceUrlSocle, clePreferenceTheme}); }
+
 }  // namespace
 
 void enregistrerCommandesPreferences(TableCommandes& table, Services&) {
@@ -21,7 +26,7 @@ void enregistrerCommandesPreferences(TableCommandes& table, Services&) {
                       });
     // La valeur elle-même est contrôlée par le magasin, selon la clé.
     table.enregistrer("preferences.definir",
-                      Schema::objetStrict({requis("cle", cleConnue()), nullSiAbsent("valeur", Schema::valeurLibre())}),
+                      Schema::objetStrict({requis("cle", cleModifiable()), nullSiAbsent("valeur", Schema::valeurLibre())}),
                       [](const json& args, Services& s) -> json {
                           const auto cle = args["cle"].get<std::string>();
                           const auto& valeur = args["valeur"];

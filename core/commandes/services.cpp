@@ -57,12 +57,19 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
         return jeton ? jeton : coffre.lire(enregistrementCleAcces);
     });
 
+    // Le confinement suit le dossier d'études choisi, dès le départ.
+    if (const auto d = preferences.lire(clePreferenceDossierEtudes); d && d->is_string() && !d->get<std::string>().empty())
+        confinement.definirDossierEtudes(std::filesystem::path(d->get<std::string>()));
+
     preferences.ecouter([this](const std::string& cle, const nlohmann::json& valeur) {
         // Chaque changement, d'où qu'il vienne, est rediffusé à la vue.
         evenements.emettre("preferences.changement", nlohmann::json{{"cle", cle}, {"valeur", valeur}});
         // Un autre dossier d'études invalide tout ce qui touche aux études,
         // dont les capsules, verdicts, domaine et réserves venus des serveurs.
         if (cle == clePreferenceDossierEtudes) {
+            confinement.definirDossierEtudes(valeur.is_string() && !valeur.get<std::string>().empty()
+                                                 ? std::optional<std::filesystem::path>(valeur.get<std::string>())
+                                                 : std::nullopt);
             routeServeur.invalider();
             return;
         }
@@ -72,6 +79,7 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
                                            ? valeur.get<std::string>()
                                            : adresses.socleParDefaut))
             return;
+        partage.conditionsChangees();
         routeServeur.invalider();
         evenements.emettre("connexion.changement", configurationConnexion(*this));
     });
@@ -81,6 +89,8 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
     coffre.ecouter([this](const std::string& changement) {
         if (changement != "phase" && changement != enregistrementCleAcces && changement != enregistrementJetonCalage)
             return;
+        // Le partage suit l'ouverture du coffre et la clé d'accès.
+        if (changement != enregistrementJetonCalage) partage.conditionsChangees();
         nlohmann::json etat;
         try {
             etat = etatCoffre(*this);
@@ -91,6 +101,8 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
         routeServeur.invalider();
         evenements.emettre("connexion.changement", configurationConnexion(*this));
     });
+
+    partage.ecouter([this](const nlohmann::ordered_json& etat) { evenements.emettre("partage.changement", etat); });
 
     // Chaque changement du journal pousse la liste entière (300 entrées au
     // plus) : la vue n'a pas à la redemander.

@@ -16,9 +16,11 @@
 #include "connexion/route_serveur.h"
 #include "commun/dialogues.h"
 #include "commun/journal.h"
+#include "etudes/dossier_etudes.h"
 #include "etudes/etudes.h"
 #include "etudes/suivi_modifications.h"
 #include "rapports/compilation.h"
+#include "partage/service.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -83,6 +85,17 @@ struct Services {
     // Le compilateur de rapports livré à côté du programme, un aperçu à la fois.
     rapports::CompilateurRapports rapports{rapports::cheminTypstLivre(), confinement};
     SuiviModifications suivi;
+    // Liste du dossier d'études, avec le cache des fichiers déjà lus.
+    DossierEtudes dossierEtudes;
+    // Un enregistrement d'étude à la fois.
+    std::mutex verrouEnregistrement;
+    // Posé par la plateforme : montre des chemins dans le gestionnaire de
+    // fichiers du bureau.
+    std::function<void(const std::vector<std::string>& chemins)> afficherDansExplorateur;
+    // La file des contributions et sa livraison (fil propre, arrêté avant le
+    // coffre et le journal qu'il atteint).
+    ServicePartage partage{coffre, journal,
+                           [this] { return connexion.urlSocle().value_or(adresses.socleParDefaut); }};
     // Les trois études de l'exécution, tenues par le cœur (en dernier :
     // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).
     EtudesTenues etudes{ContexteEtudes{
@@ -93,6 +106,11 @@ struct Services {
             return (*e)["edition_id"].get<std::string>();
         }}};
 };
+
+// Ouvre le sélecteur natif de dossier ; le dossier choisi devient la
+// préférence "dossierEtudes" (seul écrivain de cette préférence). Rien :
+// la personne a renoncé.
+std::optional<std::string> choisirDossierEtudes(Services& services);
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.
 nlohmann::json etatCoffre(Services& services);

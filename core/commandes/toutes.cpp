@@ -16,6 +16,8 @@ void enregistrerCommandesParcours(TableCommandes&, Services&);
 void enregistrerCommandesSuivi(TableCommandes&, Services&);
 void enregistrerCommandesFigures(TableCommandes&, Services&);
 void enregistrerCommandesRapport(TableCommandes&, Services&);
+void enregistrerCommandesEtudes(TableCommandes&, Services&);
+void enregistrerCommandesPartage(TableCommandes&, Services&);
 
 // Chaque domaine ajoute sa ligne ici.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
@@ -32,6 +34,8 @@ void enregistrerToutesLesCommandes(TableCommandes& table, Services& services) {
     enregistrerCommandesSuivi(table, services);
     enregistrerCommandesFigures(table, services);
     enregistrerCommandesRapport(table, services);
+    enregistrerCommandesEtudes(table, services);
+    enregistrerCommandesPartage(table, services);
 }
 
 }  // namespace merivo

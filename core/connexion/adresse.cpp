@@ -78,6 +78,22 @@ std::string hoteUrl(std::string_view adresse) {
     return *hote;
 }
 
+std::string encoderComposantUri(std::string_view texte) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : texte) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos)
+            r += static_cast<char>(c);
+        else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r;
+}
+
 std::string sansBarresFinales(std::string_view adresse) {
     while (!adresse.empty() && adresse.back() == '/') adresse.remove_suffix(1);
     return std::string(adresse);

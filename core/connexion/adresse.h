@@ -17,6 +17,10 @@ Verification verifierAdresseServeur(std::string_view adresse, bool requeteAdmise
 // se lit pas comme une adresse.
 std::string hoteUrl(std::string_view adresse);
 
+// Un texte UTF-8 codé comme encodeURIComponent le code : octet par octet,
+// sauf les lettres et chiffres ASCII et « -_.!~*'() ».
+std::string encoderComposantUri(std::string_view texte);
+
 // L'adresse sans ses "/" finaux.
 std::string sansBarresFinales(std::string_view adresse);
 

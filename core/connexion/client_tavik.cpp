@@ -51,23 +51,6 @@ std::vector<std::string> entetesAutorisation(std::optional<std::string> jeton) {
     return {"Authorization: Bearer " + *jeton};
 }
 
-// Valeur d'un paramètre de requête, codée comme encodeURIComponent.
-std::string encoderComposant(const std::string& v) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : v) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos)
-            r += static_cast<char>(c);
-        else {
-            r += '%';
-            r += hex[c >> 4];
-            r += hex[c & 15];
-        }
-    }
-    return r;
-}
-
 // Efface les copies de la clé une fois la requête partie.
 struct EntetesSecrets {
     std::vector<std::string> entetes;
@@ -207,7 +190,7 @@ json ClientSocle::listerSeries(const std::vector<std::pair<std::string, std::str
     json toutes = json::array();
     for (int page = 0; page < limitePages; ++page) {
         std::string requete;
-        for (auto& [nom, valeur] : filtres) requete += encoderComposant(nom) + "=" + encoderComposant(valeur) + "&";
+        for (auto& [nom, valeur] : filtres) requete += encoderComposantUri(nom) + "=" + encoderComposantUri(valeur) + "&";
         requete += "limit=" + std::to_string(taillePageSeries) + "&offset=" + std::to_string(page * taillePageSeries);
         auto p = appelerJson("/v1/series", requete, false, schemas::pageSeries(), noteSnapshot);
         for (auto& s : p["items"]) toutes.push_back(std::move(s));

@@ -3,6 +3,7 @@
 #include "commun/erreurs.h"
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
+#include "etudes/fichiers_etude.h"
 #include "ressource/capsule.h"
 
 namespace merivo {
@@ -45,5 +46,21 @@ nlohmann::ordered_json etatSuivi(const SuiviModifications& suivi) {
 }
 
 nlohmann::ordered_json EtudesTenues::etatSuivi() const { return merivo::etatSuivi(contexte_.suivi); }
+
+}  // namespace merivo
+
+namespace merivo {
+
+std::string EtudesTenues::nomEtudeCourante(ModuleEtude module) {
+    switch (module) {
+        case ModuleEtude::pvAutonome: return nomEtudeRogne(pvAutonome_.saisie().site.nom);
+        case ModuleEtude::pvChamp: return nomEtudeRogne(pvChamp_.saisie().site.nom);
+        case ModuleEtude::minireseau: {
+            const auto m = minireseau_.memoire();
+            return m.surface ? nomEtudeRogne(m.surface->site.nom) : std::string();
+        }
+    }
+    return {};
+}
 
 }  // namespace merivo

@@ -61,9 +61,19 @@
 //                 (efface la source tracée), modifierAxe {axe, min?, max?, pas?}
 //                 (fige la grille si une borne change), modifierEconomie
 //                 {membre, valeur} (crée le bloc `economie`)
-//   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape
-//   pv-champ    : fixerConfidentialite, choisirEtape
-// Attendues ensuite : sites PV.
+//   pv-autonome : choisirMonnaie {monnaie}, fixerConfidentialite, choisirEtape,
+//                 et le site ci-dessous
+//   pv-champ    : fixerConfidentialite, choisirEtape, et le site :
+//     choisirSousPrefecture {pcode}   point et ressource de la base, sans
+//                                     réseau ; un nom vide ou qui reprenait la
+//                                     sous-préfecture précédente prend son libellé
+//     basculerCalage {calee}          climatologie calée ou brute de la
+//                                     sous-préfecture (point libre : relue)
+//     poserPoint {latitudeDeg, longitudeDeg}
+//                                     le point de la sous-préfecture la garde ;
+//                                     un autre point devient un point libre dont
+//                                     la ressource se lit au serveur en tâche de
+//                                     fond (projection `site`, puis événement)
 //
 // ─── Projection du mini-réseau ──────────────────────────────────────────────
 //
@@ -100,7 +110,11 @@
 // Projection d'un module PV : module, revision, generation, etapeActive,
 // saisie (document), evaluation (valeurs en vigueur, conception ou
 // dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
-// et pour l'autonome simulation {enCours, present, refus, perimee}.
+// site {calee, enLecture, erreur: {type, code?, message, status?}|null}
+// et pour l'autonome simulation {enCours, present, refus, perimee, numero,
+// lecture} : `lecture` est ce que l'étape montre (pv/lecture_simulation.h),
+// `numero` croît à chaque simulation posée (les figures {type: "pv"} s'y
+// rattachent dans le cache de la vue).
 //
 // ─── Événements ─────────────────────────────────────────────────────────────
 //
@@ -138,6 +152,10 @@ public:
 
     // {modules: {<id>: {modifie, chemin, compteurEcran}}}
     nlohmann::ordered_json etatSuivi() const;
+
+    // Le nom de l'étude tenue par le module, sans blancs autour ("" sans nom,
+    // ou quand le mini-réseau ne tient encore aucune étude).
+    std::string nomEtudeCourante(ModuleEtude module);
 
 private:
     ContexteEtudes contexte_;

@@ -256,6 +256,12 @@ ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<j
         },
         [](const json& j) { return etudeMinireseauDepuisJson(j, "etude"); }, membresModifiables);
     apres.fichierTavik = avant.fichierTavik;
+    // Ce que la résolution écrit ne vient pas de la vue : repris tel quel, et
+    // non relu du JSON trié de la modification, où la couverture perdrait
+    // l'ordre de ses membres (celui que le fichier d'étude doit garder).
+    auto choix = std::move(apres.ressource.sousPrefecture);
+    apres.ressource = avant.ressource;
+    apres.ressource.sousPrefecture = std::move(choix);
     ecrire(std::move(apres));
     return projection();
 }
@@ -309,8 +315,12 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();
     ++revision_;
-    // Une étude rouverte est toujours résolue à nouveau.
+    // Une étude rouverte est toujours résolue à nouveau. L'attente et l'échec
+    // en cours étaient ceux de l'étude précédente : une étude ouverte sans
+    // site, qui ne demande rien, ne doit pas les montrer comme siens.
     resolution_.demande.reset();
+    resolution_.erreur.reset();
+    resolution_.enCours = false;
     suivreSite();
     saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
     contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));

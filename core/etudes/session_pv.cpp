@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <array>
 
+#include <cmath>
+
 #include "commun/erreurs.h"
-#include "etudes/arguments.h"
 #include "commun/uuid.h"
+#include "connexion/route_serveur.h"
+#include "etudes/analyse_ressource.h"
+#include "etudes/arguments.h"
 #include "etudes/chemins.h"
+#include "etudes/resolution.h"
 #include "etudes/suivi_modifications.h"
 #include "pv/evaluation.h"
+#include "pv/site.h"
+#include "pv/site_base.h"
+#include "reference/base.h"
+#include "reference/libelles.h"
 
 namespace merivo {
 
@@ -58,6 +67,58 @@ void assurerPartage(Saisie& s) {
     if (!s.partage) s.partage = pv::PartageEtude{nouvelUuid(), false};
 }
 
+// La sous-préfecture choisie du site, ou rien (membre absent, null ou code
+// inconnu de la base).
+const SousPrefecture* sousPrefectureChoisie(const pv::SiteEtudePv& site) {
+    if (!site.sousPrefecture || !*site.sousPrefecture) return nullptr;
+    return trouverSousPrefecture(**site.sousPrefecture);
+}
+
+// Le calage demandé ne se lit que sur une sous-préfecture choisie : sa
+// ressource en vigueur est calée.
+template <class Saisie>
+bool caleeDemandee(const Saisie& s) {
+    return sousPrefectureChoisie(s.site) && s.ressource && s.ressource->mode == "cale";
+}
+
+// Un point libre attend sa ressource : point posé, aucune sous-préfecture,
+// aucune ressource tenue (celle d'une étude rouverte reste en vigueur).
+template <class Saisie>
+std::optional<std::pair<double, double>> pointEnAttente(const Saisie& s) {
+    if (s.ressource || !s.site.latitudeDeg || !s.site.longitudeDeg || sousPrefectureChoisie(s.site)) return std::nullopt;
+    return std::pair{*s.site.latitudeDeg, *s.site.longitudeDeg};
+}
+
+std::string espacesRetires(const std::string& t) {
+    const auto debut = t.find_first_not_of(" \t\n\r");
+    if (debut == std::string::npos) return {};
+    return t.substr(debut, t.find_last_not_of(" \t\n\r") - debut + 1);
+}
+
+// La ressource mensuelle d'un point libre, servie par le serveur de données
+// (calée quand le point est couvert et qu'un jeton de calage est tenu).
+std::pair<pv::RessourcePv, std::string> ressourcePoint(double lat, double lon, RouteServeur* route) {
+    if (!route) throw ErreurSimple("Le serveur de données n'est pas joignable ici.");
+    auto capsule = route->capsulePoint(lat, lon);
+    const auto analyse = analyserTexte(route->texte(capsule.poignee));
+    if (!analyse->fichier) throw ErreurSimple(analyse->erreur);
+    return {pv::ressourceDepuisCapsule(*analyse->fichier), std::move(capsule.poignee)};
+}
+
+struct PointSaisi {
+    double lat, lon;
+};
+
+PointSaisi lirePoint(const json& a) {
+    const auto p = lireArguments(a, [](const LecteurJson& l) {
+        return PointSaisi{l.nombre("latitudeDeg"), l.nombre("longitudeDeg")};
+    });
+    if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || p.lat < -90 || p.lat > 90 || p.lon < -180 || p.lon > 180)
+        throw ErreurEntree("ARGUMENTS_INVALIDES",
+                           "Coordonnées hors bornes : la latitude va de -90 à 90, la longitude de -180 à 180.");
+    return p;
+}
+
 }  // namespace
 
 template <class Saisie>
@@ -74,6 +135,45 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
             if (std::find(etapes.begin(), etapes.end(), e) == etapes.end())
                 throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + e + " ».");
             etape = e;
+        };
+        // Le site : une sous-préfecture de la base (ressource tirée de la base,
+        // sans réseau), le calage de sa climatologie, ou un point posé.
+        t["choisirSousPrefecture"] = [](Saisie& s, std::string&, const json& a) {
+            const auto pcode = lireArguments(a, [](const LecteurJson& l) { return l.texte("pcode"); });
+            const auto* sp = trouverSousPrefecture(pcode);
+            if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
+            // Un nom laissé vide, ou qui reprenait la sous-préfecture
+            // précédente, suit le nouveau choix ; un nom à soi reste.
+            const auto nom = espacesRetires(s.site.nom);
+            const auto* avant = sousPrefectureChoisie(s.site);
+            if (nom.empty() || (avant && (nom == espacesRetires(avant->nom) || nom == libelleSousPrefecture(*avant))))
+                s.site.nom = libelleSousPrefecture(*sp);
+            const bool calee = caleeDemandee(s);
+            s.site.sousPrefecture = std::optional<std::string>{sp->pcode};
+            s.site.latitudeDeg = sp->lat;
+            s.site.longitudeDeg = sp->lon;
+            s.ressource = pv::ressourceDepuisSousPrefecture(*sp, calee);
+        };
+        t["basculerCalage"] = [](Saisie& s, std::string&, const json& a) {
+            const bool calee = lireArguments(a, [](const LecteurJson& l) { return l.booleen("calee"); });
+            // Sans sous-préfecture, la ressource du point est relue.
+            const auto* sp = sousPrefectureChoisie(s.site);
+            s.ressource = sp ? std::optional(pv::ressourceDepuisSousPrefecture(*sp, calee)) : std::nullopt;
+        };
+        t["poserPoint"] = [](Saisie& s, std::string&, const json& a) {
+            const auto p = lirePoint(a);
+            if (const auto* sp = sousPrefectureChoisie(s.site)) {
+                // Le point même de la sous-préfecture la garde ; tout autre
+                // point en fait un point libre, non calé.
+                if (p.lat == sp->lat && p.lon == sp->lon) {
+                    s.ressource = pv::ressourceDepuisSousPrefecture(*sp, caleeDemandee(s));
+                    return;
+                }
+                s.site.sousPrefecture = std::optional<std::string>{};
+            }
+            s.site.latitudeDeg = p.lat;
+            s.site.longitudeDeg = p.lon;
+            s.ressource.reset();
         };
         if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
             // Chaque prix encore égal au défaut de l'ancienne monnaie prend
@@ -95,12 +195,81 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
 }
 
 template <class Saisie>
-SessionPv<Saisie>::SessionPv(ContexteEtudes contexte) : contexte_(std::move(contexte)), etape_("site") {}
+SessionPv<Saisie>::SessionPv(ContexteEtudes contexte) : contexte_(std::move(contexte)), etape_("site") {
+    filResolution_ = std::jthread([this](std::stop_token arret) { boucleResolution(arret); });
+}
 
 template <class Saisie>
 SessionPv<Saisie>::~SessionPv() {
     simulations_.annuler();
     if (filSimulation_.joinable()) filSimulation_.join();
+    filResolution_.request_stop();
+    signal_.notify_all();
+    if (filResolution_.joinable()) filResolution_.join();
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::suivreSite() {
+    const auto voulu = pointEnAttente(*saisie_);
+    if (voulu == resolution_.demande) return;
+    resolution_.demande = voulu;
+    if (voulu) resolution_.poignee.reset();
+    ++resolution_.numero;
+    resolution_.enCours = voulu.has_value();
+    resolution_.erreur.reset();
+    signal_.notify_all();
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
+    for (;;) {
+        std::pair<double, double> point;
+        std::uint64_t numero = 0, generation = 0;
+        {
+            std::unique_lock l(verrou_);
+            if (!signal_.wait(l, arret, [this] { return resolution_.numero != resolution_.traite; })) return;
+            numero = resolution_.traite = resolution_.numero;
+            generation = generation_;
+            if (!resolution_.demande) continue;
+            point = *resolution_.demande;
+        }
+        std::optional<std::pair<pv::RessourcePv, std::string>> ressource;
+        std::optional<json> erreur;
+        try {
+            ressource = ressourcePoint(point.first, point.second, contexte_.routeServeur);
+        } catch (const std::exception& e) {
+            erreur = jsonErreur(e);
+        }
+        ojson proj;
+        {
+            std::lock_guard l(verrou_);
+            // Un autre point a été posé (ou une autre étude ouverte) entre-temps.
+            if (numero != resolution_.numero || generation != generation_) continue;
+            resolution_.enCours = false;
+            resolution_.erreur = erreur;
+            if (ressource) {
+                auto s = *saisie_;
+                s.ressource = std::move(ressource->first);
+                resolution_.poignee = std::move(ressource->second);
+                ecrire(std::move(s));
+            } else {
+                ++revision_;
+            }
+            proj = projection();
+        }
+        if (contexte_.emettre) contexte_.emettre("etude.changement", json(proj));
+    }
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::attendreRessource() {
+    for (;;) {
+        {
+            std::lock_guard l(verrou_);
+            if (!resolution_.enCours) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 template <class Saisie>
@@ -119,6 +288,7 @@ void SessionPv<Saisie>::ecrire(Saisie s) {
     assurerPartage(s);
     saisie_ = std::move(s);
     ++revision_;
+    suivreSite();
     contexte_.suivi.noterEmpreinte(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
 }
 
@@ -164,7 +334,15 @@ ojson SessionPv<Saisie>::nouvelle() {
     saisie_ = std::move(s);
     etape_ = "site";
     simulation_.reset();
+    resultatSimulation_.reset();
     ++revision_;
+    // Une lecture en cours pour l'étude d'avant ne la concerne plus.
+    resolution_.demande.reset();
+    resolution_.enCours = false;
+    resolution_.erreur.reset();
+    resolution_.poignee.reset();
+    ++resolution_.numero;
+    suivreSite();
     auto& suivi = contexte_.suivi;
     suivi.definirCheminEtude(Traits<Saisie>::module, std::nullopt);
     suivi.definirBase(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
@@ -181,7 +359,15 @@ ojson SessionPv<Saisie>::ouvrir(Saisie s) {
     saisie_ = std::move(s);
     etape_ = "resultat";
     simulation_.reset();
+    resultatSimulation_.reset();
     ++revision_;
+    // Une lecture en cours pour l'étude d'avant ne la concerne plus.
+    resolution_.demande.reset();
+    resolution_.enCours = false;
+    resolution_.erreur.reset();
+    resolution_.poignee.reset();
+    ++resolution_.numero;
+    suivreSite();
     contexte_.suivi.definirBase(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
     contexte_.suivi.recommencerEcran(Traits<Saisie>::module);
     return projection();
@@ -206,14 +392,17 @@ ojson SessionPv<Saisie>::calculer() {
         }
         if (filSimulation_.joinable()) filSimulation_.join();
         filSimulation_ = std::jthread([this, generation, s = std::move(instantane)] {
-            finirSimulation(generation, simulations_.lancer(s));
+            std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;
+            auto issue = simulations_.lancer(s, &resultat);
+            finirSimulation(generation, std::move(issue), std::move(resultat));
         });
         return proj;
     }
 }
 
 template <class Saisie>
-void SessionPv<Saisie>::finirSimulation(std::uint64_t generation, ojson issue) {
+void SessionPv<Saisie>::finirSimulation(std::uint64_t generation, ojson issue,
+                                        std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat) {
     ojson proj;
     {
         std::lock_guard l(verrou_);
@@ -221,7 +410,11 @@ void SessionPv<Saisie>::finirSimulation(std::uint64_t generation, ojson issue) {
         // Une simulation annulée ou lancée pour une autre étude ne se pose pas ;
         // une simulation d'un état antérieur se pose, marquée périmée par son
         // empreinte.
-        if (generation == generation_ && !issue.contains("annulee")) simulation_ = std::move(issue);
+        if (generation == generation_ && !issue.contains("annulee")) {
+            simulation_ = std::move(issue);
+            resultatSimulation_ = std::move(resultat);
+            ++numeroSimulation_;
+        }
         ++revision_;
         proj = projection();
     }
@@ -243,9 +436,28 @@ ojson SessionPv<Saisie>::resultat() {
 }
 
 template <class Saisie>
+std::optional<double> SessionPv<Saisie>::lpspSimulationFraiche() const {
+    if constexpr (!std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
+        return std::nullopt;
+    } else {
+        std::lock_guard l(verrou_);
+        if (!simulation_ || !saisie_ || !simulation_->contains("resultat")) return std::nullopt;
+        if ((*simulation_)["empreinte"] != pv::empreinteSimulation(*saisie_)) return std::nullopt;
+        const auto& lpsp = (*simulation_)["resultat"]["totaux"]["lpsp"];
+        return lpsp.is_number() ? std::optional<double>(lpsp.get<double>()) : std::nullopt;
+    }
+}
+
+template <class Saisie>
 Saisie SessionPv<Saisie>::saisie() const {
     std::lock_guard l(verrou_);
     return saisie_ ? *saisie_ : Traits<Saisie>::parDefaut();
+}
+
+template <class Saisie>
+std::shared_ptr<const pv::ResultatSimulationPvAutonome> SessionPv<Saisie>::resultatSimulation() const {
+    std::lock_guard l(verrou_);
+    return resultatSimulation_;
 }
 
 template <class Saisie>
@@ -275,12 +487,20 @@ ojson SessionPv<Saisie>::projection() const {
     p["etapeActive"] = etape_;
     p["saisie"] = pv::versJson(s);
     p["evaluation"] = Traits<Saisie>::evaluation(s);
+    ojson site;
+    site["calee"] = caleeDemandee(s);
+    site["enLecture"] = resolution_.enCours;
+    site["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);
+    site["poignee"] = resolution_.poignee ? ojson(*resolution_.poignee) : ojson(nullptr);
+    p["site"] = std::move(site);
     if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
         ojson sim;
         sim["enCours"] = simulationEnCours_;
         sim["present"] = simulation_.has_value();
         sim["refus"] = simulation_ && simulation_->contains("refus") ? (*simulation_)["refus"] : ojson(nullptr);
         sim["perimee"] = simulation_ && (*simulation_)["empreinte"] != p["evaluation"]["empreinteSimulation"];
+        sim["numero"] = numeroSimulation_;
+        sim["lecture"] = simulation_ && simulation_->contains("lecture") ? (*simulation_)["lecture"] : ojson(nullptr);
         p["simulation"] = std::move(sim);
     }
     return p;

@@ -4,6 +4,7 @@
 // l'installation autonome, la simulation heure par heure en tâche de fond.
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "etudes/modules.h"
 #include "pv/documents.h"
 #include "pv/session_simulation.h"
+#include "pv/simulation.h"
 
 namespace merivo {
 
@@ -45,9 +47,16 @@ public:
     nlohmann::ordered_json resultat();
 
     Saisie saisie() const;
+    // Installation autonome : la probabilité de délestage de la dernière
+    // simulation, tant qu'elle est fraîche pour le document courant.
+    std::optional<double> lpspSimulationFraiche() const;
+    // Le dernier résultat de simulation tenu, périmé ou non (figures, rapport).
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation() const;
     // Le fournisseur de capsule de la simulation (point libre : serveur).
     void definirFournisseur(pv::SimulationsPvAutonome::Fournisseur fournisseur);
     void attendreRepos();
+    // Attend que la ressource du point posé soit lue (ou refusée).
+    void attendreRessource();
 
     static const std::map<std::string, Intention, std::less<>>& intentions();
 
@@ -55,7 +64,12 @@ private:
     Saisie& document();
     void ecrire(Saisie saisie);
     nlohmann::ordered_json projection() const;
-    void finirSimulation(std::uint64_t generation, nlohmann::ordered_json issue);
+    void finirSimulation(std::uint64_t generation, nlohmann::ordered_json issue,
+                         std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat);
+    // Un point libre sans ressource demande la sienne au serveur de données ;
+    // tout autre site retire la demande en cours.
+    void suivreSite();
+    void boucleResolution(std::stop_token arret);
 
     ContexteEtudes contexte_;
     mutable std::mutex verrou_;
@@ -65,8 +79,22 @@ private:
     std::uint64_t generation_ = 1;
     bool simulationEnCours_ = false;
     std::optional<nlohmann::ordered_json> simulation_;  // EtatSimulationPvAutonome
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation_;
+    std::uint64_t numeroSimulation_ = 0;  // croît à chaque simulation posée : les figures s'y rattachent
     pv::SimulationsPvAutonome simulations_;
     std::jthread filSimulation_;
+
+    // Lecture de la ressource d'un point libre, en tâche de fond.
+    struct Resolution {
+        std::optional<std::pair<double, double>> demande;  // (lat, lon)
+        std::uint64_t numero = 0, traite = 0;
+        bool enCours = false;
+        std::optional<nlohmann::json> erreur;  // {type, code?, message, status?}
+        // Capsule servie au point, pour la carte de ressource de la vue.
+        std::optional<std::string> poignee;
+    } resolution_;
+    std::condition_variable_any signal_;
+    std::jthread filResolution_;
 };
 
 using SessionPvAutonome = SessionPv<pv::SaisiePvAutonome>;

@@ -3,6 +3,7 @@
 #include "commun/annulation.h"
 #include "commun/erreurs.h"
 #include "pv/evaluation.h"
+#include "pv/lecture_simulation.h"
 #include "pv/simulation.h"
 
 namespace merivo::pv {
@@ -95,7 +96,8 @@ void SimulationsPvAutonome::annuler() {
     courante_.request_stop();
 }
 
-ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
+ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie,
+                                          std::shared_ptr<const ResultatSimulationPvAutonome>* garde) {
     std::stop_source source;
     {
         std::lock_guard v(verrou_);
@@ -128,6 +130,9 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie) {
         o["tauxMensuel"] = nombreJson(p.dimensionnement->tauxAutonomie);
         o["capaciteNominaleKwh"] = nombreJson(p.dimensionnement->capaciteBatterieKwh);
         o["profondeurDecharge"] = p.entree->batterie.profondeurDecharge;
+        o["lecture"] = lectureSimulation(r, p.dimensionnement->tauxAutonomie, p.dimensionnement->capaciteBatterieKwh,
+                                         p.entree->batterie.profondeurDecharge);
+        if (garde) *garde = std::make_shared<const ResultatSimulationPvAutonome>(r);
     } catch (const CalculAnnule&) {
         ordered_json a;
         a["annulee"] = true;

@@ -20,6 +20,10 @@ struct FichierRessource;
 }  // namespace merivo
 
 namespace merivo::pv {
+struct ResultatSimulationPvAutonome;
+}  // namespace merivo::pv
+
+namespace merivo::pv {
 
 // Empreinte des entrées d'une simulation : entrées dérivées du dimensionnement
 // (ou null), sous-préfecture, calage demandé et point. Deux documents de même
@@ -37,9 +41,11 @@ public:
     // sous-préfecture choisie, celle du serveur de données pour un point libre.
     void definirFournisseur(Fournisseur fournisseur);
 
-    // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge},
-    // {empreinte, refus} ou {annulee: true}. Bloque le fil appelant.
-    nlohmann::ordered_json lancer(const SaisiePvAutonome& saisie);
+    // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge,
+    // lecture}, {empreinte, refus} ou {annulee: true}. Bloque le fil appelant.
+    // `garde` reçoit le résultat lui-même (figures, rapport).
+    nlohmann::ordered_json lancer(const SaisiePvAutonome& saisie,
+                                  std::shared_ptr<const ResultatSimulationPvAutonome>* garde = nullptr);
     void annuler();
     bool enCours() const { return actives_.load() > 0; }
 

@@ -7,9 +7,13 @@
 // Pilotage (corps JSON ; « serveur » vaut "socle" ou "calage", "socle" par défaut) :
 //   POST /regler    {serveur, chemin, status?, code?, corps?, delaiMs?, tailleCorps?, sansLongueur?, redirection?}
 //   POST /retablir  {serveur}            oublie les réglages de pannes
-//   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?}
+//   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?,
+//                    capsuleSousPrefecture?}  (la capsule brute d'une sous-préfecture de
+//                    la base incorporée, synthétisée comme le programme le fait : un point
+//                    libre reçoit alors une vraie ressource horaire)
 //   POST /arreter   {serveur}            ferme le port de ce serveur
 //   GET  /requetes?serveur=…             requêtes reçues, dans l'ordre
+//   GET  /contributions                  fiches déposées et non retirées, par étude
 //   POST /oublier   {serveur}            oublie les requêtes reçues
 // Le programme s'arrête quand son entrée standard se ferme : il ne survit
 // jamais au test qui l'a lancé, même si celui-ci meurt sans rien dire.
@@ -23,6 +27,9 @@
 
 #include <unistd.h>
 
+#include "ressource/capsule.h"
+#include "ressource/horaire.h"
+#include "reference/base.h"
 #include "serveur_tavik.h"
 
 namespace {
@@ -60,13 +67,20 @@ void donnees(essai::ServeurTavik& s, const json& d) {
     if (d.contains("couvertureAncienne")) s.definirCouvertureAncienne(d["couvertureAncienne"].get<bool>());
     if (d.contains("couvert")) s.definirCouvert(d["couvert"].get<bool>());
     if (d.contains("capsule")) s.definirCapsule(d["capsule"].get<std::string>());
+    if (d.contains("capsuleSousPrefecture")) {
+        const auto& base = merivo::baseSousPrefectures();
+        merivo::CacheSeriesHoraires series(base.mailles, merivo::lecteurHoraireEmbarque());
+        merivo::CacheCapsules capsules(base, series);
+        const auto pcode = d["capsuleSousPrefecture"].get<std::string>();
+        s.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture(pcode, false).poignee));
+    }
 }
 
 json requetes(const essai::ServeurTavik& s) {
     json liste = json::array();
     for (const auto& r : s.requetes())
         liste.push_back({{"methode", r.methode}, {"chemin", r.chemin}, {"requete", r.requete},
-                         {"autorisation", r.autorisation}, {"corps", r.corps}});
+                         {"autorisation", r.autorisation}, {"corps", r.corps}, {"cible", r.cible}});
     return liste;
 }
 
@@ -82,6 +96,11 @@ void servir(const httplib::Request& req, httplib::Response& res, Action action) 
         res.status = 400;
         res.set_content(json{{"erreur", e.what()}}.dump(), "application/json");
     }
+}
+
+const httplib::Request& req0() {
+    static const httplib::Request vide;
+    return vide;
 }
 
 }  // namespace
@@ -110,6 +129,14 @@ int main() {
     pilotage.Get("/requetes", [&](const httplib::Request& req, httplib::Response& res) {
         servir(req, res, [&](const json&) {
             return requetes(serveurs.choisir(json{{"serveur", req.has_param("serveur") ? req.get_param_value("serveur") : "socle"}}));
+        });
+    });
+
+    pilotage.Get("/contributions", [&](const httplib::Request&, httplib::Response& res) {
+        servir(req0(), res, [&](const json&) {
+            json r = json::object();
+            for (const auto& [uid, corps] : serveurs.socle.contributions()) r[uid] = json::parse(corps);
+            return r;
         });
     });
 

@@ -23,6 +23,7 @@ struct ServeurTavik::Etat {
     bool couvert = true;
     std::string capsule = "tavik-ressource-1\n{\"essai\":true}\n";
     std::optional<std::string> edition = "tavik-gin-20260912";
+    std::map<std::string, std::string> contributions;
     std::once_flag arret;
 };
 
@@ -48,7 +49,45 @@ double nombre(const httplib::Request& r, const char* nom) {
     return r.has_param(nom) ? std::stod(r.get_param_value(nom)) : 0.0;
 }
 
+void erreur(httplib::Response& res, int status, const std::string& code) {
+    res.status = status;
+    res.set_content(json{{"erreur", {{"code", code}, {"message", "refus d'essai"}}}}.dump(), "application/json");
+}
+
 }  // namespace
+
+// Dépôt (sous toute base d'adresse) : POST …/v1/contributions/<uid> avec {module, format, fiche} ; retrait :
+// POST /v1/contributions/<uid>/retrait, 404 CONTRIBUTION_INCONNUE quand rien
+// n'est tenu pour cette étude. Sans clé : 401 ; forme fausse : 422.
+void ServeurTavik::repondreContribution(Etat& e, const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST") return erreur(res, 405, "METHODE_NON_ADMISE");
+    if (!req.get_header_value("Authorization").starts_with("Bearer ")) return erreur(res, 401, "AUTH_CLE_ABSENTE");
+    constexpr std::string_view racine = "/v1/contributions/";
+    std::string uid = req.path.substr(req.path.find(racine) + racine.size());
+    constexpr std::string_view suffixe = "/retrait";
+    const bool retrait = uid.ends_with(suffixe);
+    if (retrait) uid.resize(uid.size() - suffixe.size());
+    std::lock_guard v(e.verrou);
+    if (retrait) {
+        if (!e.contributions.erase(uid)) return erreur(res, 404, "CONTRIBUTION_INCONNUE");
+        res.status = 200;
+        res.set_content(json{{"uid", uid}, {"statut", "retiree"}}.dump(), "application/json");
+        return;
+    }
+    const auto corps = json::parse(req.body, nullptr, false);
+    if (req.get_header_value("Content-Type") != "application/json" || !corps.is_object() ||
+        !corps.contains("module") || !corps["module"].is_string() || !corps.contains("format") ||
+        !corps["format"].is_string() || !corps.contains("fiche") || !corps["fiche"].is_object())
+        return erreur(res, 422, "CONTRIBUTION_INVALIDE");
+    e.contributions[uid] = req.body;
+    res.status = 201;
+    res.set_content(json{{"uid", uid}, {"statut", "enregistree"}}.dump(), "application/json");
+}
+
+std::map<std::string, std::string> ServeurTavik::contributions() const {
+    std::lock_guard v(etat_->verrou);
+    return etat_->contributions;
+}
 
 ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
     auto* e = etat_.get();
@@ -64,7 +103,8 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             // L'ordre des paramètres compte : on garde la cible telle qu'elle est arrivée.
             const auto q = req.target.find('?');
             const std::string requete = q == std::string::npos ? "" : req.target.substr(q + 1);
-            e->recues.push_back({req.method, req.path, requete, req.get_header_value("Authorization"), req.body});
+            e->recues.push_back(
+                {req.method, req.path, requete, req.get_header_value("Authorization"), req.body, req.target});
             if (auto it = e->comportements.find(req.path); it != e->comportements.end()) c = it->second;
             totalSeries = e->totalSeries;
             ancienne = e->couvertureAncienne;
@@ -104,6 +144,10 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
 
         const auto& p = req.path;
         json r;
+        if (p.find("/v1/contributions/") != std::string::npos) {
+            repondreContribution(*e, req, res);
+            return;
+        }
         if (p == "/v1/edition") {
             if (!edition) {
                 res.status = 404;

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
 namespace essai {
 
 struct Comportement {
@@ -30,6 +35,7 @@ struct RequeteRecue {
     std::string requete;  // sans le « ? »
     std::string autorisation;
     std::string corps;
+    std::string cible;  // chemin et requête tels qu'ils sont arrivés, encore codés
 };
 
 class ServeurTavik {
@@ -57,11 +63,15 @@ public:
     // éteint. Sans effet la seconde fois.
     void arreter();
 
+    // Fiches déposées et non retirées, par identifiant d'étude (corps reçu).
+    std::map<std::string, std::string> contributions() const;
+
     std::vector<RequeteRecue> requetes() const;
     void oublierRequetes();
 
 private:
     struct Etat;
+    static void repondreContribution(Etat& e, const httplib::Request& req, httplib::Response& res);
     std::unique_ptr<Etat> etat_;
 };
 

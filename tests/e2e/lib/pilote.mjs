@@ -194,13 +194,15 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
     },
     /**
      * Pour les tests qui ne portent pas sur la mise en route : un coffre créé
-     * et ouvert avec une clé, puis la page rechargée. Sans cela, un dossier
+     * et ouvert avec une clé, l'avis de partage lu, puis la page rechargée. Sans cela, un dossier
      * de données neuf ouvre les paramètres par-dessus l'interface à chaque
      * chargement de page (`allerA` recharge la page).
      */
     ouvrirCoffreDEssai: async () => {
       await p.appelerPont('coffre.creer', { motDePasse: 'mot de passe d’essai' });
       await p.appelerPont('coffre.cleAcces.definir', { valeur: 'tavik_CLEDESSAIDUBOUTENBOUT1234' });
+      // L'avis de partage, lu : il couvrirait sinon chaque page.
+      await p.appelerPont('partage.lireAvis');
       await p.allerA('/');
       await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     },

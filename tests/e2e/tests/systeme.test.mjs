@@ -146,6 +146,10 @@ describe('mise en route du programme', () => {
       await p.saisir('#mot-de-passe-coffre', motDePasse);
       await p.cliquer('[data-slot=deverrouillage] button[type=submit]');
       await p.attendreQue('return !document.querySelector("[data-slot=deverrouillage]")');
+      // Premier coffre ouvert avec sa clé : l'avis de partage, à lire avant tout le reste.
+      await p.attendreQue('return !!document.querySelector("[data-avis-partage]")');
+      await p.executer(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === "J'ai compris").click(); return 1;`);
+      await p.attendreQue('return !document.querySelector("[data-avis-partage]")');
 
       await p.attendreQue('return document.querySelector("[data-cellule=donnees]")?.textContent === "Données du 12/09/2026"');
       await p.attendreQue('return document.querySelector("[data-slot=barre-etat]").textContent.includes("Connecté")');

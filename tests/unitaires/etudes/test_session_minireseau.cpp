@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "essai/dossier_essai.h"
 #include "serveur_tavik.h"
@@ -51,6 +53,17 @@ protected:
     json apresRepos() {
         session().attendreRepos();
         return ok("parcours.etat");
+    }
+    // La résolution émet son événement après avoir rendu la main (hors du
+    // verrou de l'étude) : attendreRepos peut revenir juste avant lui.
+    bool evenementRecu(const std::string& nom) {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto noms = nomsEvenements();
+            if (std::find(noms.begin(), noms.end(), nom) != noms.end()) return true;
+            if (std::chrono::steady_clock::now() > fin) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     merivo::SessionMinireseau& session() { return services.etudes.minireseau(); }
     bool modifie() { return services.suivi.estModifie(ModuleEtude::minireseau); }
@@ -111,8 +124,7 @@ TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
     EXPECT_EQ(modifie(), modifieApresChoix);
     EXPECT_TRUE(serveur.requetes().empty());
     // Un événement a porté la projection résolue.
-    const auto noms = nomsEvenements();
-    EXPECT_NE(std::find(noms.begin(), noms.end(), "etude.changement"), noms.end());
+    EXPECT_TRUE(evenementRecu("etude.changement"));
 
     p = modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", false}});
     p = apresRepos();
@@ -120,6 +132,19 @@ TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
     EXPECT_TRUE(p["etude"]["ressource"]["serieSol"].is_null());
     EXPECT_TRUE(p["etude"]["ressource"]["couverture"].is_null());
     EXPECT_TRUE(serveur.requetes().empty());
+}
+
+TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
+    // La couverture d'une sous-préfecture calée garde l'ordre de ses membres
+    // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
+    modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
+    apresRepos();
+    const auto ressource = [&] { return merivo::jsonSaisie(*session().memoire().surface)["ressource"]; };
+    const auto avant = ressource();
+    ASSERT_TRUE(avant["couverture"].is_object());
+    EXPECT_EQ(avant["couverture"].begin().key(), "localiteNom");
+    modifier("champ.pr", 0.8);
+    EXPECT_EQ(ressource().dump(), avant.dump());
 }
 
 TEST_F(SessionMinireseauTest, UneEtudeRouverteNEstPasModifieeParSaResolution) {
@@ -176,6 +201,25 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     // Revenir au point du texte le rend à nouveau utilisable.
     modifier("site.latitudeDeg", 9.5);
     EXPECT_EQ(apresRepos()["porte"]["peut"], true);
+}
+
+TEST_F(SessionMinireseauTest, UneEtudeOuverteSansSiteNHeritePasDeLEchecDeLaPrecedente) {
+    // Le serveur ne sert pas le point de l'étude en cours ; l'étude ouverte
+    // ensuite n'a pas de site : rien ne lui a été demandé, rien n'a échoué.
+    serveur.regler("/v1/etudes/capsule", {.status = 503});
+    modifier("site", {{"nom", ""}, {"latitudeDeg", 10.5}, {"longitudeDeg", -7.5}});
+    auto p = apresRepos();
+    ASSERT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur") << p["ressource"].dump();
+    session().ouvrir(merivo::etudeMinireseauParDefaut(), std::nullopt);
+    p = apresRepos();
+    EXPECT_TRUE(p["ressource"]["erreur"].is_null()) << p["ressource"].dump();
+    EXPECT_TRUE(p["ressource"]["statuts"]["climatologie"].is_null());
+    EXPECT_EQ(p["ressource"]["enCours"], false);
+    for (auto& v : p["champsVides"]) {
+        if (v["cle"] == "ressource.climatologie") {
+            EXPECT_EQ(v["message"], "parcours.ressource_manque_attente");
+        }
+    }
 }
 
 TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {

@@ -84,7 +84,23 @@ TEST_F(CommandesPv, SimulerPuisComparerLesEmpreintes) {
 
     auto ev = appeler("pv.etat", {{"module", "pv-autonome"}});
     EXPECT_EQ(ev["ok"]["evaluation"]["empreinteSimulation"], empreinte);
-    EXPECT_EQ(ev["ok"]["simulation"], json::parse(R"({"enCours":false,"present":true,"refus":null,"perimee":false})"));
+    auto sim = ev["ok"]["simulation"];
+    const auto lecture = sim["lecture"];
+    sim.erase("lecture");
+    sim.erase("numero");
+    EXPECT_EQ(sim, json::parse(R"({"enCours":false,"present":true,"refus":null,"perimee":false})"));
+    // Ce que l'étape montre, lu par le cœur : 25 années, la pire accentuée
+    // dans les barres ; l'énergie non servie côté appareils (× rendement de
+    // l'onduleur), en accord avec la défaillance du relevé.
+    EXPECT_EQ(lecture["periode"], json::parse(R"({"debut":"2001","fin":"2025"})"));
+    EXPECT_EQ(lecture["parAnnee"].size(), 25u);
+    ASSERT_TRUE(lecture["pire"].is_object());
+    for (const auto& a : lecture["parAnnee"]) EXPECT_EQ(a["pire"], a["annee"] == lecture["pire"]["annee"]);
+    const auto& t = r["ok"]["resultat"]["totaux"];
+    EXPECT_NEAR(lecture["nonServieKwhAn"].get<double>(),
+                t["energieNonServieKwh"].get<double>() / r["ok"]["resultat"]["releve"]["annees"].get<double>() * r["ok"]["resultat"]["rendementOnduleur"].get<double>(),
+                1e-6 * t["energieNonServieKwh"].get<double>());
+    EXPECT_EQ(lecture["servie"], 1 - t["lpsp"].get<double>());
     // Changer l'inclinaison périme la simulation.
     ev = appeler("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "plan.inclinaisonDeg"}, {"valeur", 15}});
     EXPECT_NE(ev["ok"]["evaluation"]["empreinteSimulation"], empreinte);
@@ -141,25 +157,36 @@ TEST_F(CommandesPv, ArgumentsRefuses) {
 
 namespace {
 
+// Des services menés vers le serveur d'essai local, coffre ouvert avec une
+// clé, qui sert au point la capsule brute de Boffa Centre.
+struct AvecServeur {
+    AvecServeur() : services(dossier.chemin()) {
+        services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
+        merivo::enregistrerToutesLesCommandes(table, services);
+        services.connexion.definirUrlCalage(serveur.url());
+        appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
+        appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
+        appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
+        auto& capsules = services.capsules;
+        serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
+    }
+    json appeler(const std::string& commande, const json& args) {
+        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+                             services);
+    }
+    essai::DossierEssai dossier;
+    essai::ServeurTavik serveur;
+    merivo::Services services;
+    merivo::TableCommandes table;
+};
+
 // Un point libre se simule contre le serveur de données : la capsule du point
 // vient du serveur d'essai local.
 TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
-    essai::DossierEssai dossier;
-    essai::ServeurTavik serveur;
-    merivo::Services services(dossier.chemin());
-    services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
-    merivo::TableCommandes table;
-    merivo::enregistrerToutesLesCommandes(table, services);
-    auto appeler = [&](const std::string& commande, const json& args) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
-                             services);
-    };
-    services.connexion.definirUrlCalage(serveur.url());
-    appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", serveur.url()}});
-    appeler("coffre.creer", {{"motDePasse", "mot de passe"}});
-    appeler("coffre.cleAcces.definir", {{"valeur", "tavik_CLEDESSAIDEVINGTCARACTERES"}});
-    auto& capsules = services.capsules;
-    serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
+    AvecServeur e;
+    auto& serveur = e.serveur;
+    auto& services = e.services;
+    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
     serveur.oublierRequetes();
 
     auto libre = saisieSurSousPrefecture();
@@ -176,6 +203,113 @@ TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
     for (const auto& q : serveur.requetes())
         capsule |= q.chemin == "/v1/etudes/capsule" && q.requete == "lat=9.5&lon=-13.25&calage=false";
     EXPECT_TRUE(capsule);
+}
+
+}  // namespace
+
+namespace {
+
+// Le site d'une étude PV s'écrit par ses trois intentions : choix d'une
+// sous-préfecture (ressource de la base, règle du nom), calage, point posé.
+class SiteEtudePv : public ::testing::Test {
+protected:
+    SiteEtudePv() : services(::testing::TempDir() + "merivo-site-pv") { merivo::enregistrerToutesLesCommandes(table, services); }
+    json intention(const std::string& module, const std::string& nom, const json& args) {
+        const auto r = table.appeler(
+            json{{"commande", "pv.intention"}, {"args", {{"module", module}, {"nom", nom}, {"args", args}}}}.dump(),
+            {"main", merivo::origineApplication}, services);
+        return r.contains("ok") ? r["ok"] : r;
+    }
+    merivo::Services services;
+    merivo::TableCommandes table;
+};
+
+TEST_F(SiteEtudePv, ChoisirUneSousPrefectureDonneUneRessourceSansReseau) {
+    const auto& base = merivo::baseSousPrefectures().sousPrefectures;
+    const auto& a = base[0];
+    const auto& b = base[1];
+    auto p = intention("pv-autonome", "choisirSousPrefecture", {{"pcode", a.pcode}});
+    ASSERT_TRUE(p.contains("saisie")) << p.dump().substr(0, 300);
+    // Nom vide : il prend le libellé ; la ressource est celle de la base, brute.
+    const auto libelleA = p["saisie"]["site"]["nom"].get<std::string>();
+    EXPECT_FALSE(libelleA.empty());
+    EXPECT_EQ(p["saisie"]["site"]["sousPrefecture"], a.pcode);
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], a.lat);
+    EXPECT_EQ(p["saisie"]["ressource"]["mode"], "brut");
+    EXPECT_FALSE(p["evaluation"]["dimensionnement"].is_null());
+    EXPECT_EQ(p["site"]["enLecture"], false);
+
+    // Le calage demandé suit le changement de sous-préfecture.
+    p = intention("pv-autonome", "basculerCalage", {{"calee", true}});
+    EXPECT_EQ(p["saisie"]["ressource"]["mode"], "cale");
+    EXPECT_EQ(p["site"]["calee"], true);
+    // Le libellé de la précédente suit le nouveau choix...
+    p = intention("pv-autonome", "choisirSousPrefecture", {{"pcode", b.pcode}});
+    EXPECT_NE(p["saisie"]["site"]["nom"], libelleA);
+    EXPECT_EQ(p["saisie"]["ressource"]["mode"], "cale");
+    // ... un nom à soi reste.
+    table.appeler(json{{"commande", "pv.modifier"},
+                       {"args", {{"module", "pv-autonome"}, {"chemin", "site.nom"}, {"valeur", "Chez Mariama"}}}}
+                      .dump(),
+                  {"main", merivo::origineApplication}, services);
+    p = intention("pv-autonome", "choisirSousPrefecture", {{"pcode", a.pcode}});
+    EXPECT_EQ(p["saisie"]["site"]["nom"], "Chez Mariama");
+
+    // Inconnue : refus, rien ne change.
+    p = intention("pv-autonome", "choisirSousPrefecture", {{"pcode", "GN99999999"}});
+    EXPECT_EQ(p["erreur"]["code"], "ARGUMENTS_INVALIDES");
+}
+
+TEST_F(SiteEtudePv, PoserUnPoint) {
+    const auto& sp = merivo::baseSousPrefectures().sousPrefectures[0];
+    intention("pv-champ", "choisirSousPrefecture", {{"pcode", sp.pcode}});
+    intention("pv-champ", "basculerCalage", {{"calee", true}});
+    // Le point même de la sous-préfecture la garde, calée.
+    auto p = intention("pv-champ", "poserPoint", {{"latitudeDeg", sp.lat}, {"longitudeDeg", sp.lon}});
+    EXPECT_EQ(p["saisie"]["site"]["sousPrefecture"], sp.pcode);
+    EXPECT_EQ(p["saisie"]["ressource"]["mode"], "cale");
+    EXPECT_EQ(p["evaluation"]["valeurs"]["hseServie"], true);
+
+    // Un autre point fait un point libre : plus de sous-préfecture ni de
+    // ressource ; sans serveur, la lecture échoue avec sa raison, et les
+    // valeurs saisies restent en vigueur.
+    p = intention("pv-champ", "poserPoint", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}});
+    EXPECT_TRUE(p["saisie"]["site"]["sousPrefecture"].is_null());
+    EXPECT_TRUE(p["saisie"]["ressource"].is_null());
+    EXPECT_EQ(p["site"]["calee"], false);
+    services.etudes.pvChamp().attendreRessource();
+    p = table.appeler(json{{"commande", "pv.etat"}, {"args", {{"module", "pv-champ"}}}}.dump(),
+                      {"main", merivo::origineApplication}, services)["ok"];
+    EXPECT_EQ(p["site"]["enLecture"], false);
+    ASSERT_TRUE(p["site"]["erreur"].is_object()) << p["site"].dump();
+    EXPECT_EQ(p["evaluation"]["valeurs"]["hseMoyenne"], 5.2);
+
+    // Bornes : refus clair, le point tenu ne bouge pas.
+    for (const auto& faux : {json{{"latitudeDeg", 90.5}, {"longitudeDeg", 0}},
+                             json{{"latitudeDeg", 0}, {"longitudeDeg", -180.01}}, json{{"latitudeDeg", 0}}}) {
+        p = intention("pv-champ", "poserPoint", faux);
+        EXPECT_EQ(p["erreur"]["code"], "ARGUMENTS_INVALIDES") << faux.dump();
+    }
+    p = intention("pv-champ", "poserPoint", {{"latitudeDeg", 90}, {"longitudeDeg", -180}});
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 90);
+}
+
+// Un point libre lit sa ressource au serveur de données, en tâche de fond.
+TEST(SitePvServeur, LaRessourceDuPointVientDuServeur) {
+    AvecServeur e;
+    auto& services = e.services;
+    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
+
+    auto p = appeler("pv.intention", {{"module", "pv-autonome"},
+                                      {"nom", "poserPoint"},
+                                      {"args", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}}}})["ok"];
+    EXPECT_EQ(p["site"]["enLecture"], true);
+    services.etudes.pvAutonome().attendreRessource();
+    p = appeler("pv.etat", {{"module", "pv-autonome"}})["ok"];
+    ASSERT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+    EXPECT_EQ(p["saisie"]["ressource"]["hepParMois"].size(), 12u);
+    EXPECT_TRUE(p["site"]["erreur"].is_null());
+    EXPECT_FALSE(p["evaluation"]["dimensionnement"].is_null());
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ import {
   MenubarSubTrigger,
   MenubarTrigger,
 } from '../kit/primitives/menubar';
-import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/operations';
+import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
 import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
-import { evenementPalette } from '../etudes/PaletteCommandes';
-import { evenementRaccourcis, useFenetres } from './fenetres';
+import { ouvrirPalette } from '../etudes/PaletteCommandes';
+import { actionApplication, ecouteurTouches } from './actionsApplication';
+import { useFenetres } from './fenetres';
 import { journaliser } from './journal';
 import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from '../etudes/modules';
 import { useNotifier } from './notifications';
@@ -41,30 +42,15 @@ export function segmentEcran(chemin: string): string | null {
   return fin < 0 ? sans : sans.slice(0, fin);
 }
 
-/** Ôte le focus du champ courant : le formulaire y valide la valeur tapée. */
-function oterFocus() {
-  const actif = document.activeElement;
-  if (actif instanceof HTMLElement) actif.blur();
-}
-
-/** Raccourcis globaux du bandeau : lus sur les dernières actions publiées, au tick suivant. */
+/**
+ * L'unique écouteur de touches de la fenêtre, installé avec le bandeau : il
+ * lit la table des actions et, au moment d'agir, les dernières actions
+ * publiées (pas celles du rendu qui l'a installé).
+ */
 export function useRaccourcisEtude() {
   const reference = useReferenceActions();
   useEffect(() => {
-    const surTouche = (e: KeyboardEvent) => {
-      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's') {
-        e.preventDefault();
-        oterFocus();
-        setTimeout(() => reference.current.actions.enregistrer?.(), 0);
-      } else if (e.key === 'F9') {
-        e.preventDefault();
-        oterFocus();
-        setTimeout(() => {
-          const { actions, atelierOuvert } = reference.current;
-          if (!actions.enCours && !atelierOuvert) actions.calculer?.();
-        }, 0);
-      }
-    };
+    const surTouche = ecouteurTouches(() => reference.current);
     window.addEventListener('keydown', surTouche);
     return () => window.removeEventListener('keydown', surTouche);
   }, [reference]);
@@ -91,6 +77,12 @@ export function BarreMenus() {
   const modifie = useEstModifie(moduleCourant);
   const segment = segmentEcran(chemin);
   const libre = !actions.enCours && !atelierOuvert;
+  const etat = { actions, atelierOuvert };
+  const enregistrer = actionApplication('enregistrer');
+  const calculer = actionApplication('calculer');
+  // Le sélecteur de dossier n'a pas pu s'ouvrir : la raison va au journal.
+  const signalerEchecDossier = (e: unknown) =>
+    void journaliser('erreur', 'Étude', e instanceof Error ? e.message : String(e)).catch(() => {});
 
   const quitter = async () => {
     try {
@@ -128,11 +120,13 @@ export function BarreMenus() {
               </MenubarSubContent>
             </MenubarSub>
             <MenubarSeparator />
-            <MenubarItem disabled={!actions.enregistrer} onSelect={() => actions.enregistrer?.()}>
+            <MenubarItem disabled={!enregistrer.disponible(etat)} onSelect={() => enregistrer.executer(etat)}>
               {t('menus.fichier.enregistrer')}
-              <MenubarShortcut>Ctrl+S</MenubarShortcut>
+              <MenubarShortcut>{enregistrer.touches}</MenubarShortcut>
             </MenubarItem>
-            <MenubarItem onSelect={() => changerDossier()}>{t('menus.fichier.dossier')}</MenubarItem>
+            <MenubarItem onSelect={() => void changerDossier().catch(signalerEchecDossier)}>
+              {t('menus.fichier.dossier')}
+            </MenubarItem>
             <MenubarSeparator />
             <MenubarItem onSelect={() => ouvrir('parametres')}>{t('menus.fichier.parametres')}</MenubarItem>
             <MenubarSeparator />
@@ -145,9 +139,9 @@ export function BarreMenus() {
         <MenubarMenu>
           <MenubarTrigger className={classesTitreMenu}>{t('menus.etude.titre')}</MenubarTrigger>
           <MenubarContent>
-            <MenubarItem disabled={!actions.calculer || !libre} onSelect={() => actions.calculer?.()}>
+            <MenubarItem disabled={!calculer.disponible(etat)} onSelect={() => calculer.executer(etat)}>
               {t('menus.etude.calculer')}
-              <MenubarShortcut>F9</MenubarShortcut>
+              <MenubarShortcut>{calculer.touches}</MenubarShortcut>
             </MenubarItem>
             <MenubarItem disabled={!actions.exporterRapport || !libre} onSelect={() => actions.exporterRapport?.()}>
               {t('menus.etude.rapport')}
@@ -165,9 +159,9 @@ export function BarreMenus() {
               ))}
             </MenubarRadioGroup>
             <MenubarSeparator />
-            <MenubarItem onSelect={() => window.dispatchEvent(new Event(evenementPalette))}>
+            <MenubarItem onSelect={() => ouvrirPalette()}>
               {t('menus.affichage.palette')}
-              <MenubarShortcut>Ctrl+K</MenubarShortcut>
+              <MenubarShortcut>{actionApplication('palette').touches}</MenubarShortcut>
             </MenubarItem>
             {/* Le cœur oublie aussi ce qu'il garde des serveurs (verdicts, capsules,
                 domaine, réserves) ; son événement invalide alors le cache de la vue. */}
@@ -181,9 +175,9 @@ export function BarreMenus() {
         <MenubarMenu>
           <MenubarTrigger className={classesTitreMenu}>{t('menus.aide.titre')}</MenubarTrigger>
           <MenubarContent>
-            <MenubarItem onSelect={() => window.dispatchEvent(new Event(evenementRaccourcis))}>
+            <MenubarItem onSelect={() => actionApplication('aide').executer(etat)}>
               {t('menus.aide.raccourcis')}
-              <MenubarShortcut>?</MenubarShortcut>
+              <MenubarShortcut>{actionApplication('aide').touches}</MenubarShortcut>
             </MenubarItem>
             <MenubarItem onSelect={() => ouvrir('lexique')}>{t('menus.aide.lexique')}</MenubarItem>
             <MenubarSeparator />

@@ -1,40 +1,27 @@
 import { useEffect, useState } from 'react';
 import { useTraduction } from '../texte/catalogue';
 import { CadreFenetre } from '../kit/CadreFenetre';
+import { actionsApplication } from './actionsApplication';
 import { evenementRaccourcis } from './fenetres';
+
+export { cibleSaisie } from './actionsApplication';
 
 export type RaccourciClavier = { cle: string; touches: string };
 
-export const raccourcisClavier: readonly RaccourciClavier[] = [
-  { cle: 'palette', touches: 'Ctrl+K' },
-  { cle: 'enregistrer', touches: 'Ctrl+S' },
-  { cle: 'calculer', touches: 'F9' },
-  { cle: 'aide', touches: '?' },
-  { cle: 'fermer', touches: 'Échap' },
-];
-
-/** Vrai quand la touche frappée écrit dans un champ : « ? » y reste un point d'interrogation. */
-export function cibleSaisie(cible: EventTarget | null): boolean {
-  if (!(cible instanceof HTMLElement)) return false;
-  return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable === true;
-}
+/** Les lignes de la fenêtre, tirées de la table des actions. */
+export const raccourcisClavier: readonly RaccourciClavier[] = actionsApplication.map((a) => ({
+  cle: a.nom,
+  touches: a.touches,
+}));
 
 export function FenetreRaccourcis() {
   const t = useTraduction();
   const [ouverte, definir] = useState(false);
+  // La touche « ? » passe par l'écouteur de la table, qui envoie cet événement.
   useEffect(() => {
     const ouvrir = () => definir(true);
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key !== '?' || cibleSaisie(e.target)) return;
-      e.preventDefault();
-      definir(true);
-    };
     window.addEventListener(evenementRaccourcis, ouvrir);
-    window.addEventListener('keydown', surTouche);
-    return () => {
-      window.removeEventListener(evenementRaccourcis, ouvrir);
-      window.removeEventListener('keydown', surTouche);
-    };
+    return () => window.removeEventListener(evenementRaccourcis, ouvrir);
   }, []);
   return (
     <CadreFenetre

@@ -40,6 +40,7 @@ export const reponsesParDefaut: Record<string, Reponse> = {
   'connexion.paysCourant': { paysCourant: null, nom: null },
   'connexion.catalogue': { series: 3 },
   'journal.lire': [],
+  'partage.etat': { avisLu: true, chargee: true, illisible: false, enAttente: 0 },
   'application.identite': { nom: 'Merivo-3', version: '1.1.0', identifiant: 'com.tavik.quenal' },
 };
 

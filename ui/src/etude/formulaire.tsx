@@ -63,7 +63,7 @@ type ProprietesChampTexte = {
 };
 
 // Clavier décimal, ni saisie automatique ni correcteur : ce sont des nombres.
-const attributsDecimal = { type: 'text', inputMode: 'decimal', autoComplete: 'off', spellCheck: false } as const;
+export const attributsDecimal = { type: 'text', inputMode: 'decimal', autoComplete: 'off', spellCheck: false } as const;
 
 const texteDe = (valeur: number | null | undefined, decimales: number) =>
   valeur === null || valeur === undefined ? '' : formaterNombre(valeur, decimales);

@@ -1,5 +1,132 @@
-// Provisoire : la garde de fermeture (études modifiées) arrive avec les
-// fichiers d'étude.
+// La garde de fermeture. La plateforme retient la demande de fermeture de la
+// fenêtre (croix, Alt+F4, « Quitter ») tant qu'une étude a des modifications
+// non enregistrées, et envoie « fenetre.fermetureDemandee » avec les modules
+// modifiés, dans l'ordre du registre, et le nom de leur étude. La garde pose
+// la question ; la fenêtre ne part que par « fenetre.detruire ».
+import { useNavigate } from '@tanstack/react-router';
+import { useEffect, useState } from 'react';
+import { journaliser } from '../cadre/journal';
+import { classesBouton } from '../kit/Bouton';
+import {
+  AlertDialog,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from '../kit/primitives/alert-dialog';
+import { appeler, ecouter } from '../pont/pont';
+import { useTraduction } from '../texte/catalogue';
+import { intentionsEtude } from './etude';
+import { useEnregistrerEtude } from './fichiers';
+import { clesLibellesModules, routesModules, type ModuleEtude } from './modules';
+
+export type ModuleAEnregistrer = { module: ModuleEtude; nom: string };
+
+export const evenementFermeture = 'fenetre.fermetureDemandee';
+
+const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
 export function GardeFermeture() {
-  return null;
+  const t = useTraduction();
+  const naviguer = useNavigate();
+  const enregistrer = useEnregistrerEtude();
+  const [liste, definirListe] = useState<ModuleAEnregistrer[] | null>(null);
+  const [enCours, definirEnCours] = useState(false);
+
+  useEffect(
+    () =>
+      ecouter(evenementFermeture, (d) => {
+        const modules = (d as { modules?: ModuleAEnregistrer[] })?.modules;
+        // Une nouvelle demande pendant que la question est posée remplace la liste.
+        if (Array.isArray(modules) && modules.length > 0) definirListe(modules);
+      }),
+    [],
+  );
+
+  const detruire = () =>
+    appeler('fenetre.detruire').catch((e) => {
+      journaliser('erreur', 'Application', t('fermeture.garde_echec'), texteErreur(e)).catch(() => {});
+    });
+
+  const nommer = (m: ModuleAEnregistrer, dansLaListe: boolean) =>
+    t('fermeture.etude', {
+      nom: m.nom ? t('fermeture.nommee', { nom: m.nom }) : t(dansLaListe ? 'fermeture.sans_nom_liste' : 'fermeture.sans_nom'),
+      module: t(clesLibellesModules[m.module]),
+    });
+
+  const toutEnregistrer = async (modules: ModuleAEnregistrer[]) => {
+    definirEnCours(true);
+    for (const { module } of modules) {
+      const ok = await enregistrer({
+        module,
+        allerAuNom: () => {
+          void intentionsEtude(module)
+            .intention('choisirEtape', { etape: 'site' })
+            .catch(() => {});
+          void naviguer({ to: routesModules[module] });
+        },
+      });
+      if (!ok) {
+        // L'enregistrement a déjà dit pourquoi ; la fenêtre reste.
+        definirEnCours(false);
+        definirListe(null);
+        return;
+      }
+    }
+    await detruire();
+    definirEnCours(false);
+    definirListe(null);
+  };
+
+  const fermer = () => {
+    if (!enCours) definirListe(null);
+  };
+
+  return (
+    <AlertDialog open={liste !== null} onOpenChange={(o) => !o && fermer()}>
+      <AlertDialogContent
+        data-garde-fermeture=""
+        className="gap-0 overflow-hidden p-0"
+        onEscapeKeyDown={(e) => {
+          if (enCours) e.preventDefault();
+        }}
+      >
+        <AlertDialogHeader className="px-[1.25rem] pt-[1.125rem] pb-[1rem]">
+          <AlertDialogTitle>{t('fermeture.titre')}</AlertDialogTitle>
+          <AlertDialogDescription asChild>
+            <div className="text-foreground/85">
+              {liste && liste.length === 1 && <p className="m-0">{t('fermeture.une', { etude: nommer(liste[0], false) })}</p>}
+              {liste && liste.length > 1 && (
+                <>
+                  <p className="m-0">{t('fermeture.plusieurs')}</p>
+                  <ul className="mt-[0.5rem] mb-0 list-disc pl-[1.25rem]">
+                    {liste.map((m) => (
+                      <li key={m.module}>{nommer(m, true)}</li>
+                    ))}
+                  </ul>
+                </>
+              )}
+            </div>
+          </AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter className="border-t border-filet bg-entete px-[1.25rem] py-[0.75rem]">
+          <button type="button" className={classesBouton('secondaire')} disabled={enCours} onClick={fermer}>
+            {t('modale.annuler')}
+          </button>
+          <button type="button" className={classesBouton('secondaire')} disabled={enCours} onClick={() => void detruire()}>
+            {t('fermeture.ne_pas_enregistrer')}
+          </button>
+          <button
+            type="button"
+            className={classesBouton('principal')}
+            disabled={enCours}
+            onClick={() => liste && void toutEnregistrer(liste)}
+          >
+            {t('fermeture.enregistrer')}
+          </button>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
 }

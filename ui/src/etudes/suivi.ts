@@ -63,3 +63,8 @@ export function reinitialiserSuivi(): void {
   demande = false;
   poser(null);
 }
+
+/** Lecture hors rendu (actions, garde de fermeture) : l'image la plus récente. */
+export function estModifie(module: ModuleEtude): boolean {
+  return etat?.modules?.[module]?.modifie ?? false;
+}

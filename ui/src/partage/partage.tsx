@@ -1,11 +1,119 @@
-// Provisoire : le contexte du partage et son avis arrivent avec le partage.
-import type { ReactNode } from 'react';
+// Le partage vu de la vue : l'état que le cœur tient (avis lu, file chargée),
+// l'avis montré une fois, et les deux intentions que les pages envoient. La
+// file, ses fiches et leur livraison vivent dans le cœur ; la vue ne bâtit
+// jamais une fiche, elle demande au cœur celle de l'étude qu'il tient.
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { Bouton } from '../kit/Bouton';
+import { CadreFenetre } from '../kit/CadreFenetre';
+import { appeler, ecouter } from '../pont/pont';
+import { useTraduction } from '../texte/catalogue';
+import { useUnlockSession } from '../connexion/coffre';
+import { useFenetres } from '../cadre/fenetres';
+import type { ModuleEtude } from '../etudes/modules';
+
+/** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
+export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };
+
+/** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
+export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
+export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean };
+
+export type ValeurPartage = {
+  avisLu: boolean;
+  lireAvis: () => Promise<void>;
+  /** Après un enregistrement réussi depuis la page : la fiche, ou le retrait d'une étude confidentielle. */
+  partager: (module: ModuleEtude) => Promise<void>;
+};
+
+/** Hors du fournisseur : inerte, l'avis ne s'affiche pas. */
+export const partageParDefaut: ValeurPartage = {
+  avisLu: true,
+  lireAvis: async () => {},
+  partager: async () => {},
+};
+
+const PartageContext = createContext<ValeurPartage>(partageParDefaut);
+
+/** La fiche qu'enregistrer l'étude du module mettrait en file, à cet instant. */
+export function lireApercu(module: ModuleEtude): Promise<ApercuEtude> {
+  return appeler<ApercuEtude>('partage.apercu', { module });
+}
 
 // Nom imposé par le contrat du partage, d'où l'anglais.
 export function PartageContextProvider({ children }: { children?: ReactNode }) {
-  return <>{children}</>;
+  const { etat } = useUnlockSession();
+  const [partage, definirPartage] = useState<EtatPartage | null>(null);
+  const ouvert = etat.phase === 'unlocked';
+  useEffect(() => {
+    let actif = true;
+    let recu = false;
+    const fin = ecouter('partage.changement', (d) => {
+      recu = true;
+      definirPartage(d as EtatPartage);
+    });
+    // Relu à chaque phase : la réponse de départ ne remplace pas un état poussé depuis.
+    appeler<EtatPartage>('partage.etat').then(
+      (e) => actif && !recu && definirPartage(e),
+      () => {},
+    );
+    return () => {
+      actif = false;
+      fin();
+    };
+  }, [ouvert]);
+
+  const lireAvis = useCallback(async () => {
+    definirPartage(await appeler<EtatPartage>('partage.lireAvis'));
+  }, []);
+  const partager = useCallback(async (module: ModuleEtude) => {
+    definirPartage(await appeler<EtatPartage>('partage.mettreEnFile', { module }));
+  }, []);
+  // Coffre fermé ou file pas encore chargée : l'avis ne doit pas paraître.
+  const avisLu = !ouvert || !partage || !partage.chargee || partage.avisLu;
+  const valeur = useMemo<ValeurPartage>(() => ({ avisLu, lireAvis, partager }), [avisLu, lireAvis, partager]);
+  return <PartageContext.Provider value={valeur}>{children}</PartageContext.Provider>;
 }
 
+// Nom imposé par le contrat du partage, d'où l'anglais.
+export function usePartage(): ValeurPartage {
+  return useContext(PartageContext);
+}
+
+/**
+ * L'avis de partage, une fois, tant qu'il n'est pas lu ; le fermer autrement
+ * le cache jusqu'au prochain démarrage. Il attend que la fenêtre « Système »
+ * soit fermée : au premier démarrage, elle s'ouvre pour créer le coffre, et
+ * deux fenêtres l'une sur l'autre laisseraient l'une sans clavier.
+ */
 export function AvisPartage() {
-  return null;
+  const t = useTraduction();
+  const { avisLu, lireAvis } = usePartage();
+  const { ouverte: fenetreSysteme } = useFenetres();
+  const [ferme, definirFerme] = useState(false);
+  const [enCours, definirEnCours] = useState(false);
+  return (
+    <CadreFenetre
+      ouverte={!avisLu && !ferme && fenetreSysteme === null}
+      onFermer={() => definirFerme(true)}
+      titre={t('partage.avis_titre')}
+      actions={
+        <Bouton
+          variante="principal"
+          disabled={enCours}
+          onClick={() => {
+            definirEnCours(true);
+            void lireAvis().finally(() => definirEnCours(false));
+          }}
+        >
+          {t('partage.avis_compris')}
+        </Bouton>
+      }
+    >
+      <div className="flex flex-col gap-[0.75rem] text-corps leading-[1.6]" data-avis-partage>
+        <p className="m-0">{t('partage.avis_1')}</p>
+        <p className="m-0">{t('partage.avis_2')}</p>
+        <p className="m-0">{t('partage.avis_3')}</p>
+      </div>
+    </CadreFenetre>
+  );
 }

@@ -1,10 +1,13 @@
 import { useTraduction } from '../../texte/catalogue';
+import { PanneauDemarrer } from './PanneauDemarrer';
+import { SectionEtudes } from './SectionEtudes';
 
 export function PageAccueil() {
-  const t = useTraduction('accueil');
+  const t = useTraduction();
   return (
-    <section data-page="accueil" className="mx-auto max-w-5xl px-8 py-6" aria-label={t('fil.accueil', { ns: 'common' })}>
-      <h1 className="text-lg font-semibold">{t('etudes.titre')}</h1>
+    <section data-page="accueil" className="flex h-full min-h-0" aria-label={t('fil.accueil')}>
+      <PanneauDemarrer />
+      <SectionEtudes />
     </section>
   );
 }

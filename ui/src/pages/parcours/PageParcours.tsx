@@ -7,6 +7,7 @@ import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
 import { demanderConfirmation } from '../../cadre/confirmation';
 import { useNotifier } from '../../cadre/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
+import { useActionsFichier } from '../../etudes/actionsFichier';
 import { recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
@@ -68,6 +69,7 @@ export function PageParcours() {
   const notifier = useNotifier();
   const modifie = useEstModifie('minireseau');
   const publier = usePublierActions();
+  const { enregistrer } = useActionsFichier('minireseau');
   const [vue, definirVue] = useState('synthese');
   const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
   const [atelierOuvert, definirAtelierOuvert] = useState(false);
@@ -132,9 +134,9 @@ export function PageParcours() {
   const rapportPossible = p?.resultat?.fraicheur === 'frais';
   useEffect(() => {
     if (!p) return;
-    // L'enregistrement vient s'ajouter ici quand il est branché.
     const actions: ActionsEcran = {
       calculer: () => void lancerCalcul(),
+      enregistrer,
       nouvelleEtude: () => void repartir(),
       ...(rapportPossible ? { exporterRapport: () => definirAtelierOuvert(true) } : {}),
       enCours,
@@ -142,7 +144,7 @@ export function PageParcours() {
       ...(calculeLe ? { calculeLe } : {}),
     };
     publier(actions);
-  }, [p, publier, lancerCalcul, repartir, enCours, nom, calculeLe, rapportPossible]);
+  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe, rapportPossible]);
   useEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.

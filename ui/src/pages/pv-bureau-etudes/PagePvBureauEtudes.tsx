@@ -1,3 +1,301 @@
+// Page « Conception de champ PV » : site, cible, fiches du module et de
+// l'onduleur, pertes, puis la configuration et la nomenclature. Le cœur
+// recalcule tout à chaque modification ; il n'y a rien à lancer.
+import { useMemo, type ReactNode } from 'react';
+import { intentionsEtude, useEtude } from '../../etudes/etude';
+import { useCompteurEcran } from '../../etudes/suivi';
+import { BadgeMode, ChampSortie, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
+import { CadreEtudePv, ChampValeurPv, SectionEtape } from '../../etude/pv/CadreEtudePv';
+import { usePublierActionsPv } from '../../etude/pv/actionsPv';
+import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
+import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
+import type { EtapeRail } from '../../etude/rail';
+import { DefinitionsPv } from '../../etude/pv/TableauPv';
+import { useTraduction } from '../../texte/catalogue';
+import { formaterNombre } from '../../texte/format';
+import { DefinitionsConfiguration, TexteIncompatible, VueConfigurationPvChamp, VueNomenclaturePvChamp } from './VuesChamp';
+
+const module = 'pv-champ';
+
 export function PagePvBureauEtudes() {
-  return <section data-page="pv-bureau-etudes" aria-label="Champ PV" />;
+  const compteur = useCompteurEcran(module);
+  return <EcranPvBureauEtudes key={compteur} />;
+}
+
+/** Deux colonnes sur une fenêtre large : la saisie, puis ce qu'elle donne. */
+function DeuxColonnes({ children }: { children: ReactNode }) {
+  return <div className="grid gap-[1.25rem] min-[1180px]:grid-cols-[minmax(0,1fr)_minmax(0,1fr)]">{children}</div>;
+}
+
+export function EcranPvBureauEtudes() {
+  const t = useTraduction('pv');
+  const etude = useEtude<ProjectionPvChamp>(module);
+  const p = etude.projection;
+  const intentions = useMemo(() => intentionsEtude(module), []);
+  const s = p?.saisie;
+  const nomEtude = (s?.site.nom ?? '').trim();
+  const aller = (etape: string) => void intentions.intention('choisirEtape', { etape });
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${!!p?.site.erreur}`, { nomEtude: nomEtude === '' ? undefined : nomEtude });
+  if (!p || !s) return null;
+  const e = p.evaluation;
+  const v = e.valeurs;
+  const c = e.conception;
+  const modifierModule = (m: Partial<ModulePv>) => void intentions.modifier('module', { ...s.module, ...m });
+  // Un membre facultatif retiré s'écrit en renvoyant la fiche sans lui.
+  const retirerDuModule = (cle: 'fusibleMaxA' | 'gammaPmaxPctParC') => {
+    const { [cle]: _retire, ...reste } = s.module;
+    void intentions.modifier('module', reste);
+  };
+  const modifierOnduleur = (o: Partial<OnduleurPv>) => void intentions.modifier('onduleur', { ...s.onduleur, ...o });
+  const modifierNomen = (n: Partial<NomenclatureSaisie>) => void intentions.modifier('nomenclature', { ...s.nomenclature, ...n });
+
+  const etapes: EtapeRail[] = [
+    { cle: 'site', libelle: t('etape_site') },
+    { cle: 'cible', libelle: t('etape_cible') },
+    { cle: 'module', libelle: t('etape_module') },
+    { cle: 'onduleur', libelle: t('etape_onduleur') },
+    { cle: 'pertes', libelle: t('etape_pertes') },
+    { cle: 'resultat', libelle: t('be_etape_configuration'), groupe: 'resultats' },
+    { cle: 'nomenclature', libelle: t('etape_nomenclature'), groupe: 'resultats' },
+  ];
+  const titres: Record<string, string> = {
+    site: t('site_titre'),
+    cible: t('be_cible_titre'),
+    module: t('be_module_titre'),
+    onduleur: t('be_onduleur_titre'),
+    pertes: t('be_pertes_titre'),
+    resultat: t('be_res_titre'),
+    nomenclature: t('etape_nomenclature'),
+  };
+  const active = p.etapeActive;
+  const ct = e.comportementTemperature;
+  const sortieDegres = (x: number) => `${formaterNombre(x, 0)} °C`;
+
+  const temperatures = (
+    <SectionSaisie
+      titre={t('be_temp_titre')}
+      aide={!v.temperaturesServies ? t('be_site_note') : s.site.sousPrefecture ? t('be_temp_base') : t('be_temp_servie')}
+    >
+      {v.temperaturesServies ? (
+        <DefinitionsPv
+          lignes={[
+            { cle: 'froid', champs: [t('be_tmin'), `${formaterNombre(v.tMinC, 1)} °C`, ''] },
+            { cle: 'chaud', champs: [t('be_tmax'), `${formaterNombre(v.tMaxC, 1)} °C`, ''] },
+          ]}
+        />
+      ) : (
+        <div className="flex flex-col gap-[0.5rem]">
+          <ChampValeurPv
+            libelle={t('be_tmin')}
+            unite="°C"
+            valeur={s.temperaturesSaisies.tMinC}
+            onChange={(x) => void intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMinC: x })}
+          />
+          <ChampValeurPv
+            libelle={t('be_tmax')}
+            unite="°C"
+            valeur={s.temperaturesSaisies.tMaxC}
+            onChange={(x) => void intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMaxC: x })}
+          />
+        </div>
+      )}
+    </SectionSaisie>
+  );
+
+  return (
+    <CadreEtudePv
+      module={module}
+      titre={t('be_titre')}
+      nomEtude={nomEtude}
+      badge={<BadgeMode mode={s.ressource?.mode ?? 'brut'} />}
+      etapes={etapes}
+      active={active}
+      onNaviguer={aller}
+    >
+      <SectionEtape titre={titres[active] ?? active}>
+        {active === 'site' && (
+          <EtapeSitePv
+            module={module}
+            site={s.site}
+            plan={s.plan}
+            etat={p.site}
+            ressourceTenue={s.ressource !== null}
+            hseParMoisPlan={v.hseParMoisPlan}
+            complement={temperatures}
+          />
+        )}
+        {active === 'cible' && (
+          <DeuxColonnes>
+            <SectionSaisie titre={t('be_cible_saisie_titre')}>
+              <ChampValeurPv libelle={t('be_cible_kwc')} unite="kWc" valeur={s.kWcCible} onChange={(x) => void intentions.modifier('kWcCible', x)} />
+            </SectionSaisie>
+            <SectionSaisie titre={t('be_cible_apercu')}>
+              <DefinitionsPv
+                lignes={[
+                  { cle: 'cible', champs: [t('be_cible_modules_cible'), e.modulesPourCible === null ? '-' : String(e.modulesPourCible), ''] },
+                  { cle: 'modules', champs: [t('be_res_modules'), c ? String(c.nombreModules) : '-', ''] },
+                  { cle: 'pdc', champs: [t('be_res_pdc'), c ? `${formaterNombre(c.puissanceDcKwc, 1)} kWc` : '-', ''] },
+                  { cle: 'ratio', champs: [t('be_res_ratio'), c && c.ratioDcAc !== null ? formaterNombre(c.ratioDcAc, 2) : '-', ''] },
+                ]}
+              />
+            </SectionSaisie>
+          </DeuxColonnes>
+        )}
+        {active === 'module' && (
+          <DeuxColonnes>
+            <SectionSaisie titre={t('be_module_fiche_titre')}>
+              <div className="flex flex-col gap-[0.5rem]">
+                <ChampValeurPv libelle={t('be_module_wc')} unite="Wc" valeur={s.module.puissanceCreteW} onChange={(x) => modifierModule({ puissanceCreteW: x })} />
+                <ChampValeurPv libelle={t('be_module_voc')} unite="V" valeur={s.module.vocV} onChange={(x) => modifierModule({ vocV: x })} />
+                <ChampValeurPv libelle={t('be_module_isc')} unite="A" valeur={s.module.iscA} onChange={(x) => modifierModule({ iscA: x })} />
+                <ChampValeurPv libelle={t('be_module_vmp')} unite="V" valeur={s.module.vmpV} onChange={(x) => modifierModule({ vmpV: x })} />
+                <ChampValeurPv libelle={t('be_module_imp')} unite="A" valeur={s.module.impA} onChange={(x) => modifierModule({ impA: x })} />
+                <ChampValeurPv libelle={t('be_module_betavoc')} unite="%/°C" valeur={s.module.betaVocPctParC} onChange={(x) => modifierModule({ betaVocPctParC: x })} />
+                <ChampValeurPv libelle={t('be_module_betavmp')} unite="%/°C" valeur={s.module.betaVmpPctParC} onChange={(x) => modifierModule({ betaVmpPctParC: x })} />
+                <ChampValeurPv libelle={t('be_module_noct')} unite="°C" valeur={s.module.noctC ?? 45} onChange={(x) => modifierModule({ noctC: x })} />
+                <ChampValeurPv
+                  libelle={t('be_module_fusible_max')}
+                  unite="A"
+                  aide={t('be_module_fusible_aide')}
+                  valeur={s.module.fusibleMaxA ?? 0}
+                  onChange={(x) => (x <= 0 ? retirerDuModule('fusibleMaxA') : modifierModule({ fusibleMaxA: x }))}
+                />
+                <ChampValeurPv
+                  libelle={t('be_module_gammap')}
+                  unite="%/°C"
+                  aide={t('be_module_gammap_aide')}
+                  valeur={s.module.gammaPmaxPctParC ?? 0}
+                  onChange={(x) => (x === 0 ? retirerDuModule('gammaPmaxPctParC') : modifierModule({ gammaPmaxPctParC: x }))}
+                />
+              </div>
+            </SectionSaisie>
+            <SectionSaisie titre={t('be_module_comportement')} aide={t('be_module_comportement_aide')}>
+              <DefinitionsPv
+                lignes={[
+                  { cle: 'tcell', champs: [t('be_tcell'), `${formaterNombre(ct.tCellMaxC, 1)} °C`, ''] },
+                  { cle: 'vocf', champs: [t('be_voc_froid'), `${formaterNombre(ct.vocFroidV, 1)} V`, sortieDegres(v.tMinC)] },
+                  { cle: 'vmpc', champs: [t('be_vmp_chaud'), `${formaterNombre(ct.vmpChaudV, 1)} V`, sortieDegres(ct.tCellMaxC)] },
+                  { cle: 'vmpf', champs: [t('be_vmp_froid'), `${formaterNombre(ct.vmpFroidV, 1)} V`, sortieDegres(v.tMinC)] },
+                ]}
+              />
+            </SectionSaisie>
+          </DeuxColonnes>
+        )}
+        {active === 'onduleur' && (
+          <DeuxColonnes>
+            <SectionSaisie titre={t('be_ond_fiche_titre')}>
+              <div className="flex flex-col gap-[0.5rem]">
+                <ChampValeurPv libelle={t('be_ond_pac')} unite="W" valeur={s.onduleur.puissanceAcNomW} onChange={(x) => modifierOnduleur({ puissanceAcNomW: x })} />
+                <ChampValeurPv libelle={t('be_ond_vdcmax')} unite="V" valeur={s.onduleur.tensionDcMaxV} onChange={(x) => modifierOnduleur({ tensionDcMaxV: x })} />
+                <ChampValeurPv libelle={t('be_ond_mpptmin')} unite="V" valeur={s.onduleur.mpptMinV} onChange={(x) => modifierOnduleur({ mpptMinV: x })} />
+                <ChampValeurPv libelle={t('be_ond_mpptmax')} unite="V" valeur={s.onduleur.mpptMaxV} onChange={(x) => modifierOnduleur({ mpptMaxV: x })} />
+                <ChampValeurPv libelle={t('be_ond_impptmax')} unite="A" valeur={s.onduleur.courantMpptMaxA} onChange={(x) => modifierOnduleur({ courantMpptMaxA: x })} />
+                <ChampValeurPv libelle={t('be_ond_nmppt')} valeur={s.onduleur.nombreMppt} onChange={(x) => modifierOnduleur({ nombreMppt: x })} />
+                <ChampValeurPv libelle={t('be_ond_pdcmax')} unite="W" valeur={s.onduleur.puissanceDcMaxW} onChange={(x) => modifierOnduleur({ puissanceDcMaxW: x })} />
+              </div>
+            </SectionSaisie>
+            <SectionSaisie titre={t('be_ond_apercu')} aide={t('be_ond_apercu_aide')}>
+              {c && c.fenetreValide ? (
+                <DefinitionsConfiguration c={c} module={s.module} onduleur={s.onduleur} kWcCible={s.kWcCible} tMinC={v.tMinC} complet={false} />
+              ) : (
+                <TexteIncompatible />
+              )}
+            </SectionSaisie>
+          </DeuxColonnes>
+        )}
+        {active === 'pertes' && (
+          <div className="flex flex-col">
+            <SectionSaisie titre={t('be_pertes_ressource_titre')}>
+              {v.hseServie ? (
+                <ChampSortie libelle={t('be_pertes_hse')} detail={t('be_pertes_hse_servie')} texte={formaterNombre(v.hseMoyenne, 2)} unite="kWh/m²/j" />
+              ) : (
+                <ChampValeurPv libelle={t('be_pertes_hse')} unite="kWh/m²/j" valeur={s.hseMoyenneSaisie} onChange={(x) => void intentions.modifier('hseMoyenneSaisie', x)} />
+              )}
+            </SectionSaisie>
+            <SectionSaisie titre={t('be_pertes_postes_titre')} aide={t('be_pertes_aide')}>
+              <div className="flex flex-col gap-[0.5rem]">
+                {s.pertes.map((poste, i) => (
+                  <div key={poste.cle} className="flex flex-col gap-[0.25rem]">
+                    <ChampValeurPv
+                      libelle={t(`be_perte_${poste.cle}`)}
+                      unite="%"
+                      // Montré en pour cent à deux décimales, gardé en fraction.
+                      valeur={Math.round(poste.fraction * 100 * 100) / 100}
+                      onChange={(x) =>
+                        void intentions.modifier(
+                          'pertes',
+                          s.pertes.map((q, j) => (j === i ? { ...q, fraction: x / 100 } : q)),
+                        )
+                      }
+                    />
+                    {poste.cle === 'temperature' && e.borneTemperature !== null && (
+                      <p className="m-0 ml-[180px] max-w-[60ch] text-legende text-muted-foreground">
+                        {t('be_perte_temperature_borne', {
+                          borne: formaterNombre(e.borneTemperature * 100, 1),
+                          tcell: formaterNombre(ct.tCellMaxC, 0),
+                        })}
+                      </p>
+                    )}
+                  </div>
+                ))}
+                <ChampSortie libelle={t('be_pr_reel')} texte={formaterNombre(e.pertes.prReel, 3)} />
+              </div>
+            </SectionSaisie>
+          </div>
+        )}
+        {active === 'resultat' && (
+          <VueConfigurationPvChamp evaluation={e} module={s.module} onduleur={s.onduleur} kWcCible={s.kWcCible} revision={p.revision} />
+        )}
+        {active === 'nomenclature' && (
+          <DeuxColonnes>
+            <div className="flex flex-col">
+              <SectionSaisie titre={t('be_nomen_titre')} aide={t('be_nomen_aide')}>
+                <div className="flex flex-col gap-[0.5rem]">
+                  <ChampValeurPv libelle={t('be_nomen_lg_string')} unite="m" valeur={s.nomenclature.longueurStringM} onChange={(x) => modifierNomen({ longueurStringM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_principal')} unite="m" valeur={s.nomenclature.longueurPrincipalDcM} onChange={(x) => modifierNomen({ longueurPrincipalDcM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_ac')} unite="m" valeur={s.nomenclature.longueurAcM} onChange={(x) => modifierNomen({ longueurAcM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_chute_dc')} unite="%" valeur={s.nomenclature.chuteMaxDcPct} onChange={(x) => modifierNomen({ chuteMaxDcPct: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_chute_ac')} unite="%" valeur={s.nomenclature.chuteMaxAcPct} onChange={(x) => modifierNomen({ chuteMaxAcPct: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_deratage')} valeur={s.nomenclature.facteurDeratage} onChange={(x) => modifierNomen({ facteurDeratage: x })} />
+                </div>
+              </SectionSaisie>
+              <SectionSaisie titre={t('be_nomen_reseau')}>
+                <div className="flex flex-col gap-[0.5rem]">
+                  <LigneChamp libelle={t('be_nomen_materiau')}>
+                    {(id) => (
+                      <select id={id} className={`${classeSelect} w-[160px]`} value={s.nomenclature.materiau} onChange={(x) => modifierNomen({ materiau: x.target.value as 'cuivre' | 'aluminium' })}>
+                        <option value="cuivre">{t('be_nomen_cuivre')}</option>
+                        <option value="aluminium">{t('be_nomen_aluminium')}</option>
+                      </select>
+                    )}
+                  </LigneChamp>
+                  <ChampValeurPv libelle={t('be_nomen_tension_ac')} unite="V" valeur={s.nomenclature.tensionAcV} onChange={(x) => modifierNomen({ tensionAcV: x })} />
+                  <LigneChamp libelle={t('be_nomen_phase')}>
+                    {(id) => (
+                      <select
+                        id={id}
+                        className={`${classeSelect} w-[160px]`}
+                        value={s.nomenclature.triphase ? 'tri' : 'mono'}
+                        onChange={(x) => modifierNomen({ triphase: x.target.value === 'tri' })}
+                      >
+                        <option value="tri">{t('be_nomen_triphase')}</option>
+                        <option value="mono">{t('be_nomen_monophase')}</option>
+                      </select>
+                    )}
+                  </LigneChamp>
+                </div>
+              </SectionSaisie>
+              <SectionSaisie titre={t('be_nomen_module_dims')} aide={t('be_nomen_module_dims_aide')}>
+                <div className="flex flex-col gap-[0.5rem]">
+                  <ChampValeurPv libelle={t('be_nomen_lg_module')} unite="m" valeur={s.nomenclature.longueurModuleM} onChange={(x) => modifierNomen({ longueurModuleM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_larg_module')} unite="m" valeur={s.nomenclature.largeurModuleM} onChange={(x) => modifierNomen({ largeurModuleM: x })} />
+                </div>
+              </SectionSaisie>
+            </div>
+            {e.nomenclature ? <VueNomenclaturePvChamp nomen={e.nomenclature} /> : <TexteIncompatible />}
+          </DeuxColonnes>
+        )}
+      </SectionEtape>
+    </CadreEtudePv>
+  );
 }

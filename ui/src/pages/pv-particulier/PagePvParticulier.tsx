@@ -1,3 +1,389 @@
+// Page « Photovoltaïque autonome » : l'installation d'un foyer hors réseau,
+// en cinq étapes. Le cœur tient l'étude, la dimensionne à chaque
+// modification et simule à la demande ; la page montre sa projection et
+// renvoie chaque saisie en intention.
+import { useMemo, useState } from 'react';
+import { useEtude, intentionsEtude } from '../../etudes/etude';
+import { useCompteurEcran } from '../../etudes/suivi';
+import { attributsDecimal, BadgeMode, ChampDecimal, classeChamp, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
+import { lireDecimal } from '../../etude/nombres';
+import { CadreEtudePv, SectionEtape, ValeurUnite } from '../../etude/pv/CadreEtudePv';
+import { usePublierActionsPv } from '../../etude/pv/actionsPv';
+import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
+import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../etude/pv/projection';
+import type { EtapeRail } from '../../etude/rail';
+import { Bouton } from '../../kit/Bouton';
+import { useTraduction } from '../../texte/catalogue';
+import { formaterNombre } from '../../texte/format';
+import { VueResultatPvAutonome } from './VueResultatPvAutonome';
+import { VueSimulationPvAutonome } from './VueSimulationPvAutonome';
+
+const module = 'pv-autonome';
+
+/** Un prix à éditer : sans décimale quand il est entier, deux sinon. */
+export function formaterCout(x: number): string {
+  return formaterNombre(x, Number.isInteger(x) ? 0 : 2);
+}
+
+const clesMoment: Record<Moment, string> = {
+  soir: 'conso_moment_soir',
+  jour: 'conso_moment_jour',
+  jour_nuit: 'conso_moment_jour_nuit',
+};
+const ordreMoments: Moment[] = ['soir', 'jour', 'jour_nuit'];
+
 export function PagePvParticulier() {
-  return <section data-page="pv-particulier" aria-label="PV particulier" />;
+  // Un nouveau compteur (nouvelle étude, étude ouverte) remonte tout l'écran.
+  const compteur = useCompteurEcran(module);
+  return <EcranPvParticulier key={compteur} />;
+}
+
+export function EcranPvParticulier() {
+  const t = useTraduction('pv');
+  const etude = useEtude<ProjectionPvAutonome>(module);
+  const p = etude.projection;
+  const intentions = useMemo(() => intentionsEtude(module), []);
+  const s = p?.saisie;
+  const nomEtude = (s?.site.nom ?? '').trim();
+  const e = p?.evaluation;
+  // Les entrées de la simulation existent quand le dimensionnement et les facteurs du plan existent.
+  const simulable = !!e?.dimensionnement && !!e.valeurs.facteursPlan;
+  const enCours = p?.simulation.enCours ?? false;
+  const aller = (etape: string) => void intentions.intention('choisirEtape', { etape });
+  const lancer = () => {
+    void intentions.calculer();
+    aller('simulation');
+  };
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}`, {
+    nomEtude: nomEtude === '' ? undefined : nomEtude,
+    enCours,
+    ...(simulable ? { calculer: lancer } : {}),
+  });
+  if (!p || !s || !e) return null;
+
+  const etapes: EtapeRail[] = [
+    { cle: 'site', libelle: t('etape_site') },
+    { cle: 'consommation', libelle: t('etape_consommation') },
+    { cle: 'reglages', libelle: t('etape_reglages') },
+    { cle: 'resultat', libelle: t('etape_resultat'), groupe: 'resultats' },
+    { cle: 'simulation', libelle: t('etape_simulation'), groupe: 'resultats' },
+  ];
+  const titres: Record<string, string> = {
+    site: t('site_titre'),
+    consommation: t('conso_titre'),
+    reglages: t('reglages_titre'),
+    resultat: t('resultat_titre'),
+    simulation: t('sim_titre'),
+  };
+  const active = p.etapeActive;
+  return (
+    <CadreEtudePv
+      module={module}
+      titre={t('particulier_titre')}
+      nomEtude={nomEtude}
+      badge={<BadgeMode mode={s.ressource?.mode ?? 'brut'} />}
+      etapes={etapes}
+      active={active}
+      onNaviguer={aller}
+    >
+      <SectionEtape titre={titres[active] ?? active}>
+        {active === 'site' && (
+          <EtapeSitePv
+            module={module}
+            site={s.site}
+            plan={s.plan}
+            etat={p.site}
+            ressourceTenue={s.ressource !== null}
+            hseParMoisPlan={e.valeurs.hseParMoisPlan}
+          />
+        )}
+        {active === 'consommation' && <EtapeConsommation saisie={s} projection={p} />}
+        {active === 'reglages' && <EtapeReglages saisie={s} />}
+        {active === 'resultat' &&
+          (e.dimensionnement ? (
+            <VueResultatPvAutonome
+              evaluation={e}
+              moduleWc={s.moduleWc}
+              joursAutonomie={s.joursAutonomie}
+              monnaie={s.monnaie}
+              revision={p.revision}
+            />
+          ) : (
+            <p className="m-0 text-note text-muted-foreground">{t('resultat_attente')}</p>
+          ))}
+        {active === 'simulation' && <EtapeSimulation projection={p} simulable={simulable} lancer={lancer} />}
+      </SectionEtape>
+    </CadreEtudePv>
+  );
+}
+
+function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; projection: ProjectionPvAutonome }) {
+  const t = useTraduction('pv');
+  const intentions = useMemo(() => intentionsEtude(module), []);
+  const appareils = saisie.appareils;
+  const changer = (i: number, a: Partial<Appareil>) =>
+    void intentions.modifier(
+      'appareils',
+      appareils.map((x, j) => (j === i ? { ...x, ...a } : x)),
+    );
+  const retirer = (i: number) => void intentions.modifier('appareils', appareils.filter((_, j) => j !== i));
+  const ajouter = () =>
+    void intentions.modifier('appareils', [...appareils, { nom: '', puissanceW: 0, heuresParJour: 0, quantite: 1, moment: 'jour_nuit' }]);
+  const b = projection.evaluation.bilan;
+  const colonnes = [t('conso_nom'), t('conso_puissance'), t('conso_heures'), t('conso_quantite'), t('conso_moment'), t('conso_energie')];
+  return (
+    <div className="grid gap-[1.25rem] min-[1180px]:grid-cols-[minmax(0,1fr)_minmax(0,18rem)]">
+      <SectionSaisie titre={t('conso_appareils_titre')} aide={`${t('conso_aide')} ${t('conso_moment_aide')}`}>
+        <div className="overflow-x-auto">
+          <table className="w-full border-collapse text-note">
+            <thead>
+              <tr className="border-b border-border text-muted-foreground">
+                {colonnes.map((c, i) => (
+                  <th key={c} scope="col" className={`py-[0.375rem] pr-[0.5rem] font-medium ${i === 0 || i === 4 ? 'text-left' : 'text-right'}`}>
+                    {c}
+                  </th>
+                ))}
+                <th scope="col" />
+              </tr>
+            </thead>
+            <tbody>
+              {appareils.map((a, i) => (
+                <LigneAppareil
+                  // Le nom dans la clé : une ligne retirée ne laisse pas son texte à la suivante.
+                  key={`${i}|${a.nom}`}
+                  appareil={a}
+                  energie={projection.evaluation.energieJourParAppareilKwh[i] ?? 0}
+                  onChange={(x) => changer(i, x)}
+                  onRetirer={() => retirer(i)}
+                />
+              ))}
+            </tbody>
+          </table>
+        </div>
+        <div>
+          <Bouton onClick={ajouter}>{t('conso_ajouter')}</Bouton>
+        </div>
+      </SectionSaisie>
+      <SectionSaisie titre={t('conso_bilan_titre')}>
+        <dl className="m-0 flex flex-col gap-[0.375rem] text-note">
+          {[
+            [t('conso_ej'), `${formaterNombre(b.energieJourKwh, 2)} kWh/j`],
+            [t('conso_nuit'), `${formaterNombre(b.energieNuitKwh, 2)} kWh/j`],
+            [t('conso_pointe'), `${formaterNombre(b.pointeKw, 2)} kW`],
+          ].map(([l, v]) => (
+            <div key={l} className="flex justify-between gap-[1rem] border-b border-filet pb-[0.25rem] last:border-b-0">
+              <dt className="text-muted-foreground">{l}</dt>
+              <dd className="m-0 font-medium tabular-nums">{v}</dd>
+            </div>
+          ))}
+        </dl>
+      </SectionSaisie>
+    </div>
+  );
+}
+
+function LigneAppareil({
+  appareil,
+  energie,
+  onChange,
+  onRetirer,
+}: {
+  appareil: Appareil;
+  energie: number;
+  onChange: (a: Partial<Appareil>) => void;
+  onRetirer: () => void;
+}) {
+  const t = useTraduction('pv');
+  const [nom, definirNom] = useState(appareil.nom);
+  const libelle = (cle: string) => `${t(cle)} ${appareil.nom}`;
+  return (
+    <tr className="border-b border-filet last:border-b-0">
+      <td className="py-[0.25rem] pr-[0.5rem]">
+        <input
+          type="text"
+          className={`${classeChamp} h-[28px] w-full min-w-[8rem] px-[6px]`}
+          placeholder={t('conso_placeholder_nom')}
+          aria-label={t('conso_nom')}
+          value={nom}
+          onChange={(e) => definirNom(e.target.value)}
+          onBlur={() => nom !== appareil.nom && onChange({ nom })}
+        />
+      </td>
+      {(['puissanceW', 'heuresParJour', 'quantite'] as const).map((champ) => (
+        <td key={champ} className="py-[0.25rem] pr-[0.5rem] text-right">
+          <ChampDecimal
+            valeur={appareil[champ]}
+            libelle={libelle(champ === 'puissanceW' ? 'conso_puissance' : champ === 'heuresParJour' ? 'conso_heures' : 'conso_quantite')}
+            onCommit={(v) => onChange({ [champ]: v })}
+            className="h-[28px] w-[72px] px-[6px]"
+          />
+        </td>
+      ))}
+      <td className="py-[0.25rem] pr-[0.5rem]">
+        <select
+          className={`${classeSelect} h-[28px]`}
+          aria-label={libelle('conso_moment')}
+          value={appareil.moment}
+          onChange={(e) => onChange({ moment: e.target.value as Moment })}
+        >
+          {ordreMoments.map((m) => (
+            <option key={m} value={m}>
+              {t(clesMoment[m])}
+            </option>
+          ))}
+        </select>
+      </td>
+      <td className="py-[0.25rem] pr-[0.5rem] text-right tabular-nums whitespace-nowrap">{formaterNombre(energie, 2)}</td>
+      <td className="py-[0.25rem]">
+        <Bouton taille="compacte" onClick={onRetirer}>
+          {t('conso_retirer')}
+        </Bouton>
+      </td>
+    </tr>
+  );
+}
+
+function ChampPrix({ libelle, unite, valeur, onChange }: { libelle: string; unite: string; valeur: number; onChange: (v: number) => void }) {
+  // Le texte tapé reste tel quel ; seul un texte qui se lit comme un nombre change le prix.
+  const [texte, definirTexte] = useState(formaterCout(valeur));
+  return (
+    <LigneChamp libelle={libelle}>
+      {(id) => (
+        <ValeurUnite unite={unite}>
+          <input
+            id={id}
+            {...attributsDecimal}
+            className={`${classeChamp} w-[128px] text-right`}
+            value={texte}
+            onChange={(e) => {
+              definirTexte(e.target.value);
+              const l = lireDecimal(e.target.value);
+              if (l.type === 'valeur') onChange(l.valeur);
+            }}
+          />
+        </ValeurUnite>
+      )}
+    </LigneChamp>
+  );
+}
+
+function EtapeReglages({ saisie }: { saisie: SaisiePvAutonome }) {
+  const t = useTraduction('pv');
+  const intentions = useMemo(() => intentionsEtude(module), []);
+  const c = saisie.couts;
+  const prix = (cle: keyof SaisiePvAutonome['couts'], v: number) => void intentions.modifier('couts', { ...c, [cle]: v });
+  // Une durée ou une puissance nulle n'a pas de sens : elle devient 1.
+  const auMoinsUn = (v: number) => (v <= 0 ? 1 : v);
+  return (
+    <div className="flex flex-col">
+      <SectionSaisie titre={t('reglages_dimensionnement_titre')}>
+        <div className="flex flex-col gap-[0.5rem]">
+          <LigneChamp libelle={t('reglages_autonomie')}>
+            {(id) => (
+              <ChampDecimal
+                id={id}
+                valeur={saisie.joursAutonomie}
+                vide={1}
+                onCommit={(v) => void intentions.modifier('joursAutonomie', auMoinsUn(v))}
+                className="w-[112px]"
+              />
+            )}
+          </LigneChamp>
+          <LigneChamp libelle={t('reglages_batterie')}>
+            {(id) => (
+              <select
+                id={id}
+                className={`${classeSelect} w-[160px]`}
+                value={saisie.batterie}
+                onChange={(e) => void intentions.modifier('batterie', e.target.value)}
+              >
+                <option value="lithium">{t('reglages_lithium')}</option>
+                <option value="plomb">{t('reglages_plomb')}</option>
+              </select>
+            )}
+          </LigneChamp>
+          <LigneChamp libelle={t('reglages_module')}>
+            {(id) => (
+              <ValeurUnite unite="Wc">
+                <ChampDecimal
+                  id={id}
+                  valeur={saisie.moduleWc}
+                  vide={1}
+                  onCommit={(v) => void intentions.modifier('moduleWc', auMoinsUn(v))}
+                  className="w-[112px]"
+                />
+              </ValeurUnite>
+            )}
+          </LigneChamp>
+        </div>
+      </SectionSaisie>
+      <SectionSaisie titre={t('reglages_couts')} aide={t('reglages_couts_aide')}>
+        <div className="flex flex-col gap-[0.5rem]">
+          <LigneChamp libelle={t('reglages_monnaie')}>
+            {(id) => (
+              <select
+                id={id}
+                className={`${classeSelect} w-[160px]`}
+                value={saisie.monnaie}
+                onChange={(e) => void intentions.intention('choisirMonnaie', { monnaie: e.target.value as Monnaie })}
+              >
+                {(['GNF', 'USD', 'EUR', 'XOF'] as const).map((m) => (
+                  <option key={m} value={m}>
+                    {m}
+                  </option>
+                ))}
+              </select>
+            )}
+          </LigneChamp>
+          {/* Reconstruits à chaque monnaie : ils montrent les prix convertis. */}
+          <div key={saisie.monnaie} className="flex flex-col gap-[0.5rem]">
+            <ChampPrix libelle={t('reglages_cout_kwc')} unite={`${saisie.monnaie}/kWc`} valeur={c.kwcInstalle} onChange={(v) => prix('kwcInstalle', v)} />
+            <ChampPrix libelle={t('reglages_cout_batt')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhBatterie} onChange={(v) => prix('kwhBatterie', v)} />
+            <ChampPrix libelle={t('reglages_cout_ond')} unite={`${saisie.monnaie}/kW`} valeur={c.onduleurParKw} onChange={(v) => prix('onduleurParKw', v)} />
+            <ChampPrix libelle={t('reglages_cout_ref')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhEvite} onChange={(v) => prix('kwhEvite', v)} />
+          </div>
+        </div>
+      </SectionSaisie>
+    </div>
+  );
+}
+
+function EtapeSimulation({ projection, simulable, lancer }: { projection: ProjectionPvAutonome; simulable: boolean; lancer: () => void }) {
+  const t = useTraduction('pv');
+  const sim = projection.simulation;
+  if (sim.enCours)
+    return (
+      <p className="m-0 text-note text-muted-foreground" role="status">
+        {t('sim_en_cours')}
+      </p>
+    );
+  const sansEtat = !sim.present || sim.perimee;
+  let ligne: { texte: string; classe: string } | null = null;
+  if (sansEtat) {
+    if (!simulable) ligne = { texte: t('resultat_attente'), classe: 'text-muted-foreground' };
+    else if (sim.perimee) ligne = { texte: t('sim_perimee'), classe: 'text-vigilance' };
+    else ligne = { texte: t('sim_a_lancer'), classe: 'text-muted-foreground' };
+  }
+  return (
+    <div className="flex flex-col gap-[1rem]">
+      {ligne && (
+        <div className="flex flex-wrap items-center gap-[1rem]">
+          <p className={`m-0 text-note ${ligne.classe}`} role="status">
+            {ligne.texte}
+          </p>
+          {simulable && (
+            <Bouton variante="principal" onClick={lancer}>
+              {sim.perimee ? t('sim_relancer') : t('sim_lancer')}
+            </Bouton>
+          )}
+        </div>
+      )}
+      {sim.refus !== null && (
+        <p className="m-0 text-note text-destructive" role="alert">
+          {t('sim_refus', { cause: sim.refus })}
+        </p>
+      )}
+      {sim.lecture && <VueSimulationPvAutonome lecture={sim.lecture} numero={sim.numero} />}
+    </div>
+  );
 }

@@ -1,0 +1,41 @@
+// Commandes du partage : l'état que l'avis lit, l'avis lu, l'aperçu d'une
+// fiche (bâtie par le cœur, jamais par la vue) et la mise en file qui suit un
+// enregistrement réussi depuis une page.
+#include <chrono>
+
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "commun/erreurs.h"
+#include "partage/etudes_tenues.h"
+
+namespace merivo {
+
+namespace {
+
+Schema argumentsModule() {
+    return Schema::objetStrict(
+        {champs::requis("module", Schema::enumeration({"minireseau", "pv-autonome", "pv-champ"}))});
+}
+
+}  // namespace
+
+void enregistrerCommandesPartage(TableCommandes& table, Services&) {
+    table.enregistrer("partage.etat", sansArguments(), [](const json&, Services& s) { return s.partage.etat(); });
+    table.enregistrer("partage.lireAvis", sansArguments(), [](const json&, Services& s) {
+        s.partage.lireAvis();
+        return s.partage.etat();
+    });
+    // {demande, confidentielle} : ce que le prochain enregistrement mettrait en file.
+    table.enregistrer("partage.apercu", argumentsModule(), [](const json& args, Services& s) -> json {
+        const auto module = args["module"].get<std::string>();
+        auto p = partageEtudeTenue(s.etudes, module, std::chrono::system_clock::now());
+        if (!p) throw ErreurSimple("Aucune étude ouverte dans ce module.");
+        return json{{"demande", versJson(p->demande)}, {"confidentielle", p->confidentielle}};
+    });
+    table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const json& args, Services& s) {
+        partagerApresEnregistrement(s.etudes, s.partage, args["module"].get<std::string>());
+        return s.partage.etat();
+    });
+}
+
+}  // namespace merivo

@@ -1,0 +1,64 @@
+#pragma once
+// Le dossier d'études : sa liste (les deux formats, la plus récente d'abord,
+// les fichiers illisibles comptés) et le cache qui évite de relire 30 Mo par
+// étude à chaque affichage de l'accueil. Un fichier n'est relu que quand son
+// chemin, sa date de modification ou sa taille changent.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "etudes/modules.h"
+
+namespace merivo {
+
+struct LigneEtude {
+    std::string chemin;
+    std::string nomFichier;
+    std::string nom;  // identite.nom
+    ModuleEtude type = ModuleEtude::minireseau;
+    std::string modifieLe;
+    std::optional<double> latitudeDeg, longitudeDeg;
+    // "cale" ou "brut" ; rien quand l'étude n'a pas de ressource.
+    std::optional<std::string> mode;
+};
+
+struct ListeEtudes {
+    std::vector<LigneEtude> etudes;     // la plus récente d'abord
+    std::vector<std::string> invalides;  // noms des fichiers illisibles
+};
+
+class DossierEtudes {
+public:
+    // Lit le dossier (un niveau) ; lève std::system_error quand le dossier
+    // lui-même ne se lit pas. Un fichier illisible est compté, jamais fatal.
+    // Les lignes du mini-réseau précèdent celles du PV, dans l'ordre donné par
+    // le système, puis un tri stable sur `modifieLe` (texte), décroissant.
+    ListeEtudes lister(const std::filesystem::path& dossier);
+
+private:
+    struct Lu {
+        std::filesystem::file_time_type date;
+        std::uintmax_t taille = 0;
+        std::optional<LigneEtude> ligne;  // rien : illisible
+    };
+    std::optional<LigneEtude> lire(const std::filesystem::path& chemin, const std::string& texteChemin,
+                                   const std::string& nomFichier, ModuleEtude module);
+
+    std::mutex verrou_;
+    std::map<std::string, Lu> cache_;
+};
+
+// Un élément du dossier, joint au dossier, porte-t-il ce chemin (comparé
+// comme texte) ? Fichiers et dossiers comptent ; faux quand le dossier ne se
+// lit pas.
+bool fichierDansDossier(const std::string& dossier, const std::string& chemin);
+
+nlohmann::ordered_json versJson(const LigneEtude& ligne);
+
+}  // namespace merivo

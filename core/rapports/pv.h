@@ -1,0 +1,131 @@
+#pragma once
+// Les rapports des deux études PV : installation autonome et champ PV. Ils
+// n'ont aucune section générée : à chaque demande, l'étude en cours donne un
+// rapport complet de briques figées écrites en Typst, avec leur préambule et,
+// pour l'installation autonome, ses figures. Rien n'en est enregistré avec
+// l'étude.
+//
+// Rendre le texte inerte : tout texte d'étude (nom du site, des appareils,
+// motifs, date) et toute cellule de tableau passent par echapperTypst ; une
+// cellule est écrite entre crochets, d'où l'échappement des crochets eux-mêmes
+// (un appareil « Frigo ] » fermerait la cellule) et de la barre oblique (« // »
+// et « /* » ouvriraient un commentaire) : chaque nom s'imprime tel que tapé.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pv/autonome.h"
+#include "pv/calculs.h"
+#include "pv/champ.h"
+#include "pv/documents.h"
+#include "pv/nomenclature.h"
+#include "pv/simulation.h"
+
+namespace merivo::rapports {
+
+// Couleur des titres, de leurs filets et des filets des tableaux.
+inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
+
+// Une barre oblique inverse devant # $ @ \ * _ ` < > [ ] /.
+std::string echapperTypst(std::string_view texte);
+// « [ » + texte échappé + « ] ».
+std::string celluleTypst(std::string_view texte);
+// #table(columns, align?, en-têtes en gras, lignes de cellules échappées).
+std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
+                           const std::vector<std::vector<std::string>>& lignes,
+                           std::optional<std::string_view> alignement = std::nullopt);
+// « 9,8459° N, 9,7115° O » : valeurs absolues à quatre décimales, hémisphères.
+std::string coordonneesTypst(double lat, double lon);
+// Préambule des deux rapports PV ; le titre tel quel, la date échappée, sans
+// saut de ligne final.
+std::string preambulePv(std::string_view titre, std::string_view date);
+
+// Une brique figée en Typst : {id, nature "libre", cle null, actif, source
+// "figee", mode "typst", titre, contenu} dans l'état du rapport.
+struct BriquePv {
+    std::string id;
+    std::string titre;
+    std::string contenu;
+};
+
+struct ImagePv {
+    std::string nom;  // nom simple, à côté de la source
+    std::string svg;
+};
+
+struct PointRapport {
+    double lat = 0;
+    double lon = 0;
+};
+
+struct SousPrefectureRapport {
+    std::string nom;         // libellé affiché
+    std::string prefecture;
+    std::string base;        // édition de la ressource, "" sans
+};
+
+struct EntreeRapportPvAutonome {
+    std::string nom;  // sans blancs autour
+    std::optional<PointRapport> point;
+    std::optional<SousPrefectureRapport> sousPrefecture;
+    bool donneesCalees = false;
+    pv::PlanPanneaux plan;
+    std::vector<double> hseParMoisPlan;  // vide quand inconnu
+    std::vector<pv::Appareil> appareils;
+    std::string batterie;  // "lithium" ou "plomb"
+    pv::PresetBatterie constantesBatterie{};
+    double joursAutonomie = 1;
+    double moduleWc = 0;
+    double pr = 0.75;
+    std::string monnaie;
+    pv::CoutsPvAutonome couts;
+    pv::ResultatDimensionnementPvAutonome resultat;
+    const pv::ResultatSimulationPvAutonome* simulation = nullptr;  // fraîche seulement
+    std::optional<std::string> simulationAbsente;                  // motif du refus
+    std::string dateEtablie;                                       // « 16 décembre 2026 »
+};
+
+// Sept briques dans l'ordre (l'économie manque sans économie).
+std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e);
+// pv-mois.svg toujours ; pv-annees.svg, pv-carte.svg, pv-semaine.svg selon la simulation.
+std::vector<ImagePv> imagesRapportPvAutonome(const EntreeRapportPvAutonome& e);
+
+struct EntreeRapportPvChamp {
+    std::optional<PointRapport> point;
+    double kWcCible = 0;
+    double tMinC = 0, tMaxC = 0;
+    double hseMoyenne = 0;
+    std::optional<std::vector<double>> hseParMoisPlan;
+    pv::PlanPanneaux plan;
+    pv::ModulePv module;
+    pv::OnduleurPv onduleur;
+    std::string materiau;
+    double tensionAcV = 0;
+    bool triphase = true;
+    pv::ConfigurationStrings resultat;
+    pv::BilanPertes pertes;
+    pv::ResultatNomenclature nomen;
+    bool donneesCalees = false;
+    std::optional<SousPrefectureRapport> sousPrefecture;
+    std::optional<std::string> temperaturesServies;  // "base", "serveur" ou rien (déclarées)
+    std::string dateEtablie;
+};
+
+// Dix briques, toutes gardées.
+std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e);
+
+// Les entrées des deux rapports, tirées de l'étude tenue comme la page les
+// bâtit. Rien sans dimensionnement (installation autonome) ni sans conception
+// (champ PV, module de puissance nulle) : il n'y a pas de rapport à faire.
+// `simulation` : le résultat frais seulement ; `refus` : le motif d'une
+// simulation refusée.
+std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisiePvAutonome& saisie,
+                                                               const pv::ResultatSimulationPvAutonome* simulation,
+                                                               std::optional<std::string> refus, std::string dateEtablie);
+std::optional<EntreeRapportPvChamp> entreeRapportPvChamp(const pv::SaisiePvChamp& saisie, std::string dateEtablie);
+
+// Date du jour en toutes lettres : « 16 décembre 2026 ».
+std::string dateLongueFr(int annee, int mois, int jour);
+
+}  // namespace merivo::rapports

@@ -1,0 +1,194 @@
+// Dossier d'études, liste, ouverture et enregistrement par le pont : le
+// sélecteur de dossier est celui du cœur (réponses préparées), la vue ne
+// passe jamais de chemin libre.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commandes/services.h"
+#include "commandes/table.h"
+#include "essai/dossier_essai.h"
+#include "etudes/fichiers_etude.h"
+
+namespace {
+
+using json = nlohmann::json;
+using merivo::ModuleEtude;
+namespace fs = std::filesystem;
+
+// Un dossier où plus rien ne s'écrit, même pour root (attribut immuable),
+// rendu normal en fin d'essai.
+class DossierFige {
+public:
+    explicit DossierFige(fs::path d) : dossier_(std::move(d)) { poser(true); }
+    ~DossierFige() { poser(false); }
+
+private:
+    void poser(bool fige) {
+        if (::getuid() != 0) {
+            fs::permissions(dossier_, fige ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+            return;
+        }
+        const int fd = ::open(dossier_.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        int attributs = 0;
+        ::ioctl(fd, FS_IOC_GETFLAGS, &attributs);
+        attributs = fige ? (attributs | FS_IMMUTABLE_FL) : (attributs & ~FS_IMMUTABLE_FL);
+        ::ioctl(fd, FS_IOC_SETFLAGS, &attributs);
+        ::close(fd);
+    }
+    fs::path dossier_;
+};
+
+class CommandesEtudesTest : public ::testing::Test {
+protected:
+    CommandesEtudesTest() : services(donnees.chemin()) {
+        services.dialogues = reponses;
+        merivo::enregistrerToutesLesCommandes(table, services);
+        etudes = donnees.chemin().parent_path() / "Mes études";
+        fs::create_directories(etudes);
+    }
+    json appeler(const std::string& commande, const json& args = json::object()) {
+        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+                             services);
+    }
+    json ok(const std::string& commande, const json& args = json::object()) {
+        auto r = appeler(commande, args);
+        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
+        return r["ok"];
+    }
+    json enregistrer(const std::string& module, bool remplacer = false) {
+        json args{{"module", module}};
+        if (remplacer) args["remplacer"] = true;
+        return ok("etudes.enregistrer", args);
+    }
+    void nommerChamp(const std::string& nom) { ok("pv.modifier", {{"module", "pv-champ"}, {"chemin", "site.nom"}, {"valeur", nom}}); }
+    void choisirDossier() {
+        reponses->preparer(etudes);
+        EXPECT_EQ(ok("etudes.changerDossier"), etudes.string());
+    }
+    std::string premierMessageJournal() { return services.journal.lire().at(0).message; }
+
+    essai::DossierEssai donnees;
+    std::shared_ptr<merivo::ReponsesPreparees> reponses =
+        std::make_shared<merivo::ReponsesPreparees>(std::chrono::milliseconds(300));
+    merivo::Services services;
+    merivo::TableCommandes table;
+    fs::path etudes;
+};
+
+TEST_F(CommandesEtudesTest, SansNomRienNEstDemande) {
+    EXPECT_EQ(enregistrer("pv-champ"), json({{"issue", "sansNom"}, {"nom", ""}}));
+    nommerChamp("   ");
+    EXPECT_EQ(enregistrer("pv-champ")["issue"], "sansNom");
+    EXPECT_FALSE(reponses->derniereDemande());
+    EXPECT_TRUE(services.journal.lire().empty());
+}
+
+TEST_F(CommandesEtudesTest, SelecteurAbandonneRienNEstEcrit) {
+    nommerChamp("Kindia");
+    reponses->preparer(std::nullopt);
+    EXPECT_EQ(enregistrer("pv-champ"), json({{"issue", "sansDossier"}, {"nom", "Kindia"}}));
+    EXPECT_EQ(reponses->derniereDemande()->nature, merivo::NatureDialogue::Dossier);
+    EXPECT_EQ(ok("etudes.dossier"), nullptr);
+    EXPECT_TRUE(fs::is_empty(etudes));
+    EXPECT_TRUE(services.suivi.estModifie(ModuleEtude::pvChamp));
+}
+
+TEST_F(CommandesEtudesTest, PremierEnregistrementChoisitLeDossierPuisEcrit) {
+    nommerChamp("  Kindia  ");
+    reponses->preparer(etudes);
+    const auto r = enregistrer("pv-champ");
+    const auto chemin = merivo::joindreChemin(etudes.string(), "kindia.pv-champ.tavik.json");
+    EXPECT_EQ(r, json({{"issue", "enregistre"}, {"nom", "Kindia"}, {"chemin", chemin}}));
+    EXPECT_EQ(ok("etudes.dossier"), etudes.string());
+    EXPECT_FALSE(services.suivi.estModifie(ModuleEtude::pvChamp));
+    EXPECT_EQ(services.suivi.cheminEtude(ModuleEtude::pvChamp), chemin);
+    const auto entree = services.journal.lire().at(0);
+    EXPECT_EQ(entree.message, "Étude Kindia enregistrée dans le dossier d'études.");
+    EXPECT_EQ(entree.detail, chemin);
+    EXPECT_EQ(entree.source, "Étude");
+    // Le nom écrit est rogné, dans l'identité comme dans la saisie.
+    const auto f = merivo::lireEtudePv(chemin);
+    EXPECT_EQ(std::get<merivo::pv::SaisiePvChamp>(f.saisie).site.nom, "Kindia");
+
+    // La liste suit le dossier choisi (le confinement aussi).
+    const auto liste = ok("etudes.lister");
+    ASSERT_EQ(liste["etudes"].size(), 1u);
+    EXPECT_EQ(liste["etudes"][0]["type"], "pv-champ");
+    EXPECT_EQ(liste["etudes"][0]["chemin"], chemin);
+}
+
+TEST_F(CommandesEtudesTest, RemplacerLeFichierDUneAutreEtudeSeDemande) {
+    choisirDossier();
+    nommerChamp("Kindia");
+    EXPECT_EQ(enregistrer("pv-champ")["issue"], "enregistre");
+    // La même étude se réenregistre sans question.
+    nommerChamp("Kindia ");
+    EXPECT_EQ(enregistrer("pv-champ")["issue"], "enregistre");
+
+    // Une étude neuve du même nom : question, puis remplacement accepté.
+    ok("etudes.nouvelle", {{"module", "pv-champ"}});
+    EXPECT_EQ(services.suivi.cheminEtude(ModuleEtude::pvChamp), std::nullopt);
+    nommerChamp("KINDIA!");
+    EXPECT_EQ(enregistrer("pv-champ"), json({{"issue", "confirmerRemplacement"}, {"nom", "KINDIA!"}}));
+    EXPECT_TRUE(services.suivi.estModifie(ModuleEtude::pvChamp));
+    EXPECT_EQ(enregistrer("pv-champ", true)["issue"], "enregistre");
+    const auto f = merivo::lireEtudePv(etudes / "kindia.pv-champ.tavik.json");
+    EXPECT_EQ(f.identite.nom, "KINDIA!");
+}
+
+TEST_F(CommandesEtudesTest, EcritureRefuseeLeModuleResteModifie) {
+    choisirDossier();
+    nommerChamp("Kindia");
+    {
+        DossierFige fige(etudes);
+        const auto r = enregistrer("pv-champ");
+        EXPECT_EQ(r["issue"], "echec");
+        EXPECT_FALSE(r["detail"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(services.suivi.estModifie(ModuleEtude::pvChamp));
+    EXPECT_EQ(services.suivi.cheminEtude(ModuleEtude::pvChamp), std::nullopt);
+    EXPECT_EQ(premierMessageJournal(), "L'enregistrement de l'étude a échoué.");
+    EXPECT_TRUE(fs::is_empty(etudes));
+}
+
+TEST_F(CommandesEtudesTest, OuvrirUneEtudeDuDossier) {
+    choisirDossier();
+    ok("parcours.modifier", {{"chemin", "site.nom"}, {"valeur", "Boffa"}});
+    ok("parcours.modifier", {{"chemin", "cible.lpsp"}, {"valeur", 0.07}});
+    EXPECT_EQ(enregistrer("minireseau")["issue"], "enregistre");
+    ok("etudes.nouvelle", {{"module", "minireseau"}});
+    EXPECT_EQ(ok("parcours.etat")["etude"]["site"]["nom"], "");
+
+    const auto chemin = ok("etudes.lister")["etudes"][0]["chemin"].get<std::string>();
+    const auto r = ok("etudes.ouvrir", {{"chemin", chemin}});
+    EXPECT_EQ(r["module"], "minireseau");
+    EXPECT_EQ(r["projection"]["etude"]["cible"]["lpsp"], 0.07);
+    EXPECT_EQ(r["projection"]["etapeActive"], "site");
+    EXPECT_FALSE(services.suivi.estModifie(ModuleEtude::minireseau));
+    EXPECT_EQ(services.suivi.cheminEtude(ModuleEtude::minireseau), chemin);
+
+    // Hors du dossier, ou pas un fichier d'étude : refusé avant toute lecture.
+    donnees.ecrire("ailleurs.etude-v2.tavik.json", "{}");
+    for (const auto& refuse : {(donnees.chemin() / "ailleurs.etude-v2.tavik.json").string(),
+                               (etudes / "notes.txt").string(), etudes.string() + "/../x.etude-v2.tavik.json"}) {
+        const auto e = appeler("etudes.ouvrir", {{"chemin", refuse}});
+        EXPECT_EQ(e["erreur"]["type"], "ErreurAcces") << refuse;
+    }
+}
+
+TEST_F(CommandesEtudesTest, LaVueNePoseJamaisLeDossier) {
+    const auto r = appeler("preferences.definir", {{"cle", "dossierEtudes"}, {"valeur", "/"}});
+    EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");
+    EXPECT_EQ(ok("etudes.dossier"), nullptr);
+    EXPECT_EQ(appeler("etudes.lister")["erreur"]["code"], "DOSSIER_NON_CONFIGURE");
+    EXPECT_FALSE(services.confinement.autorise(merivo::OperationFichier::EcrireTexte, "/etc/x.etude-v2.tavik.json"));
+}
+
+}  // namespace

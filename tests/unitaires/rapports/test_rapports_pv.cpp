@@ -1,0 +1,210 @@
+// Rapports des deux études PV : échappement, briques selon l'étude, et le
+// Typst compilé pour de vrai par la commande annexe, relu par pdftotext.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commandes/services.h"
+#include "essai/dossier_essai.h"
+#include "pv/documents.h"
+#include "pv/session_simulation.h"
+#include "pv/site_base.h"
+#include "rapports/pv.h"
+#include "ressource/capsule.h"
+#include "texte/format_fr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace merivo;
+using rapports::BriquePv;
+
+TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"Frigo ]", "Frigo \\]"},
+        {"a*b_c#d ] /*", "a\\*b\\_c\\#d \\] \\/\\*"},
+        {"// pas un commentaire", "\\/\\/ pas un commentaire"},
+        {"$5 @moi <x> `c` \\", "\\$5 \\@moi \\<x\\> \\`c\\` \\\\"},
+        {"[lien]", "\\[lien\\]"},
+        {"Éclairage, 15 W", "Éclairage, 15 W"},
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
+    EXPECT_EQ(rapports::celluleTypst("x]"), "[x\\]]");
+    EXPECT_EQ(rapports::coordonneesTypst(9.8459, -9.7115), "9,8459° N, 9,7115° O");
+    EXPECT_EQ(rapports::coordonneesTypst(-1.5, 2), "1,5000° S, 2,0000° E");
+    EXPECT_EQ(rapports::tableauTypstPv("(1fr, auto)", {"A", "B"}, {{"x", "1"}, {"y", "2"}}),
+              "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
+}
+
+std::vector<std::string> ids(const std::vector<BriquePv>& b) {
+    std::vector<std::string> r;
+    for (const auto& x : b) r.push_back(x.id);
+    return r;
+}
+
+const BriquePv& brique(const std::vector<BriquePv>& b, const std::string& id) {
+    for (const auto& x : b)
+        if (x.id == id) return x;
+    throw std::runtime_error("brique absente : " + id);
+}
+
+// Étude par défaut sur Boffa Centre, ressource de la base.
+pv::SaisiePvAutonome autonomeSurBoffa() {
+    auto s = pv::saisiePvAutonomeParDefaut();
+    const auto* sp = trouverSousPrefecture("GN00100101");
+    s.site.nom = "Boffa Centre";
+    s.site.latitudeDeg = sp->lat;
+    s.site.longitudeDeg = sp->lon;
+    s.site.sousPrefecture = std::optional<std::string>{sp->pcode};
+    s.ressource = pv::ressourceDepuisSousPrefecture(*sp, true);
+    return s;
+}
+
+TEST(RapportPvAutonome, SansSimulationNiEconomie) {
+    auto e = *rapports::entreeRapportPvAutonome(autonomeSurBoffa(), nullptr, "capsule du site absente", "16 décembre 2026");
+    // Sans économie, la brique de l'économie manque ; toutes les autres restent.
+    e.resultat.economie.reset();
+    auto b = rapports::briquesRapportPvAutonome(e);
+    EXPECT_EQ(ids(b), (std::vector<std::string>{"pa-couverture", "pa-installation", "pa-consommation", "pa-mois",
+                                                 "pa-simulation", "pa-donnees"}));
+    EXPECT_NE(brique(b, "pa-couverture").contenu.find("[Dimensionnement]"), std::string::npos);
+    EXPECT_NE(brique(b, "pa-simulation").contenu.find("n'a pas pu être faite : capsule du site absente."), std::string::npos);
+    const auto images = rapports::imagesRapportPvAutonome(e);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].nom, "pv-mois.svg");
+    EXPECT_EQ(images[0].svg.rfind("<svg", 0), 0u);
+
+    // Avec l'économie : sept briques, la sixième est la sienne.
+    e = *rapports::entreeRapportPvAutonome(autonomeSurBoffa(), nullptr, std::nullopt, "16 décembre 2026");
+    b = rapports::briquesRapportPvAutonome(e);
+    ASSERT_EQ(b.size(), 7u);
+    EXPECT_EQ(b[5].id, "pa-economie");
+    EXPECT_NE(b[5].contenu.find("GNF\\/kWc"), std::string::npos);
+    EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
+              std::string::npos);
+
+    // Sans dimensionnement (aucun appareil), pas de rapport.
+    auto vide = autonomeSurBoffa();
+    vide.appareils.clear();
+    EXPECT_FALSE(rapports::entreeRapportPvAutonome(vide, nullptr, std::nullopt, "").has_value());
+}
+
+TEST(RapportPvChamp, SansPointEtFenetreInvalide) {
+    auto s = pv::saisiePvChampParDefaut();
+    auto e = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    auto b = rapports::briquesRapportPvChamp(e);
+    ASSERT_EQ(b.size(), 10u);
+    EXPECT_NE(b[0].contenu.find("[Site non posé]"), std::string::npos);
+    EXPECT_NE(brique(b, "be-site").contenu.find("[Coordonnées], [non posé]"), std::string::npos);
+    EXPECT_NE(brique(b, "be-donnees").contenu.find("[déclaré, aucun point posé]"), std::string::npos);
+    EXPECT_NE(brique(b, "be-site").contenu.find("15,0 °C, déclarée"), std::string::npos);
+    EXPECT_NE(brique(b, "be-rendement").contenu.find("La production mensuelle n'est pas détaillée"), std::string::npos);
+
+    // Une fenêtre de tension vide : les dix briques, la phrase d'incompatibilité au lieu du tableau.
+    s.onduleur.mpptMaxV = 10;
+    e = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    ASSERT_FALSE(e.resultat.fenetreValide);
+    b = rapports::briquesRapportPvChamp(e);
+    ASSERT_EQ(b.size(), 10u);
+    EXPECT_NE(brique(b, "be-configuration").contenu.find("Module et onduleur incompatibles"), std::string::npos);
+    EXPECT_EQ(brique(b, "be-configuration").contenu.find("#table"), std::string::npos);
+
+    // Module de 0 Wc : pas de conception, pas de rapport.
+    s = pv::saisiePvChampParDefaut();
+    s.module.puissanceCreteW = 0;
+    EXPECT_FALSE(rapports::entreeRapportPvChamp(s, "").has_value());
+}
+
+TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
+    auto s = pv::saisiePvChampParDefaut();
+    const auto* sp = trouverSousPrefecture("GN00100101");
+    s.site.latitudeDeg = sp->lat;
+    s.site.longitudeDeg = sp->lon;
+    s.site.sousPrefecture = std::optional<std::string>{sp->pcode};
+    s.ressource = pv::ressourceDepuisSousPrefecture(*sp, false);
+    const auto e = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    ASSERT_TRUE(e.hseParMoisPlan);
+    const double fevrier = e.resultat.puissanceDcKwc * (*e.hseParMoisPlan)[1] * e.pertes.prReel * 28;
+    const auto texte = brique(rapports::briquesRapportPvChamp(e), "be-rendement").contenu;
+    EXPECT_NE(texte.find("[*F* " + formaterNombre(fevrier, 0) + "]"), std::string::npos) << texte;
+    EXPECT_EQ(e.temperaturesServies, "base");
+}
+
+// Source complète : préambule, briques séparées par une ligne vide.
+std::string source(std::string_view titre, const std::string& date, const std::vector<BriquePv>& briques) {
+    std::string t = rapports::preambulePv(titre, date) + "\n\n";
+    for (const auto& b : briques) t += b.contenu + "\n\n";
+    return t;
+}
+
+std::string executer(const std::string& commande) {
+    std::string sortie;
+    FILE* f = popen(commande.c_str(), "r");
+    if (!f) return sortie;
+    char tampon[4096];
+    while (std::size_t n = fread(tampon, 1, sizeof tampon, f)) sortie.append(tampon, n);
+    pclose(f);
+    return sortie;
+}
+
+// Compile la source avec la commande annexe du projet et rend le texte du PDF.
+std::string compilerPuisLire(const fs::path& dossier, const std::string& typ, const std::string& pdf,
+                             const std::vector<rapports::ImagePv>& images = {}) {
+    std::ofstream(dossier / "rapport.typ") << typ;
+    for (const auto& i : images) std::ofstream(dossier / i.nom) << i.svg;
+    const auto typst = fs::path(MERIVO_SOURCE_DIR) / "binaries" / "typst";
+    const auto journal = executer("'" + typst.string() + "' compile --root '" + dossier.string() + "' '" +
+                                  (dossier / "rapport.typ").string() + "' '" + (dossier / pdf).string() + "' 2>&1");
+    if (!fs::exists(dossier / pdf)) return "ÉCHEC : " + journal;
+    return executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1");
+}
+
+TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    // Installation autonome simulée heure par heure sur la capsule de Boffa,
+    // avec un appareil au nom piégé.
+    auto s = autonomeSurBoffa();
+    s.appareils.push_back({"a*b_c#d ] /*", 60, 3, 1, "soir", {}});
+    s.site.nom = "Chez [Mariama] // test";
+    Services services(essai.chemin() / "services");
+    const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", true).poignee;
+    pv::SimulationsPvAutonome simulations;
+    simulations.definirFournisseur([&](const pv::SaisiePvAutonome&) {
+        return std::make_shared<const FichierRessource>(services.capsules.fichier(poignee));
+    });
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> sim;
+    const auto etat = simulations.lancer(s, &sim);
+    ASSERT_TRUE(sim) << etat.dump().substr(0, 300);
+    const auto e = *rapports::entreeRapportPvAutonome(s, sim.get(), std::nullopt, "16 décembre 2026");
+    const auto briques = rapports::briquesRapportPvAutonome(e);
+    EXPECT_NE(briques[0].contenu.find("Dimensionnement et simulation heure par heure"), std::string::npos);
+    const auto images = rapports::imagesRapportPvAutonome(e);
+    EXPECT_GE(images.size(), 2u);
+    const auto texte = compilerPuisLire(dossier, source("Rapport photovoltaïque autonome", e.dateEtablie, briques),
+                                        "installation-autonome.pdf", images);
+    EXPECT_NE(texte.find("a*b_c#d ] /*"), std::string::npos) << texte.substr(0, 2000);
+    EXPECT_NE(texte.find("Chez [Mariama] // test"), std::string::npos);
+    EXPECT_NE(texte.find("Simulation heure par heure"), std::string::npos);
+
+    // Le champ PV : son PDF porte les vérifications électriques.
+    const auto champ = *rapports::entreeRapportPvChamp(pv::saisiePvChampParDefaut(), "16 décembre 2026");
+    const auto texteChamp = compilerPuisLire(
+        dossier, source("Rapport bureau d'études", champ.dateEtablie, rapports::briquesRapportPvChamp(champ)),
+        "dimensionnement-pv.pdf");
+    EXPECT_NE(texteChamp.find("Vérifications électriques"), std::string::npos) << texteChamp.substr(0, 2000);
+    EXPECT_NE(texteChamp.find("Site non posé"), std::string::npos);
+    // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF")) {
+        fs::copy_file(dossier / "installation-autonome.pdf", fs::path(garder) / "installation-autonome.pdf",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(dossier / "dimensionnement-pv.pdf", fs::path(garder) / "dimensionnement-pv.pdf",
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Cadre des deux pages PV : le rail de l'étude à gauche (icône du module,
+// titre, nom de l'étude, badge, étapes, pied des actions publiées), la
+// colonne du contenu à droite, reconstruite et remontée en haut à chaque
+// changement d'étape.
+import type { ReactNode } from 'react';
+import { routesModules, type ModuleEtude } from '../../etudes/modules';
+import { useTraduction } from '../../texte/catalogue';
+import { ChampDecimal, LigneChamp } from '../formulaire';
+import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
+
+export function CadreEtudePv({
+  module,
+  titre,
+  nomEtude,
+  badge,
+  etapes,
+  active,
+  onNaviguer,
+  children,
+}: {
+  module: ModuleEtude;
+  titre: string;
+  nomEtude: string;
+  badge?: ReactNode;
+  etapes: EtapeRail[];
+  active: string;
+  onNaviguer: (cle: string) => void;
+  children?: ReactNode;
+}) {
+  const t = useTraduction('etudes');
+  useRemonterEnTete(active);
+  return (
+    // La page se nomme par sa route, comme les autres pages du programme.
+    <div className="flex min-h-full" data-page={routesModules[module].slice(1)}>
+      <ConteneurRail>
+        <RailEtude
+          libelleModule={titre}
+          module={module}
+          titre={nomEtude === '' ? t('parcours.nouvelle_etude') : nomEtude}
+          badge={badge}
+          etapes={etapes}
+          active={active}
+          onNaviguer={onNaviguer}
+        />
+      </ConteneurRail>
+      <div key={active} className="min-w-0 flex-1" data-etape={active}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+/** Une étape : section nommée par son titre, avec la marge de la page. */
+export function SectionEtape({ titre, children }: { titre: string; children?: ReactNode }) {
+  return (
+    <section aria-label={titre} className="px-[1.5rem] py-[1.25rem]">
+      {children}
+    </section>
+  );
+}
+
+/** Une valeur suivie de son unité, plus petite et atténuée, sur la même ligne de base. */
+export function ValeurUnite({ unite, children }: { unite?: ReactNode; children?: ReactNode }) {
+  if (!unite) return <>{children}</>;
+  return (
+    <span className="inline-flex items-baseline gap-[0.25rem] whitespace-nowrap">
+      <span>{children}</span>
+      <span className="text-legende text-muted-foreground">{unite}</span>
+    </span>
+  );
+}
+
+/** Ligne d'un nombre vivant suivi de son unité ; effacer le champ donne 0. */
+export function ChampValeurPv({
+  libelle,
+  unite,
+  aide,
+  valeur,
+  onChange,
+}: {
+  libelle: string;
+  unite?: string;
+  aide?: string;
+  valeur: number;
+  onChange: (v: number) => void;
+}) {
+  return (
+    <LigneChamp libelle={libelle} aide={aide}>
+      {(id) => (
+        <ValeurUnite unite={unite}>
+          <ChampDecimal id={id} valeur={valeur} onCommit={onChange} className="w-[112px]" />
+        </ValeurUnite>
+      )}
+    </LigneChamp>
+  );
+}

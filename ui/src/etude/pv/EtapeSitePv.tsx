@@ -1,0 +1,219 @@
+// Étape « Site » des deux pages PV : sous-préfecture, nom, point posé, ligne
+// d'ensoleillement, plan des panneaux et partage à gauche ; carte de la
+// ressource et fiche (sous-préfecture) ou couverture (point libre) à droite.
+// Les textes des coordonnées restent dans la vue jusqu'à ce qu'on pose le
+// point ; tout le reste vient de la projection et repart en intentions.
+import { useMemo, useState, type ReactNode } from 'react';
+import { intentionsEtude } from '../../etudes/etude';
+import type { ModuleEtude } from '../../etudes/modules';
+import { Bouton } from '../../kit/Bouton';
+import { useBaseReference } from '../../reference/base';
+import { useTraduction } from '../../texte/catalogue';
+import { formaterNombre } from '../../texte/format';
+import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
+import { FicheSousPrefecture } from '../FicheSousPrefecture';
+import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie } from '../formulaire';
+import { lireDecimal } from '../nombres';
+import { CarteRessource } from '../ressource/CarteRessource';
+import { CouvertureCalage } from '../ressource/CouvertureCalage';
+import { ChampValeurPv } from './CadreEtudePv';
+import type { EtatSitePv, PlanPanneaux, SitePv } from './projection';
+
+/** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */
+export function texteDecimal(x: number | null): string {
+  return x === null ? '' : String(x).replace('.', ',');
+}
+
+function lireCoordonnee(texte: string): number {
+  const l = lireDecimal(texte);
+  return l.type === 'valeur' ? l.valeur : Number.NaN;
+}
+
+/** Une coordonnée tapée : le texte reste dans la vue jusqu'à ce qu'on pose le point (Entrée le pose). */
+function ChampCoordonnee({
+  libelle,
+  exemple,
+  texte,
+  onTexte,
+  onEntree,
+}: {
+  libelle: string;
+  exemple: string;
+  texte: string;
+  onTexte: (t: string) => void;
+  onEntree: () => void;
+}) {
+  return (
+    <LigneChamp libelle={libelle}>
+      {(id) => (
+        <input
+          id={id}
+          {...attributsDecimal}
+          className={`${classeChamp} w-[112px] text-right`}
+          placeholder={exemple}
+          value={texte}
+          onChange={(e) => onTexte(e.target.value)}
+          onKeyDown={(e) => e.key === 'Enter' && onEntree()}
+        />
+      )}
+    </LigneChamp>
+  );
+}
+
+export function EtapeSitePv({
+  module,
+  site,
+  plan,
+  etat,
+  ressourceTenue,
+  hseParMoisPlan,
+  complement,
+  partage,
+}: {
+  module: ModuleEtude;
+  site: SitePv;
+  plan: PlanPanneaux;
+  etat: EtatSitePv;
+  ressourceTenue: boolean;
+  hseParMoisPlan: number[] | null;
+  /** Sections propres à la page, entre l'identité et le plan (températures du champ). */
+  complement?: ReactNode;
+  partage?: ReactNode;
+}) {
+  const t = useTraduction('pv');
+  const te = useTraduction('etudes');
+  const intentions = useMemo(() => intentionsEtude(module), [module]);
+  const base = useBaseReference().data;
+  const sp = useMemo(
+    () => (site.sousPrefecture ? (base?.sousPrefectures.find((s) => s.pcode === site.sousPrefecture) ?? null) : null),
+    [base, site.sousPrefecture],
+  );
+  const [nom, definirNom] = useState(site.nom);
+  const [vuNom, definirVuNom] = useState(site.nom);
+  if (vuNom !== site.nom) {
+    // Le nom a changé dans le cœur (choix d'une sous-préfecture) : le champ le suit.
+    definirVuNom(site.nom);
+    definirNom(site.nom);
+  }
+  const [latTexte, definirLatTexte] = useState(texteDecimal(site.latitudeDeg));
+  const [lonTexte, definirLonTexte] = useState(texteDecimal(site.longitudeDeg));
+  const point = site.latitudeDeg !== null && site.longitudeDeg !== null ? { latitudeDeg: site.latitudeDeg, longitudeDeg: site.longitudeDeg } : null;
+  const [vuPoint, definirVuPoint] = useState(point);
+  if (vuPoint?.latitudeDeg !== point?.latitudeDeg || vuPoint?.longitudeDeg !== point?.longitudeDeg) {
+    // Point posé ailleurs (sous-préfecture choisie) : les champs le montrent.
+    definirVuPoint(point);
+    if (point) {
+      definirLatTexte(texteDecimal(point.latitudeDeg));
+      definirLonTexte(texteDecimal(point.longitudeDeg));
+    }
+  }
+  const lat = lireCoordonnee(latTexte);
+  const lon = lireCoordonnee(lonTexte);
+  const valides = Number.isFinite(lat) && Number.isFinite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
+  // Le point déjà posé ne se repose que pour relire la ressource qu'il tient.
+  const peutPoser = valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || ressourceTenue);
+  const poser = () => {
+    if (peutPoser) void intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon });
+  };
+  const validerNom = () => {
+    if (nom !== site.nom) void intentions.modifier('site.nom', nom);
+  };
+
+  let ligne: string;
+  let ton = 'text-muted-foreground';
+  if (!point) ligne = t('hse_absent');
+  else if (etat.erreur) {
+    ligne = t('hse_erreur');
+    ton = 'text-destructive';
+  } else if (etat.enLecture || !hseParMoisPlan || hseParMoisPlan.length === 0) ligne = t('hse_charge');
+  else
+    ligne = t('hse_resume', {
+      moyenne: formaterNombre(hseParMoisPlan.reduce((a, b) => a + b, 0) / hseParMoisPlan.length, 2),
+      min: formaterNombre(Math.min(...hseParMoisPlan), 2),
+    });
+
+  const demandeCarte: Record<string, unknown> = sp
+    ? { pcode: sp.pcode, calee: etat.calee, climatologieCorrigee: true }
+    : point
+      ? {
+          ...point,
+          ...(etat.poignee ? { poignee: etat.poignee } : {}),
+          enCours: etat.enLecture,
+          erreur: etat.erreur ? etat.erreur.message : null,
+        }
+      : {};
+
+  return (
+    <div className="grid gap-[1.25rem] min-[1180px]:grid-cols-[minmax(0,1fr)_minmax(0,24rem)]">
+      <div className="flex min-w-0 flex-col">
+        <SectionSaisie titre={t('site_identite')} aide={t('hse_titre')}>
+          <div className="flex flex-col gap-[0.5rem]">
+            <ChoixSousPrefecture
+              choisie={sp}
+              cale={etat.calee}
+              onChoisir={(s) => void intentions.intention('choisirSousPrefecture', { pcode: s.pcode })}
+              onCaler={(c) => void intentions.intention('basculerCalage', { calee: c })}
+            />
+            <LigneChamp libelle={t('site_nom')}>
+              {(id) => (
+                <input
+                  id={id}
+                  type="text"
+                  className={`${classeChamp} w-full max-w-[20rem]`}
+                  placeholder={t('site_nom_exemple')}
+                  value={nom}
+                  onChange={(e) => definirNom(e.target.value)}
+                  onBlur={validerNom}
+                  onKeyDown={(e) => e.key === 'Enter' && validerNom()}
+                />
+              )}
+            </LigneChamp>
+            <ChampCoordonnee libelle={t('site_lat')} exemple="9,8459" texte={latTexte} onTexte={definirLatTexte} onEntree={poser} />
+            <ChampCoordonnee libelle={t('site_lon')} exemple="-9,7115" texte={lonTexte} onTexte={definirLonTexte} onEntree={poser} />
+            <div className="grid grid-cols-[168px_minmax(0,1fr)] gap-x-[0.75rem]">
+              <span />
+              <div>
+                <Bouton onClick={poser} disabled={!peutPoser || etat.enLecture}>
+                  {point ? t('site_reposer') : t('site_poser')}
+                </Bouton>
+              </div>
+            </div>
+            <p className={`m-0 text-note ${ton}`} role="status" data-ligne-ensoleillement="">
+              {ligne}
+            </p>
+          </div>
+        </SectionSaisie>
+        {complement}
+        <SectionSaisie titre={t('be_plan_titre')} aide={t('be_plan_aide')}>
+          <div className="flex flex-col gap-[0.5rem]">
+            <ChampValeurPv
+              libelle={t('be_plan_inclinaison')}
+              unite={t('unite_degres')}
+              valeur={plan.inclinaisonDeg}
+              onChange={(v) => void intentions.modifier('plan', { ...plan, inclinaisonDeg: v })}
+            />
+            <ChampValeurPv
+              libelle={t('be_plan_orientation')}
+              unite={t('unite_degres')}
+              valeur={plan.orientationDeg}
+              onChange={(v) => void intentions.modifier('plan', { ...plan, orientationDeg: v })}
+            />
+          </div>
+        </SectionSaisie>
+        {partage}
+      </div>
+      <div className="flex min-w-0 flex-col gap-[1rem]">
+        <CarteRessource demande={demandeCarte} />
+        {sp ? (
+          <SectionRepliable titre={te('sous_prefecture.fiche_titre')}>
+            <FicheSousPrefecture sp={sp} />
+          </SectionRepliable>
+        ) : (
+          <SectionRepliable titre={te('parcours.ressource_couverture')}>
+            <CouvertureCalage point={point} />
+          </SectionRepliable>
+        )}
+      </div>
+    </div>
+  );
+}

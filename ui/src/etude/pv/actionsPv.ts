@@ -1,0 +1,42 @@
+// Actions qu'une page PV publie au cadre tant qu'elle est à l'écran (dont
+// l'enregistrement commun aux études), et la
+// nouvelle étude, qui demande confirmation quand l'étude a des modifications
+// non enregistrées.
+import { useEffect } from 'react';
+import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
+import { demanderConfirmation } from '../../cadre/confirmation';
+import { useActionsFichier } from '../../etudes/actionsFichier';
+import { intentionsEtude } from '../../etudes/etude';
+import type { ModuleEtude } from '../../etudes/modules';
+import { useEstModifie } from '../../etudes/suivi';
+import { traducteur } from '../../texte/catalogue';
+
+/** Nouvelle étude : le cœur vide l'emplacement, oublie le chemin, prend une nouvelle base et remonte l'écran. */
+export async function repartir(module: ModuleEtude, modifie: boolean): Promise<void> {
+  if (modifie) {
+    const t = traducteur('etudes');
+    const oui = await demanderConfirmation({
+      titre: t('parcours.nouvelle_titre'),
+      message: t('parcours.nouvelle_confirm'),
+      confirmer: t('parcours.nouvelle_confirmer'),
+      danger: true,
+    });
+    if (!oui) return;
+  }
+  await intentionsEtude(module).nouvelle();
+}
+
+/**
+ * Publie les actions de la page, à nouveau quand `signature` change (document,
+ * erreur de ressource, simulation possible ou en cours) ; un jeu vide au départ.
+ */
+export function usePublierActionsPv(module: ModuleEtude, signature: string, actions: Omit<ActionsEcran, 'nouvelleEtude'>) {
+  const publier = usePublierActions();
+  const modifie = useEstModifie(module);
+  const { enregistrer } = useActionsFichier(module);
+  useEffect(() => {
+    publier({ ...actions, enregistrer, nouvelleEtude: () => void repartir(module, modifie) });
+    // Les actions sont reconstruites à chaque rendu : seule la signature dit qu'elles ont changé.
+  }, [publier, module, signature, modifie, enregistrer]);
+  useEffect(() => () => publier({}), [publier]);
+}

@@ -1,0 +1,232 @@
+// Formes des projections des deux études PV (décrites dans le cœur,
+// etudes/etudes.h) : le document tel quel et son évaluation, déjà calculée.
+import type { ProjectionPv } from '../../etudes/etude';
+
+export type SitePv = { nom: string; latitudeDeg: number | null; longitudeDeg: number | null; sousPrefecture?: string | null };
+export type PlanPanneaux = { inclinaisonDeg: number; orientationDeg: number };
+export type RessourcePv = {
+  hepParMois: number[];
+  temperatures: { froidC: number; chaudC: number } | null;
+  mode: 'cale' | 'brut';
+  fractionDiffuse?: number;
+  base?: string;
+};
+export type PartagePv = { uid: string; confidentielle: boolean };
+
+/** État du site que le cœur tient à côté du document : lecture au serveur d'un point libre. */
+export type EtatSitePv = {
+  calee: boolean;
+  enLecture: boolean;
+  erreur: { type: string; code?: string; message: string } | null;
+  poignee: string | null;
+};
+
+export type Moment = 'soir' | 'jour' | 'jour_nuit';
+export type Appareil = { nom: string; puissanceW: number; heuresParJour: number; quantite: number; moment: Moment };
+export type Monnaie = 'GNF' | 'USD' | 'EUR' | 'XOF';
+
+export type SaisiePvAutonome = {
+  site: SitePv;
+  plan: PlanPanneaux;
+  ressource: RessourcePv | null;
+  appareils: Appareil[];
+  joursAutonomie: number;
+  batterie: 'lithium' | 'plomb';
+  moduleWc: number;
+  monnaie: Monnaie;
+  couts: { kwcInstalle: number; kwhBatterie: number; onduleurParKw: number; kwhEvite: number };
+  partage?: PartagePv;
+};
+
+export type BilanConsommation = { energieJourKwh: number; energieNuitKwh: number; pointeKw: number };
+
+export type MoisDimensionnement = {
+  mois: number;
+  productionKwh: number;
+  consommationKwh: number;
+  besoinPvKwh: number;
+  couverture: number;
+};
+
+export type DimensionnementPvAutonome = {
+  bilan: BilanConsommation;
+  capaciteBatterieKwh: number;
+  nombreModules: number;
+  puissanceChampKwc: number;
+  puissanceOnduleurKw: number;
+  productibleAnnuelKwh: number;
+  prodMoisKwh: number[];
+  hseDimensionnementKwhM2J: number;
+  moisDefavorable: number | null;
+  tauxAutonomie: number;
+  parMois: MoisDimensionnement[];
+  economie: { coutInstallationUsd: number; economiesAnnuellesUsd: number; tempsRetourAns: number | null } | null;
+};
+
+export type EvaluationPvAutonome = {
+  valeurs: { hseParMoisHorizontal: number[] | null; hseParMoisPlan: number[] | null; facteursPlan: number[] | null };
+  bilan: BilanConsommation;
+  energieJourParAppareilKwh: number[];
+  dimensionnement: DimensionnementPvAutonome | null;
+  indisponible?: { motif: string };
+  synthese: null | {
+    consommationAnnuelleKwh: number;
+    surplusKwh: number;
+    moisDeficit: number[];
+    moisSerre: number;
+    margeMoisSerre: number;
+  };
+  empreinteSimulation: string;
+};
+
+export type DateReleve = { annee: number | null; mois: number; jour: number; heure: number };
+
+/** Ce que l'étape de simulation montre, lu par le cœur quand la simulation finit. */
+export type LectureSimulation = {
+  periode: { debut: string; fin: string };
+  annees: number;
+  servie: number;
+  tauxMensuel: number;
+  lpsp: number;
+  lpspTexte: string;
+  nonServieKwhAn: number;
+  heuresAn: number;
+  coupuresAn: number;
+  plusLongue: { heures: number; debut: DateReleve } | null;
+  pire: { annee: number | null; heuresCoupure: number; lpspTexte: string } | null;
+  batterie: null | {
+    capaciteUtileKwh: number;
+    capaciteNominaleKwh: number;
+    profondeurDecharge: number;
+    joursVideAn: number;
+    etatChargeMoyen: number;
+    ecretageKwhAn: number;
+  };
+  parAnnee: { annee: number | null; heuresCoupure: number; pire: boolean }[];
+  carte: boolean;
+  semaine: boolean;
+};
+
+export interface ProjectionPvAutonome extends ProjectionPv {
+  module: 'pv-autonome';
+  saisie: SaisiePvAutonome;
+  evaluation: EvaluationPvAutonome;
+  site: EtatSitePv;
+  simulation: {
+    enCours: boolean;
+    present: boolean;
+    refus: string | null;
+    perimee: boolean;
+    numero: number;
+    lecture: LectureSimulation | null;
+  };
+}
+
+export type ModulePv = {
+  puissanceCreteW: number;
+  vocV: number;
+  iscA: number;
+  vmpV: number;
+  impA: number;
+  betaVocPctParC: number;
+  betaVmpPctParC: number;
+  noctC?: number;
+  fusibleMaxA?: number;
+  gammaPmaxPctParC?: number;
+};
+export type OnduleurPv = {
+  puissanceAcNomW: number;
+  tensionDcMaxV: number;
+  mpptMinV: number;
+  mpptMaxV: number;
+  courantMpptMaxA: number;
+  nombreMppt: number;
+  puissanceDcMaxW: number;
+};
+export type NomenclatureSaisie = {
+  longueurStringM: number;
+  longueurPrincipalDcM: number;
+  longueurAcM: number;
+  chuteMaxDcPct: number;
+  chuteMaxAcPct: number;
+  materiau: 'cuivre' | 'aluminium';
+  tensionAcV: number;
+  triphase: boolean;
+  facteurDeratage: number;
+  longueurModuleM: number;
+  largeurModuleM: number;
+};
+
+export type SaisiePvChamp = {
+  site: SitePv;
+  plan: PlanPanneaux;
+  ressource: RessourcePv | null;
+  kWcCible: number;
+  temperaturesSaisies: { tMinC: number; tMaxC: number };
+  hseMoyenneSaisie: number;
+  module: ModulePv;
+  onduleur: OnduleurPv;
+  pertes: { cle: string; fraction: number }[];
+  nomenclature: NomenclatureSaisie;
+  partage?: PartagePv;
+};
+
+export type Verification = { cle: string; valeur: number | null; limite: number | null; respecte: boolean; marge: number | null };
+export type ConceptionStrings = {
+  modulesParString: number;
+  modulesParStringMin: number;
+  modulesParStringMax: number;
+  fenetreValide: boolean;
+  nombreStrings: number;
+  stringsParMppt: number;
+  nombreOnduleurs: number;
+  nombreModules: number;
+  puissanceDcKwc: number;
+  ratioDcAc: number | null;
+  verifications: Verification[];
+  tCellMaxC: number;
+  vocFroidV: number;
+  vmpChaudV: number;
+  vmpFroidV: number;
+};
+export type BilanPertes = { prReel: number; detail: { cle: string; fraction: number; facteur: number }[]; productibleAnnuelKwh: number | null };
+export type NomenclatureResultat = {
+  materielPrincipal: {
+    modules: { quantite: number; puissanceCreteW: number; nombreStrings: number; modulesParString: number };
+    onduleurs: { quantite: number; puissanceAcNomW: number };
+  };
+  cables: { cle: string; courantConceptionA: number; longueurM: number; sectionMm2: number; chuteReellePct: number; contrainte: string }[];
+  protections: { cle: string; quantite: number; calibre: string; conforme?: boolean; motif?: string }[];
+  structure: { cle: string; quantite: number; unite: string }[];
+};
+
+export type EvaluationPvChamp = {
+  valeurs: {
+    hseParMoisPlan: number[] | null;
+    hseMoyenne: number;
+    hseServie: boolean;
+    tMinC: number;
+    tMaxC: number;
+    temperaturesServies: boolean;
+  };
+  comportementTemperature: { tCellMaxC: number; vocFroidV: number; vmpChaudV: number; vmpFroidV: number };
+  modulesPourCible: number | null;
+  conception: ConceptionStrings | null;
+  indisponible?: { motif: string };
+  pertes: BilanPertes;
+  borneTemperature: number | null;
+  rendement: null | {
+    productionSansPertesKwh: number;
+    cascade: { cle: string; apresKwh: number }[];
+    productibleSpecifiqueKwhKwc: number;
+    productionMensuelleKwh: number[] | null;
+  };
+  nomenclature: NomenclatureResultat | null;
+};
+
+export interface ProjectionPvChamp extends ProjectionPv {
+  module: 'pv-champ';
+  saisie: SaisiePvChamp;
+  evaluation: EvaluationPvChamp;
+  site: EtatSitePv;
+}

@@ -1,0 +1,105 @@
+// La page du champ PV sur un cœur simulé : les membres facultatifs de la
+// fiche du module et les pertes saisies en pour cent.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, expect, it } from 'vitest';
+import { reinitialiserEtudes } from '../../etudes/etude';
+import { reinitialiserSuivi } from '../../etudes/suivi';
+import { definirTransport } from '../../pont/pont';
+import { EcranPvBureauEtudes } from './PagePvBureauEtudes';
+
+type Appel = { commande: string; args: Record<string, unknown> };
+let appels: Appel[];
+let etape: string;
+
+const module = { puissanceCreteW: 550, vocV: 49.6, iscA: 14, vmpV: 41.6, impA: 13.2, betaVocPctParC: -0.27, betaVmpPctParC: -0.35, fusibleMaxA: 25, gammaPmaxPctParC: -0.35 };
+
+function projection() {
+  return {
+    module: 'pv-champ',
+    revision: 1,
+    generation: 1,
+    etapeActive: etape,
+    saisie: {
+      site: { nom: '', latitudeDeg: null, longitudeDeg: null },
+      plan: { inclinaisonDeg: 10, orientationDeg: 0 },
+      ressource: null,
+      kWcCible: 50,
+      temperaturesSaisies: { tMinC: 15, tMaxC: 40 },
+      hseMoyenneSaisie: 5.2,
+      module,
+      onduleur: { puissanceAcNomW: 50000, tensionDcMaxV: 1100, mpptMinV: 200, mpptMaxV: 1000, courantMpptMaxA: 26, nombreMppt: 4, puissanceDcMaxW: 75000 },
+      pertes: [{ cle: 'temperature', fraction: 0.08 }, { cle: 'salissure', fraction: 0.03 }],
+      nomenclature: {},
+    },
+    evaluation: {
+      valeurs: { hseParMoisPlan: null, hseMoyenne: 5.2, hseServie: false, tMinC: 15, tMaxC: 40, temperaturesServies: false },
+      comportementTemperature: { tCellMaxC: 70, vocFroidV: 51, vmpChaudV: 35, vmpFroidV: 43 },
+      modulesPourCible: 91,
+      conception: null,
+      pertes: { prReel: 0.89, detail: [], productibleAnnuelKwh: null },
+      borneTemperature: null,
+      rendement: null,
+      nomenclature: null,
+    },
+    site: { calee: false, enLecture: false, erreur: null, poignee: null },
+  };
+}
+
+beforeEach(() => {
+  appels = [];
+  definirTransport({
+    envoyer: async (texte) => {
+      const a = JSON.parse(texte) as Appel;
+      appels.push(a);
+      if (a.commande.startsWith('pv.')) return JSON.stringify({ ok: projection() });
+      return JSON.stringify({ ok: null });
+    },
+  });
+});
+afterEach(() => {
+  definirTransport(null);
+  reinitialiserEtudes();
+  reinitialiserSuivi();
+});
+
+function monter() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <EcranPvBureauEtudes />
+    </QueryClientProvider>,
+  );
+}
+const derniereModification = () => appels.filter((a) => a.commande === 'pv.modifier').at(-1)?.args;
+
+it('fusible ≤ 0 et γ exactement 0 retirent leur membre ; NOCT absente se montre 45', async () => {
+  etape = 'module';
+  monter();
+  expect(await screen.findByLabelText('NOCT')).toHaveValue('45');
+  fireEvent.change(screen.getByLabelText('Fusible série max'), { target: { value: '-1' } });
+  await waitFor(() => expect(derniereModification()?.chemin).toBe('module'));
+  expect(derniereModification()?.valeur).not.toHaveProperty('fusibleMaxA');
+  expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', -0.35);
+
+  fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0,01' } });
+  await waitFor(() => expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', 0.01));
+  fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0' } });
+  await waitFor(() => expect(derniereModification()?.valeur).not.toHaveProperty('gammaPmaxPctParC'));
+  expect(derniereModification()?.valeur).toHaveProperty('fusibleMaxA', 25);
+});
+
+it('une perte se saisit en pour cent et se garde en fraction', async () => {
+  etape = 'pertes';
+  monter();
+  const salissure = await screen.findByLabelText('Salissure');
+  expect(salissure).toHaveValue('3');
+  fireEvent.change(salissure, { target: { value: '1,5' } });
+  await waitFor(() =>
+    expect(derniereModification()).toEqual({
+      module: 'pv-champ',
+      chemin: 'pertes',
+      valeur: [{ cle: 'temperature', fraction: 0.08 }, { cle: 'salissure', fraction: 0.015 }],
+    }),
+  );
+});
