@@ -43,12 +43,6 @@ export const EssaiFiguresRoute = createRoute({
   path: '/essai-figures',
   component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
 });
-// Page d'essai de l'atelier de rapport.
-export const EssaiRapportRoute = createRoute({
-  getParentRoute: () => RootRoute,
-  path: '/essai-rapport',
-  component: pageParesseuse(() => import('./essais/PageEssaiRapport'), 'PageEssaiRapport'),
-});
 // Page d'essai des résultats du mini-réseau, tant que la page de l'étude ne les monte pas.
 export const EssaiResultatsRoute = createRoute({
   getParentRoute: () => RootRoute,
@@ -57,7 +51,7 @@ export const EssaiResultatsRoute = createRoute({
 });
 const routesEssai =
   typeof navigator !== 'undefined' && navigator.webdriver
-    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute, EssaiRapportRoute]
+    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute]
     : [];
 
 export const routeTree = RootRoute.addChildren([

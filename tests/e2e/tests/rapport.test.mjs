@@ -1,5 +1,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -7,11 +8,10 @@ import { demarrerProgramme } from '../lib/pilote.mjs';
 
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// L'atelier de rapport sur une étude de Boffa calculée dans le cœur, monté
-// sur la page d'essai que seul le pilotage automatique atteint : aperçu des
-// pages, recompilation 400 ms après la dernière touche, ordre des pages,
-// image insérée par le dialogue d'ouverture, export PDF ; captures en clair
-// et en sombre.
+// L'atelier de rapport ouvert depuis la page du mini-réseau, sur une étude de
+// Boffa calculée dans le cœur : aperçu des pages, recompilation 400 ms après
+// la dernière touche, ordre des pages, image insérée par le dialogue
+// d'ouverture, export PDF ; captures en clair et en sombre.
 describe('atelier de rapport', () => {
   let p;
   let sortie;
@@ -63,8 +63,13 @@ describe('atelier de rapport', () => {
     await ok('parcours.calculer');
     const e = await attendreEtat((x) => !x.calcul.enCours);
     assert.equal(e.calcul.derniereIssue, 'pose');
-    await p.allerA('/essai-rapport');
+    await p.allerA('/parcours');
+    // Le bouton « Rapport » du pied du rail n'existe qu'avec un résultat frais.
+    await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Rapport")', 30000);
+    await cliquerTexte('Rapport');
     await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
+    // L'atelier prend la place du rail et des étapes de l'étude.
+    assert.equal(await p.executer('return document.querySelectorAll("[data-rail]").length'), 0);
   });
   after(async () => {
     await p?.fermer();
@@ -170,5 +175,21 @@ describe('atelier de rapport', () => {
     const journal = await ok('journal.lire');
     assert.equal(journal[0].message, `Rapport exporté vers ${pdf}.`);
     assert.equal(journal[0].source, 'Rapport');
+    // Le PDF est le rapport tel que l'aperçu le montre, page pour page.
+    const pagesPdf = Number(/^Pages:\s+(\d+)$/m.exec(execFileSync('pdfinfo', [pdf]).toString())?.[1]);
+    assert.equal(pagesPdf, await pagesAffichees());
+  });
+
+  it('« Retour à l’étude » rend le rail et les résultats ; l’atelier rouvert garde les sections réglées', async () => {
+    const briques = await p.executer('return document.querySelectorAll("[data-brique]").length');
+    await cliquerTexte("Retour à l'étude");
+    await p.attendreQue('return document.querySelectorAll("[data-rail]").length > 0 && !document.querySelector("[data-liste-briques]")');
+    await cliquerTexte('Rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
+    assert.equal(await p.executer('return document.querySelectorAll("[data-brique]").length'), briques);
+    assert.equal(
+      await p.executer(`return [...document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input')].some((c) => c.checked)`),
+      false,
+    );
   });
 });

@@ -19,6 +19,7 @@ import { EtapeChamp, EtapeStockage } from './EtapeChamp';
 import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
 import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
+import { AtelierRapport } from '../../rapports/AtelierRapport';
 import type { VueResultat } from './resultats/projection';
 import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
@@ -71,6 +72,7 @@ export function PageParcours() {
   const { enregistrer } = useActionsFichier('minireseau');
   const [vue, definirVue] = useState('synthese');
   const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
+  const [atelierOuvert, definirAtelierOuvert] = useState(false);
 
   const etape = p?.etapeActive ?? 'site';
   const active = etape === 'resultats' ? cleRailVue(vue) : etape === 'ressource' ? 'site' : etape;
@@ -112,6 +114,7 @@ export function PageParcours() {
       if (!ok) return;
     }
     definirVue('synthese');
+    definirAtelierOuvert(false);
     await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) }));
   }, [modifie, nouvelle, notifier, t]);
 
@@ -126,19 +129,22 @@ export function PageParcours() {
 
   const enCours = p?.calcul.enCours ?? false;
   const nom = p ? etudeDe(p).site.nom.trim() : '';
+  // Un rapport tiré d'un résultat qui ne répond plus à l'étude dirait des
+  // chiffres faux : l'action n'existe que tant que le résultat est frais.
+  const rapportPossible = p?.resultat?.fraicheur === 'frais';
   useEffect(() => {
     if (!p) return;
-    // Le rapport vient s'ajouter ici quand il est branché.
     const actions: ActionsEcran = {
       calculer: () => void lancerCalcul(),
       enregistrer,
       nouvelleEtude: () => void repartir(),
+      ...(rapportPossible ? { exporterRapport: () => definirAtelierOuvert(true) } : {}),
       enCours,
       ...(nom ? { nomEtude: nom } : {}),
       ...(calculeLe ? { calculeLe } : {}),
     };
     publier(actions);
-  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe]);
+  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe, rapportPossible]);
   useEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.
@@ -152,6 +158,15 @@ export function PageParcours() {
   }, [enCours, annuler]);
 
   if (!p) return <section data-page="parcours" aria-label={tc(`modules.minireseau`)} aria-busy />;
+  // L'atelier prend la place du rail et des étapes ; l'état du rapport qu'il
+  // édite est celui que le cœur garde avec l'étude. Sans résultat (nouvelle
+  // étude), il n'a plus rien à rapporter et s'efface.
+  if (atelierOuvert && p.resultat)
+    return (
+      <section data-page="parcours" aria-label={tc('modules.minireseau')} className="h-full min-h-0">
+        <AtelierRapport onFermer={() => definirAtelierOuvert(false)} />
+      </section>
+    );
   return (
     <section data-page="parcours" aria-label={tc('modules.minireseau')} className="flex min-h-full">
       <ConteneurRail>

@@ -140,6 +140,57 @@ describe('page du mini-réseau', () => {
     expect(screen.getByText('À jour.')).toBeInTheDocument();
   });
 
+  it('« Rapport » n’existe qu’avec un résultat frais ; il ouvre l’atelier à la place du rail et des étapes, « Retour à l’étude » y ramène', async () => {
+    let actions: ActionsEcran = {};
+    function Sonde() {
+      actions = useActions();
+      return null;
+    }
+    for (const fraicheur of ['perime', 'frais'] as const) {
+      const coeur = coeurParcours(
+        projection((p) => {
+          p.porte = { peut: true, motifs: [] };
+          p.etapeActive = 'resultats';
+          p.resultat = { fraicheur, dureeMs: 300, retenue: { champKwc: 130, stockageKwh: 600, lpspVecu: 0.0184 } } as ProjectionMinireseau['resultat'];
+        }),
+      );
+      coeur.repondre('rapport.ouvrir', {
+        briques: [],
+        miseEnPage: { format: 'a4', margeCm: 2, taillePt: 10, entete: '', pied: '', preambuleTypst: null },
+        images: [],
+        nomEtude: 'Boffa Centre',
+        avecResultat: true,
+      });
+      coeur.repondre('rapport.apercu', { pages: [] });
+      const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+      const { unmount } = render(
+        <Fournisseurs client={client}>
+          <ActionsProvider>
+            <PageParcours />
+            <Sonde />
+          </ActionsProvider>
+        </Fournisseurs>,
+      );
+      await waitFor(() => expect(actions.calculer).toBeDefined(), lent);
+      if (fraicheur === 'perime') {
+        // Un résultat qui ne répond plus à l'étude ne fait pas de rapport.
+        expect(actions.exporterRapport).toBeUndefined();
+      } else {
+        expect(actions.exporterRapport).toBeDefined();
+        await act(async () => actions.exporterRapport!());
+        await waitFor(() => expect(coeur.appelsDe('rapport.ouvrir')).toHaveLength(1));
+        await screen.findByRole('button', { name: 'Exporter le rapport PDF' });
+        expect(screen.queryByRole('navigation', { name: 'Nouvelle étude' })).toBeNull();
+        fireEvent.click(screen.getByRole('button', { name: "Retour à l'étude" }));
+        await screen.findByRole('navigation', { name: 'Nouvelle étude' });
+        expect(screen.queryByRole('button', { name: 'Exporter le rapport PDF' })).toBeNull();
+      }
+      unmount();
+      reinitialiserEtudes();
+      reinitialiserSuivi();
+    }
+  });
+
   it('un éditeur d’allure ouvert suit son poste quand un autre est retiré', async () => {
     const postes = [
       { nom: 'Ménages', energieJourKwh: 100, profil24: menages },
