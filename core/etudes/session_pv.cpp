@@ -325,39 +325,12 @@ ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
 }
 
 template <class Saisie>
-ojson SessionPv<Saisie>::nouvelle() {
-    std::lock_guard l(verrou_);
-    ++generation_;
-    simulations_.annuler();
-    auto s = Traits<Saisie>::parDefaut();
-    assurerPartage(s);
-    saisie_ = std::move(s);
-    etape_ = "site";
-    simulation_.reset();
-    resultatSimulation_.reset();
-    ++revision_;
-    // Une lecture en cours pour l'étude d'avant ne la concerne plus.
-    resolution_.demande.reset();
-    resolution_.enCours = false;
-    resolution_.erreur.reset();
-    resolution_.poignee.reset();
-    ++resolution_.numero;
-    suivreSite();
-    auto& suivi = contexte_.suivi;
-    suivi.definirCheminEtude(Traits<Saisie>::module, std::nullopt);
-    suivi.definirBase(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
-    suivi.recommencerEcran(Traits<Saisie>::module);
-    return projection();
-}
-
-template <class Saisie>
-ojson SessionPv<Saisie>::ouvrir(Saisie s) {
-    std::lock_guard l(verrou_);
+void SessionPv<Saisie>::poserEtude(Saisie s, std::string etape) {
     ++generation_;
     simulations_.annuler();
     assurerPartage(s);
     saisie_ = std::move(s);
-    etape_ = "resultat";
+    etape_ = std::move(etape);
     simulation_.reset();
     resultatSimulation_.reset();
     ++revision_;
@@ -370,6 +343,20 @@ ojson SessionPv<Saisie>::ouvrir(Saisie s) {
     suivreSite();
     contexte_.suivi.definirBase(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
     contexte_.suivi.recommencerEcran(Traits<Saisie>::module);
+}
+
+template <class Saisie>
+ojson SessionPv<Saisie>::nouvelle() {
+    std::lock_guard l(verrou_);
+    contexte_.suivi.definirCheminEtude(Traits<Saisie>::module, std::nullopt);
+    poserEtude(Traits<Saisie>::parDefaut(), "site");
+    return projection();
+}
+
+template <class Saisie>
+ojson SessionPv<Saisie>::ouvrir(Saisie s) {
+    std::lock_guard l(verrou_);
+    poserEtude(std::move(s), "resultat");
     return projection();
 }
 

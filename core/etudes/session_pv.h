@@ -69,6 +69,9 @@ private:
     // Un point libre sans ressource demande la sienne au serveur de données ;
     // tout autre site retire la demande en cours.
     void suivreSite();
+    // Pose une étude neuve ou ouverte (verrou tenu) : oublie la simulation
+    // et toute lecture de ressource de l'étude d'avant, puis prend sa base.
+    void poserEtude(Saisie s, std::string etape);
     void boucleResolution(std::stop_token arret);
 
     ContexteEtudes contexte_;
