@@ -214,6 +214,25 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
            .then((r) => fini(JSON.parse(r)), (e) => fini({rejet: String(e)}));`,
         [commande, args],
       ),
+    /** Appel du pont qui doit réussir : rend sa valeur, ou échoue avec la réponse du cœur. */
+    appelerOk: async (commande, args = {}) => {
+      const r = await p.appelerPont(commande, args);
+      if (!(r && 'ok' in r)) throw new Error(`${commande} : ${JSON.stringify(r).slice(0, 300)}`);
+      return r.ok;
+    },
+    /**
+     * Relit `commande` jusqu'à ce que `condition` tienne ; `decrire` dit ce
+     * que montrait la dernière lecture quand le délai est passé.
+     */
+    attendreEtat: async (commande, condition, { delaiMs = 60000, pasMs = 100, decrire = (e) => JSON.stringify(e).slice(0, 400), args = {} } = {}) => {
+      const fin = Date.now() + delaiMs;
+      for (;;) {
+        const e = await p.appelerOk(commande, args);
+        if (condition(e)) return e;
+        if (Date.now() > fin) throw new Error(`état jamais atteint : ${decrire(e)}`);
+        await attendre(pasMs);
+      }
+    },
     /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
     capture: async (nom) => {
       await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');

@@ -62,20 +62,9 @@ function pidDuProgramme(binaire) {
 describe('études tenues par le cœur, par le pont', () => {
   let p;
   let serveur;
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
-    return r.ok;
-  };
-  const attendreEtat = async (condition, delaiMs = 60000) => {
-    const fin = Date.now() + delaiMs;
-    for (;;) {
-      const e = await ok('parcours.etat');
-      if (condition(e)) return e;
-      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.ressource ?? e).slice(0, 400)}`);
-      await attendre(100);
-    }
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const attendreEtat = (condition, delaiMs = 60000) =>
+    p.attendreEtat('parcours.etat', condition, { delaiMs, decrire: (e) => JSON.stringify(e.ressource ?? e).slice(0, 400) });
 
   before(async () => {
     serveur = await serveurCompteur();

@@ -30,11 +30,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     }
     await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
   };
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r)}`);
-    return r.ok;
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const notification = (texte) =>
     p.attendreQue(`return [...document.querySelectorAll('[data-slot=notification]')].some((n) => n.textContent.includes(${JSON.stringify(texte)}))`);
   const fenetrePresente = () =>

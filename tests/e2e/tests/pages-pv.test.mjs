@@ -11,21 +11,10 @@ import { demarrerServeurEssai } from '../lib/serveur.mjs';
 describe('pages PV', () => {
   let p;
   let serveur;
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
-    return r.ok;
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const etat = (module) => ok('pv.etat', { module });
-  const attendreEtat = async (module, condition, delaiMs = 60000) => {
-    const fin = Date.now() + delaiMs;
-    for (;;) {
-      const e = await etat(module);
-      if (condition(e)) return e;
-      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.site)}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+  const attendreEtat = (module, condition, delaiMs = 60000) =>
+    p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.site) });
   const xpathBouton = (texte) => `document.evaluate("//button[normalize-space()='${texte}']", document, null, 9).singleNodeValue`;
   const cliquerBouton = async (texte) => {
     await p.attendreQue(`return !!${xpathBouton(texte)}`);

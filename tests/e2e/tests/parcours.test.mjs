@@ -34,11 +34,7 @@ const lireFr = (texte) => Number(texte.replace(/[\s\u00a0\u202f]/g, '').replace(
 describe('page du mini-réseau', () => {
   let p;
   let serveur;
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
-    return r.ok;
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const frappe = (...valeurs) =>
     p.requete('POST', '/actions', {
       actions: [{ type: 'key', id: 'clavier', actions: valeurs.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }],
@@ -62,15 +58,8 @@ describe('page du mini-réseau', () => {
     }
     throw new Error(`aucun élément au clavier ne vérifie : ${condition}`);
   };
-  const attendreEtat = async (condition, delaiMs = 60000) => {
-    const fin = Date.now() + delaiMs;
-    for (;;) {
-      const e = await ok('parcours.etat');
-      if (condition(e)) return e;
-      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.calcul ?? e).slice(0, 400)}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+  const attendreEtat = (condition, delaiMs = 60000) =>
+    p.attendreEtat('parcours.etat', condition, { delaiMs, decrire: (e) => JSON.stringify(e.calcul ?? e).slice(0, 400) });
   /** Le champ d'une ligne du formulaire, désigné par le texte de son libellé. */
   const champDe = (libelle) =>
     `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor)`;

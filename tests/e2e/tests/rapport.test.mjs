@@ -15,20 +15,9 @@ const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 describe('atelier de rapport', () => {
   let p;
   let sortie;
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
-    return r.ok;
-  };
-  const attendreEtat = async (condition, delaiMs = 120000) => {
-    const fin = Date.now() + delaiMs;
-    for (;;) {
-      const e = await ok('parcours.etat');
-      if (condition(e)) return e;
-      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.calcul)}`);
-      await attendre(200);
-    }
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const attendreEtat = (condition, delaiMs = 120000) =>
+    p.attendreEtat('parcours.etat', condition, { delaiMs, pasMs: 200, decrire: (e) => JSON.stringify(e.calcul) });
   const generation = () => p.executer('return Number(document.querySelector("[data-apercu]").dataset.generation)');
   const pagesAffichees = () => p.executer('return document.querySelectorAll("[data-page-apercu]").length');
   // L'aperçu est à jour quand aucune compilation n'est en cours et que des pages sont montrées.

@@ -17,20 +17,9 @@ const perime = 'Périmé. Une entrée a changé depuis le calcul ; relancez.';
 
 describe('résultats du mini-réseau', () => {
   let p;
-  const ok = async (commande, args = {}) => {
-    const r = await p.appelerPont(commande, args);
-    assert.ok(r && 'ok' in r, `${commande} : ${JSON.stringify(r).slice(0, 300)}`);
-    return r.ok;
-  };
-  const attendreEtat = async (condition, delaiMs = 120000) => {
-    const fin = Date.now() + delaiMs;
-    for (;;) {
-      const e = await ok('parcours.etat');
-      if (condition(e)) return e;
-      if (Date.now() > fin) throw new Error(`état jamais atteint : ${JSON.stringify(e.calcul ?? e).slice(0, 400)}`);
-      await attendre(100);
-    }
-  };
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const attendreEtat = (condition, delaiMs = 120000) =>
+    p.attendreEtat('parcours.etat', condition, { delaiMs, decrire: (e) => JSON.stringify(e.calcul ?? e).slice(0, 400) });
   const calculer = async () => {
     await ok('parcours.calculer');
     const e = await attendreEtat((x) => !x.calcul.enCours);
