@@ -104,8 +104,10 @@ export function BearerTokenContextProvider({ children }: { children?: ReactNode 
   const posees = useRef({ cleAcces: false, jetonCalage: false });
 
   useEffect(() => {
-    posees.current = { cleAcces: false, jetonCalage: false };
     if (etat.phase !== 'unlocked') {
+      // Remises à zéro en quittant le coffre ouvert, pas au départ de la
+      // lecture : une clé posée entre le rendu « ouvert » et cet effet compte.
+      posees.current = { cleAcces: false, jetonCalage: false };
       definirPresence(aucuneCle);
       definirLecture(false);
       definirPhaseLue(etat.phase);
