@@ -106,6 +106,12 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
         const apercu = await contenuApercu(p);
         assert.deepEqual(apercu.sections, etude.sections, etude.module);
         if (etude.module === 'minireseau') assert.equal(apercu.premiere, 'Sous-préfecture');
+        // Seules les sections défilent : le corps de la fenêtre tient sa note de bas sans seconde barre.
+        assert.equal(
+          await p.executer('const c = document.querySelector("[data-apercu-partage]").parentElement; return c.scrollHeight <= c.clientHeight;'),
+          true,
+          etude.module,
+        );
         await capturesClairSombre(p, `partage-apercu-${etude.module}`);
         await fermerApercu(p);
       }
