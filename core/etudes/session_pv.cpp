@@ -377,6 +377,9 @@ ojson SessionPv<Saisie>::calculer() {
             ++revision_;
             proj = projection();
         }
+        // Même raison que pour le calcul du mini-réseau : la simulation
+        // précédente peut finir avant que sa poignée ne soit rangée.
+        std::lock_guard lf(verrouFil_);
         if (filSimulation_.joinable()) filSimulation_.join();
         filSimulation_ = std::jthread([this, generation, s = std::move(instantane)] {
             std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;
