@@ -85,6 +85,7 @@ private:
     std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation_;
     std::uint64_t numeroSimulation_ = 0;  // croît à chaque simulation posée : les figures s'y rattachent
     pv::SimulationsPvAutonome simulations_;
+    std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filSimulation_;
 
     // Lecture de la ressource d'un point libre, en tâche de fond.
