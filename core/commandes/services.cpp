@@ -20,6 +20,20 @@ nlohmann::json listeJournal(const Journal& journal) {
     return liste;
 }
 
+// Le confinement suit le dossier d'études (préférence "dossierEtudes"). Un
+// enregistrement d'étude tué net a pu y laisser un temporaire, de la taille
+// d'une étude (30 Mo) : il est retiré dès que le dossier est connu, au
+// démarrage comme au changement de dossier.
+void suivreDossierEtudes(Confinement& confinement, const nlohmann::json& valeur) {
+    if (!valeur.is_string() || valeur.get<std::string>().empty()) {
+        confinement.definirDossierEtudes(std::nullopt);
+        return;
+    }
+    const std::filesystem::path dossier(valeur.get<std::string>());
+    confinement.definirDossierEtudes(dossier);
+    effacerTemporairesPerimes(dossier);
+}
+
 }  // namespace
 
 nlohmann::json etatCoffre(Services& s) {
@@ -63,8 +77,7 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
     });
 
     // Le confinement suit le dossier d'études choisi, dès le départ.
-    if (const auto d = preferences.lire(clePreferenceDossierEtudes); d && d->is_string() && !d->get<std::string>().empty())
-        confinement.definirDossierEtudes(std::filesystem::path(d->get<std::string>()));
+    if (const auto d = preferences.lire(clePreferenceDossierEtudes)) suivreDossierEtudes(confinement, *d);
 
     preferences.ecouter([this](const std::string& cle, const nlohmann::json& valeur) {
         // Chaque changement, d'où qu'il vienne, est rediffusé à la vue.
@@ -72,9 +85,7 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
         // Un autre dossier d'études invalide tout ce qui touche aux études,
         // dont les capsules, verdicts, domaine et réserves venus des serveurs.
         if (cle == clePreferenceDossierEtudes) {
-            confinement.definirDossierEtudes(valeur.is_string() && !valeur.get<std::string>().empty()
-                                                 ? std::optional<std::filesystem::path>(valeur.get<std::string>())
-                                                 : std::nullopt);
+            suivreDossierEtudes(confinement, valeur);
             routeServeur.invalider();
             return;
         }

@@ -61,32 +61,43 @@ std::size_t effacerSi(const fs::path& dossier, Perime perime) {
     return n;
 }
 
-void ecrireTout(int fd, std::span<const std::uint8_t> octets, const fs::path& pour) {
-    std::size_t ecrit = 0;
-    while (ecrit < octets.size()) {
-        auto n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            echec("écriture de " + pour.string());
+// Remplit le fichier ouvert par le producteur, puis le force sur disque.
+void remplir(int fd, const ProducteurTexte& produire, const fs::path& pour) {
+    produire([&](std::string_view morceau) {
+        while (!morceau.empty()) {
+            const auto n = ::write(fd, morceau.data(), morceau.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                echec("écriture de " + pour.string());
+            }
+            morceau.remove_prefix(static_cast<std::size_t>(n));
         }
-        ecrit += static_cast<std::size_t>(n);
-    }
+    });
     if (::fsync(fd) != 0) echec("écriture de " + pour.string());
+}
+
+// Le fichier sans nom se nomme par /proc/self/fd. Sans /proc, il ne pourrait
+// l'être qu'après avoir été rempli, et le producteur devrait tout refaire
+// dans un temporaire nommé : on le sait avant d'écrire.
+bool procDisponible() {
+    static const bool disponible = ::access("/proc/self/fd", X_OK) == 0;
+    return disponible;
 }
 
 // Fichier sans nom, nommé une fois complet ; rien si le système ne sait pas
 // faire (l'appelant passe alors par un temporaire nommé).
-std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& chemin,
-                                      std::span<const std::uint8_t> octets, unsigned mode) {
+std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& chemin, const ProducteurTexte& produire,
+                                      unsigned mode) {
+    if (!procDisponible()) return std::nullopt;
     const int fd = ::open(dossier.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
         echec("création d'un fichier dans " + dossier.string());
     }
     try {
-        ecrireTout(fd, octets, chemin);
+        remplir(fd, produire, chemin);
     } catch (...) {
-        ::close(fd);
+        ::close(fd);  // le fichier sans nom disparaît avec son descripteur
         throw;
     }
     // linkat ne remplace pas un fichier existant : le nom temporaire sert de
@@ -97,20 +108,18 @@ std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& c
     const int e = errno;
     ::close(fd);
     if (!nomme) {
-        // Sans /proc monté, le fichier ne peut pas être nommé : repli.
-        if (e == ENOENT) return std::nullopt;
         errno = e;
         echec("écriture de " + temporaire.string());
     }
     return temporaire;
 }
 
-fs::path ecrireNomme(const fs::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
+fs::path ecrireNomme(const fs::path& chemin, const ProducteurTexte& produire, unsigned mode) {
     const auto temporaire = nomTemporaire(chemin);
     const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) echec("création de " + temporaire.string());
     try {
-        ecrireTout(fd, octets, temporaire);
+        remplir(fd, produire, temporaire);
     } catch (...) {
         ::close(fd);
         ::unlink(temporaire.c_str());
@@ -127,11 +136,11 @@ fs::path ecrireNomme(const fs::path& chemin, std::span<const std::uint8_t> octet
 
 }  // namespace
 
-void ecrireFichierAtomique(const fs::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
+void ecrireFichierAtomiqueParFlux(const fs::path& chemin, const ProducteurTexte& produire, unsigned mode) {
     const auto dossier = chemin.has_parent_path() ? chemin.parent_path() : fs::path(".");
     const fs::path cible = chemin.has_parent_path() ? chemin : fs::path(".") / chemin;
-    auto temporaire = ecrireAnonyme(dossier, cible, octets, mode);
-    if (!temporaire) temporaire = ecrireNomme(cible, octets, mode);
+    auto temporaire = ecrireAnonyme(dossier, cible, produire, mode);
+    if (!temporaire) temporaire = ecrireNomme(cible, produire, mode);
     if (::rename(temporaire->c_str(), cible.c_str()) != 0) {
         const int e = errno;
         ::unlink(temporaire->c_str());
@@ -146,10 +155,13 @@ void ecrireFichierAtomique(const fs::path& chemin, std::span<const std::uint8_t>
     }
 }
 
+void ecrireFichierAtomique(const fs::path& chemin, std::span<const std::uint8_t> octets, unsigned mode) {
+    ecrireFichierAtomiqueParFlux(
+        chemin, [&](const auto& ecrire) { ecrire({reinterpret_cast<const char*>(octets.data()), octets.size()}); }, mode);
+}
+
 void ecrireFichierAtomique(const fs::path& chemin, std::string_view texte, unsigned mode) {
-    ecrireFichierAtomique(chemin,
-                          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
-                          mode);
+    ecrireFichierAtomiqueParFlux(chemin, [&](const auto& ecrire) { ecrire(texte); }, mode);
 }
 
 std::size_t effacerTemporairesPerimes(const fs::path& dossier) {

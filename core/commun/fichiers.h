@@ -3,6 +3,7 @@
 // un mélange, même si le programme s'arrête au milieu.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,10 +14,11 @@ namespace merivo {
 
 // Écrit le contenu dans un fichier sans nom du même dossier (O_TMPFILE), le
 // force sur disque, ne lui donne un nom temporaire qu'une fois complet, puis
-// le renomme sur `chemin`. Un arrêt brutal pendant l'écriture ne laisse donc
-// rien ; seul un arrêt entre le nommage et le renommage laisse un temporaire,
-// que effacerTemporairesPerimes retire au démarrage suivant. Sans O_TMPFILE
-// (système de fichiers qui l'ignore), le temporaire est nommé dès le début.
+// le renomme sur `chemin` et synchronise le dossier. Un arrêt brutal pendant
+// l'écriture ne laisse donc rien ; seul un arrêt entre le nommage et le
+// renommage laisse un temporaire, que effacerTemporairesPerimes retire au
+// démarrage suivant. Sans O_TMPFILE ou sans /proc (système qui l'ignore), le
+// temporaire est nommé dès le début.
 // Lève std::system_error en cas d'échec ; le fichier d'origine est intact.
 // `mode` est filtré par l'umask de l'utilisateur, comme pour tout fichier
 // qu'il crée : 0666 pour ses fichiers ordinaires, 0600 pour un fichier
@@ -24,6 +26,15 @@ namespace merivo {
 void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets,
                            unsigned mode = 0666);
 void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode = 0666);
+
+// La même écriture pour un fichier produit par morceaux : un fichier d'étude
+// de 30 Mo passe du document au disque sans exister entier en mémoire.
+// `produire` est appelé une seule fois et reçoit la fonction qui ajoute un
+// morceau au fichier ; une exception de sa part laisse le fichier d'origine
+// intact, sans temporaire, et remonte telle quelle.
+using ProducteurTexte = std::function<void(const std::function<void(std::string_view)>& ecrire)>;
+void ecrireFichierAtomiqueParFlux(const std::filesystem::path& chemin, const ProducteurTexte& produire,
+                                  unsigned mode = 0666);
 
 // Retire de `dossier` les temporaires de nos écritures dont le processus
 // auteur n'existe plus (programme tué pendant un enregistrement). Rend leur

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "commun/ecriture_flux.h"
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
 #include "commun/lecteur_json.h"

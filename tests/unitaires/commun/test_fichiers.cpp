@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "commun/fichiers.h"
 
@@ -49,6 +50,30 @@ TEST_F(FichiersTest, EchecLaisseLOriginalIntact) {
     EXPECT_EQ(merivo::lireFichierTexte(f), "original");
 }
 
+// Le producteur d'un fichier écrit par morceaux n'est appelé qu'une fois ;
+// s'il échoue en cours de route, son exception remonte telle quelle et le
+// dossier reste comme avant : l'original, sans temporaire.
+TEST_F(FichiersTest, ParFluxUnSeulPassageEtEchecDuProducteur) {
+    const auto f = dossier / "etude.json";
+    int appels = 0;
+    merivo::ecrireFichierAtomiqueParFlux(f, [&](const auto& ecrire) {
+        ++appels;
+        for (const char* morceau : {"{\"a\":", "", "1}"}) ecrire(morceau);
+    });
+    EXPECT_EQ(appels, 1);
+    EXPECT_EQ(merivo::lireFichierTexte(f), "{\"a\":1}");
+    EXPECT_THROW(merivo::ecrireFichierAtomiqueParFlux(f,
+                                                      [&](const auto& ecrire) {
+                                                          ++appels;
+                                                          ecrire(std::string(1 << 20, 'x'));
+                                                          throw std::runtime_error("document refusé");
+                                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(appels, 2);
+    EXPECT_EQ(merivo::lireFichierTexte(f), "{\"a\":1}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
+}
+
 TEST_F(FichiersTest, AbsentOuIllisible) {
     EXPECT_EQ(merivo::lireFichierTexte(dossier / "absent.json"), std::nullopt);
     // Un dossier à la place du fichier n'est pas « absent » : une erreur, pas du vide.
@@ -69,9 +94,15 @@ TEST_F(FichiersTest, DroitsSuiventLUmask) {
         ::umask(k.umask);
         const auto f = dossier / "reglages.json";
         merivo::ecrireFichierAtomique(f, "{}", k.demande);
-        struct stat st {};
-        ASSERT_EQ(::stat(f.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, k.attendu) << "umask " << std::oct << k.umask << ", demandé " << k.demande;
+        // Un fichier d'étude, écrit par morceaux, suit la même règle.
+        const auto etude = dossier / "site.etude-v2.tavik.json";
+        merivo::ecrireFichierAtomiqueParFlux(etude, [](const auto& ecrire) { ecrire("{}"); }, k.demande);
+        for (const auto& ecrit : {f, etude}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(ecrit.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, k.attendu)
+                << ecrit.filename() << ", umask " << std::oct << k.umask << ", demandé " << k.demande;
+        }
     }
     ::umask(ancien);
 }

@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
@@ -181,6 +184,48 @@ TEST_F(CommandesEtudesTest, OuvrirUneEtudeDuDossier) {
         const auto e = appeler("etudes.ouvrir", {{"chemin", refuse}});
         EXPECT_EQ(e["erreur"]["type"], "ErreurAcces") << refuse;
     }
+}
+
+// Un pid qui n'existe plus : celui d'un fils déjà attendu.
+pid_t pidMort() {
+    const pid_t p = ::fork();
+    if (p == 0) ::_exit(0);
+    ::waitpid(p, nullptr, 0);
+    return p;
+}
+
+// Un enregistrement d'étude tué net a pu laisser son temporaire (jusqu'à
+// 30 Mo) dans le dossier d'études : retiré au démarrage et au changement de
+// dossier, sans toucher ni aux fichiers de l'utilisateur ni à une écriture
+// peut-être encore en cours (processus vivant).
+TEST_F(CommandesEtudesTest, TemporairesDEtudesTuesRetires) {
+    const std::string mort = std::to_string(pidMort()), vivant = std::to_string(::getpid());
+    const auto planter = [&](const fs::path& dossier) {
+        for (const auto& nom : {".kindia.etude-v2.tavik.json.tmp-1f2e-" + mort, ".kindia.etude-v2.tavik.json.tmp-3c4d-" + vivant,
+                                std::string("kindia.etude-v2.tavik.json"), std::string(".notes.tmp-x-y")})
+            std::ofstream(dossier / nom) << "x";
+    };
+    const auto restants = [](const fs::path& dossier) {
+        std::set<std::string> noms;
+        for (const auto& e : fs::directory_iterator(dossier)) noms.insert(e.path().filename().string());
+        return noms;
+    };
+    const std::set<std::string> gardes{".kindia.etude-v2.tavik.json.tmp-3c4d-" + vivant, "kindia.etude-v2.tavik.json",
+                                       ".notes.tmp-x-y"};
+
+    choisirDossier();
+    planter(etudes);
+    {
+        merivo::Services relance(donnees.chemin());  // le programme redémarre
+        EXPECT_EQ(restants(etudes), gardes);
+    }
+
+    const auto autre = donnees.chemin().parent_path() / "Autres études";
+    fs::create_directories(autre);
+    planter(autre);
+    reponses->preparer(autre);
+    EXPECT_EQ(ok("etudes.changerDossier"), autre.string());
+    EXPECT_EQ(restants(autre), gardes);
 }
 
 TEST_F(CommandesEtudesTest, LaVueNePoseJamaisLeDossier) {

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -49,7 +51,7 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
     // deuxième : ouverture, milieu, fsync, renommage, fsync du dossier.
     std::uniform_int_distribution<std::int64_t> attente(0, 3 * dureeEcriture / 2);
     const int essais = 200;
-    int nouveaux = 0;
+    int nouveaux = 0, restes = 0;
     for (int essai = 0; essai < essais; ++essai) {
         const pid_t fils = ::fork();
         ASSERT_GE(fils, 0);
@@ -75,13 +77,18 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
         nouveaux += nouveau;
         // Lisible par le lecteur, pas seulement égal octet pour octet (une
         // fois sur cinquante : la lecture complète coûte autant qu'une écriture).
-        if (essai % 50 == 0)
+        if (essai % 50 == 0) {
             EXPECT_EQ(lireEtudeMinireseau(chemin, {.garderRessource = false}).surface.cible.lpsp, nouveau ? 0.07 : 0.05);
-        // Le temporaire d'une écriture tuée reste : il n'est pas une étude
-        // (la liste du dossier l'ignore), l'essai le retire.
-        for (const auto& e : fs::directory_iterator(d.chemin()))
-            if (e.path() != chemin) fs::remove(e.path());
+        }
+        // Un temporaire ne peut rester que s'il a été tué entre son nommage
+        // et le renommage ; le nettoyage du démarrage le reconnaît comme
+        // nôtre et le retire : le dossier ne garde que l'étude.
+        restes += static_cast<int>(std::distance(fs::directory_iterator(d.chemin()), fs::directory_iterator())) - 1;
+        effacerTemporairesPerimes(d.chemin());
+        ASSERT_EQ(std::distance(fs::directory_iterator(d.chemin()), fs::directory_iterator()), 1)
+            << "temporaire non retiré à l'essai " << essai;
     }
+    std::cout << "temporaires laissés par " << essais << " arrêts brutaux : " << restes << "\n";
     // Les tirages ont bien surpris des écritures des deux versions.
     EXPECT_GT(nouveaux, 0);
     EXPECT_LT(nouveaux, essais);
