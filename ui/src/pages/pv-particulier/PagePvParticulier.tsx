@@ -2,7 +2,7 @@
 // en cinq étapes. Le cœur tient l'étude, la dimensionne à chaque
 // modification et simule à la demande ; la page montre sa projection et
 // renvoie chaque saisie en intention.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useEtude, intentionsEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
 import { attributsDecimal, BadgeMode, ChampDecimal, classeChamp, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
@@ -13,6 +13,7 @@ import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
+import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
 import { VueResultatPvAutonome } from './VueResultatPvAutonome';
@@ -54,12 +55,39 @@ export function EcranPvParticulier() {
     void intentions.calculer();
     aller('simulation');
   };
-  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}`, {
+  const [atelierOuvert, definirAtelierOuvert] = useState(false);
+  // Le rapport dit ce que donne la simulation : sans simulation fraîche, il
+  // la lance d'abord (sans changer d'étape) et s'ouvre quand elle a répondu,
+  // résultat ou refus.
+  const [rapportEnAttente, definirRapportEnAttente] = useState(false);
+  const simulationFraiche = !!p && p.simulation.present && !p.simulation.perimee && !p.simulation.enCours;
+  const demanderRapport = () => {
+    if (simulationFraiche) definirAtelierOuvert(true);
+    else {
+      definirRapportEnAttente(true);
+      void intentions.calculer().catch(() => undefined);
+    }
+  };
+  useEffect(() => {
+    if (rapportEnAttente && simulationFraiche) {
+      definirRapportEnAttente(false);
+      definirAtelierOuvert(true);
+    }
+  }, [rapportEnAttente, simulationFraiche]);
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${simulationFraiche}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
-    ...(simulable ? { calculer: lancer } : {}),
+    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
   });
   if (!p || !s || !e) return null;
+  // L'atelier prend la place de la page ; le cœur bâtit le rapport de
+  // l'étude telle qu'elle est à son ouverture.
+  if (atelierOuvert)
+    return (
+      <section data-page="pv-particulier" className="h-full min-h-0">
+        <AtelierRapport module={module} onFermer={() => definirAtelierOuvert(false)} />
+      </section>
+    );
 
   const etapes: EtapeRail[] = [
     { cle: 'site', libelle: t('etape_site') },
@@ -354,7 +382,7 @@ function EtapeSimulation({ projection, simulable, lancer }: { projection: Projec
   if (sim.enCours)
     return (
       <p className="m-0 text-note text-muted-foreground" role="status">
-        {t('sim_en_cours')}
+        {t(sim.phase === 'lecture' ? 'sim_lecture' : 'sim_en_cours')}
       </p>
     );
   const sansEtat = !sim.present || sim.perimee;
