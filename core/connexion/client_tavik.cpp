@@ -6,6 +6,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_borne.h"
+#include "commun/utf8.h"
 #include "connexion/adresse.h"
 #include "connexion/erreurs_connexion.h"
 #include "connexion/memoire_protegee.h"
@@ -60,35 +61,6 @@ struct EntetesSecrets {
 };
 
 std::string requeteLatLon(double lat, double lon) { return "lat=" + texteNombreJs(lat) + "&lon=" + texteNombreJs(lon); }
-
-bool utf8Valide(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = s[i];
-        std::size_t n;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const unsigned char d = s[i + k];
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Formes trop longues, substituts et points hors Unicode refusés.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 // Les réponses attendues n'ont que quelques niveaux d'imbrication ; un corps
 // bien plus profond est refusé avant d'être lu, car copier ou écrire une

@@ -1,6 +1,7 @@
 #include "connexion/route_serveur.h"
 
 #include "commun/erreurs.h"
+#include "commun/utf8.h"
 #include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/transposition.h"
@@ -56,7 +57,7 @@ json couvertureDepuisReponses(const json& r, const json& c) {
 
 bool jetonCalageNonBlanc(const std::optional<std::string>& jeton) {
     if (!jeton) return false;
-    return jeton->find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+    return !videUneFoisRogne(*jeton);
 }
 
 bool calageApplicable(bool modeCale, const json& couvert) { return modeCale && couvert.is_boolean() && couvert.get<bool>(); }

@@ -5,15 +5,15 @@
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
+#include "commun/utf8.h"
 #include "etudes/entrees_etude.h"
+#include "etudes/lectures_etude.h"
 #include "minireseau/analyse.h"
 #include "minireseau/economie.h"
 #include "minireseau/grille_auto.h"
 #include "pv/documents.h"
 #include "reference/base.h"
 #include "reference/libelles.h"
-#include "resultats/lectures.h"
-#include "resultats/vues.h"
 #include "texte/format_fr.h"
 #include "texte/traduction.h"
 
@@ -89,8 +89,7 @@ EtudeMinireseau choisirSousPrefecture(EtudeMinireseau e, const SousPrefecture& s
     const auto libelle = libelleSousPrefecture(sp);
     std::string nom = e.site.nom;
     // Le nom suit le site tant que l'utilisateur ne l'a pas choisi lui-même.
-    const auto debut = nom.find_first_not_of(" \t\n\r\f\v");
-    const std::string nomNet = debut == std::string::npos ? "" : nom.substr(debut, nom.find_last_not_of(" \t\n\r\f\v") - debut + 1);
+    const std::string nomNet(rognerJs(nom));
     bool suit = nomNet.empty();
     if (e.ressource.sousPrefecture) {
         if (const auto* avant = trouverSousPrefecture(e.ressource.sousPrefecture->pcode))

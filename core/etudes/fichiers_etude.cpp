@@ -16,6 +16,7 @@
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
 #include "commun/lecteur_json.h"
+#include "commun/utf8.h"
 #include "commun/uuid.h"
 #include "etudes/analyse_ressource.h"
 #include "texte/nombre_js.h"
@@ -91,39 +92,7 @@ std::string slugFichierEtude(std::string_view nom) {
     return r;
 }
 
-namespace {
-
-// Blancs que String.prototype.trim ôte.
-bool estBlancJs(utf8proc_int32_t c) {
-    if (c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0xFEFF || c == 0x2028 || c == 0x2029)
-        return true;
-    return utf8proc_category(c) == UTF8PROC_CATEGORY_ZS;
-}
-
-}  // namespace
-
-std::string nomEtudeRogne(std::string_view nom) {
-    const auto* octets = reinterpret_cast<const utf8proc_uint8_t*>(nom.data());
-    const auto n = static_cast<utf8proc_ssize_t>(nom.size());
-    utf8proc_ssize_t debut = 0, fin = 0, i = 0;
-    bool vu = false;
-    while (i < n) {
-        utf8proc_int32_t c = 0;
-        auto lu = utf8proc_iterate(octets + i, n - i, &c);
-        if (lu <= 0) {
-            lu = 1;
-            c = -1;
-        }
-        if (c < 0 || !estBlancJs(c)) {
-            if (!vu) debut = i;
-            vu = true;
-            fin = i + lu;
-        }
-        i += lu;
-    }
-    if (!vu) return {};
-    return std::string(nom.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
-}
+std::string nomEtudeRogne(std::string_view nom) { return std::string(rognerJs(nom)); }
 
 std::string joindreChemin(std::string_view dossier, std::string_view nom) {
     const char separateur = dossier.find('\\') != std::string_view::npos ? '\\' : '/';

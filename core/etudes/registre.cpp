@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "commun/erreurs.h"
+#include "commun/utf8.h"
 #include "minireseau/charge.h"
 #include "minireseau/entrees.h"
 #include "texte/format_fr.h"
@@ -188,7 +189,7 @@ namespace {
 EtatValeur etatDe(const ojson* v) {
     if (!v) return EtatValeur::sansObjet;
     if (v->is_null()) return EtatValeur::vide;
-    if (v->is_string() && v->get_ref<const std::string&>().find_first_not_of(" \t\n\r\f\v") == std::string::npos)
+    if (v->is_string() && videUneFoisRogne(v->get_ref<const std::string&>()))
         return EtatValeur::vide;
     if (v->is_array() && v->empty()) return EtatValeur::vide;
     return EtatValeur::rempli;

@@ -350,6 +350,10 @@ ojson SessionMinireseau::calculer() {
         proj = projection();
     }
     // Le calcul précédent a fini (enCours était faux) : son fil se termine.
+    // Ce fil peut avoir posé enCours à faux avant que l'appel qui l'a lancé
+    // n'ait fini de ranger sa poignée : un second appel attendrait alors sur
+    // une poignée en cours d'écriture. La poignée a donc son propre verrou.
+    std::lock_guard lf(verrouFil_);
     if (filCalcul_.joinable()) filCalcul_.join();
     if (!pool_) pool_ = std::make_unique<PoolTravail>();
     filCalcul_ = std::jthread([this, numero, generation, arret, etude = std::move(instantane)] {

@@ -110,6 +110,7 @@ private:
     EtatCalcul calcul_;
     // Pool des étapes du moteur, gardé d'un calcul à l'autre (créé au premier).
     std::unique_ptr<PoolTravail> pool_;
+    std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filCalcul_;
     std::jthread filResolution_;  // en dernier : arrêté avant tout le reste
 };

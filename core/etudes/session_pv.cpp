@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "commun/erreurs.h"
+#include "commun/utf8.h"
 #include "commun/uuid.h"
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
@@ -89,12 +90,6 @@ std::optional<std::pair<double, double>> pointEnAttente(const Saisie& s) {
     return std::pair{*s.site.latitudeDeg, *s.site.longitudeDeg};
 }
 
-std::string espacesRetires(const std::string& t) {
-    const auto debut = t.find_first_not_of(" \t\n\r");
-    if (debut == std::string::npos) return {};
-    return t.substr(debut, t.find_last_not_of(" \t\n\r") - debut + 1);
-}
-
 // La ressource mensuelle d'un point libre, servie par le serveur de données
 // (calée quand le point est couvert et qu'un jeton de calage est tenu).
 std::pair<pv::RessourcePv, std::string> ressourcePoint(double lat, double lon, RouteServeur* route) {
@@ -144,9 +139,9 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
             if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
             // Un nom laissé vide, ou qui reprenait la sous-préfecture
             // précédente, suit le nouveau choix ; un nom à soi reste.
-            const auto nom = espacesRetires(s.site.nom);
+            const auto nom = rognerJs(s.site.nom);
             const auto* avant = sousPrefectureChoisie(s.site);
-            if (nom.empty() || (avant && (nom == espacesRetires(avant->nom) || nom == libelleSousPrefecture(*avant))))
+            if (nom.empty() || (avant && (nom == rognerJs(avant->nom) || nom == libelleSousPrefecture(*avant))))
                 s.site.nom = libelleSousPrefecture(*sp);
             const bool calee = caleeDemandee(s);
             s.site.sousPrefecture = std::optional<std::string>{sp->pcode};
@@ -379,6 +374,9 @@ ojson SessionPv<Saisie>::calculer() {
             ++revision_;
             proj = projection();
         }
+        // Même raison que pour le calcul du mini-réseau : la simulation
+        // précédente peut finir avant que sa poignée ne soit rangée.
+        std::lock_guard lf(verrouFil_);
         if (filSimulation_.joinable()) filSimulation_.join();
         filSimulation_ = std::jthread([this, generation, s = std::move(instantane)] {
             std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;

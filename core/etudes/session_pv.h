@@ -104,6 +104,7 @@ private:
     std::uint64_t numeroSimulation_ = 0;  // croît à chaque simulation posée : les figures s'y rattachent
     std::optional<nlohmann::ordered_json> etatRapport_;
     pv::SimulationsPvAutonome simulations_;
+    std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filSimulation_;
 
     // Lecture de la ressource d'un point libre, en tâche de fond.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commun/utf8.h"
 #include "figures/jetons_figures.h"
 #include "texte/nombre_js.h"
 
@@ -12,13 +13,8 @@ namespace {
 
 bool caractereNom(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view rogner(std::string_view s) {
-    while (!s.empty() && blanc(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blanc(s.back())) s.remove_suffix(1);
-    return s;
-}
+bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 constexpr std::string_view noirParDefaut = "#000000";
 
@@ -69,7 +65,7 @@ CouleursFigures lireVariablesCss(std::string_view feuille) {
         const auto pointVirgule = bloc.find(';', j + 1);
         if (pointVirgule == std::string_view::npos) break;
         brutes.insert_or_assign(std::string(bloc.substr(tirets + 2, j - tirets - 2)),
-                                std::string(rogner(bloc.substr(j + 1, pointVirgule - j - 1))));
+                                std::string(rognerJs(bloc.substr(j + 1, pointVirgule - j - 1))));
         pos = pointVirgule + 1;
     }
 

@@ -43,28 +43,41 @@ Figure histogrammeChargeGroupe(const StatsGroupe& groupe, double largeur) {
     return graphiqueBarres(d, largeur);
 }
 
-Figure graphiqueLpspAnnuel(const Releve& releve, double cible, double largeur) {
+DonneesBarres barresParAnnee(const Releve& releve,
+                             const std::function<BarreAnnee(const BilanAnneeReleve&, const std::string& annee)>& barre,
+                             std::string legendeAnnee,
+                             const std::function<std::string(const std::string& anneePire)>& legendePire) {
     const BilanAnneeReleve* pire = pireAnnee(releve);
     const std::size_t n = releve.parAnnee.size();
-    // Au plus neuf étiquettes lisibles sous les barres.
+    // Au plus neuf étiquettes lisibles : une toutes les ⌈n / 9⌉ barres, dès la première.
     const std::size_t k = std::max<std::size_t>(1, (n + 8) / 9);
     DonneesBarres d;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& a = releve.parAnnee[i];
         const std::string annee = std::to_string(a.annee ? *a.annee : static_cast<int>(i) + 1);
-        std::string titre = annee + " : " + formaterLpsp(a.lpsp);
-        if (a.heures < 8760) titre += " (" + t()("parcours.def_annee_partielle") + ")";
-        d.barres.push_back({a.annee ? std::to_string(*a.annee) : std::to_string(i), i % k == 0 ? annee : "",
-                            100 * a.lpsp, std::move(titre), &a == pire});
+        auto [valeur, titre] = barre(a, annee);
+        d.barres.push_back({annee, i % k == 0 ? annee : "", valeur, std::move(titre), &a == pire});
     }
+    d.legende.push_back({"annee", marqueCarre, "var(--fig-seq-3)", std::move(legendeAnnee)});
+    if (pire)
+        d.legende.push_back({"pire", marqueCarre, "var(--fig-manque-marque)",
+                             legendePire(pire->annee ? std::to_string(*pire->annee) : std::string("?"))});
+    return d;
+}
+
+Figure graphiqueLpspAnnuel(const Releve& releve, double cible, double largeur) {
+    auto d = barresParAnnee(
+        releve,
+        [](const BilanAnneeReleve& a, const std::string& annee) {
+            std::string titre = annee + " : " + formaterLpsp(a.lpsp);
+            if (a.heures < 8760) titre += " (" + t()("parcours.def_annee_partielle") + ")";
+            return BarreAnnee{100 * a.lpsp, std::move(titre)};
+        },
+        t()("parcours.def_legende_annee"),
+        [](const std::string& pire) { return t()("parcours.def_legende_pire", json{{"annee", pire}}); });
     d.unite = "%";
     d.reference = 100 * cible;
     d.aria = t()("parcours.def_annees_titre");
-    d.legende.push_back({"annee", marqueCarre, "var(--fig-seq-3)", t()("parcours.def_legende_annee")});
-    if (pire)
-        d.legende.push_back({"pire", marqueCarre, "var(--fig-manque-marque)",
-                             t()("parcours.def_legende_pire",
-                                 json{{"annee", pire->annee ? std::to_string(*pire->annee) : std::string("?")}})});
     d.legende.push_back({"cible", marqueTirets, "var(--foreground)",
                          t()("parcours.mois_legende_cible", json{{"cible", formaterPourcent(cible, 1)}})});
     return graphiqueBarres(d, largeur);

@@ -43,24 +43,15 @@ Figure figureProductionBesoinPv(const pv::ResultatDimensionnementPvAutonome& r, 
 
 Figure figureAnneesSansCourant(const Releve& releve, double largeur) {
     const auto& t = textesPv();
-    const BilanAnneeReleve* pire = pireAnnee(releve);
-    const std::size_t n = releve.parAnnee.size();
-    // Au plus neuf étiquettes lisibles : une toutes les ⌈n / 9⌉ barres, dès la première.
-    const std::size_t k = std::max<std::size_t>(1, (n + 8) / 9);
-    DonneesBarres d;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& a = releve.parAnnee[i];
-        const std::string annee = std::to_string(a.annee ? *a.annee : static_cast<int>(i) + 1);
-        d.barres.push_back({annee, i % k == 0 ? annee : "", static_cast<double>(a.heuresCoupure),
-                            t("sim_annee_infobulle", json{{"annee", annee}, {"h", formaterNombre(a.heuresCoupure, 0)}}),
-                            &a == pire});
-    }
+    auto d = barresParAnnee(
+        releve,
+        [&](const BilanAnneeReleve& a, const std::string& annee) {
+            return BarreAnnee{static_cast<double>(a.heuresCoupure),
+                              t("sim_annee_infobulle", json{{"annee", annee}, {"h", formaterNombre(a.heuresCoupure, 0)}})};
+        },
+        t("sim_legende_annee"), [&](const std::string& pire) { return t("sim_legende_pire", json{{"annee", pire}}); });
     d.unite = "h";
     d.aria = t("sim_annees_titre");
-    d.legende.push_back({"annee", marqueCarre, "var(--fig-seq-3)", t("sim_legende_annee")});
-    if (pire)
-        d.legende.push_back({"pire", marqueCarre, "var(--fig-manque-marque)",
-                             t("sim_legende_pire", json{{"annee", pire->annee ? std::to_string(*pire->annee) : "?"}})});
     return graphiqueBarres(d, largeur);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commun/utf8.h"
 #include "resultats/lectures.h"
 #include "texte/nombre_js.h"
 
@@ -11,32 +12,6 @@ namespace merivo {
 using ojson = nlohmann::ordered_json;
 
 namespace {
-
-// Un point de code lu en tête de `t` et sa longueur en octets. Un octet qui
-// n'ouvre pas une séquence valide compte pour un caractère de remplacement,
-// pour que la coupe avance toujours.
-std::pair<char32_t, std::size_t> pointDeCode(std::string_view t, std::size_t i) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    std::size_t n = 0;
-    char32_t cp = 0;
-    if (c < 0x80) return {c, 1};
-    if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-    else return {0xFFFD, 1};
-    if (i + n > t.size()) return {0xFFFD, 1};
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto d = static_cast<unsigned char>(t[i + k]);
-        if ((d & 0xC0) != 0x80) return {0xFFFD, 1};
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    return {cp, n};
-}
-
-bool blancJs(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
 
 ojson nombre(double x) { return std::isfinite(x) ? ojson(x) : ojson(nullptr); }
 
@@ -122,7 +97,7 @@ double arrondiDixieme(double x) { return arrondiJs(x * 10) / 10; }
 std::string couperUtf16(std::string_view texte, std::size_t unites) {
     std::size_t i = 0, compte = 0;
     while (i < texte.size()) {
-        const auto [cp, n] = pointDeCode(texte, i);
+        const auto [cp, n, valide] = lirePointCode(texte, i);
         const std::size_t u = cp >= 0x10000 ? 2 : 1;
         // La coupe tomberait entre les deux moitiés d'une paire : la moitié
         // restante ne serait pas de l'UTF-8, elle est laissée dehors.
@@ -133,24 +108,8 @@ std::string couperUtf16(std::string_view texte, std::size_t unites) {
     return std::string(texte.substr(0, i));
 }
 
-std::string rognerBlancs(std::string_view texte) {
-    std::size_t debut = 0;
-    while (debut < texte.size()) {
-        const auto [cp, n] = pointDeCode(texte, debut);
-        if (!blancJs(cp)) break;
-        debut += n;
-    }
-    std::size_t fin = debut, i = debut;
-    while (i < texte.size()) {
-        const auto [cp, n] = pointDeCode(texte, i);
-        i += n;
-        if (!blancJs(cp)) fin = i;
-    }
-    return std::string(texte.substr(debut, fin - debut));
-}
-
 std::string nomCourtFiche(std::string_view nom) {
-    return rognerBlancs(couperUtf16(rognerBlancs(nom), longueurNomFicheMax));
+    return std::string(rognerJs(couperUtf16(rognerJs(nom), longueurNomFicheMax)));
 }
 
 ojson finiOuNul(std::optional<double> x) { return x && std::isfinite(*x) ? ojson(*x) : ojson(nullptr); }

@@ -54,9 +54,6 @@ double arrondiDixieme(double x);  // Math.round(x × 10) / 10 : les moitiés ver
 // Les `unites` premières unités UTF-16 de `texte` (UTF-8 valide) ; une paire
 // de substitution qui serait coupée est laissée entière dehors.
 std::string couperUtf16(std::string_view texte, std::size_t unites);
-// Retire les blancs de tête et de fin au sens du langage de la vue (espaces
-// Unicode, insécables et fins de ligne compris).
-std::string rognerBlancs(std::string_view texte);
 std::string nomCourtFiche(std::string_view nom);
 nlohmann::ordered_json finiOuNul(std::optional<double> x);
 double borne01(double x);

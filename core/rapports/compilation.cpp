@@ -15,6 +15,7 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
+#include "commun/utf8.h"
 #include "rapports/operations.h"
 
 extern char** environ;
@@ -27,14 +28,6 @@ namespace {
 
 // Assez pour tous les diagnostics d'un document ; au-delà, le reste est coupé.
 constexpr std::size_t erreursMax = 64 * 1024;
-
-std::string rogner(std::string t) {
-    const auto blanc = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!t.empty() && blanc(static_cast<unsigned char>(t.back()))) t.pop_back();
-    std::size_t debut = 0;
-    while (debut < t.size() && blanc(static_cast<unsigned char>(t[debut]))) ++debut;
-    return t.substr(debut);
-}
 
 struct Descripteur {
     int fd = -1;
@@ -131,9 +124,7 @@ fs::path cheminTypstLivre() {
 }
 
 std::string slugRapport(std::string_view nom) {
-    std::string_view t = nom;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    const std::string_view t = rognerJs(nom);
     std::string slug;
     bool dansSuite = false;
     for (unsigned char c : t) {
@@ -207,7 +198,7 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
 
     const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_);
     if (issue.code != 0) {
-        auto texte = rogner(issue.erreurs);
+        auto texte = std::string(rognerJs(issue.erreurs));
         return {{}, texte.empty() ? "compilation Typst en echec" : texte, false};
     }
     std::vector<std::pair<unsigned long, fs::path>> pages;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "commun/utf8.h"
 #include "figures/export.h"
 #include "figures/pv.h"
 #include "minireseau/lecture_releve.h"
@@ -101,12 +102,6 @@ std::string couverture(std::string_view titre, std::string_view sousTitre, const
     return joindre(l);
 }
 
-std::string blancs(std::string_view t) {
-    const auto d = t.find_first_not_of(" \t\r\n");
-    if (d == std::string_view::npos) return {};
-    return std::string(t.substr(d, t.find_last_not_of(" \t\r\n") - d + 1));
-}
-
 std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees) {
     return "L'ensoleillement provient de la base des sous-préfectures intégrée au logiciel (" + sp.nom +
            ", préfecture de " + sp.prefecture + (calees ? "), calé sur les stations au sol de la sous-région."
@@ -202,7 +197,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
     const auto* sim = e.simulation;
     std::vector<BriquePv> b;
 
-    std::vector<std::string> site{"  #text(size: 14pt)[" + (blancs(e.nom).empty() ? std::string("Site sans nom") : echapperTypst(e.nom)) + "]", ""};
+    std::vector<std::string> site{"  #text(size: 14pt)[" + (videUneFoisRogne(e.nom) ? std::string("Site sans nom") : echapperTypst(e.nom)) + "]", ""};
     if (e.point) {
         site.push_back("  #v(0.15cm)");
         site.push_back("  #text(size: 10.5pt, fill: rgb(\"#475569\"))[" + echapperTypst(coordonneesTypst(e.point->lat, e.point->lon)) + "]");
@@ -254,7 +249,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
     {
         std::vector<std::vector<std::string>> lignes;
         for (const auto& a : e.appareils)
-            lignes.push_back({blancs(a.nom).empty() ? "Appareil sans nom" : a.nom, nombre(a.puissanceW, 0),
+            lignes.push_back({videUneFoisRogne(a.nom) ? "Appareil sans nom" : a.nom, nombre(a.puissanceW, 0),
                               nombre(a.heuresParJour, 1), entierOuUn(a.quantite), libelle(moments, a.moment),
                               nombre(a.puissanceW * a.heuresParJour * a.quantite / 1000, 2)});
         b.push_back({"pa-consommation", "La consommation",
@@ -704,7 +699,7 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     const auto* r = ev.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*ev.dimensionnement) : nullptr;
     if (!r) return std::nullopt;
     EntreeRapportPvAutonome e;
-    e.nom = blancs(s.site.nom);
+    e.nom = std::string(rognerJs(s.site.nom));
     lireSite(s, e.point, e.sousPrefecture);
     e.donneesCalees = s.ressource && s.ressource->mode == "cale";
     e.plan = s.plan;

@@ -5,50 +5,21 @@
 #include <cstdint>
 #include <map>
 
+#include "commun/utf8.h"
 #include "texte/nombre_js.h"
 
 namespace merivo {
 
 namespace {
 
-// Décode le point de code UTF-8 qui commence en i et avance i ; un octet invalide
-// donne U+FFFD, qui n'est ni une lettre latine ni un chiffre.
-char32_t lirePointCode(std::string_view s, std::size_t& i) {
-    const auto o = static_cast<unsigned char>(s[i]);
-    auto suite = [&](std::size_t k) -> int {
-        if (i + k >= s.size()) return -1;
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        return (c & 0xC0) == 0x80 ? (c & 0x3F) : -1;
-    };
-    if (o < 0x80) {
-        ++i;
-        return o;
-    }
-    int n = 0;
-    char32_t cp = 0;
-    if ((o & 0xE0) == 0xC0) {
-        n = 1;
-        cp = o & 0x1F;
-    } else if ((o & 0xF0) == 0xE0) {
-        n = 2;
-        cp = o & 0x0F;
-    } else if ((o & 0xF8) == 0xF0) {
-        n = 3;
-        cp = o & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k <= n; ++k) {
-        const int c = suite(static_cast<std::size_t>(k));
-        if (c < 0) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | static_cast<char32_t>(c);
-    }
-    i += static_cast<std::size_t>(n) + 1;
-    return cp;
+bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Le point de code qui commence en i, et i avancé ; un octet invalide donne
+// U+FFFD, qui n'est ni une lettre latine ni un chiffre.
+char32_t avancerPointCode(std::string_view s, std::size_t& i) {
+    const auto p = lirePointCode(s, i);
+    i += p.octets;
+    return p.valeur;
 }
 
 void ecrireUtf8(std::string& s, char32_t cp) {
@@ -91,20 +62,13 @@ char lettreDeBase(char32_t cp) {
     return 0;
 }
 
-bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view rogner(std::string_view s) {
-    while (!s.empty() && estBlanc(s.front())) s.remove_prefix(1);
-    while (!s.empty() && estBlanc(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Premier caractère en majuscule, le reste inchangé (lettres latines de base,
 // Latin-1 et Latin étendu A ; ß devient « SS » comme en JavaScript).
 std::string majusculeInitiale(std::string_view s) {
     if (s.empty()) return {};
     std::size_t i = 0;
-    char32_t cp = lirePointCode(s, i);
+    char32_t cp = avancerPointCode(s, i);
     std::string sortie;
     if (cp >= U'a' && cp <= U'z') {
         cp -= 0x20;
@@ -183,7 +147,7 @@ std::string normaliserRecherche(std::string_view texte) {
     bool separateur = false;
     std::size_t i = 0;
     while (i < texte.size()) {
-        const char32_t cp = lirePointCode(texte, i);
+        const char32_t cp = avancerPointCode(texte, i);
         // Les diacritiques combinants disparaissent sans couper le mot.
         if (cp >= 0x300 && cp <= 0x36F) continue;
         char c = 0;
@@ -249,7 +213,7 @@ std::string libelleStation(std::string_view id) {
 std::string humaniserCle(std::string_view cle) {
     std::string t(cle);
     std::replace(t.begin(), t.end(), '_', ' ');
-    const auto r = rogner(t);
+    const auto r = rognerJs(t);
     if (r.empty()) return std::string(cle);
     return majusculeInitiale(r);
 }

@@ -5,6 +5,7 @@
 
 #include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
+#include "etudes/lectures_etude.h"
 #include "figures/axes.h"
 #include "reference/base.h"
 #include "texte/format_fr.h"
@@ -26,11 +27,6 @@ bool moisValide(int mois) { return mois >= 1 && mois <= 12; }
 // rendrait la clé elle-même, illisible pour l'utilisateur).
 std::string texteOu(const std::string& cle, const std::string& repli) {
     return t()(cle, json{{"defaultValue", repli}});
-}
-
-std::optional<double> valeurSaisie(const FacultatifOuNul<double>& v) {
-    if (v && *v) return **v;
-    return std::nullopt;
 }
 
 // Position d'une taille parmi les valeurs de son axe ; les axes viennent des
@@ -265,43 +261,6 @@ std::string texteAvertissement(const Avertissement& a) {
     if (c == "lcoe_absent") return t()("parcours.resultats_couts_lcoe_absent");
     if (c == "lcoe_refus") return t()("parcours.resultats_lcoe_refus", json{{"motif", texteParametre(p, "motif")}});
     if (c == "carburant_non_compte") return t()("parcours.resultats_lcoe_sans_carburant");
-    return c;
-}
-
-std::optional<GroupeEtude> groupeEtude(const EtudeMinireseau& etude) {
-    if (!etude.groupe) return std::nullopt;
-    const auto& g = *etude.groupe;
-    return GroupeEtude{g.puissanceKw, valeurSaisie(g.consoDemiChargeLh), valeurSaisie(g.consoPleineChargeLh),
-                       valeurSaisie(g.prixLitreCarburant), valeurSaisie(g.facteurEmissionKgParL)};
-}
-
-DonneesEconomie donneesEconomie(const EtudeMinireseau& etude) {
-    return {etude.economie, groupeEtude(etude), etude.selection.coutParKwc, etude.selection.coutParKwhUtile,
-            etude.charge.croissance.facteurParAnnee};
-}
-
-std::optional<CouvertureResidus> couvertureResidus(const EtudeMinireseau& etude) {
-    const auto& c = etude.ressource.couverture;
-    if (!c || !c->is_object()) return std::nullopt;
-    const auto lire = [&](const char* nom) -> std::optional<double> {
-        const auto it = c->find(nom);
-        if (it != c->end() && it->is_number()) return it->get<double>();
-        return std::nullopt;
-    };
-    CouvertureResidus r;
-    if (const auto it = c->find("couvert"); it != c->end() && it->is_boolean()) r.couvert = it->get<bool>();
-    r.residuGhiP80Pct = lire("residuGhiP80Pct");
-    r.residuGhiMedianPct = lire("residuGhiMedianPct");
-    return r;
-}
-
-ContexteAvertissements contexteAvertissements(const EtudeMinireseau& etude) {
-    ContexteAvertissements c;
-    if (const auto couverture = couvertureResidus(etude)) c.couvert = couverture->couvert;
-    c.mode = modeEffectif(etude);
-    if (etude.ressource.sousPrefecture)
-        if (const auto* sp = trouverSousPrefecture(etude.ressource.sousPrefecture->pcode)) c.confianceGhi = sp->confianceGhi;
-    c.economie = donneesEconomie(etude);
     return c;
 }
 

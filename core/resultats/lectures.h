@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "etudes/etude_minireseau.h"
+#include "etudes/lectures_etude.h"
 #include "minireseau/analyse.h"
 #include "minireseau/calcul.h"
 #include "minireseau/economie.h"
@@ -112,12 +113,8 @@ std::string texteAvertissement(const Avertissement& a);
 
 // ─── Ce que les lectures prennent de l'étude ────────────────────────────────
 
-// Le groupe de l'étude tel que le carburant et l'économie le lisent.
-std::optional<GroupeEtude> groupeEtude(const EtudeMinireseau& etude);
-DonneesEconomie donneesEconomie(const EtudeMinireseau& etude);
-// Couvert et résidus de la couverture de calage du site, si elle existe.
-std::optional<CouvertureResidus> couvertureResidus(const EtudeMinireseau& etude);
-ContexteAvertissements contexteAvertissements(const EtudeMinireseau& etude);
+// `groupeEtude`, `donneesEconomie`, `couvertureResidus` et
+// `contexteAvertissements` : etudes/lectures_etude.h.
 // Les avertissements du résultat, la fraîcheur contre l'étude comprise.
 std::vector<Avertissement> avertissementsResultat(const ResultatRange& range, const EtudeMinireseau& etude);
 

@@ -99,29 +99,6 @@ const char* texteTon(Ton ton) {
 
 }  // namespace
 
-const std::vector<VueRail>& vuesResultats() {
-    static const std::vector<VueRail> vues{{"synthese", "parcours.rail_synthese"},
-                                           {"mois", "parcours.rail_mois"},
-                                           {"defaillances", "parcours.rail_defaillances"},
-                                           {"batterie", "parcours.rail_batterie"},
-                                           {"groupe", "parcours.rail_groupe"},
-                                           {"arbitrage", "parcours.rail_arbitrage"},
-                                           {"economie", "parcours.rail_economie"},
-                                           {"avertissements", "parcours.rail_avertissements"}};
-    return vues;
-}
-
-std::vector<std::string> vuesOffertes(const ResultatRange* range, const EtudeMinireseau& etude) {
-    const Releve* rel = range && range->resultat.retenue ? &range->resultat.retenue->releve : nullptr;
-    std::vector<std::string> r;
-    for (const auto& v : vuesResultats()) {
-        if (v.vue == "batterie" && rel && !rel->stockage) continue;
-        if (v.vue == "groupe" && (rel ? !rel->groupe : !etude.groupe)) continue;
-        r.emplace_back(v.vue);
-    }
-    return r;
-}
-
 // ─── Synthèse ───────────────────────────────────────────────────────────────
 
 std::vector<LigneDefinition> lignesConfiguration(const ContexteVue& c) {

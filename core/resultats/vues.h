@@ -34,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include "etudes/entrees_etude.h"
+#include "etudes/lectures_etude.h"
 #include "figures/figure.h"
 #include "resultats/lectures.h"
 
@@ -112,15 +113,7 @@ struct ContexteVue {
     FraicheurResultat fraicheur = FraicheurResultat::frais;
 };
 
-// Les huit vues dans l'ordre du rail, avec la clé de leur libellé.
-struct VueRail {
-    std::string_view vue, cle;
-};
-const std::vector<VueRail>& vuesResultats();
-// Les vues que le rail offre : la batterie quand le relevé a un stockage (ou
-// sans relevé), le groupe quand il a un groupe (ou, sans relevé, quand l'étude
-// en a un), les autres toujours.
-std::vector<std::string> vuesOffertes(const ResultatRange* range, const EtudeMinireseau& etude);
+// `VueRail`, `vuesResultats` et `vuesOffertes` : etudes/lectures_etude.h.
 
 // ─── Synthèse, rubrique par rubrique ────────────────────────────────────────
 std::vector<LigneDefinition> lignesConfiguration(const ContexteVue& c);

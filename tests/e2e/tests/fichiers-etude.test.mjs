@@ -95,6 +95,8 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     await p.attendreQue(`return [...document.querySelectorAll('[data-palette] [cmdk-item]')].map((e) => e.textContent).join('|') === 'Site 10|Site 2'`);
     await p.saisir('[data-palette] input', '');
     await p.attendreQue(`return document.querySelectorAll('[data-palette] [cmdk-item]').length === 11`);
+    // Le filtre vidé, la liste repart en haut : l'en-tête « Écrans » se voit.
+    await p.attendreQue(`return document.querySelector('[data-palette] [cmdk-list]').scrollTop === 0`);
     await p.capture('palette-clair');
     await theme('dark');
     await p.capture('palette-sombre');

@@ -79,6 +79,8 @@ TEST(Registre, EtatsDesOngletsEtDesEtapes) {
     EXPECT_EQ(etatEtape({C::complet, C::partiel, C::sansObjet}), C::partiel);
     EXPECT_EQ(etatEtape({C::sansObjet}), C::sansObjet);
     EXPECT_EQ(etatValeur(ojson("  ")), V::vide);
+    // Un nom fait d'espaces insécables est vide, comme la vue et l'enregistrement le voient.
+    EXPECT_EQ(etatValeur(ojson("\u00a0\u202f\u3000")), V::vide);
     EXPECT_EQ(etatValeur(ojson::array()), V::vide);
     EXPECT_EQ(etatValeur(ojson(0)), V::rempli);
     EXPECT_EQ(etatValeur(ojson(false)), V::rempli);

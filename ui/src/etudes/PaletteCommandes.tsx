@@ -3,7 +3,7 @@
 // Ctrl/Cmd+K (table des actions du cadre) ou l'événement « merivo:palette » ;
 // le cadre lui donne le moyen d'ouvrir un panneau.
 import { useNavigate } from '@tanstack/react-router';
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from '../kit/primitives/dialog';
 import { CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList, CommandMenu } from '../kit/primitives/command';
 import { useTraduction } from '../texte/catalogue';
@@ -74,6 +74,19 @@ export function PaletteCommandes({ ouvrirFenetre }: { ouvrirFenetre: (id: Fenetr
     };
   }, []);
 
+  // À l'ouverture et à chaque saisie, la liste repart de son premier élément ;
+  // la liste a pu défiler vers l'élément choisi d'un filtre précédent, et le
+  // retour au premier élément (« au plus près ») laisse alors l'en-tête de son
+  // groupe hors de vue.
+  const refListe = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!estOuverte) return;
+    const trame = requestAnimationFrame(() => {
+      if (refListe.current) refListe.current.scrollTop = 0;
+    });
+    return () => cancelAnimationFrame(trame);
+  }, [estOuverte, saisie]);
+
   const ecrans = ecransPalette.filter((e) => correspond(t(`palette.e_${e.cle}`), saisie));
   const fenetres = fenetresPalette.filter((f) => correspond(t(`palette.e_${f.cle}`), saisie));
   const etudes = dossier ? liste.etudes.filter((e) => correspond(e.nom, saisie)) : [];
@@ -93,7 +106,7 @@ export function PaletteCommandes({ ouvrirFenetre }: { ouvrirFenetre: (id: Fenetr
         <DialogDescription className="sr-only">{t('palette.invite')}</DialogDescription>
         <CommandMenu shouldFilter={false}>
           <CommandInput placeholder={t('palette.invite')} value={saisie} onValueChange={definirSaisie} />
-          <CommandList>
+          <CommandList ref={refListe}>
             <CommandEmpty>{t('palette.rien')}</CommandEmpty>
             {ecrans.length + fenetres.length > 0 && (
               <CommandGroup heading={t('palette.ecrans')}>
