@@ -720,7 +720,7 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
 }
 
 std::string nomFichierRapportPvAutonome(const pv::SaisiePvAutonome& s) {
-    auto nom = blancs(s.site.nom);
+    auto nom = std::string(rognerJs(s.site.nom));
     return nom.empty() ? "installation-autonome" : nom;
 }
 
