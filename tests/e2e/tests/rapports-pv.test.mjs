@@ -88,7 +88,14 @@ describe('rapports des études PV', () => {
   it('champ PV : « Rapport » ouvre l’atelier à la place de la page ; le PDF exporté porte les vérifications électriques', async () => {
     await p.allerA('/pv-bureau-etudes');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape=site]")');
-    await ok('pv.modifier', { module: 'pv-champ', chemin: 'site.nom', valeur: 'Centrale de Kindia' });
+    // Le nom tapé dans l'étape Site, validé en quittant le champ.
+    const idNom = await p.executer(
+      `return [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === 'Nom de la localité').htmlFor`,
+    );
+    await p.saisir(`[id="${idNom}"]`, 'Centrale de Kindia');
+    await p.executer('document.activeElement.blur(); return 1;');
+    await attendreEtat('pv-champ', (x) => x.saisie.site.nom === 'Centrale de Kindia');
+    await p.attendreQue(`return document.querySelector('nav[aria-label=Emplacement]')?.textContent.includes('Centrale de Kindia')`);
     await cliquerBouton('Rapport');
     await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
     assert.equal(await p.executer('return document.querySelectorAll("[data-rail]").length'), 0);
