@@ -170,9 +170,22 @@ describe('EcranPvParticulier', () => {
     // Tant que la simulation tourne, l'atelier attend.
     pousser(2, { enCours: true, phase: 'lecture' });
     expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
-    pousser(3, { perimee: false, refus: 'capsule du site absente' });
+    pousser(3, { perimee: false, numero: 2, refus: 'capsule du site absente' });
     await waitFor(() => expect(appels.find((a) => a.commande === 'rapport.ouvrir')?.args).toEqual({ module: 'pv-autonome' }));
     expect(await screen.findByText('Atelier de rapport')).toBeInTheDocument();
+  });
+
+  it('un refus encore frais n’est pas un résultat : la simulation se relance avant l’atelier', async () => {
+    projection = dimensionnee('resultat', { present: true, numero: 4, refus: 'capsule du site absente' });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    act(() => publiees.actions.exporterRapport?.());
+    await waitFor(() => expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(true));
+    // Le refus d'avant, toujours là, ne tient pas lieu de réponse.
+    pousser(2, { refus: 'capsule du site absente' });
+    expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
+    pousser(3, { numero: 5, refus: null, lecture: null });
+    await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
   });
 
   it('une simulation fraîche ouvre l’atelier sans relancer', async () => {

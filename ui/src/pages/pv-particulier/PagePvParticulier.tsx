@@ -56,25 +56,28 @@ export function EcranPvParticulier() {
     aller('simulation');
   };
   const [atelierOuvert, definirAtelierOuvert] = useState(false);
-  // Le rapport dit ce que donne la simulation : sans simulation fraîche, il
-  // la lance d'abord (sans changer d'étape) et s'ouvre quand elle a répondu,
-  // résultat ou refus.
-  const [rapportEnAttente, definirRapportEnAttente] = useState(false);
-  const simulationFraiche = !!p && p.simulation.present && !p.simulation.perimee && !p.simulation.enCours;
+  // Le rapport dit ce que donne la simulation : sans résultat frais, il la
+  // lance d'abord (sans changer d'étape) et s'ouvre quand une simulation
+  // posée après la demande a répondu, résultat ou refus. `numero` croît à
+  // chaque simulation posée : un refus déjà là ne compte pas pour réponse.
+  const [attenteRapport, definirAttenteRapport] = useState<number | null>(null);
+  const sim = p?.simulation;
+  const etatFrais = !!sim && sim.present && !sim.perimee && !sim.enCours;
+  const resultatFrais = etatFrais && sim.refus === null;
   const demanderRapport = () => {
-    if (simulationFraiche) definirAtelierOuvert(true);
-    else {
-      definirRapportEnAttente(true);
+    if (resultatFrais) definirAtelierOuvert(true);
+    else if (sim) {
+      definirAttenteRapport(sim.numero);
       void intentions.calculer().catch(() => undefined);
     }
   };
   useEffect(() => {
-    if (rapportEnAttente && simulationFraiche) {
-      definirRapportEnAttente(false);
+    if (attenteRapport !== null && etatFrais && sim.numero > attenteRapport) {
+      definirAttenteRapport(null);
       definirAtelierOuvert(true);
     }
-  }, [rapportEnAttente, simulationFraiche]);
-  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${simulationFraiche}`, {
+  }, [attenteRapport, etatFrais, sim?.numero]);
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${resultatFrais}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
     ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
