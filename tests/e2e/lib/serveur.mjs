@@ -49,6 +49,8 @@ export async function demarrerServeurEssai() {
     arreter: (serveur = 'socle') => piloter('/arreter', { serveur }),
     requetes: (serveur = 'socle') => envoyer(adresses.pilotage, 'GET', `/requetes?serveur=${serveur}`),
     oublier: (serveur = 'socle') => piloter('/oublier', { serveur }),
+    /** Fiches déposées et non retirées, par identité d'étude. */
+    contributions: () => envoyer(adresses.pilotage, 'GET', '/contributions'),
     fermer: () =>
       new Promise((resoudre) => {
         if (proc.exitCode !== null || proc.signalCode !== null) return resoudre();

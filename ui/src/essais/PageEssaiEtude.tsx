@@ -2,11 +2,7 @@
 // automatique : les tests de bout en bout y mènent le sélecteur, la carte, le
 // rail et les champs sur le vrai programme. Elle tient elle-même les valeurs
 // qu'un écran d'étude recevrait du cœur, et garde la trace de chaque validation.
-import { useEffect, useState } from 'react';
-import { ApercuPartagePvAutonome } from '../partage/apercus';
-import { GroupePartage } from '../partage/GroupePartage';
-import { lireApercu, type ApercuEtude } from '../partage/partage';
-import { appeler } from '../pont/pont';
+import { useState } from 'react';
 import { clesLibellesModules } from '../etudes/modules';
 import type { SousPrefecture } from '../reference/base';
 import { useTraduction } from '../texte/catalogue';
@@ -42,40 +38,6 @@ function noterPuis<T>(champ: string, garder: (valeur: T) => void) {
     noter(champ, valeur);
     garder(valeur);
   };
-}
-
-/**
- * La section de partage sur l'étude d'installation autonome que tient le
- * cœur : la case part au cœur comme une intention, l'aperçu montre la fiche
- * que le cœur bâtit.
- */
-function EssaiPartage() {
-  const [confidentielle, definirConfidentielle] = useState(false);
-  const [apercu, definirApercu] = useState<ApercuEtude | null>(null);
-  useEffect(() => {
-    void appeler('pv.etat', { module: 'pv-autonome' });
-  }, []);
-  return (
-    <>
-      <GroupePartage
-        confidentielle={confidentielle}
-        onConfidentielle={(c) => {
-          noter('confidentielle', c);
-          definirConfidentielle(c);
-          void appeler('pv.intention', { module: 'pv-autonome', nom: 'fixerConfidentialite', args: { confidentielle: c } });
-        }}
-        onVoir={() => void lireApercu('pv-autonome').then(definirApercu)}
-      />
-      {apercu && (
-        <ApercuPartagePvAutonome
-          ouverte
-          onFermer={() => definirApercu(null)}
-          demande={apercu.demande}
-          confidentielle={apercu.confidentielle}
-        />
-      )}
-    </>
-  );
 }
 
 export function PageEssaiEtude() {
@@ -165,7 +127,6 @@ export function PageEssaiEtude() {
             ))}
           </div>
         </SectionSaisie>
-        <EssaiPartage />
         {choisie && (
           <SectionRepliable titre={t('sous_prefecture.fiche_titre')}>
             <FicheSousPrefecture sp={choisie} />

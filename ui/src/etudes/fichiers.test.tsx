@@ -2,7 +2,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { coeurSimule, monterApplication } from '../essais/coeur';
+import { coeurSimule, monterApplication, refus } from '../essais/coeur';
 import { projectionEssai } from '../pages/parcours/projectionEssai';
 import { reinitialiserEtudes } from './etude';
 import { reinitialiserPalette } from './PaletteCommandes';
@@ -31,6 +31,8 @@ function coeur(reponses: Record<string, unknown> = {}) {
     'suivi.etat': { modules: {} },
     'parcours.etat': projection,
     'parcours.intention': projection,
+    'partage.mettreEnFile': { avisLu: true, chargee: true, illisible: false, enAttente: 1 },
+    'journal.ajouter': null,
     ...(reponses as object),
   });
 }
@@ -93,6 +95,7 @@ describe('enregistrement depuis une page', () => {
     expect(await screen.findByText("Donnez un nom au site avant d'enregistrer l'étude.")).toBeInTheDocument();
     expect(c.appelsDe('etudes.enregistrer')).toEqual([{ module: 'minireseau' }]);
     await vi.waitFor(() => expect(c.appelsDe('parcours.intention')).toEqual([{ nom: 'choisirEtape', args: { etape: 'site' } }]));
+    expect(c.appelsDe('partage.mettreEnFile')).toEqual([]);
   });
 
   it('remplacer le fichier d’une autre étude se demande, puis se confirme', async () => {
@@ -110,15 +113,45 @@ describe('enregistrement depuis une page', () => {
     await userEvent.click(within(question).getByRole('button', { name: 'Remplacer le fichier' }));
     expect(await screen.findByText('Étude Kindia enregistrée')).toBeInTheDocument();
     expect(c.appelsDe('etudes.enregistrer')).toEqual([{ module: 'minireseau' }, { module: 'minireseau', remplacer: true }]);
+    // Enregistrée depuis sa page : le cœur met sa fiche (ou son retrait) en file, une fois.
+    await vi.waitFor(() => expect(c.appelsDe('partage.mettreEnFile')).toEqual([{ module: 'minireseau' }]));
+  });
+
+  it('un remplacement refusé n’écrit rien et ne partage rien', async () => {
+    const c = coeur({ 'etudes.enregistrer': { issue: 'confirmerRemplacement', nom: 'Kindia' } });
+    monterApplication('/parcours');
+    await userEvent.click(await screen.findByRole('button', { name: 'Enregistrer' }));
+    await userEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Annuler' }));
+    await vi.waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(c.appelsDe('partage.mettreEnFile')).toEqual([]);
+  });
+
+  it('une file que le coffre refuse d’écrire se lit au journal, l’étude reste enregistrée', async () => {
+    const c = coeur({
+      'etudes.enregistrer': { issue: 'enregistre', nom: 'Kindia', chemin: '/etudes/kindia.etude-v2.tavik.json' },
+      'partage.mettreEnFile': refus({ type: 'ErreurCoffre', message: 'Coffre non déverrouillé.' }),
+    });
+    monterApplication('/parcours');
+    await userEvent.click(await screen.findByRole('button', { name: 'Enregistrer' }));
+    expect(await screen.findByText('Étude Kindia enregistrée')).toBeInTheDocument();
+    await vi.waitFor(() =>
+      expect(c.appelsDe('journal.ajouter')).toContainEqual({
+        niveau: 'erreur',
+        source: 'Partage',
+        message: 'Le partage des études a échoué',
+        detail: 'Coffre non déverrouillé.',
+      }),
+    );
   });
 
   it('un échec d’écriture se notifie avec le message du système', async () => {
-    coeur({ 'etudes.enregistrer': { issue: 'echec', nom: 'Kindia', detail: 'Permission denied' } });
+    const c = coeur({ 'etudes.enregistrer': { issue: 'echec', nom: 'Kindia', detail: 'Permission denied' } });
     monterApplication('/parcours');
     await userEvent.click(await screen.findByRole('button', { name: 'Enregistrer' }));
     const alerte = await screen.findByRole('alert');
     expect(alerte).toHaveTextContent("L'enregistrement de l'étude a échoué.");
     expect(alerte).toHaveTextContent('Permission denied');
+    expect(c.appelsDe('partage.mettreEnFile')).toEqual([]);
   });
 });
 
@@ -165,5 +198,7 @@ describe('garde de fermeture', () => {
     await userEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Enregistrer' }));
     await vi.waitFor(() => expect(c.appelsDe('fenetre.detruire')).toHaveLength(1));
     expect(c.appelsDe('etudes.enregistrer').slice(1)).toEqual([{ module: 'minireseau' }, { module: 'pv-champ' }]);
+    // La garde n'écrit que les fichiers : rien ne part en file.
+    expect(c.appelsDe('partage.mettreEnFile')).toEqual([]);
   });
 });

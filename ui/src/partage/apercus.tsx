@@ -105,7 +105,10 @@ function CadreApercu({
         {confidentielle ? (
           <p className="m-0 text-corps">{t('partage.fenetre_confidentielle')}</p>
         ) : (
-          <div className="flex max-h-[62vh] flex-col gap-[0.75rem] overflow-y-auto">
+          // Les sections défilent seules : la note de bas (deux lignes pour le
+          // mini-réseau) doit tenir avec elles dans le corps de la fenêtre, qui
+          // défilerait sinon à son tour, deux barres l'une dans l'autre.
+          <div className="flex max-h-[min(62vh,calc(70vh-5.5rem))] flex-col gap-[0.75rem] overflow-y-auto">
             {sections().map((s) => (
               <SousSection key={s.cle} titre={s.titre}>
                 {s.paragraphe ? (

@@ -6,7 +6,8 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { Bouton } from '../kit/Bouton';
 import { CadreFenetre } from '../kit/CadreFenetre';
 import { appeler, ecouter } from '../pont/pont';
-import { useTraduction } from '../texte/catalogue';
+import { traducteur, useTraduction } from '../texte/catalogue';
+import { journaliser } from '../cadre/journal';
 import { useUnlockSession } from '../connexion/coffre';
 import { useFenetres } from '../cadre/fenetres';
 import type { ModuleEtude } from '../etudes/modules';
@@ -77,6 +78,23 @@ export function PartageContextProvider({ children }: { children?: ReactNode }) {
 // Nom imposé par le contrat du partage, d'où l'anglais.
 export function usePartage(): ValeurPartage {
   return useContext(PartageContext);
+}
+
+/**
+ * L'accroche qu'une page d'étude passe à ses actions de fichier : après un
+ * enregistrement réussi depuis la page, le cœur met en file la fiche de
+ * l'étude, ou son retrait si elle est confidentielle. Le fichier est écrit
+ * quoi qu'il arrive ici ; une file que le coffre refuse d'écrire le dit au
+ * journal, et le prochain enregistrement la redonne.
+ */
+export function usePartagerApresEnregistrement(module: ModuleEtude): () => void {
+  const { partager } = usePartage();
+  return useCallback(() => {
+    partager(module).catch((e: unknown) => {
+      const detail = e instanceof Error ? e.message : String(e);
+      journaliser('erreur', 'Partage', traducteur()('partage.journal_echec'), detail).catch(() => {});
+    });
+  }, [partager, module]);
 }
 
 /**

@@ -9,6 +9,7 @@ import { useActionsFichier } from '../../etudes/actionsFichier';
 import { intentionsEtude } from '../../etudes/etude';
 import type { ModuleEtude } from '../../etudes/modules';
 import { useEstModifie } from '../../etudes/suivi';
+import { usePartagerApresEnregistrement } from '../../partage/partage';
 import { traducteur } from '../../texte/catalogue';
 
 /** Nouvelle étude : le cœur vide l'emplacement, oublie le chemin, prend une nouvelle base et remonte l'écran. */
@@ -33,7 +34,7 @@ export async function repartir(module: ModuleEtude, modifie: boolean): Promise<v
 export function usePublierActionsPv(module: ModuleEtude, signature: string, actions: Omit<ActionsEcran, 'nouvelleEtude'>) {
   const publier = usePublierActions();
   const modifie = useEstModifie(module);
-  const { enregistrer } = useActionsFichier(module);
+  const { enregistrer } = useActionsFichier(module, usePartagerApresEnregistrement(module));
   useEffect(() => {
     publier({ ...actions, enregistrer, nouvelleEtude: () => void repartir(module, modifie) });
     // Les actions sont reconstruites à chaque rendu : seule la signature dit qu'elles ont changé.

@@ -11,6 +11,8 @@ import { useActionsFichier } from '../../etudes/actionsFichier';
 import { recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
+import { usePartagerApresEnregistrement } from '../../partage/partage';
+import { SectionPartage } from '../../partage/SectionPartage';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
 import { attendreModifications, etudeDe, useIntentionsParcours, type ProprietesEtape } from './commun';
@@ -43,7 +45,7 @@ function ContenuEtape({ p, ip, etape, vue, naviguer }: ProprietesEtape & { etape
   switch (etape) {
     case 'site':
     case 'ressource':
-      return <EtapeSite p={p} ip={ip} />;
+      return <EtapeSite p={p} ip={ip} partage={<SectionPartage module="minireseau" confidentielle={etudeDe(p).partage?.confidentielle ?? false} />} />;
     case 'charge':
       return <EtapeCharge p={p} ip={ip} />;
     case 'champ':
@@ -69,7 +71,7 @@ export function PageParcours() {
   const notifier = useNotifier();
   const modifie = useEstModifie('minireseau');
   const publier = usePublierActions();
-  const { enregistrer } = useActionsFichier('minireseau');
+  const { enregistrer } = useActionsFichier('minireseau', usePartagerApresEnregistrement('minireseau'));
   const [vue, definirVue] = useState('synthese');
   const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
   const [atelierOuvert, definirAtelierOuvert] = useState(false);

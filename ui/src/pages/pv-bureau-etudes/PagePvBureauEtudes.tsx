@@ -8,6 +8,7 @@ import { BadgeMode, ChampSortie, classeSelect, LigneChamp, SectionSaisie } from 
 import { CadreEtudePv, ChampValeurPv, SectionEtape } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
+import { SectionPartage } from '../../partage/SectionPartage';
 import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
 import { DefinitionsPv } from '../../etude/pv/TableauPv';
@@ -137,6 +138,7 @@ export function EcranPvBureauEtudes() {
             ressourceTenue={s.ressource !== null}
             hseParMoisPlan={v.hseParMoisPlan}
             complement={temperatures}
+            partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}
           />
         )}
         {active === 'cible' && (

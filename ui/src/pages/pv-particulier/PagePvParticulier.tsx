@@ -10,6 +10,7 @@ import { lireDecimal } from '../../etude/nombres';
 import { CadreEtudePv, SectionEtape, ValeurUnite } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
+import { SectionPartage } from '../../partage/SectionPartage';
 import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
@@ -126,6 +127,7 @@ export function EcranPvParticulier() {
             etat={p.site}
             ressourceTenue={s.ressource !== null}
             hseParMoisPlan={e.valeurs.hseParMoisPlan}
+            partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}
           />
         )}
         {active === 'consommation' && <EtapeConsommation saisie={s} projection={p} />}

@@ -1,0 +1,58 @@
+// Le partage tel que l'étape Site de chaque étude le pose : la case de
+// confidentialité part au cœur comme une intention (le document est le sien,
+// et son suivi marque l'étude modifiée), l'aperçu montre la fiche que le cœur
+// bâtit pour l'étude qu'il tient à l'instant où on l'ouvre.
+import { useRef, useState, type ComponentType } from 'react';
+import { useNotifier } from '../cadre/notifications';
+import { intentionsEtude } from '../etudes/etude';
+import type { ModuleEtude } from '../etudes/modules';
+import { useBaseReference } from '../reference/base';
+import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
+import { GroupePartage } from './GroupePartage';
+import { lireApercu, type ApercuEtude } from './partage';
+
+const apercus: Record<ModuleEtude, ComponentType<ProprietesApercuPartage>> = {
+  minireseau: ApercuPartageMinireseau,
+  'pv-autonome': ApercuPartagePvAutonome,
+  'pv-champ': ApercuPartagePvChamp,
+};
+
+const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export function SectionPartage({ module, confidentielle }: { module: ModuleEtude; confidentielle: boolean }) {
+  const notifier = useNotifier();
+  const base = useBaseReference().data;
+  const [apercu, definirApercu] = useState<ApercuEtude | null>(null);
+  // Les commandes du cœur tournent sur plusieurs fils : l'aperçu demandé juste
+  // après un clic sur la case attend que la case soit arrivée, sinon il
+  // montrerait la fiche d'avant.
+  const enVol = useRef<Promise<unknown>>(Promise.resolve());
+  const signaler = (e: unknown) => notifier({ ton: 'erreur', titre: texteErreur(e) });
+
+  const fixer = (c: boolean) => {
+    enVol.current = intentionsEtude(module).intention('fixerConfidentialite', { confidentielle: c }).catch(signaler);
+  };
+  const voir = () => {
+    void enVol.current.then(() => lireApercu(module)).then(definirApercu, signaler);
+  };
+
+  const Apercu = apercus[module];
+  const lieu = apercu?.demande.fiche.lieu as { sous_prefecture?: string } | null | undefined;
+  const nomSousPrefecture = lieu?.sous_prefecture
+    ? base?.sousPrefectures.find((s) => s.pcode === lieu.sous_prefecture)?.libelle
+    : undefined;
+  return (
+    <>
+      <GroupePartage confidentielle={confidentielle} onConfidentielle={fixer} onVoir={voir} />
+      {apercu && (
+        <Apercu
+          ouverte
+          onFermer={() => definirApercu(null)}
+          demande={apercu.demande}
+          confidentielle={apercu.confidentielle}
+          nomSousPrefecture={nomSousPrefecture}
+        />
+      )}
+    </>
+  );
+}
