@@ -111,10 +111,13 @@
 // saisie (document), evaluation (valeurs en vigueur, conception ou
 // dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
 // site {calee, enLecture, erreur: {type, code?, message, status?}|null}
-// et pour l'autonome simulation {enCours, present, refus, perimee, numero,
-// lecture} : `lecture` est ce que l'étape montre (pv/lecture_simulation.h),
-// `numero` croît à chaque simulation posée (les figures {type: "pv"} s'y
-// rattachent dans le cache de la vue).
+// et pour l'autonome simulation {enCours, phase, present, refus, perimee,
+// numero, lecture} : `phase` vaut "lecture" tant que la simulation en cours
+// attend le fichier horaire du site, "simulation" ensuite, null au repos ;
+// `lecture` est ce que l'étape montre (pv/lecture_simulation.h), `numero`
+// croît à chaque simulation posée (les figures {type: "pv"} s'y rattachent
+// dans le cache de la vue). L'état du rapport d'une étude PV, tenu à côté
+// pour l'atelier (commandes rapport.* avec le module), n'y figure pas.
 //
 // ─── Événements ─────────────────────────────────────────────────────────────
 //

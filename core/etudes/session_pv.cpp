@@ -328,6 +328,7 @@ void SessionPv<Saisie>::poserEtude(Saisie s, std::string etape) {
     etape_ = std::move(etape);
     simulation_.reset();
     resultatSimulation_.reset();
+    etatRapport_.reset();
     ++revision_;
     // Une lecture en cours pour l'étude d'avant ne la concerne plus.
     resolution_.demande.reset();
@@ -369,6 +370,7 @@ ojson SessionPv<Saisie>::calculer() {
             instantane = document();
             generation = generation_;
             simulationEnCours_ = true;
+            capsuleLue_ = false;
             ++revision_;
             proj = projection();
         }
@@ -378,7 +380,7 @@ ojson SessionPv<Saisie>::calculer() {
         if (filSimulation_.joinable()) filSimulation_.join();
         filSimulation_ = std::jthread([this, generation, s = std::move(instantane)] {
             std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;
-            auto issue = simulations_.lancer(s, &resultat);
+            auto issue = simulations_.lancer(s, &resultat, [this, generation] { marquerCapsuleLue(generation); });
             finirSimulation(generation, std::move(issue), std::move(resultat));
         });
         return proj;
@@ -400,6 +402,19 @@ void SessionPv<Saisie>::finirSimulation(std::uint64_t generation, ojson issue,
             resultatSimulation_ = std::move(resultat);
             ++numeroSimulation_;
         }
+        ++revision_;
+        proj = projection();
+    }
+    if (contexte_.emettre) contexte_.emettre("etude.changement", json(proj));
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::marquerCapsuleLue(std::uint64_t generation) {
+    ojson proj;
+    {
+        std::lock_guard l(verrou_);
+        if (generation != generation_ || !simulationEnCours_) return;
+        capsuleLue_ = true;
         ++revision_;
         proj = projection();
     }
@@ -437,6 +452,33 @@ template <class Saisie>
 Saisie SessionPv<Saisie>::saisie() const {
     std::lock_guard l(verrou_);
     return saisie_ ? *saisie_ : Traits<Saisie>::parDefaut();
+}
+
+template <class Saisie>
+typename SessionPv<Saisie>::InstantaneRapport SessionPv<Saisie>::instantaneRapport() const {
+    std::lock_guard l(verrou_);
+    InstantaneRapport i{saisie_ ? *saisie_ : Traits<Saisie>::parDefaut(), nullptr, std::nullopt};
+    if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
+        if (simulation_ && !simulationEnCours_ && (*simulation_)["empreinte"] == pv::empreinteSimulation(i.saisie)) {
+            if (simulation_->contains("refus")) i.refus = (*simulation_)["refus"].template get<std::string>();
+            else i.simulation = resultatSimulation_;
+        }
+    }
+    return i;
+}
+
+template <class Saisie>
+ojson SessionPv<Saisie>::modifierEtatRapport(const EditionRapport& edition) {
+    std::lock_guard l(verrou_);
+    document();
+    etatRapport_ = edition(etatRapport_);
+    return *etatRapport_;
+}
+
+template <class Saisie>
+std::optional<ojson> SessionPv<Saisie>::etatRapport() const {
+    std::lock_guard l(verrou_);
+    return etatRapport_;
 }
 
 template <class Saisie>
@@ -481,6 +523,9 @@ ojson SessionPv<Saisie>::projection() const {
     if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
         ojson sim;
         sim["enCours"] = simulationEnCours_;
+        // Tant que la simulation attend le fichier horaire du site (capsule
+        // synthétisée ou servie au point), la page le dit : « lecture ».
+        sim["phase"] = !simulationEnCours_ ? ojson(nullptr) : ojson(capsuleLue_ ? "simulation" : "lecture");
         sim["present"] = simulation_.has_value();
         sim["refus"] = simulation_ && simulation_->contains("refus") ? (*simulation_)["refus"] : ojson(nullptr);
         sim["perimee"] = simulation_ && (*simulation_)["empreinte"] != p["evaluation"]["empreinteSimulation"];

@@ -52,6 +52,22 @@ public:
     std::optional<double> lpspSimulationFraiche() const;
     // Le dernier résultat de simulation tenu, périmé ou non (figures, rapport).
     std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation() const;
+    // Ce que le rapport lit, pris d'un coup sous le verrou : le document et,
+    // pour l'installation autonome, la simulation seulement quand elle est
+    // fraîche pour ce document (son résultat, ou le motif de son refus).
+    struct InstantaneRapport {
+        Saisie saisie;
+        std::shared_ptr<const pv::ResultatSimulationPvAutonome> simulation;
+        std::optional<std::string> refus;
+    };
+    InstantaneRapport instantaneRapport() const;
+    // L'état du rapport que l'atelier édite. Rebâti depuis l'étude à chaque
+    // ouverture de l'atelier et jamais enregistré avec elle : il n'entre ni
+    // dans le fichier ni dans l'empreinte des modifications ; une étude neuve
+    // ou ouverte l'oublie.
+    using EditionRapport = std::function<nlohmann::ordered_json(const std::optional<nlohmann::ordered_json>&)>;
+    nlohmann::ordered_json modifierEtatRapport(const EditionRapport& edition);
+    std::optional<nlohmann::ordered_json> etatRapport() const;
     // Le fournisseur de capsule de la simulation (point libre : serveur).
     void definirFournisseur(pv::SimulationsPvAutonome::Fournisseur fournisseur);
     void attendreRepos();
@@ -64,6 +80,7 @@ private:
     Saisie& document();
     void ecrire(Saisie saisie);
     nlohmann::ordered_json projection() const;
+    void marquerCapsuleLue(std::uint64_t generation);
     void finirSimulation(std::uint64_t generation, nlohmann::ordered_json issue,
                          std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat);
     // Un point libre sans ressource demande la sienne au serveur de données ;
@@ -83,7 +100,9 @@ private:
     bool simulationEnCours_ = false;
     std::optional<nlohmann::ordered_json> simulation_;  // EtatSimulationPvAutonome
     std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation_;
+    bool capsuleLue_ = false;  // la simulation en cours a sa ressource : elle calcule
     std::uint64_t numeroSimulation_ = 0;  // croît à chaque simulation posée : les figures s'y rattachent
+    std::optional<nlohmann::ordered_json> etatRapport_;
     pv::SimulationsPvAutonome simulations_;
     std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filSimulation_;

@@ -97,7 +97,8 @@ void SimulationsPvAutonome::annuler() {
 }
 
 ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie,
-                                          std::shared_ptr<const ResultatSimulationPvAutonome>* garde) {
+                                          std::shared_ptr<const ResultatSimulationPvAutonome>* garde,
+                                          const std::function<void()>& ressourceLue) {
     std::stop_source source;
     {
         std::lock_guard v(verrou_);
@@ -124,6 +125,7 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie,
         const auto fichier = source(saisie);
         verifierAnnulation(annulation);
         if (!fichier) throw ErreurSimple("capsule du site absente");
+        if (ressourceLue) ressourceLue();
         const auto r = simulerPvAutonome(*p.entree, *fichier, annulation);
         verifierAnnulation(annulation);
         o["resultat"] = versJson(r);

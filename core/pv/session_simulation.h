@@ -43,9 +43,12 @@ public:
 
     // {empreinte, resultat, tauxMensuel, capaciteNominaleKwh, profondeurDecharge,
     // lecture}, {empreinte, refus} ou {annulee: true}. Bloque le fil appelant.
-    // `garde` reçoit le résultat lui-même (figures, rapport).
+    // `garde` reçoit le résultat lui-même (figures, rapport) ; `ressourceLue`
+    // est appelé quand le fichier du site est là et que le calcul commence
+    // (la page passe de « lecture des heures » à « simulation en cours »).
     nlohmann::ordered_json lancer(const SaisiePvAutonome& saisie,
-                                  std::shared_ptr<const ResultatSimulationPvAutonome>* garde = nullptr);
+                                  std::shared_ptr<const ResultatSimulationPvAutonome>* garde = nullptr,
+                                  const std::function<void()>& ressourceLue = {});
     void annuler();
     bool enCours() const { return actives_.load() > 0; }
 

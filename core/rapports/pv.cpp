@@ -500,15 +500,19 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
                               lignes.empty() ? std::string() : "  " + joindre(lignes, ",\n  ") + ",", ")"})});
     }
 
+    // Section courte, tenue d'un bloc : sans cela, le titre et l'en-tête du
+    // tableau peuvent rester seuls au pied d'une page, leurs lignes sur la
+    // suivante.
     b.push_back({"be-temperature", "Comportement en température",
-                 joindre({"= Comportement en température", "",
+                 joindre({"#block(breakable: false)[", "= Comportement en température", "",
                           "Les tensions du module sont corrigées par ses coefficients de température, aux",
                           "deux extrêmes retenus pour la conception.", "",
                           tableauTypstPv("(1fr, auto)", {"Grandeur", "Valeur"},
                                          {{"Température cellule maximale", nombre(c.tCellMaxC, 1) + " °C"},
                                           {"Voc à froid", nombre(c.vocFroidV, 1) + " V"},
                                           {"Vmp à froid", nombre(c.vmpFroidV, 1) + " V"},
-                                          {"Vmp à chaud", nombre(c.vmpChaudV, 1) + " V"}})})});
+                                          {"Vmp à chaud", nombre(c.vmpChaudV, 1) + " V"}}),
+                          "]"})});
 
     {
         const double P = c.puissanceDcKwc;
@@ -525,7 +529,9 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
                                    "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne",
                                    "kWh donne l'énergie restante après chaque poste, depuis le productible sans",
                                    "pertes (" + nombre(y0, 0) + " kWh/an).", "",
-                                   "#grid(", "  columns: (1fr, 1fr, 1fr),",
+                                   // Trois tiers égaux coupaient « kWh/an » et collaient deux
+                                   // cellules : les bords prennent leur largeur, le milieu le reste.
+                                   "#grid(", "  columns: (auto, 1fr, auto),", "  column-gutter: 1em,",
                                    "  [PR réel : *" + nombre(e.pertes.prReel, 3) + "*],",
                                    "  align(center)[Production annuelle : *" + nombre(prod, 0) + " kWh/an*],",
                                    "  align(right)[Productible spécifique : *" + nombre(P > 0 ? prod / P : 0, 0) + " kWh/kWc/an*],",
@@ -636,6 +642,41 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
     return b;
 }
 
+// ─── États du rapport ───────────────────────────────────────────────────────
+
+namespace {
+
+EtatRapport etatDeBriques(const std::vector<BriquePv>& briques, std::string_view titre, std::string_view date) {
+    EtatRapport etat;
+    for (const auto& b : briques) {
+        BriqueRapport r;
+        r.id = b.id;
+        r.nature = "libre";
+        r.actif = true;
+        r.source = "figee";
+        r.mode = "typst";
+        r.titre = b.titre;
+        r.contenu = b.contenu;
+        etat.briques.push_back(std::move(r));
+    }
+    etat.miseEnPage = miseEnPageParDefaut;
+    etat.miseEnPage.preambuleTypst = preambulePv(titre, date);
+    return etat;
+}
+
+}  // namespace
+
+EtatRapport etatRapportPvAutonome(const EntreeRapportPvAutonome& e) {
+    auto etat = etatDeBriques(briquesRapportPvAutonome(e), "Rapport photovoltaïque autonome", e.dateEtablie);
+    for (const auto& im : imagesRapportPvAutonome(e))
+        etat.images.push_back({im.nom, octetsVersBase64(std::vector<std::uint8_t>(im.svg.begin(), im.svg.end()))});
+    return etat;
+}
+
+EtatRapport etatRapportPvChamp(const EntreeRapportPvChamp& e) {
+    return etatDeBriques(briquesRapportPvChamp(e), "Rapport bureau d'études", e.dateEtablie);
+}
+
 // ─── Entrées tirées de l'étude ──────────────────────────────────────────────
 
 namespace {
@@ -676,6 +717,11 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     e.simulationAbsente = std::move(refus);
     e.dateEtablie = std::move(date);
     return e;
+}
+
+std::string nomFichierRapportPvAutonome(const pv::SaisiePvAutonome& s) {
+    auto nom = std::string(rognerJs(s.site.nom));
+    return nom.empty() ? "installation-autonome" : nom;
 }
 
 std::optional<EntreeRapportPvChamp> entreeRapportPvChamp(const pv::SaisiePvChamp& s, std::string date) {

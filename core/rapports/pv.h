@@ -21,6 +21,7 @@
 #include "pv/documents.h"
 #include "pv/nomenclature.h"
 #include "pv/simulation.h"
+#include "rapports/rapport.h"
 
 namespace merivo::rapports {
 
@@ -115,6 +116,13 @@ struct EntreeRapportPvChamp {
 // Dix briques, toutes gardées.
 std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e);
 
+// L'état complet que l'atelier ouvre : les briques figées, le préambule PV
+// (« Rapport photovoltaïque autonome » / « Rapport bureau d'études ») à la
+// place de celui des réglages et, pour l'installation autonome, ses figures
+// en images (SVG encodé en UTF-8 puis Base64).
+EtatRapport etatRapportPvAutonome(const EntreeRapportPvAutonome& e);
+EtatRapport etatRapportPvChamp(const EntreeRapportPvChamp& e);
+
 // Les entrées des deux rapports, tirées de l'étude tenue comme la page les
 // bâtit. Rien sans dimensionnement (installation autonome) ni sans conception
 // (champ PV, module de puissance nulle) : il n'y a pas de rapport à faire.
@@ -124,6 +132,12 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
                                                                const pv::ResultatSimulationPvAutonome* simulation,
                                                                std::optional<std::string> refus, std::string dateEtablie);
 std::optional<EntreeRapportPvChamp> entreeRapportPvChamp(const pv::SaisiePvChamp& saisie, std::string dateEtablie);
+
+// Le nom d'où l'atelier tire celui du PDF : le nom de l'étude, ou
+// « installation-autonome » sans nom ; toujours « dimensionnement-pv » pour le
+// champ, quel que soit son nom.
+std::string nomFichierRapportPvAutonome(const pv::SaisiePvAutonome& saisie);
+inline constexpr std::string_view nomFichierRapportPvChamp = "dimensionnement-pv";
 
 // Date du jour en toutes lettres : « 16 décembre 2026 ».
 std::string dateLongueFr(int annee, int mois, int jour);

@@ -157,6 +157,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"rapport.operation", {{"nom", "effacerTout"}}, "args.nom"},
         {"rapport.section", {{"cle", 3}}, "args.cle"},
         {"rapport.apercu", {{"x", 1}}, "args.x"},
+        {"rapport.ouvrir", {{"module", "parcours"}}, "args.module"},
         {"rapport.exporter", {{"chemin", "/tmp/x.pdf"}}, "args.chemin"},
         {"rapport.insererImage", {{"chemin", "/etc/passwd"}}, "args.chemin"},
         {"etudes.dossier", {{"x", 1}}, "args.x"},

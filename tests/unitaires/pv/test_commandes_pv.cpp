@@ -3,6 +3,8 @@
 // refus des arguments mal formés.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "pv/documents.h"
@@ -88,7 +90,7 @@ TEST_F(CommandesPv, SimulerPuisComparerLesEmpreintes) {
     const auto lecture = sim["lecture"];
     sim.erase("lecture");
     sim.erase("numero");
-    EXPECT_EQ(sim, json::parse(R"({"enCours":false,"present":true,"refus":null,"perimee":false})"));
+    EXPECT_EQ(sim, json::parse(R"({"enCours":false,"phase":null,"present":true,"refus":null,"perimee":false})"));
     // Ce que l'étape montre, lu par le cœur : 25 années, la pire accentuée
     // dans les barres ; l'énergie non servie côté appareils (× rendement de
     // l'onduleur), en accord avec la défaillance du relevé.
@@ -139,6 +141,34 @@ TEST_F(CommandesPv, SimulationRefuseeOuAnnulee) {
     appeler("pv.calculer", {{"module", "pv-autonome"}});
     EXPECT_TRUE(resultat().is_null());
     EXPECT_EQ(appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["simulation"]["enCours"], false);
+}
+
+// Pendant que la simulation attend le fichier horaire du site, la page dit
+// qu'elle le lit ; une fois le fichier là, qu'elle simule.
+TEST_F(CommandesPv, PhaseDeLectureAvantLeCalcul) {
+    auto& session = services.etudes.pvAutonome();
+    session.ouvrir(saisieSurSousPrefecture());
+    const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", true).poignee;
+    std::vector<json> phases;
+    // Les projections poussées à la vue depuis le fil de la simulation.
+    std::mutex verrou;
+    std::vector<json> poussees;
+    services.evenements.abonner([&](const std::string& nom, const json& d) {
+        std::lock_guard l(verrou);
+        if (nom == "etude.changement" && d["module"] == "pv-autonome") poussees.push_back(d["simulation"]["phase"]);
+    });
+    session.definirFournisseur([&](const merivo::pv::SaisiePvAutonome&) {
+        phases.push_back(appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["simulation"]["phase"]);
+        return std::make_shared<const merivo::FichierRessource>(services.capsules.fichier(poignee));
+    });
+    const auto r = appeler("pv.calculer", {{"module", "pv-autonome"}});
+    EXPECT_EQ(r["ok"]["simulation"]["phase"], "lecture");
+    session.attendreRepos();
+    EXPECT_EQ(phases, std::vector<json>{"lecture"});
+    EXPECT_EQ(poussees, (std::vector<json>{"simulation", nullptr}));
+    const auto fin = appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["simulation"];
+    EXPECT_EQ(fin["phase"], nullptr);
+    EXPECT_EQ(fin["present"], true);
 }
 
 TEST_F(CommandesPv, ArgumentsRefuses) {

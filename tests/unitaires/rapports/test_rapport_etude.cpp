@@ -170,3 +170,64 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / ".." / "x.svg"));
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / "x.svg"));
 }
+
+// Les deux études PV passent par les mêmes commandes, leur module en argument :
+// chaque ouverture bâtit le rapport de l'étude telle qu'elle est, les éditions
+// ne touchent ni le rapport du mini-réseau ni l'étude, et l'export propose le
+// nom que la page donne.
+TEST_F(RapportEtude, EtudesPvParModule) {
+    const json champ{{"module", "pv-champ"}};
+    ok("pv.modifier", {{"module", "pv-champ"}, {"chemin", "site.nom"}, {"valeur", "Champ de Kindia"}});
+    const auto suiviAvant = ok("suivi.etat");
+    auto p = ok("rapport.ouvrir", champ);
+    ASSERT_EQ(p["briques"].size(), 10u);
+    EXPECT_EQ(p["briques"][3]["titre"], "Vérifications électriques");
+    EXPECT_EQ(p["nomEtude"], "Champ de Kindia");
+    EXPECT_EQ(p["avecResultat"], false);
+    p = ok("rapport.operation", {{"module", "pv-champ"}, {"nom", "basculer"}, {"id", "be-structure"}});
+    EXPECT_EQ(p["briques"][8]["actif"], false);
+    EXPECT_EQ(ok("rapport.etat", champ)["briques"][8]["actif"], false);
+    // Le rapport PV n'est pas l'étude : ni modifiée par l'atelier, ni touchée côté mini-réseau.
+    EXPECT_EQ(ok("suivi.etat"), suiviAvant);
+    EXPECT_EQ(ok("rapport.etat")["briques"].size(), 17u);
+    EXPECT_FALSE(services.etudes.minireseau().memoire().etatRapport.has_value());
+    // Rouvert : le rapport de l'étude actuelle, l'édition oubliée.
+    EXPECT_EQ(ok("rapport.ouvrir", champ)["briques"][8]["actif"], true);
+
+    // Le PDF du champ garde son nom quel que soit celui de l'étude.
+    const auto pdf = dossier.chemin().parent_path() / "sortie" / "dimensionnement-pv.pdf";
+    fs::create_directories(pdf.parent_path());
+    dialogues->preparer(pdf);
+    EXPECT_EQ(ok("rapport.exporter", champ)["chemin"], pdf.string());
+    EXPECT_EQ(dialogues->derniereDemande()->nomPropose, "dimensionnement-pv-rapport.pdf");
+    EXPECT_TRUE(fs::exists(services.confinement.dossierRapports() / "dimensionnement-pv.typ"));
+    const auto texte = pdfEnTexte(pdf);
+    EXPECT_NE(texte.find("Vérifications électriques"), std::string::npos) << texte.substr(0, 600);
+
+    // Une étude neuve oublie le rapport de la précédente.
+    ok("pv.nouvelle", champ);
+    EXPECT_TRUE(ok("rapport.etat", champ)["briques"].empty());
+
+    // Installation autonome : pas de rapport sans dimensionnement (pas de
+    // ressource) ; sur une sous-préfecture, le rapport sans simulation le dit,
+    // et le PDF d'une étude sans nom s'appelle « installation-autonome ».
+    const json autonome{{"module", "pv-autonome"}};
+    const auto refus = appeler("rapport.ouvrir", autonome);
+    ASSERT_TRUE(refus.contains("erreur"));
+    EXPECT_NE(refus["erreur"]["message"].get<std::string>().find("Pas de rapport sans dimensionnement"), std::string::npos);
+    ok("pv.intention", {{"module", "pv-autonome"}, {"nom", "choisirSousPrefecture"}, {"args", {{"pcode", "GN00100101"}}}});
+    // Le choix nomme l'étude d'après la sous-préfecture ; le nom effacé, le PDF prend le nom par défaut.
+    EXPECT_EQ(ok("pv.etat", autonome)["saisie"]["site"]["nom"], "Boffa Centre");
+    ok("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "site.nom"}, {"valeur", ""}});
+    p = ok("rapport.ouvrir", autonome);
+    ASSERT_GE(p["briques"].size(), 6u);
+    EXPECT_EQ(p["briques"][0]["id"], "pa-couverture");
+    EXPECT_EQ(p["images"], (json::array({{{"nom", "pv-mois.svg"}}})));
+    const auto apercu = ok("rapport.apercu", autonome);
+    ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 1000);
+    const auto pdfAutonome = pdf.parent_path() / "autonome.pdf";
+    dialogues->preparer(pdfAutonome);
+    ok("rapport.exporter", autonome);
+    EXPECT_EQ(dialogues->derniereDemande()->nomPropose, "installation-autonome-rapport.pdf");
+    EXPECT_NE(pdfEnTexte(pdfAutonome).find("La simulation heure par heure n'a pas pu être faite"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 // Typst compilé pour de vrai par la commande annexe, relu par pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "pv/documents.h"
 #include "pv/session_simulation.h"
 #include "pv/site_base.h"
+#include "rapports/minireseau.h"
 #include "rapports/pv.h"
 #include "ressource/capsule.h"
 #include "texte/format_fr.h"
@@ -133,6 +135,49 @@ TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
     EXPECT_EQ(e.temperaturesServies, "base");
 }
 
+// L'état que l'atelier ouvre : chaque brique figée en Typst telle que le
+// bâtisseur l'écrit, le préambule PV à la place des réglages, les figures en
+// images ; assemblé par l'atelier, il redonne la source des briques.
+TEST(EtatRapportPv, BriquesFigeesPreambulePvEtImages) {
+    auto e = *rapports::entreeRapportPvAutonome(autonomeSurBoffa(), nullptr, std::nullopt, "16 décembre 2026");
+    e.resultat.economie.reset();
+    const auto etat = rapports::etatRapportPvAutonome(e);
+    const auto briques = rapports::briquesRapportPvAutonome(e);
+    ASSERT_EQ(etat.briques.size(), 6u);
+    for (std::size_t i = 0; i < briques.size(); ++i) {
+        const auto& b = etat.briques[i];
+        EXPECT_EQ(b.id, briques[i].id);
+        EXPECT_EQ(b.titre, briques[i].titre);
+        EXPECT_EQ(b.contenu, briques[i].contenu);
+        EXPECT_TRUE(b.nature == "libre" && !b.cle && b.actif && b.source == "figee" && b.mode == "typst") << b.id;
+    }
+    EXPECT_EQ(etat.miseEnPage.preambuleTypst, rapports::preambulePv("Rapport photovoltaïque autonome", "16 décembre 2026"));
+    ASSERT_EQ(etat.images.size(), 1u);
+    EXPECT_EQ(etat.images[0].nom, "pv-mois.svg");
+    const auto octets = rapports::base64VersOctets(etat.images[0].base64);
+    EXPECT_EQ(std::string(octets.begin(), octets.end()), rapports::imagesRapportPvAutonome(e)[0].svg);
+    const auto typ = rapports::genererRapportTypst(etat.briques, nullptr, nullptr, etat.miseEnPage);
+    std::string attendu = *etat.miseEnPage.preambuleTypst + "\n\n";
+    for (std::size_t i = 0; i < briques.size(); ++i) attendu += briques[i].contenu + (i + 1 < briques.size() ? "\n\n" : "\n");
+    EXPECT_EQ(typ.typ, attendu);
+    EXPECT_TRUE(typ.figures.empty());
+
+    const auto champ = rapports::etatRapportPvChamp(*rapports::entreeRapportPvChamp(pv::saisiePvChampParDefaut(), "1 mai 2027"));
+    EXPECT_EQ(champ.briques.size(), 10u);
+    EXPECT_EQ(champ.briques[3].titre, "Vérifications électriques");
+    EXPECT_TRUE(champ.images.empty());
+    EXPECT_EQ(champ.miseEnPage.preambuleTypst, rapports::preambulePv("Rapport bureau d'études", "1 mai 2027"));
+}
+
+TEST(EtatRapportPv, NomDuPdf) {
+    auto s = pv::saisiePvAutonomeParDefaut();
+    EXPECT_EQ(rapports::nomFichierRapportPvAutonome(s), "installation-autonome");
+    s.site.nom = "  \t ";
+    EXPECT_EQ(rapports::nomFichierRapportPvAutonome(s), "installation-autonome");
+    s.site.nom = "  Chez Mariama ";
+    EXPECT_EQ(rapports::nomFichierRapportPvAutonome(s), "Chez Mariama");
+}
+
 // Source complète : préambule, briques séparées par une ligne vide.
 std::string source(std::string_view titre, const std::string& date, const std::vector<BriquePv>& briques) {
     std::string t = rapports::preambulePv(titre, date) + "\n\n";
@@ -198,6 +243,15 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
         "dimensionnement-pv.pdf");
     EXPECT_NE(texteChamp.find("Vérifications électriques"), std::string::npos) << texteChamp.substr(0, 2000);
     EXPECT_NE(texteChamp.find("Site non posé"), std::string::npos);
+    // Le titre du comportement en température, l'en-tête de son tableau et sa
+    // dernière ligne tombent sur la même page (pdftotext sépare les pages par \f).
+    const auto page = [&](std::string_view mot) {
+        const auto p = texteChamp.find(mot);
+        return p == std::string::npos ? -1 : static_cast<int>(std::count(texteChamp.begin(), texteChamp.begin() + p, '\f'));
+    };
+    EXPECT_GE(page("Comportement en température"), 0);
+    EXPECT_EQ(page("Comportement en température"), page("Vmp à chaud"));
+    EXPECT_EQ(page("Température cellule maximale"), page("Vmp à chaud"));
     // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
     if (const char* garder = std::getenv("MERIVO_GARDER_PDF")) {
         fs::copy_file(dossier / "installation-autonome.pdf", fs::path(garder) / "installation-autonome.pdf",

@@ -11,6 +11,7 @@ import { useSignalerAtelier } from '../cadre/actions';
 import { Bouton } from '../kit/Bouton';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
+import type { ModuleEtude } from '../etudes/modules';
 import { appeler } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 
@@ -52,28 +53,30 @@ export const idMiseEnPage = '__mise-en-page__';
 export const delaiApercuMs = 400;
 
 export type ProprietesAtelier = {
+  /** L'étude dont le cœur tient le rapport ; le mini-réseau par défaut. */
+  module?: ModuleEtude;
   /** Retour à l'étude. */
   onFermer: () => void;
 };
 
 // Les éditions partent une à une : deux frappes rapides ne peuvent pas
 // s'appliquer dans le désordre côté cœur.
-function useFileEditions(appliquer: (p: ProjectionRapport) => void) {
+function useFileEditions(module: ModuleEtude, appliquer: (p: ProjectionRapport) => void) {
   const file = useRef<Promise<unknown>>(Promise.resolve());
   return useCallback(
     (commande: string, args: Record<string, unknown> = {}) => {
-      const suite = file.current.then(() => appeler<ProjectionRapport>(commande, args));
+      const suite = file.current.then(() => appeler<ProjectionRapport>(commande, { ...args, module }));
       file.current = suite.then(
         (p) => appliquer(p),
         () => undefined,
       );
       return suite;
     },
-    [appliquer],
+    [module, appliquer],
   );
 }
 
-export function AtelierRapport({ onFermer }: ProprietesAtelier) {
+export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAtelier) {
   const t = useTraduction('etudes');
   const signalerAtelier = useSignalerAtelier();
   const [projection, definirProjection] = useState<ProjectionRapport | null>(null);
@@ -91,14 +94,20 @@ export function AtelierRapport({ onFermer }: ProprietesAtelier) {
     return () => signalerAtelier(false);
   }, [signalerAtelier]);
 
-  const editer = useFileEditions(definirProjection);
+  const editer = useFileEditions(module, definirProjection);
 
   useEffect(() => {
     let vivant = true;
-    appeler<ProjectionRapport>('rapport.ouvrir').then((p) => vivant && definirProjection(p));
+    // Un rapport que le cœur refuse de bâtir (étude sans dimensionnement)
+    // rend la main à l'étude plutôt qu'un atelier vide.
+    appeler<ProjectionRapport>('rapport.ouvrir', { module }).then(
+      (p) => vivant && definirProjection(p),
+      () => vivant && onFermer(),
+    );
     return () => {
       vivant = false;
     };
+    // Ouvert une fois par montage : l'atelier se remonte pour une autre étude.
   }, []);
 
   // Aperçu : 400 ms après le dernier changement de l'état.
@@ -108,7 +117,7 @@ export function AtelierRapport({ onFermer }: ProprietesAtelier) {
       const mienne = ++generation.current;
       definirGenerationAffichee(mienne);
       definirCompilation(true);
-      appeler<ResultatApercu>('rapport.apercu').then(
+      appeler<ResultatApercu>('rapport.apercu', { module }).then(
         (r) => {
           if (mienne !== generation.current || 'remplacee' in r) return;
           definirCompilation(false);
@@ -126,15 +135,15 @@ export function AtelierRapport({ onFermer }: ProprietesAtelier) {
       );
     }, delaiApercuMs);
     return () => window.clearTimeout(minuterie);
-  }, [projection]);
+  }, [projection, module]);
 
   const exporter = useCallback(() => {
     definirExportEnCours(true);
     // Le cœur écrit l'issue au journal (réussite ou échec) ; rien d'autre à montrer.
-    appeler('rapport.exporter')
+    appeler('rapport.exporter', { module })
       .catch(() => undefined)
       .finally(() => definirExportEnCours(false));
-  }, []);
+  }, [module]);
 
   const apres = selection && selection !== idMiseEnPage ? selection : null;
   const ajouterBloc = useCallback(() => {
@@ -211,6 +220,7 @@ export function AtelierRapport({ onFermer }: ProprietesAtelier) {
         ) : brique ? (
           <EditeurBrique
             key={brique.id}
+            module={module}
             brique={brique}
             editer={editer}
             onSupprime={() => definirSelection(null)}
@@ -363,7 +373,17 @@ function ChampTexte({
   );
 }
 
-function EditeurBrique({ brique, editer, onSupprime }: { brique: BriqueRapport; editer: Editer; onSupprime: () => void }) {
+function EditeurBrique({
+  module,
+  brique,
+  editer,
+  onSupprime,
+}: {
+  module: ModuleEtude;
+  brique: BriqueRapport;
+  editer: Editer;
+  onSupprime: () => void;
+}) {
   const t = useTraduction('etudes');
   const titre = brique.titre.trim() === '' ? t('atelier.bloc_defaut') : brique.titre;
   const auto = brique.nature === 'generee' && brique.source === 'auto';
@@ -371,14 +391,14 @@ function EditeurBrique({ brique, editer, onSupprime }: { brique: BriqueRapport; 
   useEffect(() => {
     if (!auto || !brique.cle) return;
     let vivant = true;
-    appeler<{ typ: string | null }>('rapport.section', { cle: brique.cle }).then(
+    appeler<{ typ: string | null }>('rapport.section', { module, cle: brique.cle }).then(
       (r) => vivant && definirTexteSection(r.typ),
       () => undefined,
     );
     return () => {
       vivant = false;
     };
-  }, [auto, brique.cle]);
+  }, [module, auto, brique.cle]);
   const figer = (contenu: string, mode: string) =>
     editer('rapport.operation', { nom: 'figer', id: brique.id, contenu, mode }).catch(() => undefined);
 

@@ -114,6 +114,8 @@ export interface ProjectionPvAutonome extends ProjectionPv {
   site: EtatSitePv;
   simulation: {
     enCours: boolean;
+    /** Pendant la simulation : « lecture » tant que le fichier horaire du site n'est pas là, puis « simulation ». */
+    phase: 'lecture' | 'simulation' | null;
     present: boolean;
     refus: string | null;
     perimee: boolean;

@@ -1,7 +1,7 @@
 // Page « Conception de champ PV » : site, cible, fiches du module et de
 // l'onduleur, pertes, puis la configuration et la nomenclature. Le cœur
 // recalcule tout à chaque modification ; il n'y a rien à lancer.
-import { useMemo, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { intentionsEtude, useEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
 import { BadgeMode, ChampSortie, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
@@ -12,6 +12,7 @@ import { SectionPartage } from '../../partage/SectionPartage';
 import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
 import { DefinitionsPv } from '../../etude/pv/TableauPv';
+import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
 import { DefinitionsConfiguration, TexteIncompatible, VueConfigurationPvChamp, VueNomenclaturePvChamp } from './VuesChamp';
@@ -36,8 +37,22 @@ export function EcranPvBureauEtudes() {
   const s = p?.saisie;
   const nomEtude = (s?.site.nom ?? '').trim();
   const aller = (etape: string) => void intentions.intention('choisirEtape', { etape });
-  usePublierActionsPv(module, `${p?.revision ?? -1}|${!!p?.site.erreur}`, { nomEtude: nomEtude === '' ? undefined : nomEtude });
+  const [atelierOuvert, definirAtelierOuvert] = useState(false);
+  // Sans conception (module de puissance nulle), il n'y a pas de rapport à faire.
+  const concu = !!p?.evaluation.conception && !!p.evaluation.nomenclature;
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${!!p?.site.erreur}|${concu}`, {
+    nomEtude: nomEtude === '' ? undefined : nomEtude,
+    ...(concu ? { exporterRapport: () => definirAtelierOuvert(true) } : {}),
+  });
   if (!p || !s) return null;
+  // L'atelier prend la place de la page ; le cœur bâtit le rapport de la
+  // conception telle qu'elle est à son ouverture.
+  if (atelierOuvert)
+    return (
+      <section data-page="pv-bureau-etudes" className="h-full min-h-0">
+        <AtelierRapport module={module} onFermer={() => definirAtelierOuvert(false)} />
+      </section>
+    );
   const e = p.evaluation;
   const v = e.valeurs;
   const c = e.conception;

@@ -2,9 +2,10 @@
 // envoient (prix lisibles seulement, puissance de module jamais nulle) et ce
 // que l'étape de simulation dit d'une simulation périmée ou refusée.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { reinitialiserEtudes } from '../../etudes/etude';
+import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
+import { recevoirProjection, reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
 import type { ProjectionPvAutonome } from '../../etude/pv/projection';
@@ -41,7 +42,7 @@ function projectionDe(etape: string, simulation: Partial<ProjectionPvAutonome['s
       empreinteSimulation: 'e',
     },
     site: { calee: false, enLecture: false, erreur: null, poignee: null },
-    simulation: { enCours: false, present: false, refus: null, perimee: false, numero: 0, lecture: null, ...simulation },
+    simulation: { enCours: false, phase: null, present: false, refus: null, perimee: false, numero: 0, lecture: null, ...simulation },
   };
 }
 
@@ -53,6 +54,18 @@ beforeEach(() => {
       appels.push(a);
       if (a.commande.startsWith('pv.')) return JSON.stringify({ ok: projection });
       if (a.commande === 'suivi.etat') return JSON.stringify({ ok: null });
+      // Un atelier qui s'ouvre : un rapport sans section suffit à l'essai.
+      if (a.commande === 'rapport.ouvrir')
+        return JSON.stringify({
+          ok: {
+            briques: [],
+            miseEnPage: { format: 'a4', margeCm: 2, taillePt: 10, entete: '', pied: '', preambuleTypst: null },
+            images: [],
+            nomEtude: '',
+            avecResultat: false,
+          },
+        });
+      if (a.commande === 'rapport.apercu') return JSON.stringify({ ok: { pages: [] } });
       return JSON.stringify({ erreur: { type: 'Error', message: `inconnue : ${a.commande}` } });
     },
   });
@@ -63,13 +76,37 @@ afterEach(() => {
   reinitialiserSuivi();
 });
 
+// Les actions publiées au cadre, lues comme le pied du rail les lit.
+const publiees: { actions: ActionsEcran } = { actions: {} };
+function LecteurActions() {
+  publiees.actions = useActions();
+  return null;
+}
+
 function monter() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <QueryClientProvider client={client}>
-      <EcranPvParticulier />
+      <ActionsProvider>
+        <EcranPvParticulier />
+        <LecteurActions />
+      </ActionsProvider>
     </QueryClientProvider>,
   );
+}
+
+/** La projection suivante que le cœur pousse, avec l'état de simulation changé. */
+function pousser(revision: number, simulation: Partial<ProjectionPvAutonome['simulation']>) {
+  const suivante: ProjectionPvAutonome = { ...projection, revision, simulation: { ...projection.simulation, ...simulation } };
+  act(() => recevoirProjection(suivante));
+}
+
+/** Une étude dimensionnée, donc simulable. */
+function dimensionnee(etape: string, simulation: Partial<ProjectionPvAutonome['simulation']> = {}) {
+  const p = projectionDe(etape, simulation);
+  p.evaluation.dimensionnement = {} as never;
+  p.evaluation.valeurs.facteursPlan = Array(12).fill(1);
+  return p;
 }
 
 const modifications = () => appels.filter((a) => a.commande === 'pv.modifier').map((a) => [a.args.chemin, a.args.valeur]);
@@ -109,11 +146,54 @@ describe('EcranPvParticulier', () => {
     unmount();
     reinitialiserEtudes();
 
-    projection = projectionDe('simulation', { present: true, refus: 'capsule du site absente' });
-    projection.evaluation.dimensionnement = {} as never;
-    projection.evaluation.valeurs.facteursPlan = Array(12).fill(1);
+    projection = dimensionnee('simulation', { present: true, refus: 'capsule du site absente' });
     monter();
     expect(await screen.findByText("La simulation n'a pas pu se faire : capsule du site absente")).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Lancer la simulation' })).toBeNull();
+  });
+
+  it('pendant la simulation : la lecture des heures du site, puis le calcul', async () => {
+    projection = dimensionnee('simulation', { enCours: true, phase: 'lecture' });
+    monter();
+    expect(await screen.findByText("Lecture des heures d'ensoleillement du site…")).toBeInTheDocument();
+    pousser(2, { phase: 'simulation' });
+    expect(await screen.findByText('Simulation en cours…')).toBeInTheDocument();
+  });
+
+  it('le rapport sans simulation fraîche la lance sans changer d’étape, puis ouvre l’atelier de l’étude PV', async () => {
+    projection = dimensionnee('resultat', { present: true, perimee: true, numero: 1 });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    act(() => publiees.actions.exporterRapport?.());
+    await waitFor(() => expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(true));
+    expect(appels.some((a) => a.commande === 'pv.intention')).toBe(false);
+    // Tant que la simulation tourne, l'atelier attend.
+    pousser(2, { enCours: true, phase: 'lecture' });
+    expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
+    pousser(3, { perimee: false, numero: 2, refus: 'capsule du site absente' });
+    await waitFor(() => expect(appels.find((a) => a.commande === 'rapport.ouvrir')?.args).toEqual({ module: 'pv-autonome' }));
+    expect(await screen.findByText('Atelier de rapport')).toBeInTheDocument();
+  });
+
+  it('un refus encore frais n’est pas un résultat : la simulation se relance avant l’atelier', async () => {
+    projection = dimensionnee('resultat', { present: true, numero: 4, refus: 'capsule du site absente' });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    act(() => publiees.actions.exporterRapport?.());
+    await waitFor(() => expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(true));
+    // Le refus d'avant, toujours là, ne tient pas lieu de réponse.
+    pousser(2, { refus: 'capsule du site absente' });
+    expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
+    pousser(3, { numero: 5, refus: null, lecture: null });
+    await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
+  });
+
+  it('une simulation fraîche ouvre l’atelier sans relancer', async () => {
+    projection = dimensionnee('resultat', { present: true, numero: 1 });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    act(() => publiees.actions.exporterRapport?.());
+    await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
+    expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(false);
   });
 });

@@ -2,7 +2,7 @@
 // en cinq étapes. Le cœur tient l'étude, la dimensionne à chaque
 // modification et simule à la demande ; la page montre sa projection et
 // renvoie chaque saisie en intention.
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useEtude, intentionsEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
 import { attributsDecimal, BadgeMode, ChampDecimal, classeChamp, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
@@ -14,6 +14,7 @@ import { SectionPartage } from '../../partage/SectionPartage';
 import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
+import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
 import { VueResultatPvAutonome } from './VueResultatPvAutonome';
@@ -55,12 +56,42 @@ export function EcranPvParticulier() {
     void intentions.calculer();
     aller('simulation');
   };
-  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}`, {
+  const [atelierOuvert, definirAtelierOuvert] = useState(false);
+  // Le rapport dit ce que donne la simulation : sans résultat frais, il la
+  // lance d'abord (sans changer d'étape) et s'ouvre quand une simulation
+  // posée après la demande a répondu, résultat ou refus. `numero` croît à
+  // chaque simulation posée : un refus déjà là ne compte pas pour réponse.
+  const [attenteRapport, definirAttenteRapport] = useState<number | null>(null);
+  const sim = p?.simulation;
+  const etatFrais = !!sim && sim.present && !sim.perimee && !sim.enCours;
+  const resultatFrais = etatFrais && sim.refus === null;
+  const demanderRapport = () => {
+    if (resultatFrais) definirAtelierOuvert(true);
+    else if (sim) {
+      definirAttenteRapport(sim.numero);
+      void intentions.calculer().catch(() => undefined);
+    }
+  };
+  useEffect(() => {
+    if (attenteRapport !== null && etatFrais && sim.numero > attenteRapport) {
+      definirAttenteRapport(null);
+      definirAtelierOuvert(true);
+    }
+  }, [attenteRapport, etatFrais, sim?.numero]);
+  usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${resultatFrais}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
-    ...(simulable ? { calculer: lancer } : {}),
+    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
   });
   if (!p || !s || !e) return null;
+  // L'atelier prend la place de la page ; le cœur bâtit le rapport de
+  // l'étude telle qu'elle est à son ouverture.
+  if (atelierOuvert)
+    return (
+      <section data-page="pv-particulier" className="h-full min-h-0">
+        <AtelierRapport module={module} onFermer={() => definirAtelierOuvert(false)} />
+      </section>
+    );
 
   const etapes: EtapeRail[] = [
     { cle: 'site', libelle: t('etape_site') },
@@ -356,7 +387,7 @@ function EtapeSimulation({ projection, simulable, lancer }: { projection: Projec
   if (sim.enCours)
     return (
       <p className="m-0 text-note text-muted-foreground" role="status">
-        {t('sim_en_cours')}
+        {t(sim.phase === 'lecture' ? 'sim_lecture' : 'sim_en_cours')}
       </p>
     );
   const sansEtat = !sim.present || sim.perimee;

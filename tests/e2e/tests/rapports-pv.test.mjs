@@ -1,0 +1,202 @@
+// Les rapports des deux études PV depuis leurs pages, sur le vrai programme :
+// « Rapport » ouvre l'atelier à la place de la page, l'aperçu se compile, le
+// PDF s'exporte par le dialogue (réponse du harnais) et se relit ; ses pages
+// sont rendues en PNG pour relecture. Puis les deux études s'enregistrent, se
+// rouvrent et se réenregistrent à l'identique, hormis l'instant d'écriture.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { demarrerProgramme, dossierArtefacts } from '../lib/pilote.mjs';
+
+describe('rapports des études PV', () => {
+  let p;
+  let sortie;
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const attendreEtat = (module, condition, delaiMs = 120000) =>
+    p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.simulation ?? e.site) });
+  const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
+  const cliquerBouton = async (texte, delaiMs = 20000) => {
+    await p.attendreQue(`const b = ${bouton(texte)}; return !!b && !b.disabled`, delaiMs);
+    await p.executer(`${bouton(texte)}.click(); return 1;`);
+  };
+  const etapeRail = async (libelle, cle) => {
+    await p.executer(
+      `[...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)}).click(); return 1;`,
+    );
+    await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
+  };
+  const theme = async (t) => {
+    await ok('preferences.definir', { cle: 'theme', valeur: t });
+    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${t === 'dark'}`);
+  };
+  // L'aperçu est à jour quand aucune compilation ne tourne et que ses pages sont dessinées.
+  const apercuPret = (delaiMs = 90000) =>
+    p.attendreQue(
+      `const a = document.querySelector("[data-apercu]");
+       return a && a.dataset.compilation === "non" && Number(a.dataset.generation) > 0 &&
+         document.querySelectorAll("[data-page-apercu]").length > 0 &&
+         [...document.querySelectorAll("[data-page-apercu]")].every((i) => i.complete && i.naturalWidth > 0)`,
+      delaiMs,
+    );
+  const briques = () => p.executer('return [...document.querySelectorAll("[data-brique]")].map((b) => b.dataset.brique)');
+  const capturerAtelier = async (prefixe) => {
+    await apercuPret();
+    await p.capture(`${prefixe}-clair`);
+    await theme('dark');
+    await p.capture(`${prefixe}-sombre`);
+    await theme('light');
+  };
+  // Exporte par le dialogue, rend le nom proposé, le texte du PDF et ses pages en PNG (artefacts).
+  const exporter = async (fichier) => {
+    const pdf = path.join(sortie, fichier);
+    await ok('essai.repondreDialogue', { chemin: pdf });
+    await cliquerBouton('Exporter le rapport PDF');
+    // Le cœur dit l'issue au journal, réussite ou échec.
+    let journal = [];
+    for (let i = 0; i < 900 && !['Rapport'].includes(journal[0]?.source); i++) {
+      journal = await ok('journal.lire');
+      if (journal[0]?.source !== 'Rapport') await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(journal[0]?.message, `Rapport exporté vers ${pdf}.`, JSON.stringify(journal[0]));
+    assert.ok(fs.existsSync(pdf), `PDF absent : ${pdf}`);
+    await ok('journal.vider').catch(() => undefined);
+    const pages = path.join(dossierArtefacts, `pdf-${path.basename(fichier, '.pdf')}`);
+    fs.rmSync(pages, { recursive: true, force: true });
+    fs.mkdirSync(pages, { recursive: true });
+    execFileSync('pdftoppm', ['-png', '-r', '70', pdf, path.join(pages, 'page')]);
+    return {
+      nomPropose: (await ok('essai.dernierDialogue')).nomPropose,
+      texte: execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString().replaceAll('\u2019', "'"),
+    };
+  };
+
+  before(async () => {
+    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapports-pv-'));
+    p = await demarrerProgramme();
+    await p.ouvrirCoffreDEssai();
+    await p.dimensionner(1024, 700);
+    await p.attendreQue('return window.innerWidth === 1024');
+  });
+  after(async () => {
+    await p?.fermer();
+    fs.rmSync(sortie, { recursive: true, force: true });
+  });
+
+  it('champ PV : « Rapport » ouvre l’atelier à la place de la page ; le PDF exporté porte les vérifications électriques', async () => {
+    await p.allerA('/pv-bureau-etudes');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape=site]")');
+    // Le nom tapé dans l'étape Site, validé en quittant le champ.
+    const idNom = await p.executer(
+      `return [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === 'Nom de la localité').htmlFor`,
+    );
+    await p.saisir(`[id="${idNom}"]`, 'Centrale de Kindia');
+    await p.executer('document.activeElement.blur(); return 1;');
+    await attendreEtat('pv-champ', (x) => x.saisie.site.nom === 'Centrale de Kindia');
+    await p.attendreQue(`return document.querySelector('nav[aria-label=Emplacement]')?.textContent.includes('Centrale de Kindia')`);
+    await cliquerBouton('Rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
+    assert.equal(await p.executer('return document.querySelectorAll("[data-rail]").length'), 0);
+    assert.deepEqual(await briques(), [
+      'be-couverture', 'be-site', 'be-configuration', 'be-verifications', 'be-temperature',
+      'be-rendement', 'be-cables', 'be-protections', 'be-structure', 'be-donnees',
+    ]);
+    // Le menu « Rapport PDF… » se grise tant que l'atelier est ouvert.
+    await capturerAtelier('atelier-pv-champ');
+    // Une brique figée montre son Typst, éditable.
+    await p.executer(`[...document.querySelectorAll('[data-brique="be-verifications"] button')][0].click(); return 1;`);
+    await p.attendreQue('return (document.querySelector("[data-editeur] textarea")?.value ?? "").startsWith("= Vérifications électriques")');
+
+    const { nomPropose, texte } = await exporter('dimensionnement-pv.pdf');
+    // Le nom que la page donne, quel que soit celui de l'étude.
+    assert.equal(nomPropose, 'dimensionnement-pv-rapport.pdf');
+    assert.match(texte, /Vérifications électriques/);
+    assert.match(texte, /Site non posé/);
+    await cliquerBouton("Retour à l'étude");
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape]") && !document.querySelector("[data-liste-briques]")');
+  });
+
+  it('autonome : la simulation lit d’abord les heures du site, puis calcule', async () => {
+    await p.allerA('/pv-particulier');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
+    await ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+    await ok('pv.modifier', { module: 'pv-autonome', chemin: 'site.nom', valeur: 'Chez Mariama' });
+    await etapeRail('Simulation heure par heure', 'simulation');
+    // Chaque texte d'état montré par l'étape, dans l'ordre.
+    await p.executer(`
+      const vus = (window.__etatsSimulation = []);
+      const noter = () => {
+        const t = document.querySelector('[data-etape=simulation] [role=status]')?.textContent;
+        if (t && vus[vus.length - 1] !== t) vus.push(t);
+      };
+      new MutationObserver(noter).observe(document.body, { childList: true, subtree: true, characterData: true });
+      return 1;`);
+    await cliquerBouton('Lancer la simulation');
+    const e = await attendreEtat('pv-autonome', (x) => x.simulation.present && !x.simulation.enCours);
+    assert.equal(e.simulation.refus, null);
+    await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-figure] svg")', 20000);
+    const vus = await p.executer('return window.__etatsSimulation');
+    const lecture = vus.indexOf("Lecture des heures d'ensoleillement du site…");
+    assert.ok(lecture >= 0, `états vus : ${JSON.stringify(vus)}`);
+    const calcul = vus.indexOf('Simulation en cours…');
+    assert.ok(calcul === -1 || calcul > lecture, `états vus : ${JSON.stringify(vus)}`);
+  });
+
+  it('autonome : un rapport sans simulation fraîche la relance sans changer d’étape, puis s’ouvre et s’exporte', async () => {
+    // L'inclinaison changée : la simulation est périmée.
+    await ok('pv.modifier', { module: 'pv-autonome', chemin: 'plan', valeur: { inclinaisonDeg: 15, orientationDeg: 0 } });
+    await etapeRail('Résultat', 'resultat');
+    const avant = (await ok('pv.etat', { module: 'pv-autonome' })).simulation.numero;
+    await cliquerBouton('Rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 120000);
+    const e = await ok('pv.etat', { module: 'pv-autonome' });
+    assert.equal(e.etapeActive, 'resultat');
+    assert.ok(e.simulation.numero > avant && !e.simulation.perimee);
+    // Les prix sont toujours là sur cette page : la brique de l'économie aussi.
+    assert.deepEqual(await briques(), [
+      'pa-couverture', 'pa-installation', 'pa-consommation', 'pa-mois', 'pa-simulation', 'pa-economie', 'pa-donnees',
+    ]);
+    await capturerAtelier('atelier-pv-autonome');
+    const { nomPropose, texte } = await exporter('installation-autonome.pdf');
+    assert.equal(nomPropose, 'chez-mariama-rapport.pdf');
+    assert.match(texte, /Dimensionnement et simulation heure par heure/);
+    assert.match(texte, /Chez Mariama/);
+    await cliquerBouton("Retour à l'étude");
+    await p.attendreQue('return document.querySelector("[data-page=pv-particulier] [data-etape]")?.dataset.etape === "resultat"');
+  });
+
+  it('les deux études s’enregistrent, se rouvrent et se réenregistrent en octets identiques, hormis modifieLe', async () => {
+    const etudes = path.join(sortie, 'etudes');
+    fs.mkdirSync(etudes);
+    await ok('essai.repondreDialogue', { chemin: etudes });
+    assert.equal(await ok('etudes.changerDossier'), etudes);
+    const sansInstant = (t) => t.replace(/"modifieLe":\s*"[^"]*"/, '"modifieLe": "…"');
+    for (const [module, route] of [['pv-autonome', '/pv-particulier'], ['pv-champ', '/pv-bureau-etudes']]) {
+      await p.allerA(route);
+      await p.attendreQue(`return !!document.querySelector("[data-page=${route.slice(1)}] [data-etape]")`);
+      // Le bouton « Enregistrer » du bandeau, comme Ctrl+S.
+      await cliquerBouton('Enregistrer');
+      const suivi = async () => (await ok('suivi.etat')).modules[module];
+      let s;
+      for (let i = 0; i < 200 && !(s = await suivi()).chemin; i++) await new Promise((r) => setTimeout(r, 100));
+      assert.ok(s.chemin, `${module} non enregistrée`);
+      assert.equal(s.modifie, false);
+      const premier = fs.readFileSync(s.chemin, 'utf8');
+      assert.match(premier, /"modifieLe"/);
+      await ok('etudes.nouvelle', { module });
+      const ouverte = await ok('etudes.ouvrir', { chemin: s.chemin });
+      assert.equal(ouverte.module, module);
+      await p.allerA(route);
+      await p.attendreQue(`return !!document.querySelector("[data-page=${route.slice(1)}] [data-etape]")`);
+      // Une milliseconde au moins entre les deux écritures : l'instant diffère.
+      await new Promise((r) => setTimeout(r, 20));
+      await cliquerBouton('Enregistrer');
+      let second = premier;
+      for (let i = 0; i < 200 && (second = fs.readFileSync(s.chemin, 'utf8')) === premier; i++) await new Promise((r) => setTimeout(r, 100));
+      assert.notEqual(second, premier, `${module} : le second enregistrement n'a rien écrit`);
+      assert.equal(sansInstant(second), sansInstant(premier), module);
+    }
+  });
+});
