@@ -36,11 +36,19 @@ struct Temporaire {
     pid_t auteur;
 };
 
+// Le nom est relu exactement comme nomTemporaire l'écrit (aléa de 1 à 16
+// chiffres hexadécimaux minuscules, pid décimal) : le nettoyage passe dans le
+// dossier d'études de l'utilisateur, où un fichier à lui qui n'en aurait que
+// l'allure (« .budget.tmp-sauvegarde-12 ») ne doit jamais partir.
 std::optional<Temporaire> lireNomTemporaire(const std::string& nom) {
     if (nom.size() < 2 || nom[0] != '.') return std::nullopt;
     const auto marque = nom.rfind(marqueTemporaire);
     const auto tiret = nom.rfind('-');
-    if (marque == std::string::npos || marque == 0 || tiret <= marque + marqueTemporaire.size()) return std::nullopt;
+    if (marque == std::string::npos || marque <= 1 || tiret == std::string::npos) return std::nullopt;
+    const auto debutAlea = marque + marqueTemporaire.size();
+    if (tiret <= debutAlea || tiret - debutAlea > 16) return std::nullopt;
+    for (auto i = debutAlea; i < tiret; ++i)
+        if (!((nom[i] >= '0' && nom[i] <= '9') || (nom[i] >= 'a' && nom[i] <= 'f'))) return std::nullopt;
     pid_t pid = 0;
     const auto [fin, ec] = std::from_chars(nom.data() + tiret + 1, nom.data() + nom.size(), pid);
     if (ec != std::errc() || fin != nom.data() + nom.size() || pid <= 0) return std::nullopt;
@@ -56,7 +64,9 @@ std::size_t effacerSi(const fs::path& dossier, Perime perime) {
     for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
         const auto t = lireNomTemporaire(it->path().filename().string());
         std::error_code ecFichier;
-        if (t && it->is_regular_file(ecFichier) && perime(*t) && fs::remove(it->path(), ecFichier)) ++n;
+        // Sans suivre les liens : nos temporaires sont des fichiers ordinaires ;
+        // un lien qui en porte le nom a été posé par quelqu'un d'autre.
+        if (t && fs::is_regular_file(it->symlink_status(ecFichier)) && perime(*t) && fs::remove(it->path(), ecFichier)) ++n;
     }
     return n;
 }

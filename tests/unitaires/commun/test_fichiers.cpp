@@ -137,6 +137,28 @@ TEST_F(FichiersTest, TemporairesPerimesRetires) {
     EXPECT_EQ(merivo::effacerTemporairesPerimes(dossier / "absent"), 0u);
 }
 
+// Le dossier d'études est un dossier de l'utilisateur : seul un nom que nos
+// écritures ont pu donner y est retiré. Un fichier de l'utilisateur qui n'en
+// a que l'allure, ou un lien à ce nom, reste, même si le « pid » est mort.
+TEST_F(FichiersTest, NettoyageNeRetireQueNosTemporaires) {
+    const std::string mort = std::to_string(pidMort());
+    const auto cible = dossier / "rapport.pdf";
+    std::ofstream(cible) << "à garder";
+    for (const auto& nom : {".budget.tmp-sauvegarde-" + mort, ".budget.tmp-2024-01-" + mort, "..tmp-ab-" + mort,
+                            ".budget.tmp-AB-" + mort, ".budget.tmp-0123456789abcdef0-" + mort,
+                            ".budget.tmp- ab-" + mort})
+        std::ofstream(dossier / nom) << "x";
+    fs::create_symlink(cible, dossier / (".rapport.pdf.tmp-ab-" + mort));
+    fs::create_directory(dossier / (".archives.tmp-cd-" + mort));
+    const auto avant = nombreDeFichiers(dossier);
+    // Le seul vrai temporaire périmé de ce dossier.
+    std::ofstream(dossier / (".site.etude-v2.tavik.json.tmp-9f0e1d2c3b4a5968-" + mort)) << "x";
+    EXPECT_EQ(merivo::effacerTemporairesPerimes(dossier), 1u);
+    EXPECT_EQ(nombreDeFichiers(dossier), avant);
+    EXPECT_TRUE(fs::is_symlink(dossier / (".rapport.pdf.tmp-ab-" + mort)));
+    EXPECT_EQ(merivo::lireFichierTexte(cible), "à garder");
+}
+
 // Des écritures tuées net (SIGKILL) à des instants quelconques : le fichier
 // reste toujours une version complète, et après le nettoyage du démarrage il
 // ne reste aucun temporaire.
