@@ -110,19 +110,40 @@ std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees) 
 
 }  // namespace
 
+// Au-delà des signes qui ouvrent du code, de l'emphase ou un commentaire : en
+// tête de ligne, « = », « - » et « + » ouvriraient un titre ou une liste, et
+// « ~ », « -- », « -? » et « ... » seraient composés en espace insécable,
+// tiret, césure et points de suspension. Le trait d'union d'un mot reste tel
+// quel : le texte figé que l'atelier montre se relit sans barres partout.
 std::string echapperTypst(std::string_view texte) {
     std::string r;
     r.reserve(texte.size() + 8);
-    for (char c : texte) {
+    bool debutLigne = true;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        const char suivant = i + 1 < texte.size() ? texte[i + 1] : '\0';
+        bool echapper = false;
         switch (c) {
             case '#': case '$': case '@': case '\\': case '*': case '_': case '`':
-            case '<': case '>': case '[': case ']': case '/':
-                r += '\\';
+            case '<': case '>': case '[': case ']': case '/': case '~':
+                echapper = true;
+                break;
+            case '=': case '+':
+                echapper = debutLigne;
+                break;
+            case '-':
+                echapper = debutLigne || suivant == '-' || suivant == '?';
+                break;
+            case '.':
+                echapper = suivant == '.' || (i > 0 && texte[i - 1] == '.');
                 break;
             default:
                 break;
         }
+        if (echapper) r += '\\';
         r += c;
+        if (c == '\n' || c == '\r') debutLigne = true;
+        else if (c != ' ' && c != '\t') debutLigne = false;
     }
     return r;
 }

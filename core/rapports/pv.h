@@ -28,7 +28,9 @@ namespace merivo::rapports {
 // Couleur des titres, de leurs filets et des filets des tableaux.
 inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
 
-// Une barre oblique inverse devant # $ @ \ * _ ` < > [ ] /.
+// Une barre oblique inverse devant # $ @ \ * _ ` < > [ ] / ~, devant = + -
+// en tête de ligne, devant - suivi de - ou ?, et devant chaque point d'une
+// suite de points.
 std::string echapperTypst(std::string_view texte);
 // « [ » + texte échappé + « ] ».
 std::string celluleTypst(std::string_view texte);

@@ -215,6 +215,11 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     // avec un appareil au nom piégé.
     auto s = autonomeSurBoffa();
     s.appareils.push_back({"a*b_c#d ] /*", 60, 3, 1, "soir", {}});
+    // En tête de cellule, « = », « - » et « + » ouvriraient un titre ou une
+    // liste ; « ~ », « -- » et « ... » deviendraient espace insécable, tiret
+    // et points de suspension.
+    const char* const pieges[] = {"= Frigo", "- Lampe", " + Radio", "TV~salon -- 2..."};
+    for (const char* nom : pieges) s.appareils.push_back({nom, 10, 1, 1, "jour", {}});
     s.site.nom = "Chez [Mariama] // test";
     Services services(essai.chemin() / "services");
     const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", true).poignee;
@@ -233,6 +238,8 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     const auto texte = compilerPuisLire(dossier, source("Rapport photovoltaïque autonome", e.dateEtablie, briques),
                                         "installation-autonome.pdf", images);
     EXPECT_NE(texte.find("a*b_c#d ] /*"), std::string::npos) << texte.substr(0, 2000);
+    for (const char* nom : {"= Frigo", "- Lampe", "+ Radio", "TV~salon -- 2..."})
+        EXPECT_NE(texte.find(nom), std::string::npos) << nom;
     EXPECT_NE(texte.find("Chez [Mariama] // test"), std::string::npos);
     EXPECT_NE(texte.find("Simulation heure par heure"), std::string::npos);
 
