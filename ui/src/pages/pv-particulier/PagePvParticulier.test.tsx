@@ -188,6 +188,29 @@ describe('EcranPvParticulier', () => {
     await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
   });
 
+  it('une simulation que le cœur refuse de lancer n’ouvre pas l’atelier à la suivante', async () => {
+    projection = dimensionnee('resultat', { present: true, perimee: true, numero: 1 });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    definirTransport({
+      envoyer: async (texte) => {
+        const a = JSON.parse(texte) as Appel;
+        appels.push(a);
+        if (a.commande === 'pv.calculer') return JSON.stringify({ erreur: { type: 'Error', message: 'refusée' } });
+        if (a.commande.startsWith('pv.')) return JSON.stringify({ ok: projection });
+        return JSON.stringify({ ok: null });
+      },
+    });
+    act(() => publiees.actions.exporterRapport?.());
+    await waitFor(() => expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(true));
+    await act(async () => {});
+    // Plus tard, l'utilisateur simule de lui-même : la demande de rapport
+    // d'avant est tombée avec son lancement, la page reste la page.
+    pousser(2, { perimee: false, numero: 2 });
+    await act(async () => {});
+    expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
+  });
+
   it('une simulation fraîche ouvre l’atelier sans relancer', async () => {
     projection = dimensionnee('resultat', { present: true, numero: 1 });
     monter();

@@ -69,7 +69,9 @@ export function EcranPvParticulier() {
     if (resultatFrais) definirAtelierOuvert(true);
     else if (sim) {
       definirAttenteRapport(sim.numero);
-      void intentions.calculer().catch(() => undefined);
+      // Un lancement refusé emporte la demande : sinon la prochaine
+      // simulation, lancée bien plus tard, ouvrirait l'atelier sans qu'on l'ait demandé.
+      void intentions.calculer().catch(() => definirAttenteRapport(null));
     }
   };
   useEffect(() => {
