@@ -226,7 +226,10 @@ describe('page du mini-réseau', () => {
     }
     // L'inspecteur de la ressource, ouvert sur sa provenance.
     await p.cliquer('[data-rail=site]');
-    await p.executer(`[...document.querySelectorAll('[data-etape=site] button')].find((b) => b.textContent === 'Détail de la ressource').click();`);
+    // La carte de la ressource se dessine après l'étape : son bouton peut manquer un instant.
+    const boutonDetail = `[...document.querySelectorAll('[data-etape=site] button')].find((b) => b.textContent === 'Détail de la ressource')`;
+    await p.attendreQue(`return !!${boutonDetail}`);
+    await p.executer(`${boutonDetail}.click();`);
     await p.attendreQue('return !!document.querySelector("[data-inspecteur]")');
     await p.executer(`[...document.querySelectorAll('[data-inspecteur] [role=tab]')].find((b) => b.textContent === 'Provenance').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
     await p.attendreQue('return !!document.querySelector("[data-provenance]")');
