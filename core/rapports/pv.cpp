@@ -643,11 +643,15 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
                                       : "L'ensoleillement provient du référentiel MERIVO-3 en données brutes, sans calage au sol "
                                         "(site hors du domaine calé, ou accès sans clé de calage).";
         const std::string materiau = e.materiau == "cuivre" ? "cuivre" : "aluminium";
+        // Le statut porte l'édition de la base ou la source des températures :
+        // laissé en colonne auto, il prenait toute la largeur et la colonne des
+        // entrées, seule élastique, se réduisait à quelques lettres coupées.
+        // Les entrées et les valeurs gardent leur largeur, le statut se replie.
         b.push_back({"be-donnees", "Données et hypothèses",
                      joindre({"= Données et hypothèses", "", echapperTypst(origine) + " Les",
                               "autres entrées sont déclarées : elles engagent le bureau d'études et se vérifient",
                               "sur les fiches constructeur et le relevé de site.", "",
-                              tableauTypstPv("(1fr, auto, auto)", {"Entrée", "Valeur", "Statut"},
+                              tableauTypstPv("(auto, auto, 1fr)", {"Entrée", "Valeur", "Statut"},
                                              {{"Ensoleillement au plan", nombre(e.hseMoyenne, 2) + " kWh/m²/j", statut},
                                               {"Températures de conception", nombre(e.tMinC, 1) + " / " + nombre(e.tMaxC, 1) + " °C",
                                                e.temperaturesServies ? source : "déclarées"},

@@ -120,14 +120,19 @@ TEST(RapportPvChamp, SansPointEtFenetreInvalide) {
     EXPECT_FALSE(rapports::entreeRapportPvChamp(s, "").has_value());
 }
 
-TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
+// Champ par défaut sur Boffa Centre, ressource de la base.
+pv::SaisiePvChamp champSurBoffa(bool calee) {
     auto s = pv::saisiePvChampParDefaut();
     const auto* sp = trouverSousPrefecture("GN00100101");
     s.site.latitudeDeg = sp->lat;
     s.site.longitudeDeg = sp->lon;
     s.site.sousPrefecture = std::optional<std::string>{sp->pcode};
-    s.ressource = pv::ressourceDepuisSousPrefecture(*sp, false);
-    const auto e = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    s.ressource = pv::ressourceDepuisSousPrefecture(*sp, calee);
+    return s;
+}
+
+TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
+    const auto e = *rapports::entreeRapportPvChamp(champSurBoffa(false), "16 décembre 2026");
     ASSERT_TRUE(e.hseParMoisPlan);
     const double fevrier = e.resultat.puissanceDcKwc * (*e.hseParMoisPlan)[1] * e.pertes.prReel * 28;
     const auto texte = brique(rapports::briquesRapportPvChamp(e), "be-rendement").contenu;
@@ -259,11 +264,22 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     EXPECT_GE(page("Comportement en température"), 0);
     EXPECT_EQ(page("Comportement en température"), page("Vmp à chaud"));
     EXPECT_EQ(page("Température cellule maximale"), page("Vmp à chaud"));
+    // Sur une sous-préfecture calée, le statut de l'ensoleillement porte
+    // l'édition de la base : la colonne des entrées garde sa largeur au lieu
+    // d'être coupée syllabe par syllabe (« Tem-pé-ratures »).
+    const auto boffa = *rapports::entreeRapportPvChamp(champSurBoffa(true), "16 décembre 2026");
+    const auto texteBoffa = compilerPuisLire(
+        dossier, source("Rapport bureau d'études", boffa.dateEtablie, rapports::briquesRapportPvChamp(boffa)),
+        "boffa.pdf");
+    for (const char* entree : {"Entrée", "Températures de conception"})
+        EXPECT_NE(texteBoffa.find(entree), std::string::npos) << entree << "\n" << texteBoffa.substr(texteBoffa.find("Données et"));
     // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
     if (const char* garder = std::getenv("MERIVO_GARDER_PDF")) {
         fs::copy_file(dossier / "installation-autonome.pdf", fs::path(garder) / "installation-autonome.pdf",
                       fs::copy_options::overwrite_existing);
         fs::copy_file(dossier / "dimensionnement-pv.pdf", fs::path(garder) / "dimensionnement-pv.pdf",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(dossier / "boffa.pdf", fs::path(garder) / "dimensionnement-pv-boffa.pdf",
                       fs::copy_options::overwrite_existing);
     }
 }
