@@ -108,12 +108,20 @@ struct Calendrier {
     }
 };
 
-// Ce qu'une heure a fait, tel que les cumuls du relevé le lisent.
+// Ce qu'une heure a fait, tel que les cumuls du relevé le lisent : relu dans
+// les flux gardés par la répartition.
 struct HeureReleve {
     int mois = 1, heure = 0;  // mois 1 à 12
     double pv = 0, charge = 0;
     double nonServie = 0, ecrete = 0;
     bool coupure = false;
+
+    HeureReleve(const EntreeReleve& e, const FluxReleve& f, std::size_t s)
+        : mois(e.mois[s]), heure(e.heures[s]), pv(e.pvKw[s]), charge(e.chargeKw[s]), nonServie(f.nonServie[s]),
+          ecrete(f.ecrete[s]), coupure(nonServie > seuilCoupureKwh) {}
+
+    // Charge couverte directement par le PV, comme la répartition l'a comptée.
+    double pvDirect() const { return pv - charge >= 0 ? charge : pv; }
 };
 
 // Traduit les années et le départ du relevé en dates affichées.
@@ -137,19 +145,22 @@ struct Datation {
 // Sommes par mois de l'année, toutes années confondues.
 class CumulMois {
 public:
-    void ajouter(const HeureReleve& h, const FluxPas& f) {
-        Sommes& s = mois_[h.mois - 1];
-        s.demande += h.charge;
-        s.pvDirect += f.pvDirect;
-        s.stockage += f.dechargee;
-        s.groupe += f.groupeServi;
-        s.nonServie += h.nonServie;
-        s.production += h.pv;
-        s.versStockage += f.pvStocke;
-        s.ecretage += h.ecrete;
-        s.groupeProduit += f.groupeProduit;
-        if (f.groupeMarche) s.heuresGroupe += 1;
-        if (h.coupure) s.heuresCoupure += 1;
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            const HeureReleve h(e, f, k);
+            Sommes& s = mois_[h.mois - 1];
+            s.demande += h.charge;
+            s.pvDirect += h.pvDirect();
+            s.stockage += f.dechargee[k];
+            s.groupe += f.groupeServi[k];
+            s.nonServie += h.nonServie;
+            s.production += h.pv;
+            s.versStockage += f.pvStocke[k];
+            s.ecretage += h.ecrete;
+            s.groupeProduit += f.groupeProduit[k];
+            if (f.groupeMarche[k]) s.heuresGroupe += 1;
+            if (h.coupure) s.heuresCoupure += 1;
+        }
     }
 
     // Bilan du mois k (0 à 11) ramené à une année moyenne.
@@ -186,19 +197,22 @@ class CumulAnnees {
 public:
     CumulAnnees() : annees_(1) {}
 
-    void ouvrir() { annees_.emplace_back(); }
-
-    void ajouter(const HeureReleve& h, const FluxPas& f) {
-        Sommes& a = annees_.back();
-        a.heures += 1;
-        a.demande += h.charge;
-        a.nonServie += h.nonServie;
-        a.groupe += f.groupeServi;
-        a.production += h.pv;
-        a.ecretage += h.ecrete;
-        a.demandeMois[h.mois - 1] += h.charge;
-        a.nonServieMois[h.mois - 1] += h.nonServie;
-        if (h.coupure) a.heuresCoupure += 1;
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        Calendrier calendrier;
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            if (k > 0 && calendrier.avancer(e.mois, e.heures, k).nouvelleAnnee) annees_.emplace_back();
+            const HeureReleve h(e, f, k);
+            Sommes& a = annees_.back();
+            a.heures += 1;
+            a.demande += h.charge;
+            a.nonServie += h.nonServie;
+            a.groupe += f.groupeServi[k];
+            a.production += h.pv;
+            a.ecretage += h.ecrete;
+            a.demandeMois[h.mois - 1] += h.charge;
+            a.nonServieMois[h.mois - 1] += h.nonServie;
+            if (h.coupure) a.heuresCoupure += 1;
+        }
     }
 
     // L'année où le mois k (0 à 11) a eu sa plus forte LPSP.
@@ -261,22 +275,15 @@ private:
 // classées par durée, et la plus longue avec sa date.
 class CumulCoupures {
 public:
-    void ajouter(std::size_t s, const HeureReleve& h, const Calendrier& c) {
-        if (!h.coupure) {
-            fermer();
-            return;
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        Calendrier calendrier;
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            if (k > 0) calendrier.avancer(e.mois, e.heures, k);
+            ajouter(k, f.nonServie[k], calendrier);
         }
-        heures_ += 1;
-        if (!ouverte_) {
-            ouverte_ = true;
-            courante_ = {s, c.annee, c.jour, 0, 0};
-        }
-        courante_.longueur += 1;
-        courante_.energie += h.nonServie;
+        // La coupure en cours à la fin de l'enregistrement se ferme.
+        fermer();
     }
-
-    // Ferme la coupure en cours à la fin de l'enregistrement.
-    void terminer() { fermer(); }
 
     Coupures resultat(double nAnnees, const Datation& d) const {
         Coupures r;
@@ -296,6 +303,20 @@ public:
     }
 
 private:
+    void ajouter(std::size_t s, double nonServie, const Calendrier& c) {
+        if (!(nonServie > seuilCoupureKwh)) {
+            fermer();
+            return;
+        }
+        heures_ += 1;
+        if (!ouverte_) {
+            ouverte_ = true;
+            courante_ = {s, c.annee, c.jour, 0, 0};
+        }
+        courante_.longueur += 1;
+        courante_.energie += nonServie;
+    }
+
     struct Coupure {
         std::size_t debut = 0;
         int annee = 0, jour = 1;
@@ -330,6 +351,28 @@ class CumulStockage {
 public:
     explicit CumulStockage(double capacite) : capacite_(capacite) {}
 
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        Calendrier calendrier;
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            if (k > 0 && calendrier.avancer(e.mois, e.heures, k).nouvelleDate) changerDeJour();
+            ajouter(f.soc[k]);
+        }
+        // Le dernier jour se compte aussi.
+        changerDeJour();
+    }
+
+    StatsStockage stats(double nPas, double nAnnees) const {
+        StatsStockage st;
+        st.capaciteKwh = capacite_;
+        st.etatChargeMoyen = sommeFraction_ / nPas;
+        st.partVide = heuresVides_ / nPas;
+        st.partPleine = heuresPleines_ / nPas;
+        st.joursVideAn = joursVides_ / nAnnees;
+        for (int k = 0; k < 10; ++k) st.histogramme[k] = histogramme_[k] / nPas;
+        return st;
+    }
+
+private:
     // Un jour à vide se compte quand il se termine.
     void changerDeJour() {
         if (jourAVide_) joursVides_ += 1;
@@ -348,20 +391,6 @@ public:
         histogramme_[classeHistogramme(fraction)] += 1;
     }
 
-    void terminer() { changerDeJour(); }
-
-    StatsStockage stats(double nPas, double nAnnees) const {
-        StatsStockage st;
-        st.capaciteKwh = capacite_;
-        st.etatChargeMoyen = sommeFraction_ / nPas;
-        st.partVide = heuresVides_ / nPas;
-        st.partPleine = heuresPleines_ / nPas;
-        st.joursVideAn = joursVides_ / nAnnees;
-        for (int k = 0; k < 10; ++k) st.histogramme[k] = histogramme_[k] / nPas;
-        return st;
-    }
-
-private:
     double capacite_;
     double sommeFraction_ = 0, heuresVides_ = 0, heuresPleines_ = 0, joursVides_ = 0;
     std::array<double, nombreClasses> histogramme_{};
@@ -374,12 +403,15 @@ class CumulGroupe {
 public:
     explicit CumulGroupe(const std::optional<GroupeEntrees>& groupe) : groupe_(groupe) {}
 
-    void ajouter(const FluxPas& f) {
-        if (!(f.groupeMarche && groupe_)) return;
-        const double fraction = f.groupeProduit / groupe_->puissanceKw;
-        sommeCharge_ += fraction;
-        histogramme_[classeHistogramme(fraction)] += 1;
-        if (f.groupeProduit > f.manqueAvantGroupe) heuresMinimum_ += 1;
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        if (!groupe_) return;
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            if (!f.groupeMarche[k]) continue;
+            const double fraction = f.groupeProduit[k] / groupe_->puissanceKw;
+            sommeCharge_ += fraction;
+            histogramme_[classeHistogramme(fraction)] += 1;
+            if (f.groupeProduit[k] > f.manqueAvantGroupe[k]) heuresMinimum_ += 1;
+        }
     }
 
     StatsGroupe stats(const TotauxDispatch& totaux, double nAnnees) const {
@@ -403,10 +435,13 @@ private:
 // Cartes mois × heure : énergie non servie et état de charge moyen.
 class CumulCartes {
 public:
-    void ajouter(const HeureReleve& h, double soc) {
-        nonServie_[h.mois - 1][h.heure] += h.nonServie;
-        soc_[h.mois - 1][h.heure] += soc;
-        nombre_[h.mois - 1][h.heure] += 1;
+    void parcourir(const EntreeReleve& e, const FluxReleve& f) {
+        for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
+            const std::size_t m = static_cast<std::size_t>(e.mois[k] - 1), h = static_cast<std::size_t>(e.heures[k]);
+            nonServie_[m][h] += f.nonServie[k];
+            soc_[m][h] += f.soc[k];
+            nombre_[m][h] += 1;
+        }
     }
 
     Carte nonServieParAn(double nAnnees) const {
@@ -427,34 +462,6 @@ private:
     Carte nonServie_{}, soc_{}, nombre_{};
 };
 
-// Séries pas à pas que la recherche de la semaine critique relit.
-struct SeriesPas {
-    std::vector<double> nonServie, groupe, soc;
-
-    explicit SeriesPas(std::size_t n) : nonServie(n), groupe(n), soc(n) {}
-    void noter(std::size_t s, double ns, double g, double etat) {
-        nonServie[s] = ns;
-        groupe[s] = g;
-        soc[s] = etat;
-    }
-};
-
-// Tous les cumuls d'un relevé, nourris heure par heure.
-struct CumulsReleve {
-    CumulTotaux totaux;
-    CumulMois mois;
-    CumulAnnees annees;
-    CumulCoupures coupures;
-    CumulStockage stockage;
-    CumulGroupe groupe;
-    CumulCartes cartes;
-    SeriesPas series;
-    double socFinal = 0;
-
-    CumulsReleve(const EntreeReleve& e, double socInitial)
-        : totaux(socInitial), stockage(e.capaciteUtileKwh), groupe(e.groupe), series(e.pvKw.size()) {}
-};
-
 // Les mois et heures indexent les cumuls : contrôlés avant toute simulation
 // plutôt que supposés justes.
 void verifierSeriesReleve(const EntreeReleve& e) {
@@ -472,48 +479,92 @@ void verifierSeriesReleve(const EntreeReleve& e) {
     }
 }
 
-// L'enregistrement joué heure par heure avec le pas commun ; chaque cumul
-// reçoit l'heure après la répartition.
-void jouerEnregistrement(const EntreeReleve& e, const PasDispatch& pas, double soc, CumulsReleve& c) {
-    Calendrier calendrier;
-    FluxPas f;
-    for (std::size_t s = 0; s < e.pvKw.size(); ++s) {
-        if (s > 0) {
-            const Calendrier::Passage p = calendrier.avancer(e.mois, e.heures, s);
-            if (p.nouvelleAnnee) c.annees.ouvrir();
-            if (p.nouvelleDate) c.stockage.changerDeJour();
-        }
-        HeureReleve h;
-        h.mois = e.mois[s];
-        h.heure = e.heures[s];
-        h.pv = e.pvKw[s];
-        h.charge = e.chargeKw[s];
-        pas.jouer(h.pv, h.charge, soc, f);
-        c.totaux.ajouter(h.charge, f);
-        h.nonServie = f.nonServieEnergie + f.nonServiePuissance;
-        h.ecrete = f.ecreteSaturation + f.ecretePuissance;
-        h.coupure = h.nonServie > seuilCoupureKwh;
+}  // namespace
 
-        c.mois.ajouter(h, f);
-        c.annees.ajouter(h, f);
-        c.coupures.ajouter(s, h, calendrier);
-        c.stockage.ajouter(soc);
-        c.groupe.ajouter(f);
-        c.cartes.ajouter(h, soc);
-        c.series.noter(s, h.nonServie, f.groupeServi, soc);
-    }
-    c.coupures.terminer();
-    c.stockage.terminer();
-    c.socFinal = soc;
+void FluxReleve::dimensionner(std::size_t n) {
+    for (auto* v : {&nonServie, &ecrete, &pvStocke, &dechargee, &groupeServi, &groupeProduit, &manqueAvantGroupe, &soc})
+        v->resize(n);
+    groupeMarche.resize(n);
 }
 
-ResultatReleve assemblerReleve(const EntreeReleve& e, const CumulsReleve& c) {
+// Les cumuls d'un relevé : chacun relit les flux gardés, seul, dans l'ordre
+// des heures ; aucun ne lit ce qu'un autre écrit.
+struct ReleveEnEtapes::Cumuls {
+    CumulMois mois;
+    CumulAnnees annees;
+    CumulCoupures coupures;
+    CumulStockage stockage;
+    CumulGroupe groupe;
+    CumulCartes cartes;
+    std::optional<SemaineCritique> semaineCritique;
+
+    explicit Cumuls(const EntreeReleve& e) : stockage(e.capaciteUtileKwh), groupe(e.groupe) {}
+};
+
+ReleveEnEtapes::ReleveEnEtapes(const EntreeReleve& entree, FluxReleve& flux)
+    : entree_(entree), flux_(flux), datation_(anneeDebutPeriode(entree.periode.debut)) {
+    verifierSeriesReleve(entree_);
+    flux_.dimensionner(entree_.pvKw.size());
+    cumuls_ = std::make_unique<Cumuls>(entree_);
+}
+
+ReleveEnEtapes::~ReleveEnEtapes() = default;
+
+// L'enregistrement joué heure par heure avec le pas commun : les totaux se
+// cumulent au passage, les flux de chaque heure sont gardés pour les cumuls.
+void ReleveEnEtapes::repartir() {
+    const EntreeReleve& e = entree_;
+    const PasDispatch pas({e.capaciteUtileKwh, e.etaCharge, e.etaDecharge, e.puissanceChargeMaxKw,
+                           e.puissanceDechargeMaxKw},
+                          e.groupe);
+    double soc = pas.socInitial();
+    CumulTotaux totaux(soc);
+    FluxPas f;
+    FluxReleve& x = flux_;
+    for (std::size_t s = 0; s < e.pvKw.size(); ++s) {
+        pas.jouer(e.pvKw[s], e.chargeKw[s], soc, f);
+        totaux.ajouter(e.chargeKw[s], f);
+        x.nonServie[s] = f.nonServieEnergie + f.nonServiePuissance;
+        x.ecrete[s] = f.ecreteSaturation + f.ecretePuissance;
+        x.pvStocke[s] = f.pvStocke;
+        x.dechargee[s] = f.dechargee;
+        x.groupeServi[s] = f.groupeServi;
+        x.groupeProduit[s] = f.groupeProduit;
+        x.manqueAvantGroupe[s] = f.manqueAvantGroupe;
+        x.groupeMarche[s] = f.groupeMarche ? 1 : 0;
+        x.soc[s] = soc;
+    }
+    totaux_ = totaux.terminer(soc);
+}
+
+void ReleveEnEtapes::cumuler(std::size_t k) {
+    const EntreeReleve& e = entree_;
+    Cumuls& c = *cumuls_;
+    switch (static_cast<Cumul>(k)) {
+        case Cumul::Mois: c.mois.parcourir(e, flux_); return;
+        case Cumul::Annees: c.annees.parcourir(e, flux_); return;
+        case Cumul::Coupures: c.coupures.parcourir(e, flux_); return;
+        case Cumul::Stockage: c.stockage.parcourir(e, flux_); return;
+        case Cumul::Groupe: c.groupe.parcourir(e, flux_); return;
+        case Cumul::Cartes: c.cartes.parcourir(e, flux_); return;
+        case Cumul::SemaineCritique: {
+            const Datation d{e, datation_};
+            c.semaineCritique = chercherSemaineCritique(e, flux_.nonServie, flux_.groupeServi, flux_.soc,
+                                                        e.capaciteUtileKwh, [&](std::size_t s) { return d.dater(s); });
+            return;
+        }
+    }
+}
+
+ResultatReleve ReleveEnEtapes::assembler() {
+    const EntreeReleve& e = entree_;
+    const Cumuls& c = *cumuls_;
     ResultatReleve r;
-    r.totaux = c.totaux.terminer(c.socFinal);
+    r.totaux = totaux_;
     Releve& rel = r.releve;
     const double nPas = static_cast<double>(e.pvKw.size());
     const double nAnnees = nPas / 8760;
-    const Datation d{e, anneeDebutPeriode(e.periode.debut)};
+    const Datation d{e, datation_};
     rel.anneeHorizon = e.anneeHorizon;
     rel.periode = e.periode;
     rel.annees = nAnnees;
@@ -531,21 +582,16 @@ ResultatReleve assemblerReleve(const EntreeReleve& e, const CumulsReleve& c) {
     }
     if (e.groupe) rel.groupe = c.groupe.stats(r.totaux, nAnnees);
     rel.carteNonServieKwh = c.cartes.nonServieParAn(nAnnees);
-    rel.semaineCritique = chercherSemaineCritique(e, c.series.nonServie, c.series.groupe, c.series.soc, capacite,
-                                                  [&](std::size_t s) { return d.dater(s); });
+    rel.semaineCritique = std::move(cumuls_->semaineCritique);
     return r;
 }
 
-}  // namespace
-
 ResultatReleve simulerReleve(const EntreeReleve& e) {
-    verifierSeriesReleve(e);
-    const ParametresStockage stockage{e.capaciteUtileKwh, e.etaCharge, e.etaDecharge, e.puissanceChargeMaxKw,
-                                      e.puissanceDechargeMaxKw};
-    const PasDispatch pas(stockage, e.groupe);
-    CumulsReleve cumuls(e, pas.socInitial());
-    jouerEnregistrement(e, pas, pas.socInitial(), cumuls);
-    return assemblerReleve(e, cumuls);
+    FluxReleve flux;
+    ReleveEnEtapes releve(e, flux);
+    releve.repartir();
+    for (std::size_t k = 0; k < ReleveEnEtapes::nombreCumuls; ++k) releve.cumuler(k);
+    return releve.assembler();
 }
 
 }  // namespace merivo

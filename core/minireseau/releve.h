@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,6 +134,49 @@ struct ResultatReleve {
     Releve releve;
 };
 
+// Les flux de chaque heure que la répartition du relevé garde pour ses
+// cumuls. Un calcul peut garder ce tampon pour le suivant : ses séries ne
+// changent de taille qu'avec l'enregistrement.
+struct FluxReleve {
+    std::vector<double> nonServie, ecrete, pvStocke, dechargee, groupeServi, groupeProduit, manqueAvantGroupe, soc;
+    std::vector<std::uint8_t> groupeMarche;
+
+    void dimensionner(std::size_t n);
+};
+
+// Le relevé en étapes nommées : une répartition heure par heure qui garde
+// ses flux, puis des cumuls indépendants les uns des autres (chacun relit
+// les flux dans l'ordre des heures, avec les mêmes additions qu'en une
+// passe), qui peuvent se jouer côte à côte, puis l'assemblage.
+class ReleveEnEtapes {
+public:
+    enum class Cumul : std::size_t { Mois, Annees, Coupures, Stockage, Groupe, Cartes, SemaineCritique };
+    static constexpr std::size_t nombreCumuls = 7;
+
+    // Contrôle les séries (SEQUENCE_INCOHERENTE) ; `entree` et `flux` doivent
+    // vivre jusqu'à l'assemblage.
+    ReleveEnEtapes(const EntreeReleve& entree, FluxReleve& flux);
+    ~ReleveEnEtapes();
+    ReleveEnEtapes(const ReleveEnEtapes&) = delete;
+    ReleveEnEtapes& operator=(const ReleveEnEtapes&) = delete;
+
+    void repartir();
+    // Après `repartir`, chaque k de [0, nombreCumuls) une fois, dans
+    // n'importe quel ordre et sur n'importe quel fil.
+    void cumuler(std::size_t k);
+    // Après tous les cumuls.
+    ResultatReleve assembler();
+
+private:
+    struct Cumuls;
+    const EntreeReleve& entree_;
+    FluxReleve& flux_;
+    std::optional<int> datation_;  // année de départ du relevé
+    std::unique_ptr<Cumuls> cumuls_;
+    TotauxDispatch totaux_;
+};
+
+// Les étapes à la suite, sur le fil appelant.
 ResultatReleve simulerReleve(const EntreeReleve& entree);
 
 // Année d'une borne AAAA-MM, absente pour toute autre écriture.
