@@ -3,9 +3,13 @@
 // balayage seul, chacun mesuré dans la même exécution contre
 //   a) la répartition scalaire C++ sur un seul fil, cellule par cellule ;
 //   b) un portage JavaScript direct de la même boucle, exécuté par Node sur
-//      le même enregistrement (bench/reference/balayage_stockage.mjs).
-// Les rapports s'affichent en compteurs (x_vs_js, x_vs_scalaire) et en
-// résumé à la fin.
+//      le même enregistrement (bench/reference/balayage_stockage.mjs) ;
+//   c) pour le calcul, le déroulement d'avant (mode complet : chaque échelle
+//      balayée en entier, la configuration retenue ensuite, séries neuves à
+//      chaque calcul).
+// Les rapports s'affichent en compteurs (x_vs_js, x_vs_scalaire,
+// x_vs_precedent) et en résumé à la fin ; chaque calcul compte aussi ses
+// défauts de page et son temps système (tout le processus, fils compris).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,11 +22,14 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "calcul_defaut.h"
 #include "minireseau/balayage.h"
 #include "minireseau/dimensionnement.h"
 #include "minireseau/grille_auto.h"
 #include "minireseau/production.h"
+#include "minireseau/tampons_calcul.h"
 
 using namespace merivo;
 
@@ -180,6 +187,22 @@ BENCHMARK(BM_Balayage_Rapide)
 
 // --- Calcul par défaut complet ---
 
+// Défauts de page et temps système du processus entre deux instants.
+struct CompteurSysteme {
+    long defauts = 0;
+    double systeme = 0;
+    static CompteurSysteme lire() {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return {u.ru_minflt + u.ru_majflt, static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec * 1e-6};
+    }
+    void noter(benchmark::State& etat, const CompteurSysteme& debut) const {
+        const double n = static_cast<double>(etat.iterations());
+        etat.counters["defauts_page"] = static_cast<double>(defauts - debut.defauts) / n;
+        etat.counters["ms_systeme"] = (systeme - debut.systeme) * 1e3 / n;
+    }
+};
+
 void BM_CalculDefaut_JsNode(benchmark::State& etat) {
     // La part du calcul que le portage JavaScript reproduit : le balayage des
     // trois échelles, soit l'essentiel du calcul ; le reste (transposition,
@@ -208,17 +231,41 @@ void BM_CalculDefaut_ScalaireCpp(benchmark::State& etat) {
 }
 BENCHMARK(BM_CalculDefaut_ScalaireCpp)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void BM_CalculDefaut_Rapide(benchmark::State& etat) {
-    // Comme dans l'application, où le gestionnaire des calculs garde son pool
-    // d'un calcul à l'autre.
+// Comme dans l'application, où la session de l'étude garde son pool (et,
+// en mode rapide, ses séries) d'un calcul à l'autre.
+PoolTravail& poolGarde() {
     static PoolTravail pool;
+    return pool;
+}
+
+void BM_CalculDefaut_Precedent(benchmark::State& etat) {
     OptionsCalcul o;
-    o.pool = &pool;
+    o.mode = ModeBalayage::Complet;
+    o.pool = &poolGarde();
+    const CompteurSysteme debut = CompteurSysteme::lire();
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                      static_cast<double>(etat.iterations());
+    CompteurSysteme::lire().noter(etat, debut);
+    noter("calcul_precedent", s);
+}
+BENCHMARK(BM_CalculDefaut_Precedent)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CalculDefaut_Rapide(benchmark::State& etat) {
+    static TamponsCalcul tampons;
+    OptionsCalcul o;
+    o.pool = &poolGarde();
+    o.tampons = &tampons;
+    dimensionnerMinireseau(donnees().entrees, o);  // les tampons prennent leur taille
+    const CompteurSysteme debut = CompteurSysteme::lire();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                     static_cast<double>(etat.iterations());
+    CompteurSysteme::lire().noter(etat, debut);
     rapports(etat, "calcul_js", "calcul_scalaire", s);
+    if (temps("calcul_precedent") > 0) etat.counters["x_vs_precedent"] = temps("calcul_precedent") / s;
     noter("calcul_rapide", s);
 }
 BENCHMARK(BM_CalculDefaut_Rapide)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -234,6 +281,9 @@ struct Resume {
         };
         std::printf("\n");
         ligne("Calcul par défaut", "calcul_rapide", "calcul_js", "calcul_scalaire");
+        if (temps("calcul_rapide") > 0 && temps("calcul_precedent") > 0)
+            std::printf("Calcul par défaut : déroulement précédent %.1f ms, rapport %.1f\n",
+                        temps("calcul_precedent") * 1e3, temps("calcul_precedent") / temps("calcul_rapide"));
         ligne("Balayage seul    ", "balayage_rapide", "balayage_js", "balayage_scalaire");
         std::error_code ec;
         if (!fichierJsCree.empty()) std::filesystem::remove(fichierJsCree, ec);

@@ -110,7 +110,8 @@ FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMin
     return *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
 }
 
-ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool) {
+ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool,
+                                TamponsCalcul* tampons) {
     const auto* f = fichierEffectif(etude);
     if (!f) {
         const auto& a = etude.fichierTavik.analyse;
@@ -121,6 +122,7 @@ ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token ar
     OptionsCalcul options;
     options.balayage.annulation = arret;
     options.pool = pool;
+    options.tampons = tampons;
     ResultatRange r;
     r.resultat = dimensionnerMinireseau(assemblees.entrees, options);
     // Une annulation arrivée après la dernière étape ne doit pas passer pour
@@ -132,11 +134,12 @@ ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token ar
     return r;
 }
 
-IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool) {
+IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool,
+                         TamponsCalcul* tampons) {
     const auto debut = std::chrono::steady_clock::now();
     IssueCalcul issue;
     try {
-        ResultatRange r = dimensionnerEtude(etude, arret, pool);
+        ResultatRange r = dimensionnerEtude(etude, arret, pool, tampons);
         r.dureeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
         issue.range = std::move(r);
     } catch (const CalculAnnule&) {

@@ -42,10 +42,13 @@ FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMin
 
 // Lit le fichier de l'étude, assemble, dimensionne ; lève ce que lèvent
 // l'assemblage et le moteur (CalculAnnule quand `arret` est demandé). Sans
-// pool, le moteur s'en donne un le temps de l'appel.
-ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr);
+// pool, le moteur s'en donne un le temps de l'appel ; sans tampons, il
+// alloue ses séries.
+ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr,
+                                TamponsCalcul* tampons = nullptr);
 // Ne lève jamais : le résultat, son refus (virgules décimales) ou son
 // annulation.
-IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr);
+IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret = {}, PoolTravail* pool = nullptr,
+                         TamponsCalcul* tampons = nullptr);
 
 }  // namespace merivo

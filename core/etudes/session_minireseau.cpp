@@ -356,8 +356,9 @@ ojson SessionMinireseau::calculer() {
     std::lock_guard lf(verrouFil_);
     if (filCalcul_.joinable()) filCalcul_.join();
     if (!pool_) pool_ = std::make_unique<PoolTravail>();
+    if (!tampons_) tampons_ = std::make_unique<TamponsCalcul>();
     filCalcul_ = std::jthread([this, numero, generation, arret, etude = std::move(instantane)] {
-        finirCalcul(numero, generation, lancerCalcul(etude, arret, pool_.get()));
+        finirCalcul(numero, generation, lancerCalcul(etude, arret, pool_.get(), tampons_.get()));
     });
     return proj;
 }

@@ -19,6 +19,7 @@
 #include "etudes/contexte.h"
 #include "etudes/etude_minireseau.h"
 #include "etudes/resolution.h"
+#include "minireseau/tampons_calcul.h"
 
 namespace merivo {
 
@@ -108,8 +109,10 @@ private:
     std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture
     EtatResolution resolution_;
     EtatCalcul calcul_;
-    // Pool des étapes du moteur, gardé d'un calcul à l'autre (créé au premier).
+    // Pool des étapes du moteur et grandes séries du calcul, gardés d'un
+    // calcul à l'autre (créés au premier ; un calcul à la fois par étude).
     std::unique_ptr<PoolTravail> pool_;
+    std::unique_ptr<TamponsCalcul> tampons_;
     std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filCalcul_;
     std::jthread filResolution_;  // en dernier : arrêté avant tout le reste

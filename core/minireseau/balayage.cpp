@@ -62,38 +62,53 @@ NappeBalayage balayerScalaire(std::span<const double> pvParKwc, std::span<const 
     return nappe;
 }
 
+NoyauBalayage::NoyauBalayage(const StockageBalayage& s, std::optional<JeuSimd> jeu)
+    : jeu_(jeu && jeuSimdExecutable(*jeu) ? *jeu : jeuSimdDisponible()), fonction_(noyau::ligneSse2), k_{} {
+    if (jeu_ == JeuSimd::Avx512) fonction_ = noyau::ligneAvx512;
+    else if (jeu_ == JeuSimd::Avx2) fonction_ = noyau::ligneAvx2;
+    // Mêmes conversions que le constructeur de `PasDispatch`.
+    k_.etaCharge = s.etaCharge;
+    k_.etaDecharge = s.etaDecharge;
+    k_.limiteCharge = s.puissanceChargeMaxKw.has_value();
+    k_.limiteDecharge = s.puissanceDechargeMaxKw.has_value();
+    if (k_.limiteCharge) {
+        k_.limiteChargePv = *s.puissanceChargeMaxKw / s.etaCharge;
+        k_.limiteChargeStockee = k_.limiteChargePv * s.etaCharge;
+    }
+    if (k_.limiteDecharge) {
+        k_.limiteDechargeCharge = *s.puissanceDechargeMaxKw * s.etaDecharge;
+        k_.limiteDechargeSoc = k_.limiteDechargeCharge / s.etaDecharge;
+    }
+}
+
+void NoyauBalayage::jouer(std::span<const double> pvParKwc, double champKwc, std::span<const double> chargeKw,
+                          std::span<const double> capacitesKwh, double* lpsp, double* partPuissance) const {
+    constexpr std::size_t parPasse = 64;
+    double nE[parPasse], nP[parPasse];
+    for (std::size_t debut = 0; debut < capacitesKwh.size(); debut += parPasse) {
+        const std::size_t n = std::min(parPasse, capacitesKwh.size() - debut);
+        double demande = 0;
+        fonction_(pvParKwc.data(), champKwc, chargeKw.data(), pvParKwc.size(), capacitesKwh.data() + debut, n, k_, nE,
+                  nP, &demande);
+        for (std::size_t j = 0; j < n; ++j) {
+            lpsp[debut + j] = demande > 0 ? (nE[j] + nP[j]) / demande : 0;
+            partPuissance[debut + j] = demande > 0 ? nP[j] / demande : 0;
+        }
+    }
+}
+
 std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
                                          const std::vector<std::span<const double>>& charges,
                                          const std::vector<double>& champsKwc, const std::vector<double>& capacitesKwh,
                                          const StockageBalayage& s, const OptionsBalayage& options) {
     for (const auto& c : charges) verifierSeriesDispatch(pvParKwc.size(), c.size());
-    const JeuSimd jeu = options.jeu && jeuSimdExecutable(*options.jeu) ? *options.jeu : jeuSimdDisponible();
-    noyau::FonctionLigne fonction = noyau::ligneSse2;
-    if (jeu == JeuSimd::Avx512) fonction = noyau::ligneAvx512;
-    else if (jeu == JeuSimd::Avx2) fonction = noyau::ligneAvx2;
-
-    // Mêmes conversions que le constructeur de `PasDispatch`.
-    noyau::Constantes k{};
-    k.etaCharge = s.etaCharge;
-    k.etaDecharge = s.etaDecharge;
-    k.limiteCharge = s.puissanceChargeMaxKw.has_value();
-    k.limiteDecharge = s.puissanceDechargeMaxKw.has_value();
-    if (k.limiteCharge) {
-        k.limiteChargePv = *s.puissanceChargeMaxKw / s.etaCharge;
-        k.limiteChargeStockee = k.limiteChargePv * s.etaCharge;
-    }
-    if (k.limiteDecharge) {
-        k.limiteDechargeCharge = *s.puissanceDechargeMaxKw * s.etaDecharge;
-        k.limiteDechargeSoc = k.limiteDechargeCharge / s.etaDecharge;
-    }
-
+    const NoyauBalayage noyau(s, options.jeu);
     const std::size_t nChamps = champsKwc.size(), nCap = capacitesKwh.size();
     std::vector<NappeBalayage> nappes(charges.size(), nappeVide(nChamps, nCap));
     const std::size_t taches = charges.size() * nChamps;
     std::atomic<std::size_t> suivante{0};
     std::atomic<bool> interrompu{false};
     auto travailler = [&]() {
-        std::vector<double> nE(nCap), nP(nCap);
         for (;;) {
             if (options.annulation.stop_requested()) {
                 interrompu = true;
@@ -102,13 +117,8 @@ std::vector<NappeBalayage> balayerRapide(std::span<const double> pvParKwc,
             const std::size_t t = suivante.fetch_add(1);
             if (t >= taches) return;
             const std::size_t c = t / nChamps, i = t % nChamps;
-            double demande = 0;
-            fonction(pvParKwc.data(), champsKwc[i], charges[c].data(), pvParKwc.size(), capacitesKwh.data(), nCap, k,
-                     nE.data(), nP.data(), &demande);
-            for (std::size_t j = 0; j < nCap; ++j) {
-                nappes[c].lpsp[i][j] = demande > 0 ? (nE[j] + nP[j]) / demande : 0;
-                nappes[c].partPuissance[i][j] = demande > 0 ? nP[j] / demande : 0;
-            }
+            noyau.jouer(pvParKwc, champsKwc[i], charges[c], capacitesKwh, nappes[c].lpsp[i].data(),
+                        nappes[c].partPuissance[i].data());
         }
     };
     unsigned fils = options.fils ? options.fils : std::max(1u, std::thread::hardware_concurrency());

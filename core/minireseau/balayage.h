@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "minireseau/balayage_noyau.h"
+
 namespace merivo {
 
 struct NappeBalayage {
@@ -39,6 +41,26 @@ struct OptionsBalayage {
     std::optional<JeuSimd> jeu;                       // imposé (tests) ; sinon le plus large disponible
     unsigned fils = 0;                                // 0 : un par cœur
     std::stop_token annulation;                       // arrêt demandé : le balayage s'arrête au plus tôt
+};
+
+// Le noyau SIMD prêt à jouer : jeu d'instructions choisi, constantes du pas
+// converties une fois. Une passe joue un champ sur une liste quelconque de
+// capacités ; chaque voie étant indépendante des autres, une cellule rend les
+// mêmes bits qu'elle soit jouée seule, dans une ligne entière ou dans un bloc.
+class NoyauBalayage {
+public:
+    NoyauBalayage(const StockageBalayage& stockage, std::optional<JeuSimd> jeu = std::nullopt);
+
+    // Écrit la LPSP et la part bridée par la puissance de chaque capacité.
+    void jouer(std::span<const double> pvParKwc, double champKwc, std::span<const double> chargeKw,
+               std::span<const double> capacitesKwh, double* lpsp, double* partPuissance) const;
+
+    JeuSimd jeu() const { return jeu_; }
+
+private:
+    JeuSimd jeu_;
+    noyau::FonctionLigne fonction_;
+    noyau::Constantes k_;
 };
 
 // Référence : chaque cellule par `simulerStockage`, sur un seul fil.

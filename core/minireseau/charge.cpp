@@ -1,6 +1,7 @@
 #include "minireseau/charge.h"
 
 #include <cmath>
+#include <exception>
 
 #include "commun/erreurs.h"
 #include "minireseau/messages.h"
@@ -28,10 +29,16 @@ void verifierCharge(const std::vector<PosteCharge>& postes, const std::vector<do
     }
 }
 
-SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std::vector<double>& facteurParMois,
-                               std::span<const std::int32_t> mois, std::span<const std::int32_t> heures) {
+namespace {
+
+// La série horaire de la charge et son résumé ; chaque valeur est écrite
+// multipliée par `multiplicateur` (le résumé reste avant multiplication),
+// exactement comme une multiplication faite après coup.
+void remplirCharge(const std::vector<PosteCharge>& postes, const std::vector<double>& facteurParMois,
+                   std::span<const std::int32_t> mois, std::span<const std::int32_t> heures, double multiplicateur,
+                   SerieCharge& s) {
     verifierCharge(postes, facteurParMois);
-    SerieCharge s;
+    s.profilJourneeKw = {};
     for (const PosteCharge& p : postes) {
         double somme = 0;
         for (double w : p.profil24) somme += w;
@@ -42,7 +49,7 @@ SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std
         throw ErreurMinireseau("SEQUENCE_INCOHERENTE", "tableaux parallèles incohérents (ghi " + std::to_string(n) +
                                                            ", mois " + std::to_string(mois.size()) + ", heures " +
                                                            std::to_string(n) + ")");
-    s.serieKw.resize(n);
+    if (s.serieKw.size() != n) s.serieKw.resize(n);
     double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t h = heures[i];
@@ -52,7 +59,7 @@ SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std
         const std::int32_t m = mois[i];
         if (m < 1 || m > 12) throw ErreurMinireseau("SEQUENCE_INCOHERENTE", "mois invalide au pas " + std::to_string(i) + " : " + std::to_string(m));
         const double v = s.profilJourneeKw[h] * facteurParMois[m - 1];
-        s.serieKw[i] = v;
+        s.serieKw[i] = multiplicateur == 1 ? v : v * multiplicateur;
         total += v;
     }
     s.energieJourSimuleeKwh = total / (static_cast<double>(n) / 24);
@@ -60,6 +67,14 @@ SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std
     for (double v : s.profilJourneeKw)
         if (v > pointe) pointe = v;
     s.pointeKw = pointe;
+}
+
+}  // namespace
+
+SerieCharge serieChargeHoraire(const std::vector<PosteCharge>& postes, const std::vector<double>& facteurParMois,
+                               std::span<const std::int32_t> mois, std::span<const std::int32_t> heures) {
+    SerieCharge s;
+    remplirCharge(postes, facteurParMois, mois, heures, 1, s);
     return s;
 }
 
@@ -71,15 +86,30 @@ double facteurCroissance(const CroissanceCharge& croissance, int annee) {
     return f[annee - 1];
 }
 
-SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
-                             std::span<const std::int32_t> heures, int annee, double echelle) {
-    SerieCharge s = serieChargeHoraire(charge.postes, charge.facteurParMois, mois, heures);
-    const double m = facteurCroissance(charge.croissance, annee) * echelle;
-    if (m == 1) return s;
-    for (double& v : s.serieKw) v *= m;
+void remplirChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
+                        std::span<const std::int32_t> heures, int annee, double echelle, SerieCharge& s) {
+    // Le multiplicateur sert dès l'écriture de la série, mais une charge ou
+    // une séquence refusée l'est avant une année hors horizon, comme quand la
+    // série se faisait d'abord.
+    double m = 1;
+    std::exception_ptr refusCroissance;
+    try {
+        m = facteurCroissance(charge.croissance, annee) * echelle;
+    } catch (...) {
+        refusCroissance = std::current_exception();
+    }
+    remplirCharge(charge.postes, charge.facteurParMois, mois, heures, m, s);
+    if (refusCroissance) std::rethrow_exception(refusCroissance);
+    if (m == 1) return;
     for (double& v : s.profilJourneeKw) v *= m;
     s.energieJourSimuleeKwh *= m;
     s.pointeKw *= m;
+}
+
+SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
+                             std::span<const std::int32_t> heures, int annee, double echelle) {
+    SerieCharge s;
+    remplirChargeAnnee(charge, mois, heures, annee, echelle, s);
     return s;
 }
 

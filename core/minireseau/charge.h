@@ -54,6 +54,10 @@ double facteurCroissance(const CroissanceCharge& croissance, int annee);
 // multiplié par croissance × échelle.
 SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
                              std::span<const std::int32_t> heures, int annee, double echelle = 1);
+// La même, écrite dans `sortie` : sa série garde sa mémoire d'un appel à
+// l'autre quand la séquence garde sa longueur.
+void remplirChargeAnnee(const ChargeMinireseau& charge, std::span<const std::int32_t> mois,
+                        std::span<const std::int32_t> heures, int annee, double echelle, SerieCharge& sortie);
 
 inline SerieCharge serieChargeAnnee(const ChargeMinireseau& charge, const SerieHoraire& sequence, int annee,
                                     double echelle = 1) {

@@ -1,12 +1,18 @@
 #include "minireseau/dimensionnement.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 #include "commun/annulation.h"
+#include "commun/chantier.h"
 #include "minireseau/production.h"
+#include "minireseau/recherche_optimum.h"
+#include "minireseau/tampons_calcul.h"
 #include "ressource/transposition.h"
 
 namespace merivo {
@@ -80,18 +86,6 @@ QualificationDonnees qualifierEntrees(const EntreesMoteur& e) {
 
 namespace {
 
-std::vector<double> fois(const std::vector<double>& serie, double k) {
-    std::vector<double> r(serie.size());
-    for (std::size_t i = 0; i < serie.size(); ++i) r[i] = serie[i] * k;
-    return r;
-}
-
-double somme(const std::vector<double>& v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s;
-}
-
 // Cellules dont la part bridée par la puissance dépasse la cible de
 // puissance : +∞ pour la recherche, la nappe affichée garde sa valeur.
 std::vector<std::vector<double>> filtrer(const NappeBalayage& nappe, const CibleMinireseau& cible) {
@@ -123,6 +117,7 @@ public:
     }
 
     void verifierAnnulation() const { merivo::verifierAnnulation(jeton_); }
+    PoolTravail* pool() const { return pool_; }
 
 private:
     std::stop_token jeton_;
@@ -131,39 +126,50 @@ private:
 };
 
 // Éclairement des deux enregistrements au site, puis au plan des panneaux
-// quand l'étude en donne un ; sans plan, les séries du site servent telles
-// quelles, sans copie.
+// quand l'étude en donne un, écrit dans les séries gardées. Quand les deux
+// enregistrements sont la même séquence (le cas d'une capsule), une seule
+// série sert aux deux : mêmes entrées, mêmes opérations, mêmes valeurs.
 struct SeriesSite {
-    TranspositionRessource transposition;
+    TranspositionRessource transposition;  // climatologie et séquences, sans leurs séries
     std::optional<std::vector<double>> facteursPoa;
-    std::vector<double> ghiPlanContraignant, ghiPlanType;
+    std::span<const double> ghiContraignant, ghiType;
 
-    std::span<const double> ghiContraignant() const {
-        return facteursPoa ? std::span<const double>(ghiPlanContraignant) : transposition.contraignant.ghiSite;
-    }
-    std::span<const double> ghiType() const {
-        return facteursPoa ? std::span<const double>(ghiPlanType) : transposition.type.ghiSite;
-    }
     const std::vector<std::int32_t>& moisContraignant() const { return transposition.contraignant.mois(); }
     const std::vector<std::int32_t>& heuresContraignant() const { return transposition.contraignant.heures(); }
     const std::vector<std::int32_t>& moisType() const { return transposition.type.mois(); }
     const std::vector<std::int32_t>& heuresType() const { return transposition.type.heures(); }
     // Durées des enregistrements en années de 8 760 heures : les énergies
     // retenues se rapportent à l'année par ce nombre.
-    double anneesContraignant() const { return static_cast<double>(ghiContraignant().size()) / 8760; }
-    double anneesType() const { return static_cast<double>(ghiType().size()) / 8760; }
+    double anneesContraignant() const { return static_cast<double>(ghiContraignant.size()) / 8760; }
+    double anneesType() const { return static_cast<double>(ghiType.size()) / 8760; }
 };
 
-SeriesSite preparerSite(const EntreesMoteur& e) {
-    SeriesSite s{transposerRessource(e.ressource), std::nullopt, {}, {}};
+SeriesSite preparerSite(const EntreesMoteur& e, TamponsCalcul& t) {
+    SeriesSite s{transposerClimatologie(e.ressource), std::nullopt, {}, {}};
+    const SerieHoraire& type = *s.transposition.type.source;
+    const SerieHoraire& contraignant = *s.transposition.contraignant.source;
+    const bool memeSequence = &type == &contraignant;
+    const std::vector<double>& facteurs = s.transposition.facteursParMois;
+    const auto site = [&](const SerieHoraire& q, std::vector<double>& tampon) {
+        const std::span<double> r = TamponsCalcul::serie(tampon, q.ghi.size());
+        transposerSequence(q.ghi, q.mois, facteurs, r);
+        return r;
+    };
+    std::span<double> ghiType = site(type, t.ghiType);
+    std::span<double> ghiContraignant = memeSequence ? ghiType : site(contraignant, t.ghiContraignant);
     if (e.champ.plan) {
         std::vector<double> f = facteursPoa(*e.champ.plan, e.champ.inclinaisonDeg);
-        const SerieSite& c = s.transposition.contraignant;
-        const SerieSite& t = s.transposition.type;
-        s.ghiPlanContraignant = appliquerFacteursHoraires(c.ghiSite, c.mois(), f);
-        s.ghiPlanType = appliquerFacteursHoraires(t.ghiSite, t.mois(), f);
+        const auto plan = [&](std::span<const double> ghi, const SerieHoraire& q, std::vector<double>& tampon) {
+            const std::span<double> r = TamponsCalcul::serie(tampon, ghi.size());
+            appliquerFacteursHoraires(ghi, q.mois, f, r);
+            return r;
+        };
+        ghiContraignant = plan(ghiContraignant, contraignant, t.planContraignant);
+        ghiType = memeSequence ? ghiContraignant : plan(ghiType, type, t.planType);
         s.facteursPoa = std::move(f);
     }
+    s.ghiContraignant = ghiContraignant;
+    s.ghiType = ghiType;
     return s;
 }
 
@@ -185,54 +191,65 @@ struct EchellesCharge {
 
 // Séries du balayage sur l'enregistrement contraignant aux conditions de la
 // dernière année : production par kWc, charge à chaque échelle balayée ; et
-// la charge de la première année, que montre le résultat.
+// la charge de la première année, que montre le résultat. Toutes vivent dans
+// les tampons du calcul.
 struct SeriesBalayage {
-    std::vector<double> pvParKwc;
-    std::vector<SerieCharge> chargesEchelle;  // dans l'ordre des échelles balayées
-    SerieCharge chargeAnnee1;
-
-    std::vector<std::span<const double>> charges() const {
-        std::vector<std::span<const double>> c;
-        for (const SerieCharge& s : chargesEchelle) c.push_back(s.serieKw);
-        return c;
-    }
+    std::span<const double> pvParKwc;
+    std::vector<std::span<const double>> chargesEchelle;  // dans l'ordre des échelles balayées
+    const SerieCharge* chargeAnnee1 = nullptr;
 };
 
 SeriesBalayage construireSeries(const EntreesMoteur& e, const SeriesSite& site, const EchellesCharge& echelles,
-                                const Deroulement& deroulement) {
+                                const Deroulement& deroulement, TamponsCalcul& t) {
     const int N = static_cast<int>(e.horizon.annees);
     const auto& mois = site.moisContraignant();
     const auto& heures = site.heuresContraignant();
     const std::size_t nEchelles = echelles.balayees.size();
-    SeriesBalayage s;
-    s.chargesEchelle.resize(nEchelles);
+    t.chargesEchelle.resize(nEchelles);
+    const std::span<double> pv = TamponsCalcul::serie(t.pvParKwc, site.ghiContraignant.size());
     // Étape 0 : PV ; 1 à n : charges des échelles ; n + 1 : charge de l'année 1.
     deroulement.pourChaque(nEchelles + 2, [&](std::size_t k) {
         if (k == 0)
-            s.pvParKwc = productionParKwc(e.champ, e.corrections, site.ghiContraignant(), mois, N, N);
+            remplirProduction(e.champ, e.corrections, site.ghiContraignant, mois, N, N, pv);
         else if (k <= nEchelles)
-            s.chargesEchelle[k - 1] = serieChargeAnnee(e.charge, mois, heures, N, echelles.balayees[k - 1]);
+            remplirChargeAnnee(e.charge, mois, heures, N, echelles.balayees[k - 1], t.chargesEchelle[k - 1]);
         else
-            s.chargeAnnee1 = serieChargeAnnee(e.charge, mois, heures, 1, 1);
+            remplirChargeAnnee(e.charge, mois, heures, 1, 1, t.chargeAnnee1);
     });
+    SeriesBalayage s;
+    s.pvParKwc = pv;
+    for (const SerieCharge& c : t.chargesEchelle) s.chargesEchelle.push_back(c.serieKw);
+    s.chargeAnnee1 = &t.chargeAnnee1;
     return s;
 }
 
-std::vector<NappeBalayage> balayerGrille(const EntreesMoteur& e, const SeriesBalayage& series,
-                                         const OptionsCalcul& options, const Deroulement& deroulement) {
+std::vector<double> capacitesVieillies(const EntreesMoteur& e) {
     const int N = static_cast<int>(e.horizon.annees);
     std::vector<double> capacites;
     for (double s : e.grille.stockagesKwh) capacites.push_back(capaciteVieillie(s, e.stockage.vieillissementAnnuel, N));
-    const StockageBalayage sb{e.stockage.etaCharge, e.stockage.etaDecharge, e.stockage.puissanceChargeMaxKw,
-                              e.stockage.puissanceDechargeMaxKw};
+    return capacites;
+}
+
+StockageBalayage stockageBalayage(const EntreesMoteur& e) {
+    return {e.stockage.etaCharge, e.stockage.etaDecharge, e.stockage.puissanceChargeMaxKw,
+            e.stockage.puissanceDechargeMaxKw};
+}
+
+// --- Le déroulement à la suite (références scalaire et complète) ---
+
+std::vector<NappeBalayage> balayerGrille(const EntreesMoteur& e, const SeriesBalayage& series,
+                                         const OptionsCalcul& options, const Deroulement& deroulement) {
+    const std::vector<double> capacites = capacitesVieillies(e);
+    const StockageBalayage sb = stockageBalayage(e);
     std::vector<NappeBalayage> nappes;
     if (options.mode == ModeBalayage::Scalaire) {
-        for (const auto& c : series.charges()) {
+        for (const auto& c : series.chargesEchelle) {
             deroulement.verifierAnnulation();
             nappes.push_back(balayerScalaire(series.pvParKwc, c, e.grille.champsKwc, capacites, sb));
         }
     } else {
-        nappes = balayerRapide(series.pvParKwc, series.charges(), e.grille.champsKwc, capacites, sb, options.balayage);
+        nappes = balayerRapide(series.pvParKwc, series.chargesEchelle, e.grille.champsKwc, capacites, sb,
+                               options.balayage);
     }
     deroulement.verifierAnnulation();
     return nappes;
@@ -256,6 +273,8 @@ void chercherOptima(ResultatDimensionnement& r, const EntreesMoteur& e, const st
     }
 }
 
+// --- La configuration retenue, en étapes communes aux deux déroulements ---
+
 // Énergies de la répartition avec groupe rapportées à l'année de
 // l'enregistrement contraignant.
 void noterRepartitions(ConfigurationRetenue& c, const TotauxDispatch& hors, const TotauxDispatch& vecu, double annees) {
@@ -277,86 +296,118 @@ void noterRepartitions(ConfigurationRetenue& c, const TotauxDispatch& hors, cons
     c.energieDechargeeKwhAn = vecu.energieDechargeeKwh / annees;
 }
 
-// Bilan de l'année `x` de la configuration, avec groupe, sur l'enregistrement
-// type.
-BilanAnnuelRetenue bilanAnnee(const EntreesMoteur& e, const SeriesSite& site, const ConfigurationRetenue& c, int x) {
-    const int N = static_cast<int>(e.horizon.annees);
-    const StockageMinireseau& st = e.stockage;
-    std::vector<double> pvT = productionParKwc(e.champ, e.corrections, site.ghiType(), site.moisType(), x, N);
-    for (double& v : pvT) v *= c.champKwc;
-    const SerieCharge chT = serieChargeAnnee(e.charge, site.moisType(), site.heuresType(), x, 1);
-    const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
-    const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe,
-                                                   st.puissanceChargeMaxKw, st.puissanceDechargeMaxKw);
-    const double anneesT = site.anneesType();
-    BilanAnnuelRetenue b;
-    b.annee = x;
-    const double production = somme(pvT);
-    b.productionKwhAn = production / anneesT;
-    b.ecretageKwhAn = t.ecretageKwh / anneesT;
-    b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
-    b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
-    return b;
-}
+// La configuration recommandée, quelques crans au-dessus de l'optimum, et ce
+// qui sert à la rejouer : sa production sur l'enregistrement contraignant,
+// sa capacité vieillie, l'entrée de son relevé.
+struct Retenue {
+    ConfigurationRetenue c;
+    std::span<const double> pv;
+    std::span<const double> chargeN;
+    double capacite = 0;
+    EntreeReleve entreeReleve;
+    TotauxDispatch hors, vecu;
 
-// La configuration recommandée, quelques crans au-dessus de l'optimum,
-// rejouée sur l'enregistrement contraignant sans puis avec groupe, en relevé
-// détaillé, en bilans des années 1 et N, et sous chaque échelle de charge.
-// Ces répartitions sont indépendantes : elles se jouent côte à côte, chacune
-// avec les opérations du pas commun.
+    Retenue(const EntreesMoteur& e, const SeriesSite& site, const SeriesBalayage& series, const OptimumGrille& optimum,
+            TamponsCalcul& t) {
+        const int N = static_cast<int>(e.horizon.annees);
+        const StockageMinireseau& st = e.stockage;
+        const TaillesConfiguration tailles =
+            decalerCrans(optimum, e.grille, e.selection.margeCransRecommandation.value_or(1));
+        c.champKwc = tailles.champKwc;
+        c.stockageKwh = tailles.stockageKwh;
+        const std::span<double> p = TamponsCalcul::serie(t.pvRetenue, series.pvParKwc.size());
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = series.pvParKwc[i] * c.champKwc;
+        pv = p;
+        chargeN = series.chargesEchelle[0];
+        capacite = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, N);
+        EntreeReleve& er = entreeReleve;
+        er.pvKw = pv;
+        er.chargeKw = chargeN;
+        er.mois = site.moisContraignant();
+        er.heures = site.heuresContraignant();
+        er.capaciteUtileKwh = capacite;
+        er.etaCharge = st.etaCharge;
+        er.etaDecharge = st.etaDecharge;
+        er.puissanceChargeMaxKw = st.puissanceChargeMaxKw;
+        er.puissanceDechargeMaxKw = st.puissanceDechargeMaxKw;
+        er.groupe = e.groupe;
+        er.periode = {e.ressource.enregistrementContraignant.periode.debut,
+                      e.ressource.enregistrementContraignant.periode.fin};
+        er.anneeHorizon = N;
+    }
+
+    TotauxDispatch stockageSeul(const EntreesMoteur& e, std::span<const double> charge) const {
+        const StockageMinireseau& st = e.stockage;
+        return simulerStockage(pv, charge, capacite, st.etaCharge, st.etaDecharge, st.puissanceChargeMaxKw,
+                               st.puissanceDechargeMaxKw);
+    }
+    TotauxDispatch avecGroupe(const EntreesMoteur& e, std::span<const double> charge) const {
+        const StockageMinireseau& st = e.stockage;
+        return simulerStockageGroupe(pv, charge, capacite, st.etaCharge, st.etaDecharge, e.groupe,
+                                     st.puissanceChargeMaxKw, st.puissanceDechargeMaxKw);
+    }
+
+    // La configuration sous la charge de l'année N à l'échelle `s`.
+    EpreuveCharge epreuve(const EntreesMoteur& e, const SeriesBalayage& series, const EchellesCharge& echelles,
+                          double s) const {
+        const std::span<const double> ch = series.chargesEchelle[echelles.indice(s)];
+        return EpreuveCharge{s, stockageSeul(e, ch).lpsp, avecGroupe(e, ch).lpsp};
+    }
+
+    // Bilan de l'année `x`, avec groupe, sur l'enregistrement type.
+    BilanAnnuelRetenue bilanAnnee(const EntreesMoteur& e, const SeriesSite& site, int x, std::vector<double>& tamponPv,
+                                  SerieCharge& chT) const {
+        const int N = static_cast<int>(e.horizon.annees);
+        const StockageMinireseau& st = e.stockage;
+        const std::span<double> pvT = TamponsCalcul::serie(tamponPv, site.ghiType.size());
+        remplirProduction(e.champ, e.corrections, site.ghiType, site.moisType(), x, N, pvT, c.champKwc);
+        remplirChargeAnnee(e.charge, site.moisType(), site.heuresType(), x, 1, chT);
+        const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
+        const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe,
+                                                       st.puissanceChargeMaxKw, st.puissanceDechargeMaxKw);
+        const double anneesT = site.anneesType();
+        BilanAnnuelRetenue b;
+        b.annee = x;
+        double production = 0;
+        for (double v : pvT) production += v;
+        b.productionKwhAn = production / anneesT;
+        b.ecretageKwhAn = t.ecretageKwh / anneesT;
+        b.ecretagePctProduction = production > 0 ? 100 * b.ecretageKwhAn / b.productionKwhAn : 0;
+        b.energieDechargeeKwhAn = t.energieDechargeeKwh / anneesT;
+        return b;
+    }
+
+    ConfigurationRetenue terminer(const SeriesSite& site) {
+        noterRepartitions(c, hors, vecu, site.anneesContraignant());
+        return std::move(c);
+    }
+};
+
+// Rejouée sur l'enregistrement contraignant sans puis avec groupe, en relevé
+// détaillé, en bilans des années 1 et N, et sous chaque échelle de charge :
+// des répartitions indépendantes, côte à côte, chacune avec les opérations
+// du pas commun.
 ConfigurationRetenue simulerRetenue(const EntreesMoteur& e, const SeriesSite& site, const SeriesBalayage& series,
                                     const EchellesCharge& echelles, const OptimumGrille& optimum,
-                                    const Deroulement& deroulement) {
+                                    const Deroulement& deroulement, TamponsCalcul& t) {
     const int N = static_cast<int>(e.horizon.annees);
-    const StockageMinireseau& st = e.stockage;
-    const std::optional<double> pC = st.puissanceChargeMaxKw, pD = st.puissanceDechargeMaxKw;
-    const TaillesConfiguration tailles = decalerCrans(optimum, e.grille, e.selection.margeCransRecommandation.value_or(1));
-    ConfigurationRetenue c;
-    c.champKwc = tailles.champKwc;
-    c.stockageKwh = tailles.stockageKwh;
-    const std::vector<double> pv = fois(series.pvParKwc, c.champKwc);
-    const double cap = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, N);
-    const std::vector<double>& chargeN = series.chargesEchelle[0].serieKw;
-
-    EntreeReleve er;
-    er.pvKw = pv;
-    er.chargeKw = chargeN;
-    er.mois = site.moisContraignant();
-    er.heures = site.heuresContraignant();
-    er.capaciteUtileKwh = cap;
-    er.etaCharge = st.etaCharge;
-    er.etaDecharge = st.etaDecharge;
-    er.puissanceChargeMaxKw = pC;
-    er.puissanceDechargeMaxKw = pD;
-    er.groupe = e.groupe;
-    er.periode = {e.ressource.enregistrementContraignant.periode.debut,
-                  e.ressource.enregistrementContraignant.periode.fin};
-    er.anneeHorizon = N;
-
-    TotauxDispatch hors, vecu;
-    c.epreuveCharge.resize(echelles.demandees.size());
+    Retenue r(e, site, series, optimum, t);
+    r.c.epreuveCharge.resize(echelles.demandees.size());
     enum Etape : std::size_t { Hors, Vecu, Detail, BilanPremiere, BilanDerniere, Epreuves };
     deroulement.pourChaque(Epreuves + echelles.demandees.size(), [&](std::size_t k) {
         switch (k) {
-            case Hors: hors = simulerStockage(pv, chargeN, cap, st.etaCharge, st.etaDecharge, pC, pD); return;
-            case Vecu:
-                vecu = simulerStockageGroupe(pv, chargeN, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
+            case Hors: r.hors = r.stockageSeul(e, r.chargeN); return;
+            case Vecu: r.vecu = r.avecGroupe(e, r.chargeN); return;
+            case Detail: r.c.releve = simulerReleve(r.entreeReleve).releve; return;
+            case BilanPremiere: r.c.bilanAnnee1 = r.bilanAnnee(e, site, 1, t.pvBilan[0], t.chargeBilan[0]); return;
+            case BilanDerniere:
+                r.c.bilanAnneeDerniere = r.bilanAnnee(e, site, N, t.pvBilan[1], t.chargeBilan[1]);
                 return;
-            case Detail: c.releve = simulerReleve(er).releve; return;
-            case BilanPremiere: c.bilanAnnee1 = bilanAnnee(e, site, c, 1); return;
-            case BilanDerniere: c.bilanAnneeDerniere = bilanAnnee(e, site, c, N); return;
-            default: {
-                const double s = echelles.demandees[k - Epreuves];
-                const std::vector<double>& ch = series.chargesEchelle[echelles.indice(s)].serieKw;
-                const TotauxDispatch h = simulerStockage(pv, ch, cap, st.etaCharge, st.etaDecharge, pC, pD);
-                const TotauxDispatch v = simulerStockageGroupe(pv, ch, cap, st.etaCharge, st.etaDecharge, e.groupe, pC, pD);
-                c.epreuveCharge[k - Epreuves] = EpreuveCharge{s, h.lpsp, v.lpsp};
-            }
+            default: r.c.epreuveCharge[k - Epreuves] = r.epreuve(e, series, echelles, echelles.demandees[k - Epreuves]);
         }
     });
-    noterRepartitions(c, hors, vecu, site.anneesContraignant());
     deroulement.verifierAnnulation();
-    return c;
+    return r.terminer(site);
 }
 
 // Ce que le résultat rapporte de la ressource et de la charge telles que le
@@ -365,30 +416,216 @@ void decrireEntrees(ResultatDimensionnement& r, const EntreesMoteur& e, const Se
                     const SeriesBalayage& series) {
     r.facteursPoaParMois = site.facteursPoa;
     r.productionJourneeKwParKwc = moyenneParHeure(series.pvParKwc, site.heuresContraignant());
-    const SerieCharge& c1 = series.chargeAnnee1;
+    const SerieCharge& c1 = *series.chargeAnnee1;
     r.charge = {c1.profilJourneeKw, c1.energieJourSimuleeKwh, c1.pointeKw};
     if (e.ressource.calage) r.kParSaison = facteursParSaison(*e.ressource.calage);
     r.hepCaleeParMois = site.transposition.climatologieCaleeHep;
     r.hepAnnuelleReconstituee = e.ressource.hepAnnuelleReconstituee;
 }
 
-}  // namespace
-
-ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const OptionsCalcul& options) {
-    verifierEntrees(e, e.horizon.annees);
+ResultatDimensionnement dimensionnerALaSuite(const EntreesMoteur& e, const OptionsCalcul& options) {
     const Deroulement deroulement(options);
-    const SeriesSite site = preparerSite(e);
+    TamponsCalcul tampons;  // neufs à chaque calcul, comme autrefois
+    const SeriesSite site = preparerSite(e, tampons);
     const EchellesCharge echelles(e);
-    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement);
+    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement, tampons);
     const std::vector<NappeBalayage> nappes = balayerGrille(e, series, options, deroulement);
 
     ResultatDimensionnement r;
     r.horizonAnnees = static_cast<int>(e.horizon.annees);
     chercherOptima(r, e, nappes, echelles);
-    if (r.optimumStrict) r.retenue = simulerRetenue(e, site, series, echelles, *r.optimumStrict, deroulement);
+    if (r.optimumStrict)
+        r.retenue = simulerRetenue(e, site, series, echelles, *r.optimumStrict, deroulement, tampons);
     decrireEntrees(r, e, site, series);
     r.qualification = qualifierEntrees(e);
     return r;
+}
+
+// --- Le déroulement rapide, en chantier ---
+//
+// Les tâches, par priorité : le relevé de la configuration retenue (sa
+// répartition puis ses cumuls), chemin critique dès que l'optimum est sûr ;
+// les lignes de la nappe de l'échelle 1 ; puis, pour remplir les fils, les
+// blocs de la recherche des autres échelles et les autres répartitions de la
+// configuration. Les rangs reprennent l'ordre du déroulement à la suite,
+// pour que l'erreur relevée soit la même.
+class CalculRapide {
+public:
+    CalculRapide(const EntreesMoteur& e, const SeriesSite& site, const EchellesCharge& echelles,
+                 const SeriesBalayage& series, const OptionsCalcul& options, TamponsCalcul& tampons)
+        : e_(e),
+          site_(site),
+          echelles_(echelles),
+          series_(series),
+          options_(options),
+          tampons_(tampons),
+          noyau_(stockageBalayage(e), options.balayage.jeu),
+          capacites_(capacitesVieillies(e)),
+          critere_{e.cible.lpsp, e.selection.coutParKwc, e.selection.coutParKwhUtile} {
+        const std::size_t nChamps = e.grille.champsKwc.size(), nCap = capacites_.size();
+        nappe_.lpsp.assign(nChamps, std::vector<double>(nCap, 0.0));
+        nappe_.partPuissance.assign(nChamps, std::vector<double>(nCap, 0.0));
+        recherches_.reserve(echelles.balayees.size());
+        recherches_.emplace_back(e.grille, critere_, e.cible.lpspPuissance, nCap, true);
+        for (std::size_t k = 1; k < echelles.balayees.size(); ++k)
+            recherches_.emplace_back(e.grille, critere_, e.cible.lpspPuissance, tailleBlocRecherche, false);
+        enVol_.assign(recherches_.size(), 0);
+    }
+
+    void jouer(ResultatDimensionnement& r, PoolTravail* pool) {
+        {
+            std::lock_guard l(verrou_);
+            for (std::size_t k = 0; k < recherches_.size(); ++k) lancerBlocs(k);
+        }
+        chantier_.ajouter(prioriteRemplissage, rangDescription, [&] { decrireEntrees(r, e_, site_, series_); });
+        chantier_.jouer(pool);
+        merivo::verifierAnnulation(options_.balayage.annulation);
+        // Sans erreur ni annulation, chaque recherche a conclu ; un optimum
+        // manquant par défaut d'ordonnancement ne doit pas passer pour une
+        // grille sans optimum.
+        for (const RechercheOptimum& recherche : recherches_)
+            if (!recherche.conclue()) throw std::logic_error("recherche de l'optimum inachevée");
+
+        r.grilleLpsp = std::move(nappe_.lpsp);
+        r.optimumStrict = recherches_[0].optimum();
+        r.axesEnButee = detecterButees(r.optimumStrict, e_.grille);
+        for (double s : echelles_.demandees)
+            r.sensibiliteCharge.push_back({s, s == 1 ? r.optimumStrict : recherches_[echelles_.indice(s)].optimum()});
+        if (retenue_) r.retenue = retenue_->terminer(site_);
+    }
+
+private:
+    // Stockages d'un bloc de recherche : deux vecteurs AVX2 ; la ligne entière
+    // coûte à peine plus qu'un bloc (la boucle horaire est liée par la
+    // latence), mais chaque bloc de trop est du calcul perdu.
+    static constexpr std::size_t tailleBlocRecherche = 8;
+    static constexpr std::size_t blocsEnVolParEchelle = 4;
+    static constexpr int prioriteCritique = 0, prioriteNappe = 1, prioriteRemplissage = 2;
+    static constexpr std::size_t rangBalayage = 0, rangRetenue = 1'000'000, rangDescription = 2'000'000;
+
+    // Sous `verrou_`.
+    void lancerBlocs(std::size_t k) {
+        RechercheOptimum& recherche = recherches_[k];
+        while (k == 0 || enVol_[k] < blocsEnVolParEchelle) {
+            const std::optional<BlocNappe> b = recherche.prochainBloc();
+            if (!b) return;
+            ++enVol_[k];
+            const std::size_t rang = rangBalayage + k * e_.grille.champsKwc.size() + b->champ;
+            chantier_.ajouter(k == 0 ? prioriteNappe : prioriteRemplissage, rang, [this, k, b = *b] { jouerBloc(k, b); });
+        }
+    }
+
+    void jouerBloc(std::size_t k, const BlocNappe& b) {
+        merivo::verifierAnnulation(options_.balayage.annulation);
+        const std::size_t n = b.fin - b.debut;
+        std::vector<double> lpsp(n), part(n);
+        noyau_.jouer(series_.pvParKwc, e_.grille.champsKwc[b.champ], series_.chargesEchelle[k],
+                     std::span(capacites_).subspan(b.debut, n), lpsp.data(), part.data());
+        std::lock_guard l(verrou_);
+        if (k == 0) {
+            std::copy(lpsp.begin(), lpsp.end(), nappe_.lpsp[b.champ].begin() + static_cast<std::ptrdiff_t>(b.debut));
+            std::copy(part.begin(), part.end(), nappe_.partPuissance[b.champ].begin() + static_cast<std::ptrdiff_t>(b.debut));
+        }
+        const bool avant = recherches_[k].conclue();
+        recherches_[k].noter(b, lpsp, part);
+        --enVol_[k];
+        if (k == 0 && !avant && recherches_[0].conclue() && recherches_[0].optimum()) lancerRetenue();
+        if (k > 0) lancerBlocs(k);
+    }
+
+    // L'optimum de l'échelle 1 est sûr : la configuration retenue part, sans
+    // attendre la fin de la nappe.
+    void lancerRetenue() {
+        chantier_.ajouter(prioriteCritique, rangRetenue, [this, optimum = *recherches_[0].optimum()] {
+            merivo::verifierAnnulation(options_.balayage.annulation);
+            retenue_.emplace(e_, site_, series_, optimum, tampons_);
+            Retenue& r = *retenue_;
+            r.c.epreuveCharge.resize(echelles_.demandees.size());
+            const int N = static_cast<int>(e_.horizon.annees);
+            auto ajouter = [&](int priorite, std::size_t rang, std::function<void()> f) {
+                chantier_.ajouter(priorite, rangRetenue + rang, [this, f = std::move(f)] {
+                    merivo::verifierAnnulation(options_.balayage.annulation);
+                    f();
+                });
+            };
+            // Même ordre de rangs qu'à la suite : hors groupe, avec groupe
+            // (le relevé), bilans, épreuves.
+            ajouter(prioriteCritique, 2, [this] { repartirReleve(); });
+            ajouter(prioriteRemplissage, 1, [this, &r] { r.hors = r.stockageSeul(e_, r.chargeN); });
+            ajouter(prioriteRemplissage, 4, [this, &r] {
+                r.c.bilanAnnee1 = r.bilanAnnee(e_, site_, 1, tampons_.pvBilan[0], tampons_.chargeBilan[0]);
+            });
+            ajouter(prioriteRemplissage, 5, [this, &r, N] {
+                r.c.bilanAnneeDerniere = r.bilanAnnee(e_, site_, N, tampons_.pvBilan[1], tampons_.chargeBilan[1]);
+            });
+            for (std::size_t k = 0; k < echelles_.demandees.size(); ++k)
+                ajouter(prioriteRemplissage, 6 + k, [this, &r, k] {
+                    r.c.epreuveCharge[k] = r.epreuve(e_, series_, echelles_, echelles_.demandees[k]);
+                });
+        });
+    }
+
+    // Le relevé : sa répartition (dont les totaux sont ceux de la répartition
+    // avec groupe, mêmes opérations dans le même ordre), puis ses cumuls côte
+    // à côte ; le dernier cumul fini assemble.
+    void repartirReleve() {
+        Retenue& r = *retenue_;
+        releve_.emplace(r.entreeReleve, tampons_.flux);
+        releve_->repartir();
+        cumulsRestants_ = ReleveEnEtapes::nombreCumuls;
+        for (std::size_t k = 0; k < ReleveEnEtapes::nombreCumuls; ++k)
+            chantier_.ajouter(prioriteCritique, rangRetenue + 3, [this, k] {
+                merivo::verifierAnnulation(options_.balayage.annulation);
+                releve_->cumuler(k);
+                if (cumulsRestants_.fetch_sub(1) != 1) return;
+                ResultatReleve rr = releve_->assembler();
+                retenue_->vecu = rr.totaux;
+                retenue_->c.releve = std::move(rr.releve);
+            });
+    }
+
+    const EntreesMoteur& e_;
+    const SeriesSite& site_;
+    const EchellesCharge& echelles_;
+    const SeriesBalayage& series_;
+    const OptionsCalcul& options_;
+    TamponsCalcul& tampons_;
+    const NoyauBalayage noyau_;
+    const std::vector<double> capacites_;
+    const CritereOptimum critere_;
+
+    std::mutex verrou_;  // les recherches et la nappe
+    NappeBalayage nappe_;
+    std::vector<RechercheOptimum> recherches_;  // dans l'ordre des échelles balayées
+    std::vector<std::size_t> enVol_;
+    std::optional<Retenue> retenue_;
+    std::optional<ReleveEnEtapes> releve_;
+    std::atomic<std::size_t> cumulsRestants_{0};
+    Chantier chantier_;
+};
+
+ResultatDimensionnement dimensionnerRapide(const EntreesMoteur& e, const OptionsCalcul& options) {
+    const Deroulement deroulement(options);
+    std::optional<TamponsCalcul> propres;
+    TamponsCalcul& tampons = options.tampons ? *options.tampons : propres.emplace();
+    std::lock_guard seul(tampons.verrou);
+    const SeriesSite site = preparerSite(e, tampons);
+    const EchellesCharge echelles(e);
+    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement, tampons);
+
+    ResultatDimensionnement r;
+    r.horizonAnnees = static_cast<int>(e.horizon.annees);
+    CalculRapide(e, site, echelles, series, options, tampons).jouer(r, deroulement.pool());
+    r.qualification = qualifierEntrees(e);
+    return r;
+}
+
+}  // namespace
+
+ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& e, const OptionsCalcul& options) {
+    verifierEntrees(e, e.horizon.annees);
+    if (options.mode == ModeBalayage::Rapide) return dimensionnerRapide(e, options);
+    return dimensionnerALaSuite(e, options);
 }
 
 }  // namespace merivo

@@ -87,15 +87,28 @@ struct ResultatDimensionnement {
     QualificationDonnees qualification;
 };
 
-enum class ModeBalayage { Rapide, Scalaire };
+struct TamponsCalcul;
+
+// Rapide : la nappe de l'échelle 1 en entier, l'optimum des autres échelles
+// cherché par coût croissant sans calculer leurs nappes entières, la
+// configuration retenue lancée dès que l'optimum est sûr, le relevé en
+// cumuls parallèles. Scalaire : la référence, sur un seul fil, chaque
+// cellule de chaque échelle par la répartition scalaire. Complet : le
+// déroulement d'avant le rapide (chaque échelle balayée en entier par les
+// voies SIMD, puis la configuration retenue), gardé comme point de
+// comparaison des mesures. Les trois rendent le même résultat, au bit près.
+enum class ModeBalayage { Rapide, Scalaire, Complet };
 
 struct OptionsCalcul {
     ModeBalayage mode = ModeBalayage::Rapide;
     OptionsBalayage balayage;  // jeu SIMD, fils, annulation
-    // Pool où se jouent les étapes indépendantes (séries, répartitions de la
-    // configuration retenue) ; sans pool, le calcul s'en donne un le temps de
-    // l'appel. La référence scalaire n'en utilise aucun.
+    // Pool où se jouent les étapes indépendantes (séries, balayage,
+    // répartitions de la configuration retenue) ; sans pool, le calcul s'en
+    // donne un le temps de l'appel. La référence scalaire n'en utilise aucun.
     PoolTravail* pool = nullptr;
+    // Séries gardées d'un calcul à l'autre (mode rapide) ; sans elles, le
+    // calcul alloue les siennes.
+    TamponsCalcul* tampons = nullptr;
 };
 
 ResultatDimensionnement dimensionnerMinireseau(const EntreesMoteur& entrees, const OptionsCalcul& options = {});

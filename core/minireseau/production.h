@@ -13,5 +13,11 @@ namespace merivo {
 std::vector<double> productionParKwc(const ParametresChampMinireseau& champ, const CorrectionsRessource& corrections,
                                      std::span<const double> eclairement, std::span<const std::int32_t> mois,
                                      double ageAnnee, double horizonAnnees);
+// La même, écrite dans `sortie` (de la taille de l'éclairement), chaque
+// valeur multipliée par `champKwc` comme le ferait une multiplication après
+// coup.
+void remplirProduction(const ParametresChampMinireseau& champ, const CorrectionsRessource& corrections,
+                       std::span<const double> eclairement, std::span<const std::int32_t> mois, double ageAnnee,
+                       double horizonAnnees, std::span<double> sortie, double champKwc = 1);
 
 }  // namespace merivo

@@ -122,6 +122,12 @@ std::vector<double> calculerFacteursParMois(const std::vector<double>& calee, co
 std::vector<double> transposerSequence(const std::vector<double>& ghi, const std::vector<std::int32_t>& mois,
                                        const std::vector<double>& facteurs) {
     std::vector<double> r(ghi.size());
+    transposerSequence(ghi, mois, facteurs, r);
+    return r;
+}
+
+void transposerSequence(std::span<const double> ghi, std::span<const std::int32_t> mois,
+                        const std::vector<double>& facteurs, std::span<double> r) {
     for (std::size_t i = 0; i < ghi.size(); ++i) {
         const std::int32_t m = i < mois.size() ? mois[i] : 0;
         if (m < 1 || m > 12)
@@ -129,7 +135,6 @@ std::vector<double> transposerSequence(const std::vector<double>& ghi, const std
                                                 (i < mois.size() ? std::to_string(m) : std::string("undefined")));
         r[i] = ghi[i] * facteurs[static_cast<std::size_t>(m - 1)];
     }
-    return r;
 }
 
 double hepAnnuelle(const std::vector<double>& valeurs) {
@@ -150,19 +155,23 @@ void verifierHepAnnuelle(double valeurFichier, const std::vector<double>& calee)
 }
 
 TranspositionRessource transposerRessource(const RessourceFichier& ressource) {
+    TranspositionRessource t = transposerClimatologie(ressource);
+    for (SerieSite* s : {&t.type, &t.contraignant})
+        s->ghiSite = transposerSequence(s->source->ghi, s->source->mois, t.facteursParMois);
+    return t;
+}
+
+TranspositionRessource transposerClimatologie(const RessourceFichier& ressource) {
     TranspositionRessource t;
     t.climatologieCaleeHep =
         climatologieCalee(ressource.climatologieHep, ressource.calage ? &*ressource.calage : nullptr);
     verifierHepAnnuelle(ressource.hepAnnuelleReconstituee, t.climatologieCaleeHep);
     t.facteursParMois = calculerFacteursParMois(t.climatologieCaleeHep, ressource.climatologieSourceHep);
-    const auto transposer = [&](const EnregistrementHoraire& e) {
-        SerieSite s;
-        s.source = e.sequence ? e.sequence : std::make_shared<const SerieHoraire>();
-        s.ghiSite = transposerSequence(s.source->ghi, s.source->mois, t.facteursParMois);
-        return s;
+    const auto source = [](const EnregistrementHoraire& e) {
+        return e.sequence ? e.sequence : std::make_shared<const SerieHoraire>();
     };
-    t.type = transposer(ressource.enregistrementType);
-    t.contraignant = transposer(ressource.enregistrementContraignant);
+    t.type.source = source(ressource.enregistrementType);
+    t.contraignant.source = source(ressource.enregistrementContraignant);
     return t;
 }
 
@@ -207,8 +216,13 @@ std::vector<double> facteursPoa(const PlanPoa& plan, double inclinaisonDeg) {
 std::vector<double> appliquerFacteursHoraires(const std::vector<double>& ghi, const std::vector<std::int32_t>& mois,
                                               const std::vector<double>& facteurs) {
     std::vector<double> r(ghi.size());
-    for (std::size_t h = 0; h < ghi.size(); ++h) r[h] = ghi[h] * facteurs[static_cast<std::size_t>(mois[h] - 1)];
+    appliquerFacteursHoraires(ghi, mois, facteurs, r);
     return r;
+}
+
+void appliquerFacteursHoraires(std::span<const double> ghi, std::span<const std::int32_t> mois,
+                               const std::vector<double>& facteurs, std::span<double> r) {
+    for (std::size_t h = 0; h < ghi.size(); ++h) r[h] = ghi[h] * facteurs[static_cast<std::size_t>(mois[h] - 1)];
 }
 
 std::vector<double> facteursPoaPv(const PlanPoaPv& plan) {

@@ -3,6 +3,8 @@
 // remises à l'échelle mois par mois) et facteurs du plan des modules (ciel
 // isotrope, jour représentatif de chaque mois). Calculs purs, sans état.
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,11 @@ std::vector<double> transposerSequence(const std::vector<double>& ghi, const std
 double hepAnnuelle(const std::vector<double>& valeurs);
 void verifierHepAnnuelle(double valeurFichier, const std::vector<double>& calee);
 TranspositionRessource transposerRessource(const RessourceFichier& ressource);
+// La même sans les séries du site (`ghiSite` vides) : l'appelant les écrit
+// avec la variante ci-dessous, dans des séries qu'il garde.
+TranspositionRessource transposerClimatologie(const RessourceFichier& ressource);
+void transposerSequence(std::span<const double> ghi, std::span<const std::int32_t> mois,
+                        const std::vector<double>& facteurs, std::span<double> sortie);
 
 // Plan des modules.
 double declinaison(int jourAnnee);
@@ -38,6 +45,8 @@ void validerPlan(const PlanPoa& plan, double inclinaisonDeg);
 std::vector<double> facteursPoa(const PlanPoa& plan, double inclinaisonDeg);
 std::vector<double> appliquerFacteursHoraires(const std::vector<double>& ghi, const std::vector<std::int32_t>& mois,
                                               const std::vector<double>& facteurs);
+void appliquerFacteursHoraires(std::span<const double> ghi, std::span<const std::int32_t> mois,
+                               const std::vector<double>& facteurs, std::span<double> sortie);
 // Copie des modules PV : seule la latitude est contrôlée (erreur simple).
 std::vector<double> facteursPoaPv(const PlanPoaPv& plan);
 std::vector<double> hseAuPlan(const std::vector<double>& valeurs, const PlanPoaPv& plan);

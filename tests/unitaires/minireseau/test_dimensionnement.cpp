@@ -1,11 +1,15 @@
 // Recherche de l'optimum, butées, crans, qualification et calcul complet.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <random>
 
 #include "commun/erreurs.h"
 #include "minireseau/dimensionnement.h"
 #include "minireseau/json_moteur.h"
+#include "minireseau/tampons_calcul.h"
+#include "reference/base.h"
 #include "fixture_moteur.h"
 
 using namespace merivo;
@@ -179,4 +183,81 @@ TEST(Dimensionnement, FiltreDePuissance) {
     EXPECT_EQ(filtre.grilleLpsp, libre.grilleLpsp);
     ASSERT_TRUE(libre.optimumStrict);
     EXPECT_TRUE(!filtre.optimumStrict || filtre.optimumStrict->coutProxy > libre.optimumStrict->coutProxy);
+}
+
+namespace {
+
+// Les `annees` premières années (sans jour bissextile : 2001 et 2002) de
+// l'enregistrement d'une maille incorporée.
+SerieHorairePartagee debutDeMaille(const std::string& maille, std::size_t annees) {
+    static CacheSeriesHoraires series(baseSousPrefectures().mailles, lecteurHoraireEmbarque());
+    const SerieHorairePartagee s = series.chargerSerieHoraire(maille);
+    auto d = std::make_shared<SerieHoraire>();
+    const auto n = static_cast<std::ptrdiff_t>(annees * 8760);
+    d->mois.assign(s->mois.begin(), s->mois.begin() + n);
+    d->heures.assign(s->heures.begin(), s->heures.begin() + n);
+    d->ghi.assign(s->ghi.begin(), s->ghi.begin() + n);
+    return d;
+}
+
+}  // namespace
+
+// Le calcul rapide (nappe de l'échelle 1, recherche par coût des autres,
+// relevé en cumuls parallèles, séries gardées d'un calcul à l'autre) rend au
+// bit près le déroulement complet, et la référence scalaire, sur des sites,
+// grilles, cibles, poids, échelles, limites et groupes tirés au hasard. Les
+// tampons sont partagés par tous les tirages, de longueurs d'enregistrement
+// et de nombres d'échelles différents : un reste du calcul précédent ne doit
+// rien changer.
+TEST(Dimensionnement, RapideIdentiqueAuBalayageCompletSurDesGrillesAuHasard) {
+    std::mt19937 alea(2031);
+    const std::vector<std::string> mailles{"9;-8", "7;-9", "10;-13", "11;-10", "12;-14", "8;-11"};
+    const double poids[] = {0, 350, 900, 1000};
+    const double cibles[] = {0.005, 0.02, 0.05, 0.1};
+    const double echellesPossibles[] = {0.5, 0.7, 1, 1.3, 1.6};
+    PoolTravail pool(4);
+    TamponsCalcul tampons;
+    int avecRetenue = 0;
+    for (int cas = 0; cas < 36; ++cas) {
+        const std::string& maille = mailles[static_cast<std::size_t>(cas) % mailles.size()];
+        const std::size_t annees = 1 + alea() % 2;
+        const int horizon = std::array{1, 5, 20}[alea() % 3];
+        EntreesMoteur e = essais::entreesVillage(debutDeMaille(maille, annees), horizon);
+        const std::string fin = annees == 1 ? "2001-12" : "2002-12";
+        e.ressource.enregistrementType.periode.fin = fin;
+        e.ressource.enregistrementContraignant.periode.fin = fin;
+        e.ressource.domaineValidite.fin = fin;
+        const double pasChamp = 5 + alea() % 20, pasStockage = 20 + alea() % 80;
+        e.grille.champsKwc = essais::axe(30 + alea() % 60, pasChamp, 1 + static_cast<int>(alea() % 20));
+        e.grille.stockagesKwh = essais::axe(alea() % 200, pasStockage, 1 + static_cast<int>(alea() % 20));
+        e.selection = {poids[alea() % 4], poids[alea() % 4], static_cast<double>(alea() % 3)};
+        e.cible.lpsp = cibles[alea() % 4];
+        if (alea() % 3 == 0) e.cible.lpspPuissance = alea() % 2 ? 0.0 : 0.01;
+        if (alea() % 3 == 0) {
+            e.stockage.puissanceChargeMaxKw = 40;
+            e.stockage.puissanceDechargeMaxKw = 35;
+        }
+        if (alea() % 2) e.groupe = GroupeEntrees{40, 0.3, 0.9};
+        e.echellesCharge = std::vector<double>{};
+        for (std::size_t k = alea() % 5; k > 0; --k) e.echellesCharge->push_back(echellesPossibles[alea() % 5]);
+
+        OptionsCalcul rapide;
+        rapide.pool = &pool;
+        rapide.tampons = &tampons;
+        OptionsCalcul complet;
+        complet.mode = ModeBalayage::Complet;
+        complet.pool = &pool;
+        const ResultatDimensionnement r = dimensionnerMinireseau(e, rapide);
+        const std::string attendu = jsonResultat(dimensionnerMinireseau(e, complet)).dump();
+        EXPECT_EQ(jsonResultat(r).dump(), attendu) << "cas " << cas << ", maille " << maille;
+        if (cas % 6 == 0) {
+            OptionsCalcul scalaire;
+            scalaire.mode = ModeBalayage::Scalaire;
+            EXPECT_EQ(jsonResultat(dimensionnerMinireseau(e, scalaire)).dump(), attendu) << "cas " << cas;
+        }
+        if (r.retenue) ++avecRetenue;
+    }
+    // Les tirages vont souvent jusqu'à la configuration retenue, pas toujours.
+    EXPECT_GT(avecRetenue, 10);
+    EXPECT_LT(avecRetenue, 36);
 }
