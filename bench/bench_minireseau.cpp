@@ -190,16 +190,20 @@ BENCHMARK(BM_Balayage_Rapide)
 // Défauts de page et temps système du processus entre deux instants.
 struct CompteurSysteme {
     long defauts = 0;
-    double systeme = 0;
+    double systeme = 0, utilisateur = 0;
     static CompteurSysteme lire() {
         rusage u{};
         ::getrusage(RUSAGE_SELF, &u);
-        return {u.ru_minflt + u.ru_majflt, static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec * 1e-6};
+        auto secondes = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+        return {u.ru_minflt + u.ru_majflt, secondes(u.ru_stime), secondes(u.ru_utime)};
     }
+    // Par calcul : défauts de page, temps système et temps de calcul de tous
+    // les fils (le travail fait, que la charge de la machine ne change guère).
     void noter(benchmark::State& etat, const CompteurSysteme& debut) const {
         const double n = static_cast<double>(etat.iterations());
         etat.counters["defauts_page"] = static_cast<double>(defauts - debut.defauts) / n;
         etat.counters["ms_systeme"] = (systeme - debut.systeme) * 1e3 / n;
+        etat.counters["ms_cpu"] = (systeme + utilisateur - debut.systeme - debut.utilisateur) * 1e3 / n;
     }
 };
 

@@ -377,7 +377,12 @@ struct Retenue {
         return b;
     }
 
-    ConfigurationRetenue terminer(const SeriesSite& site) {
+    // `epreuvesUnite` : les épreuves à l'échelle 1 n'ont pas été jouées à
+    // part, elles reprennent les deux répartitions de la configuration.
+    ConfigurationRetenue terminer(const SeriesSite& site, const EchellesCharge* epreuvesUnite = nullptr) {
+        if (epreuvesUnite)
+            for (std::size_t k = 0; k < epreuvesUnite->demandees.size(); ++k)
+                if (epreuvesUnite->demandees[k] == 1) c.epreuveCharge[k] = EpreuveCharge{1, hors.lpsp, vecu.lpsp};
         noterRepartitions(c, hors, vecu, site.anneesContraignant());
         return std::move(c);
     }
@@ -491,14 +496,15 @@ public:
         r.axesEnButee = detecterButees(r.optimumStrict, e_.grille);
         for (double s : echelles_.demandees)
             r.sensibiliteCharge.push_back({s, s == 1 ? r.optimumStrict : recherches_[echelles_.indice(s)].optimum()});
-        if (retenue_) r.retenue = retenue_->terminer(site_);
+        if (retenue_) r.retenue = retenue_->terminer(site_, &echelles_);
     }
 
 private:
-    // Stockages d'un bloc de recherche : deux vecteurs AVX2 ; la ligne entière
-    // coûte à peine plus qu'un bloc (la boucle horaire est liée par la
-    // latence), mais chaque bloc de trop est du calcul perdu.
-    static constexpr std::size_t tailleBlocRecherche = 8;
+    // Stockages d'un bloc de recherche : la passe la plus large du noyau (six
+    // vecteurs AVX2). La boucle horaire est liée par la latence de l'état de
+    // charge : une passe de 20 voies coûte à peine 1,3 fois une passe de 4
+    // (mesuré), il vaut donc mieux finir la ligne d'un coup que d'y revenir.
+    static constexpr std::size_t tailleBlocRecherche = 24;
     static constexpr std::size_t blocsEnVolParEchelle = 4;
     static constexpr int prioriteCritique = 0, prioriteNappe = 1, prioriteRemplissage = 2;
     static constexpr std::size_t rangBalayage = 0, rangRetenue = 1'000'000, rangDescription = 2'000'000;
@@ -558,8 +564,10 @@ private:
             ajouter(prioriteRemplissage, 5, [this, &r, N] {
                 r.c.bilanAnneeDerniere = r.bilanAnnee(e_, site_, N, tampons_.pvBilan[1], tampons_.chargeBilan[1]);
             });
+            // L'épreuve à l'échelle 1 rejoue exactement les deux répartitions
+            // de la configuration : elle les reprend à la fin.
             for (std::size_t k = 0; k < echelles_.demandees.size(); ++k)
-                ajouter(prioriteRemplissage, 6 + k, [this, &r, k] {
+                if (echelles_.demandees[k] != 1) ajouter(prioriteRemplissage, 6 + k, [this, &r, k] {
                     r.c.epreuveCharge[k] = r.epreuve(e_, series_, echelles_, echelles_.demandees[k]);
                 });
         });
