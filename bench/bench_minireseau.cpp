@@ -242,17 +242,22 @@ PoolTravail& poolGarde() {
     return pool;
 }
 
-void BM_CalculDefaut_Precedent(benchmark::State& etat) {
-    OptionsCalcul o;
-    o.mode = ModeBalayage::Complet;
-    o.pool = &poolGarde();
+// Temps moyen d'un calcul (s), avec ses compteurs système.
+double mesurerCalcul(benchmark::State& etat, const OptionsCalcul& o) {
     const CompteurSysteme debut = CompteurSysteme::lire();
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
                      static_cast<double>(etat.iterations());
     CompteurSysteme::lire().noter(etat, debut);
-    noter("calcul_precedent", s);
+    return s;
+}
+
+void BM_CalculDefaut_Precedent(benchmark::State& etat) {
+    OptionsCalcul o;
+    o.mode = ModeBalayage::Complet;
+    o.pool = &poolGarde();
+    noter("calcul_precedent", mesurerCalcul(etat, o));
 }
 BENCHMARK(BM_CalculDefaut_Precedent)->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -262,12 +267,7 @@ void BM_CalculDefaut_Rapide(benchmark::State& etat) {
     o.pool = &poolGarde();
     o.tampons = &tampons;
     dimensionnerMinireseau(donnees().entrees, o);  // les tampons prennent leur taille
-    const CompteurSysteme debut = CompteurSysteme::lire();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : etat) benchmark::DoNotOptimize(dimensionnerMinireseau(donnees().entrees, o));
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                     static_cast<double>(etat.iterations());
-    CompteurSysteme::lire().noter(etat, debut);
+    const double s = mesurerCalcul(etat, o);
     rapports(etat, "calcul_js", "calcul_scalaire", s);
     if (temps("calcul_precedent") > 0) etat.counters["x_vs_precedent"] = temps("calcul_precedent") / s;
     noter("calcul_rapide", s);
