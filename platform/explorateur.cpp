@@ -52,7 +52,7 @@ void parXdgOpen(const std::string& chemin) {
     if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &erreur)) {
         const std::string message = erreur ? erreur->message : "xdg-open introuvable";
         g_clear_error(&erreur);
-        throw ErreurSimple("Le gestionnaire de fichiers n'a pas pu s'ouvrir : " + message);
+        throw ErreurSimple("EXPLORATEUR_INDISPONIBLE", "Le gestionnaire de fichiers n'a pas pu s'ouvrir : " + message);
     }
 }
 

@@ -182,8 +182,8 @@ void enregistrerCommandesFenetre(TableCommandes& table) {
         auto attendu = resultat->get_future();
         g_idle_add(fermerFenetreDemandee, new std::shared_ptr<std::promise<bool>>(resultat));
         if (attendu.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-            throw ErreurSimple("La demande de fermeture est restée sans réponse.");
-        if (!attendu.get()) throw ErreurSimple("Aucune fenêtre à fermer.");
+            throw ErreurSimple("FERMETURE_SANS_REPONSE", "La demande de fermeture est restée sans réponse.");
+        if (!attendu.get()) throw ErreurSimple("AUCUNE_FENETRE", "Aucune fenêtre à fermer.");
         return json(nullptr);
     });
 }

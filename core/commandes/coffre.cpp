@@ -13,7 +13,7 @@ namespace {
 const std::string& jetonSansControle(const json& args) {
     const auto& v = args["valeur"].get_ref<const std::string&>();
     for (unsigned char c : v)
-        if (c < 0x20 || c == 0x7f) throw ErreurSimple("La clé contient des caractères interdits.");
+        if (c < 0x20 || c == 0x7f) throw ErreurSimple("CLE_INVALIDE", "La clé contient des caractères interdits.");
     return v;
 }
 

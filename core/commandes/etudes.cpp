@@ -151,7 +151,7 @@ fs::path cheminOuvrable(Services& s, const std::string& chemin, ModuleEtude& mod
 }  // namespace
 
 std::optional<std::string> choisirDossierEtudes(Services& s) {
-    if (!s.dialogues) throw ErreurSimple("Aucun sélecteur de dossier n'est disponible.");
+    if (!s.dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun sélecteur de dossier n'est disponible.");
     DemandeDialogue d;
     d.nature = NatureDialogue::Dossier;
     d.titre = Traducteur(catalogueFr(), "accueil")("etudes.choisir_dossier");
@@ -183,7 +183,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
             s.confinement.verifier(OperationFichier::Lister, *dossier);
             liste = s.dossierEtudes.lister(*dossier);
         } catch (const fs::filesystem_error& e) {
-            throw ErreurSimple("Le dossier d'études ne se lit pas : " + e.code().message() + ".");
+            throw ErreurSimple("DOSSIER_ILLISIBLE", "Le dossier d'études ne se lit pas : " + e.code().message() + ".");
         }
         json etudes = json::array();
         for (const auto& l : liste.etudes) etudes.push_back(versJson(l));
@@ -230,7 +230,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
     t.enregistrer("etudes.afficherDossier", sansArguments(), [](const json&, Services& s) -> json {
         const auto dossier = dossierCourant(s);
         if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
-        if (!s.afficherDansExplorateur) throw ErreurSimple("Aucun gestionnaire de fichiers n'est disponible.");
+        if (!s.afficherDansExplorateur) throw ErreurSimple("EXPLORATEUR_INDISPONIBLE", "Aucun gestionnaire de fichiers n'est disponible.");
         s.afficherDansExplorateur({*dossier});
         return nullptr;
     });

@@ -83,7 +83,7 @@ MoyennesMoisHeure moyennesJson(const nlohmann::json& mh) {
 
 const SousPrefecture& sousPrefecture(const std::string& pcode) {
     const auto* sp = trouverSousPrefecture(pcode);
-    if (!sp) throw ErreurSimple("sous-préfecture absente");
+    if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     return *sp;
 }
 
@@ -112,7 +112,7 @@ struct FigureDecrite {
 
 // Une figure qu'une étude PV ne possède pas (plus) : refus en français.
 [[noreturn]] void figurePvAbsente() {
-    throw ErreurSimple("Cette figure n'existe plus pour l'étude : relancez le calcul.");
+    throw ErreurSimple("FIGURE_ABSENTE", "Cette figure n'existe plus pour l'étude : relancez le calcul.");
 }
 
 FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
@@ -282,7 +282,8 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
         nlohmann::json reserves;
         try {
             reserves = s.routeServeur.reserves();
-        } catch (const std::exception&) {
+        } catch (const ErreurDomaine&) {
+            // Sans réserves, la couverture reste montrable (section sans réserve).
         }
         return json(couvertureCalage(lat, lon, verdict, reserves));
     });

@@ -29,7 +29,7 @@ void enregistrerCommandesPartage(TableCommandes& table, Services&) {
     table.enregistrer("partage.apercu", argumentsModule(), [](const json& args, Services& s) -> json {
         const auto module = args["module"].get<std::string>();
         auto p = partageEtudeTenue(s.etudes, module, std::chrono::system_clock::now());
-        if (!p) throw ErreurSimple("Aucune étude ouverte dans ce module.");
+        if (!p) throw ErreurSimple("AUCUNE_ETUDE", "Aucune étude ouverte dans ce module.");
         return json{{"demande", versJson(p->demande)}, {"confidentielle", p->confidentielle}};
     });
     table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const json& args, Services& s) {

@@ -35,7 +35,7 @@ void enregistrerCommandesPreferences(TableCommandes& table, Services&) {
                           // de laisser ensuite chaque requête échouer sans dire pourquoi.
                           if (cle == clePreferenceUrlSocle && valeur.is_string() &&
                               hoteUrl(valeur.get<std::string>()) == hoteUrl(s.adresses.calage))
-                              throw ErreurSimple(Traducteur(catalogueFr(), "parametres")(
+                              throw ErreurSimple("PREFERENCE_REFUSEE", Traducteur(catalogueFr(), "parametres")(
                                   "champs.url.meme_que_calage", {{"defaut", s.adresses.socleParDefaut}}));
                           s.preferences.definir(cle, valeur);
                           return nullptr;

@@ -151,11 +151,11 @@ EtatRapport rapportPvNeuf(ModuleRapport module, Services& s) {
         const auto i = s.etudes.pvAutonome().instantaneRapport();
         const auto e = entreeRapportPvAutonome(i.saisie, i.simulation.get(), i.refus, dateDuJour());
         if (!e)
-            throw ErreurSimple("Pas de rapport sans dimensionnement : posez le point et listez au moins un appareil.");
+            throw ErreurSimple("RAPPORT_IMPOSSIBLE", "Pas de rapport sans dimensionnement : posez le point et listez au moins un appareil.");
         return etatRapportPvAutonome(*e);
     }
     const auto e = entreeRapportPvChamp(s.etudes.pvChamp().instantaneRapport().saisie, dateDuJour());
-    if (!e) throw ErreurSimple("Pas de rapport sans conception du champ : la puissance du module doit être positive.");
+    if (!e) throw ErreurSimple("RAPPORT_IMPOSSIBLE", "Pas de rapport sans conception du champ : la puissance du module doit être positive.");
     return etatRapportPvChamp(*e);
 }
 
@@ -332,7 +332,7 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
             const auto rapport = genererRapportTypst(i.etat.briques, i.surface ? &*i.surface : nullptr,
                                                      i.range ? &*i.range : nullptr, i.etat.miseEnPage);
             const auto slug = slugRapport(nomFichierRapport(m, i, s));
-            if (!s.dialogues) throw ErreurSimple("Aucun dialogue de fichiers n'est disponible.");
+            if (!s.dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
             auto pdf = s.dialogues->demander(
                 {NatureDialogue::Enregistrer, etudes()("atelier.exporter"), slug + "-rapport.pdf", {{"PDF", {"pdf"}}}});
             if (!pdf) return json{{"annule", true}};
@@ -351,14 +351,14 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
                       [](const json& a, Services& s) -> json {
         const auto m = moduleDe(a);
         try {
-            if (!s.dialogues) throw ErreurSimple("Aucun dialogue de fichiers n'est disponible.");
+            if (!s.dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
             const auto chemin = s.dialogues->demander({NatureDialogue::Ouvrir, etudes()("atelier.inserer_image"), "",
                                                        {{"Image", {"png", "jpg", "jpeg", "gif", "svg", "webp"}}}});
             if (!chemin) return json{{"annule", true}};
             std::ifstream f(*chemin, std::ios::binary);
-            if (!f) throw ErreurSimple("Fichier illisible : « " + chemin->string() + " ».");
+            if (!f) throw ErreurDonnees("FICHIER_ILLISIBLE", "Fichier illisible : « " + chemin->string() + " ».");
             const std::vector<std::uint8_t> octets((std::istreambuf_iterator<char>(f)), {});
-            if (f.bad()) throw ErreurSimple("Fichier illisible : « " + chemin->string() + " ».");
+            if (f.bad()) throw ErreurDonnees("FICHIER_ILLISIBLE", "Fichier illisible : « " + chemin->string() + " ».");
             const auto nomFichier = chemin->filename().string();
             const auto point = nomFichier.rfind('.');
             const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);

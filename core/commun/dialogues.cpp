@@ -63,14 +63,14 @@ std::string causeEcriture(const std::error_code& e) {
 
 std::optional<std::filesystem::path> enregistrerParDialogue(Dialogues* dialogues, const DemandeDialogue& demande,
                                                             std::string_view contenu) {
-    if (!dialogues) throw ErreurSimple("Aucun dialogue de fichiers n'est disponible.");
+    if (!dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
     auto choisi = dialogues->demander(demande);
     if (!choisi) return std::nullopt;
     const auto chemin = completerExtension(*choisi, demande.filtres);
     try {
         ecrireFichierAtomique(chemin, contenu);
     } catch (const std::system_error& e) {
-        throw ErreurSimple("Le fichier n'a pas pu être écrit : " + chemin.string() + " (" + causeEcriture(e.code()) + ").");
+        throw ErreurSimple("ECRITURE_IMPOSSIBLE", "Le fichier n'a pas pu être écrit : " + chemin.string() + " (" + causeEcriture(e.code()) + ").");
     }
     return chemin;
 }

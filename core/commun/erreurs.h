@@ -79,11 +79,12 @@ public:
         : ErreurDomaine("ErreurAcces", std::move(code), message) {}
 };
 
-// Message destiné tel quel à l'utilisateur, sans code à interpréter
-// (« Coffre non déverrouillé. »).
+// Refus destiné tel quel à l'utilisateur (« Coffre non déverrouillé. ») : le
+// message se lit sans interprétation, le code dit au journal et aux tests de
+// quel refus il s'agit sans dépendre du texte.
 class ErreurSimple : public ErreurDomaine {
 public:
-    explicit ErreurSimple(const std::string& message) : ErreurDomaine("Error", "", message) {}
+    ErreurSimple(std::string code, const std::string& message) : ErreurDomaine("Error", std::move(code), message) {}
 };
 
 }  // namespace merivo

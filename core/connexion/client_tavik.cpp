@@ -198,7 +198,7 @@ json requeteCalage(const ConfigClientCalage& config, const std::string& chemin, 
                              r.status, payload, endpoint);
     }
     json corps = lireJson(r.corps);
-    if (corps.is_discarded()) throw ErreurSimple("Réponse illisible de tavik-calage " + chemin + " : JSON invalide.");
+    if (corps.is_discarded()) throw ErreurSimple("REPONSE_ILLISIBLE", "Réponse illisible de tavik-calage " + chemin + " : JSON invalide.");
     try {
         return schema.valider(corps);
     } catch (const JsonNonConforme& e) {

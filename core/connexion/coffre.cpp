@@ -32,7 +32,7 @@ constexpr std::uint64_t idSousCleTemoin = 2;
 
 static_assert(crypto_kdf_KEYBYTES == 32 && crypto_aead_xchacha20poly1305_ietf_KEYBYTES == 32);
 
-[[noreturn]] void nonDeverrouille() { throw ErreurSimple("Coffre non déverrouillé."); }
+[[noreturn]] void nonDeverrouille() { throw ErreurSimple("COFFRE_VERROUILLE", "Coffre non déverrouillé."); }
 
 ErreurCoffre endommage() {
     return ErreurCoffre("COFFRE_ENDOMMAGE",

@@ -59,7 +59,7 @@ Verification Preferences::verifier(const std::string& cle, const json& valeur) {
 }
 
 void Preferences::definir(const std::string& cle, const json& valeur) {
-    if (auto v = verifier(cle, valeur); v.echoue()) throw ErreurSimple(v.message());
+    if (auto v = verifier(cle, valeur); v.echoue()) throw ErreurSimple("PREFERENCE_REFUSEE", v.message());
     std::vector<Ecouteur> ecouteurs;
     {
         std::lock_guard verrou(verrou_);
@@ -80,7 +80,7 @@ void Preferences::definir(const std::string& cle, const json& valeur) {
         std::filesystem::create_directories(chemin_.parent_path());
         ecrireFichierAtomique(chemin_, nouveau.dump(2));
     } catch (const std::exception& e) {
-        throw ErreurSimple(std::string("Les préférences n'ont pas pu être enregistrées : ") + e.what());
+        throw ErreurSimple("PREFERENCES_NON_ENREGISTREES", std::string("Les préférences n'ont pas pu être enregistrées : ") + e.what());
     }
     contenu_ = std::move(nouveau);
 }

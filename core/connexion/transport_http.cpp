@@ -46,7 +46,7 @@ struct LibereListe {
 }  // namespace
 
 ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages, const std::string& endpoint) {
-    if (auto adresse = verifierAdresseServeur(requete.url, true); adresse.echoue()) throw ErreurSimple(adresse.message());
+    if (auto adresse = verifierAdresseServeur(requete.url, true); adresse.echoue()) throw ErreurSimple("ADRESSE_REFUSEE", adresse.message());
     if (reglages.transport) return reglages.transport(requete);
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

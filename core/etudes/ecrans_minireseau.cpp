@@ -231,12 +231,13 @@ std::vector<double> valeursSansRefus(const PlageGrille& p) {
     }
 }
 
-ojson ecranSimulation(const EtudeMinireseau& e) {
+ojson ecranSimulation(const EtudeMinireseau& e, MemoFacteursPoa* memo) {
     const auto donnees = donneesPreDimensionnement(e);
     std::optional<PreDimensionnement> pre;
     try {
-        pre = preDimensionner(donnees);
-    } catch (const std::exception&) {
+        pre = preDimensionner(donnees, memo);
+    } catch (const ErreurMinireseau&) {
+        // Un plan refusé par le moteur : l'écran montre l'équilibre comme inconnu.
     }
     const auto champs = valeursSansRefus(e.grille.champ), stockages = valeursSansRefus(e.grille.stockage);
     ojson r;
@@ -252,9 +253,11 @@ ojson ecranSimulation(const EtudeMinireseau& e) {
     r["bornesNonAtteintes"] = std::move(bornes);
     ojson alertes = ojson::array();
     try {
-        for (const auto& a : detecterAlertesGrille(e.grille.automatique.value_or(false), donnees, champs, stockages))
+        for (const auto& a : detecterAlertesGrille(e.grille.automatique.value_or(false), donnees, champs, stockages, memo))
             alertes.push_back({{"cle", a.cle}, {"borne", nombreJson<ojson>(a.borne)}, {"besoin", nombreJson<ojson>(a.besoin)}});
-    } catch (const std::exception&) {
+    } catch (const ErreurMinireseau&) {
+        // Une charge refusée par le moteur n'a pas d'alerte de grille : l'étape
+        // Charge porte déjà son refus.
     }
     r["alertes"] = std::move(alertes);
     return r;
@@ -305,9 +308,10 @@ ojson ecranRail(const EtudeMinireseau& e, const ResultatRange* r, const std::opt
 
 }  // namespace
 
-ojson projectionEcrans(const EtudeMinireseau& e, const ResultatRange* resultat, const std::optional<std::string>& fraicheur) {
+ojson projectionEcrans(const EtudeMinireseau& e, const ResultatRange* resultat, const std::optional<std::string>& fraicheur,
+                       MemoFacteursPoa* memo) {
     return {{"charge", ecranCharge(e)},
-            {"simulation", ecranSimulation(e)},
+            {"simulation", ecranSimulation(e, memo)},
             {"couts", ecranCouts(e, resultat)},
             {"rail", ecranRail(e, resultat, fraicheur)}};
 }

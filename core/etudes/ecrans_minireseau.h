@@ -90,7 +90,7 @@ EtudeMinireseau modifierEconomie(EtudeMinireseau etude, std::string_view membre,
 // `fraicheur` est celle du résultat, déjà établie par l'appelant : l'établir
 // relit le fichier de ressource et resérialise toute l'entrée du moteur.
 nlohmann::ordered_json projectionEcrans(const EtudeMinireseau& etude, const ResultatRange* resultat,
-                                        const std::optional<std::string>& fraicheur);
+                                        const std::optional<std::string>& fraicheur, MemoFacteursPoa* memo = nullptr);
 
 // Tables fixes des écrans : natures de poste, bibliothèque, monnaies.
 nlohmann::ordered_json catalogueParcours();

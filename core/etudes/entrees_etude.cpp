@@ -11,12 +11,12 @@ namespace merivo {
 using nlohmann::json;
 
 GroupeEntrees groupeEntrees(const GroupeMinireseau& g) {
-    if (!g.puissanceKw) throw ErreurSimple("groupe present sans puissance posee : etude incomplete, non assemblable");
+    if (!g.puissanceKw) throw ErreurInterne("groupe present sans puissance posee : etude incomplete, non assemblable");
     return {*g.puissanceKw, g.chargeMinimale, g.disponibilite};
 }
 
 PlanPoa planEntrees(const PlanCapteursMinireseau& plan, const SiteEtude& site) {
-    if (!site.latitudeDeg) throw ErreurSimple("plan actif sans site pose : etude incomplete, non assemblable");
+    if (!site.latitudeDeg) throw ErreurInterne("plan actif sans site pose : etude incomplete, non assemblable");
     return {*site.latitudeDeg, plan.orientationDeg, plan.fractionDiffuse, plan.albedo};
 }
 
@@ -115,8 +115,8 @@ ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token ar
     const auto* f = fichierEffectif(etude);
     if (!f) {
         const auto& a = etude.fichierTavik.analyse;
-        if (etude.fichierTavik.texte && a && !a->fichier) throw ErreurSimple(a->erreur);
-        throw ErreurSimple("ressource du site non résolue : le calcul attend le fichier de ressource du site");
+        if (etude.fichierTavik.texte && a && !a->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", a->erreur);
+        throw ErreurSimple("RESSOURCE_NON_RESOLUE", "ressource du site non résolue : le calcul attend le fichier de ressource du site");
     }
     const auto assemblees = assemblerEntrees(etude, *f);
     OptionsCalcul options;

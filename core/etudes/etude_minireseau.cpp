@@ -114,9 +114,10 @@ DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& e) {
     return d;
 }
 
-EtudeMinireseau normaliser(EtudeMinireseau etude) {
+EtudeMinireseau normaliser(EtudeMinireseau etude, MemoFacteursPoa* memo) {
     const auto grille = appliquerGrilleAuto(etude.grille.automatique.value_or(false), donneesPreDimensionnement(etude),
-                                            etude.echellesCharge, axeDe(etude.grille.champ), axeDe(etude.grille.stockage));
+                                            etude.echellesCharge, axeDe(etude.grille.champ), axeDe(etude.grille.stockage),
+                                            memo);
     if (grille) {
         etude.grille.champ = {grille->champ.min, grille->champ.max, grille->champ.pas};
         etude.grille.stockage = {grille->stockage.min, grille->stockage.max, grille->stockage.pas};
@@ -386,21 +387,18 @@ EtudeMinireseau etudeMinireseauDepuisJson(const json& valeur, const std::string&
 
 // --- Signature --------------------------------------------------------------
 
-std::string signatureMemoire(const MemoireMinireseau& m, const ojson* saisie) {
-    // Un état de rapport inchangé n'est pas resérialisé : il peut porter des
-    // images de plusieurs Mo.
-    static std::mutex verrou;
-    static std::optional<ojson> dernierRapport;
-    static std::string derniereForme = "null";
-    std::string rapport = "null";
-    if (m.etatRapport) {
-        std::lock_guard l(verrou);
-        if (!dernierRapport || *dernierRapport != *m.etatRapport) {
-            dernierRapport = *m.etatRapport;
-            derniereForme = serialiserStable(*m.etatRapport);
-        }
-        rapport = derniereForme;
+std::string MemoSignatureRapport::forme(const ojson& etatRapport) {
+    std::lock_guard l(verrou_);
+    if (!dernier_ || *dernier_ != etatRapport) {
+        dernier_ = etatRapport;
+        derniereForme_ = serialiserStable(etatRapport);
     }
+    return derniereForme_;
+}
+
+std::string signatureMemoire(const MemoireMinireseau& m, const ojson* saisie, MemoSignatureRapport* memo) {
+    std::string rapport = "null";
+    if (m.etatRapport) rapport = memo ? memo->forme(*m.etatRapport) : serialiserStable(*m.etatRapport);
     if (!m.surface) return "null|" + rapport;
     ojson o = saisie ? *saisie : jsonSaisie(*m.surface);
     const auto& choix = m.surface->ressource.sousPrefecture;

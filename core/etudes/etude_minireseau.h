@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,7 +170,7 @@ DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& etude
 
 // Ce que toute mise à jour exécute après la modification elle-même : la grille
 // automatique, puis l'identité de partage.
-EtudeMinireseau normaliser(EtudeMinireseau etude);
+EtudeMinireseau normaliser(EtudeMinireseau etude, MemoFacteursPoa* memo = nullptr);
 
 // Contenu dérivé du texte de ressource, quand celui-ci se lit et sert le site
 // de l'étude ; sinon rien (contenu vide, mode « brut »).
@@ -202,6 +203,20 @@ struct MemoireMinireseau {
 // couverture) mais avec le choix de sous-préfecture, puis « | » et l'état du
 // rapport. Résoudre une ressource ne marque donc jamais l'étude modifiée.
 // `saisie`, quand il est donné, est le jsonSaisie de la surface, déjà écrit.
-std::string signatureMemoire(const MemoireMinireseau& memoire, const nlohmann::ordered_json* saisie = nullptr);
+// Un état de rapport inchangé n'est pas resérialisé (il peut porter des images
+// de plusieurs Mo) : la session garde sa dernière forme.
+class MemoSignatureRapport {
+public:
+    std::string forme(const nlohmann::ordered_json& etatRapport);
+
+private:
+    std::mutex verrou_;
+    std::optional<nlohmann::ordered_json> dernier_;
+    std::string derniereForme_ = "null";
+};
+
+// Sans `memo`, l'état du rapport est resérialisé à chaque appel.
+std::string signatureMemoire(const MemoireMinireseau& memoire, const nlohmann::ordered_json* saisie = nullptr,
+                             MemoSignatureRapport* memo = nullptr);
 
 }  // namespace merivo

@@ -16,11 +16,11 @@ std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePv
         return std::make_shared<const FichierRessource>(cache.fichier(capsule.poignee));
     }
     if (!s.site.latitudeDeg || !s.site.longitudeDeg)
-        throw ErreurSimple("Aucun point posé : la simulation attend le site de l'étude.");
-    if (!route) throw ErreurSimple("Le serveur de données n'est pas joignable ici.");
+        throw ErreurSimple("POINT_ABSENT", "Aucun point posé : la simulation attend le site de l'étude.");
+    if (!route) throw ErreurSimple("SERVEUR_ABSENT", "Le serveur de données n'est pas joignable ici.");
     const auto capsule = route->capsulePoint(*s.site.latitudeDeg, *s.site.longitudeDeg);
     const auto analyse = analyserTexte(route->texte(capsule.poignee));
-    if (!analyse->fichier) throw ErreurSimple(analyse->erreur);
+    if (!analyse->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", analyse->erreur);
     return analyse->fichier;
 }
 

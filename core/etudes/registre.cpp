@@ -242,7 +242,7 @@ EtatCompletude completudeOnglet(std::string_view etape, std::string_view onglet,
             etats.push_back(vue.etat(i));
         }
     if (!declare)
-        throw ErreurSimple("onglet non declare a l'etape " + std::string(etape) + " : " + std::string(onglet));
+        throw ErreurInterne("onglet non declare a l'etape " + std::string(etape) + " : " + std::string(onglet));
     return etatOnglet(etats);
 }
 

@@ -125,7 +125,9 @@ IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx)
         }
         try {
             if (ctx.editionServeur) ids.editionId = ctx.editionServeur();
-        } catch (const std::exception&) {
+        } catch (const ErreurDomaine&) {
+            // Un serveur qui ne dit pas son édition laisse l'identifiant vide ;
+            // la résolution elle-même a réussi.
         }
         issue.identifiants = std::move(ids);
     } catch (const std::exception& e) {

@@ -145,11 +145,11 @@ EtudeMinireseau& SessionMinireseau::surface() {
 
 void SessionMinireseau::noterMemoire() {
     saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
-    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+    contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
-    memoire_.surface = normaliser(std::move(etude));
+    memoire_.surface = normaliser(std::move(etude), &memoPoa_);
     calcul_.refus.reset();
     ++revision_;
     suivreSite();
@@ -220,7 +220,7 @@ void SessionMinireseau::appliquerResolution(const CleSite& cle, std::uint64_t nu
             e.ressource = std::move(*issue.identifiants);
             e.ressource.sousPrefecture = std::move(choix);
         }
-        memoire_.surface = normaliser(std::move(e));
+        memoire_.surface = normaliser(std::move(e), &memoPoa_);
         ++revision_;
         noterMemoire();
         proj = projection();
@@ -294,14 +294,14 @@ ojson SessionMinireseau::nouvelle() {
     ++generation_;
     calcul_.arret.request_stop();
     memoire_ = MemoireMinireseau{};
-    memoire_.surface = normaliser(etudeMinireseauParDefaut());
+    memoire_.surface = normaliser(etudeMinireseauParDefaut(), &memoPoa_);
     calcul_.refus.reset();
     ++revision_;
     auto& suivi = contexte_.suivi;
     suivreSite();
     saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
     suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
-    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+    suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
     suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
@@ -311,7 +311,7 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     ++generation_;
     calcul_.arret.request_stop();
     memoire_ = MemoireMinireseau{};
-    memoire_.surface = normaliser(std::move(etude));
+    memoire_.surface = normaliser(std::move(etude), &memoPoa_);
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();
     ++revision_;
@@ -323,7 +323,7 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     resolution_.enCours = false;
     suivreSite();
     saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
-    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get()));
+    contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
     contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
 }
@@ -336,9 +336,9 @@ ojson SessionMinireseau::calculer() {
     {
         std::lock_guard l(verrou_);
         const auto& e = surface();
-        if (calcul_.enCours) throw ErreurSimple("Un calcul est déjà en cours pour cette étude.");
+        if (calcul_.enCours) throw ErreurSimple("DEJA_EN_COURS", "Un calcul est déjà en cours pour cette étude.");
         if (!porteCalcul(e).peut)
-            throw ErreurSimple("Le calcul ne peut pas partir : l'étude n'est pas prête (voir les motifs de l'étape Dimensionnement).");
+            throw ErreurSimple("ETUDE_NON_PRETE", "Le calcul ne peut pas partir : l'étude n'est pas prête (voir les motifs de l'étape Dimensionnement).");
         instantane = e;
         numero = ++calcul_.numero;
         generation = generation_;
@@ -602,7 +602,7 @@ ojson SessionMinireseau::projection() const {
     } else {
         p["resultat"] = nullptr;
     }
-    p["ecrans"] = projectionEcrans(e, memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, fraicheur);
+    p["ecrans"] = projectionEcrans(e, memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, fraicheur, &memoPoa_);
     p["aRapport"] = memoire_.etatRapport.has_value();
     return p;
 }

@@ -109,6 +109,10 @@ private:
     std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture
     EtatResolution resolution_;
     EtatCalcul calcul_;
+    // Derniers facteurs du plan et dernière forme du rapport de cette étude :
+    // des caches à verrou propre, remplis aussi par les lectures.
+    mutable MemoFacteursPoa memoPoa_;
+    mutable MemoSignatureRapport memoSignature_;
     // Pool des étapes du moteur et grandes séries du calcul, gardés d'un
     // calcul à l'autre (créés au premier ; un calcul à la fois par étude).
     std::unique_ptr<PoolTravail> pool_;

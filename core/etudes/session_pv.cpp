@@ -93,10 +93,10 @@ std::optional<std::pair<double, double>> pointEnAttente(const Saisie& s) {
 // La ressource mensuelle d'un point libre, servie par le serveur de données
 // (calée quand le point est couvert et qu'un jeton de calage est tenu).
 std::pair<pv::RessourcePv, std::string> ressourcePoint(double lat, double lon, RouteServeur* route) {
-    if (!route) throw ErreurSimple("Le serveur de données n'est pas joignable ici.");
+    if (!route) throw ErreurSimple("SERVEUR_ABSENT", "Le serveur de données n'est pas joignable ici.");
     auto capsule = route->capsulePoint(lat, lon);
     const auto analyse = analyserTexte(route->texte(capsule.poignee));
-    if (!analyse->fichier) throw ErreurSimple(analyse->erreur);
+    if (!analyse->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", analyse->erreur);
     return {pv::ressourceDepuisCapsule(*analyse->fichier), std::move(capsule.poignee)};
 }
 
@@ -359,14 +359,14 @@ ojson SessionPv<Saisie>::ouvrir(Saisie s) {
 template <class Saisie>
 ojson SessionPv<Saisie>::calculer() {
     if constexpr (!std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
-        throw ErreurSimple("La conception d'un champ PV se calcule à chaque modification : rien à lancer.");
+        throw ErreurSimple("RIEN_A_LANCER", "La conception d'un champ PV se calcule à chaque modification : rien à lancer.");
     } else {
         ojson proj;
         Saisie instantane;
         std::uint64_t generation = 0;
         {
             std::lock_guard l(verrou_);
-            if (simulationEnCours_) throw ErreurSimple("Une simulation est déjà en cours pour cette étude.");
+            if (simulationEnCours_) throw ErreurSimple("DEJA_EN_COURS", "Une simulation est déjà en cours pour cette étude.");
             instantane = document();
             generation = generation_;
             simulationEnCours_ = true;

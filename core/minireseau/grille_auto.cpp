@@ -15,34 +15,29 @@ bool estStrictementPositif(double x) { return std::isfinite(x) && x > 0; }
 
 namespace {
 
-// Les facteurs du plan ne dépendent que du plan et de l'inclinaison ; une
-// étude les redemande à chaque modification, le plus souvent inchangés. Le
-// dernier calcul est gardé (refus compris).
-std::optional<std::vector<double>> facteursPoaMemorises(const PlanPoa& plan, double inclinaisonDeg) {
-    struct Memoire {
-        double cle[5];
-        std::optional<std::vector<double>> facteurs;
-    };
-    static std::mutex verrou;
-    static std::optional<Memoire> derniere;
-    const double cle[5] = {plan.latitudeDeg, plan.orientationDeg, plan.fractionDiffuse, plan.albedo, inclinaisonDeg};
-    {
-        std::lock_guard l(verrou);
-        if (derniere && std::equal(std::begin(cle), std::end(cle), std::begin(derniere->cle))) return derniere->facteurs;
-    }
-    std::optional<std::vector<double>> facteurs;
+std::optional<std::vector<double>> facteursOuRefus(const PlanPoa& plan, double inclinaisonDeg) {
     try {
-        facteurs = facteursPoa(plan, inclinaisonDeg);
+        return facteursPoa(plan, inclinaisonDeg);
     } catch (const ErreurMinireseau&) {
+        return std::nullopt;  // plan refusé : pas de pré-dimensionnement
     }
-    std::lock_guard l(verrou);
-    derniere = Memoire{{cle[0], cle[1], cle[2], cle[3], cle[4]}, facteurs};
-    return facteurs;
 }
 
 }  // namespace
 
-std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnement& e) {
+std::optional<std::vector<double>> MemoFacteursPoa::facteurs(const PlanPoa& plan, double inclinaisonDeg) {
+    const double cle[5] = {plan.latitudeDeg, plan.orientationDeg, plan.fractionDiffuse, plan.albedo, inclinaisonDeg};
+    {
+        std::lock_guard l(verrou_);
+        if (derniere_ && std::equal(std::begin(cle), std::end(cle), std::begin(derniere_->cle))) return derniere_->facteurs;
+    }
+    auto f = facteursOuRefus(plan, inclinaisonDeg);
+    std::lock_guard l(verrou_);
+    derniere_ = Entree{{cle[0], cle[1], cle[2], cle[3], cle[4]}, f};
+    return f;
+}
+
+std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnement& e, MemoFacteursPoa* memo) {
     auto valeur = [](const std::optional<double>& v) { return v ? *v : NAN; };
     double journaliere = 0;
     for (const auto& en : e.energiesJourKwh) journaliere += valeur(en);
@@ -65,9 +60,8 @@ std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnemen
     std::vector<double> poa(12, 1.0);
     if (e.planActif) {
         if (!e.latitudeDeg) return std::nullopt;
-        auto f = facteursPoaMemorises(
-            PlanPoa{*e.latitudeDeg, valeur(e.orientationDeg), valeur(e.fractionDiffuse), valeur(e.albedo)},
-            valeur(e.inclinaisonDeg));
+        const PlanPoa plan{*e.latitudeDeg, valeur(e.orientationDeg), valeur(e.fractionDiffuse), valeur(e.albedo)};
+        auto f = memo ? memo->facteurs(plan, valeur(e.inclinaisonDeg)) : facteursOuRefus(plan, valeur(e.inclinaisonDeg));
         if (!f) return std::nullopt;
         poa = std::move(*f);
     }
@@ -116,9 +110,10 @@ bool memeAxe(const PlageAxe& a, const PlageAxe& b) { return a.min == b.min && a.
 
 std::optional<GrilleAuto> appliquerGrilleAuto(bool grilleAuto, const DonneesPreDimensionnement& etude,
                                               const std::optional<std::vector<double>>& echelles,
-                                              const PlageAxe& champActuel, const PlageAxe& stockageActuel) {
+                                              const PlageAxe& champActuel, const PlageAxe& stockageActuel,
+                                              MemoFacteursPoa* memo) {
     if (!grilleAuto) return std::nullopt;
-    const auto pre = preDimensionner(etude);
+    const auto pre = preDimensionner(etude, memo);
     if (!pre) return std::nullopt;
     const GrilleAuto g = grilleAutomatique(*pre, echelles);
     if (memeAxe(g.champ, champActuel) && memeAxe(g.stockage, stockageActuel)) return std::nullopt;
@@ -126,10 +121,11 @@ std::optional<GrilleAuto> appliquerGrilleAuto(bool grilleAuto, const DonneesPreD
 }
 
 std::vector<AlerteGrille> detecterAlertesGrille(bool grilleAuto, const DonneesPreDimensionnement& etude,
-                                                const std::vector<double>& champs, const std::vector<double>& stockages) {
+                                                const std::vector<double>& champs, const std::vector<double>& stockages,
+                                                MemoFacteursPoa* memo) {
     std::vector<AlerteGrille> alertes;
     if (grilleAuto) return alertes;
-    const auto pre = preDimensionner(etude);
+    const auto pre = preDimensionner(etude, memo);
     if (!pre) return alertes;
     if (!champs.empty() && champs.back() < pre->champKwc)
         alertes.push_back({"champ_trop_petit", champs.back(), pre->champKwc});

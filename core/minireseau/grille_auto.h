@@ -3,6 +3,7 @@
 // du mois le plus défavorable, énergie de la journée la plus chargée) et des
 // axes de valeurs rondes qui encadrent l'optimum en 20 valeurs au plus ; en
 // grille manuelle, les alertes quand les plages ne peuvent pas l'encadrer.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,26 @@ struct DonneesPreDimensionnement {
     std::optional<double> orientationDeg, fractionDiffuse, albedo, inclinaisonDeg;
 };
 
+// Les facteurs du plan ne dépendent que du plan et de l'inclinaison ; une
+// étude les redemande à chaque modification, le plus souvent inchangés. La
+// session qui tient l'étude garde le dernier calcul (refus compris) : deux
+// études ouvertes ne se disputent pas la même case.
+class MemoFacteursPoa {
+public:
+    std::optional<std::vector<double>> facteurs(const PlanPoa& plan, double inclinaisonDeg);
+
+private:
+    struct Entree {
+        double cle[5];
+        std::optional<std::vector<double>> facteurs;
+    };
+    std::mutex verrou_;
+    std::optional<Entree> derniere_;
+};
+
 bool estStrictementPositif(double x);
-std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnement& etude);
+// Sans `memo`, les facteurs du plan sont recalculés.
+std::optional<PreDimensionnement> preDimensionner(const DonneesPreDimensionnement& etude, MemoFacteursPoa* memo = nullptr);
 // Refuse (GRILLE_INVALIDE) des bornes non finies, qui ne s'arrondiraient jamais.
 PlageAxe axeArrondi(double bas, double haut);
 GrilleAuto grilleAutomatique(const PreDimensionnement& pre, const std::optional<std::vector<double>>& echellesCharge);
@@ -66,11 +85,13 @@ bool memeAxe(const PlageAxe& a, const PlageAxe& b);
 // quelle (grille manuelle, pré-dimensionnement impossible, axes inchangés).
 std::optional<GrilleAuto> appliquerGrilleAuto(bool grilleAuto, const DonneesPreDimensionnement& etude,
                                               const std::optional<std::vector<double>>& echellesCharge,
-                                              const PlageAxe& champActuel, const PlageAxe& stockageActuel);
+                                              const PlageAxe& champActuel, const PlageAxe& stockageActuel,
+                                              MemoFacteursPoa* memo = nullptr);
 
 // Alertes d'une grille manuelle ; `champs` et `stockages` sont les valeurs
 // des plages de l'étude.
 std::vector<AlerteGrille> detecterAlertesGrille(bool grilleAuto, const DonneesPreDimensionnement& etude,
-                                                const std::vector<double>& champs, const std::vector<double>& stockages);
+                                                const std::vector<double>& champs, const std::vector<double>& stockages,
+                                                MemoFacteursPoa* memo = nullptr);
 
 }  // namespace merivo

@@ -57,7 +57,7 @@ std::optional<PartageEtudeTenue> partageEtudeTenue(EtudesTenues& etudes, std::st
     if (module == "minireseau") return minireseau(etudes, maintenant);
     if (module == "pv-autonome") return pvAutonome(etudes, maintenant);
     if (module == "pv-champ") return pvChamp(etudes, maintenant);
-    throw ErreurSimple("Module d'étude inconnu : " + std::string(module) + ".");
+    throw ErreurEntree("MODULE_INCONNU", "Module d'étude inconnu : " + std::string(module) + ".");
 }
 
 void partagerApresEnregistrement(EtudesTenues& etudes, ServicePartage& partage, std::string_view module) {

@@ -96,7 +96,7 @@ void ServicePartage::enregistrerFile() {
         std::lock_guard v(verrou_);
         // Le coffre a été fermé (la file oubliée) ou la file enregistrée est
         // illisible : rien ne doit remplacer ce que le coffre tient.
-        if (!chargee_) throw ErreurSimple("Coffre non déverrouillé.");
+        if (!chargee_) throw ErreurSimple("COFFRE_VERROUILLE", "Coffre non déverrouillé.");
         texteFile = texteFileContributions(file_);
     }
     coffre_.ecrire(enregistrementContributions, texteFile);
@@ -228,7 +228,7 @@ void ServicePartage::tournee() {
         });
         {
             std::lock_guard v(verrou_);
-            if (!chargee_) throw ErreurSimple("Coffre non déverrouillé.");
+            if (!chargee_) throw ErreurSimple("COFFRE_VERROUILLE", "Coffre non déverrouillé.");
             // Une entrée reste si la tournée ne l'a pas livrée, ou si elle a
             // été remplacée pendant la tournée (une autre identité que celle
             // qui est partie) : une demande plus récente n'est jamais perdue.

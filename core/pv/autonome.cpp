@@ -50,7 +50,7 @@ BilanConsommation calculerBilanConsommation(const std::vector<AppareilDimensionn
 ResultatDimensionnementPvAutonome dimensionnerPvAutonome(const EntreeDimensionnementPvAutonome& entree) {
     const auto& hse = entree.hseParMois;
     if (hse.size() != 12)
-        throw ErreurSimple("12 HSE mensuelles attendues, " + std::to_string(hse.size()) + " reçues");
+        throw ErreurSimple("NON_CALCULABLE", "12 HSE mensuelles attendues, " + std::to_string(hse.size()) + " reçues");
     const auto& bat = entree.batterie;
     ResultatDimensionnementPvAutonome r;
     r.bilan = calculerBilanConsommation(entree.appareils);

@@ -99,15 +99,16 @@ struct ResultatDimensionnementPvAutonome {
     std::optional<EconomiePvAutonome> economie;
 };
 
-// Refuse (ErreurSimple) un compte de valeurs mensuelles autre que 12, une
-// puissance de module de 0 ou moins, et un nombre de modules non fini (un
-// ensoleillement de dimensionnement nul, par exemple).
+// Refuse (ErreurSimple, NON_CALCULABLE) un compte de valeurs mensuelles autre
+// que 12 (une ressource lue d'un fichier peut en porter moins), une puissance
+// de module de 0 ou moins et un nombre de modules non fini (un ensoleillement
+// de dimensionnement nul, par exemple).
 ResultatDimensionnementPvAutonome dimensionnerPvAutonome(const EntreeDimensionnementPvAutonome& entree);
 
 // Refus propres à la simulation (message français montré tel quel).
 class RefusSimulation : public ErreurSimple {
 public:
-    using ErreurSimple::ErreurSimple;
+    explicit RefusSimulation(const std::string& message) : ErreurSimple("SIMULATION_REFUSEE", message) {}
 };
 
 }  // namespace merivo::pv

@@ -15,7 +15,7 @@ constexpr double entierExactMax = 9007199254740991.0;
 }  // namespace
 
 int joursDuMois(int i) {
-    if (i < 0 || i > 11) throw ErreurSimple("mois hors bornes : " + std::to_string(i));
+    if (i < 0 || i > 11) throw ErreurInterne("mois hors bornes : " + std::to_string(i));
     return joursParMois[i];
 }
 
@@ -27,22 +27,22 @@ double calculerProductibleAnnuel(double kWc, double hse, double pr) {
 
 std::vector<double> calculerProductionMensuelle(double kWc, const std::vector<double>& hse12, double pr) {
     if (hse12.size() != 12)
-        throw ErreurSimple("12 HSE mensuelles attendues, " + std::to_string(hse12.size()) + " reçues");
+        throw ErreurInterne("12 HSE mensuelles attendues, " + std::to_string(hse12.size()) + " reçues");
     std::vector<double> r(12);
     for (int m = 0; m < 12; ++m) r[m] = kWc * hse12[m] * pr * joursParMois[m];
     return r;
 }
 
 std::int64_t compteDepuis(double x, const std::string& quoi) {
-    if (std::isnan(x)) throw ErreurSimple(quoi + " non calculable (résultat indéterminé)");
-    if (std::isinf(x)) throw ErreurSimple(quoi + " non calculable (résultat infini)");
+    if (std::isnan(x)) throw ErreurSimple("NON_CALCULABLE", quoi + " non calculable (résultat indéterminé)");
+    if (std::isinf(x)) throw ErreurSimple("NON_CALCULABLE", quoi + " non calculable (résultat infini)");
     if (std::fabs(x) > entierExactMax)
-        throw ErreurSimple(quoi + " non calculable (résultat hors limites : " + texteNombreJs(x) + ")");
+        throw ErreurSimple("NON_CALCULABLE", quoi + " non calculable (résultat hors limites : " + texteNombreJs(x) + ")");
     return static_cast<std::int64_t>(x);
 }
 
 std::int64_t calculerNombreModules(double kWc, double Wc) {
-    if (Wc <= 0) throw ErreurSimple("puissance de module invalide (Wc <= 0)");
+    if (Wc <= 0) throw ErreurSimple("NON_CALCULABLE", "puissance de module invalide (Wc <= 0)");
     auto n = compteDepuis(std::ceil(kWc * 1000 / Wc), "nombre de modules");
     // Le quotient porte l'arrondi binaire des décimales saisies : 64,9 kWc de
     // modules de 550 Wc donnent 118,00000000000001, et l'arrondi par excès

@@ -121,10 +121,10 @@ ordered_json SimulationsPvAutonome::lancer(const SaisiePvAutonome& saisie,
     }
     try {
         const auto source = fournisseur();
-        if (!source) throw ErreurSimple("aucune source de ressource n'est branchée pour la simulation");
+        if (!source) throw ErreurInterne("aucune source de ressource n'est branchée pour la simulation");
         const auto fichier = source(saisie);
         verifierAnnulation(annulation);
-        if (!fichier) throw ErreurSimple("capsule du site absente");
+        if (!fichier) throw ErreurSimple("CAPSULE_ABSENTE", "capsule du site absente");
         if (ressourceLue) ressourceLue();
         const auto r = simulerPvAutonome(*p.entree, *fichier, annulation);
         verifierAnnulation(annulation);

@@ -53,7 +53,7 @@ bool estPageApercu(const std::string& nom, unsigned long* numero = nullptr) {
 IssueProgramme executerProgramme(const fs::path& programme, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds delai) {
     int tube[2];
-    if (::pipe2(tube, O_CLOEXEC) != 0) throw ErreurSimple("Impossible de lancer le compilateur de rapports.");
+    if (::pipe2(tube, O_CLOEXEC) != 0) throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports.");
     Descripteur lecture{tube[0]}, ecriture{tube[1]};
 
     posix_spawn_file_actions_t actions;
@@ -72,7 +72,7 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     const int echec = ::posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (echec != 0)
-        throw ErreurSimple("Impossible de lancer le compilateur de rapports (" + programme.string() +
+        throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports (" + programme.string() +
                            ") : " + std::strerror(echec) + ".");
     ::close(ecriture.fd);
     ecriture.fd = -1;
@@ -156,10 +156,10 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     // Les noms deviennent des chemins : tous contrôlés avant la première
     // écriture, pour qu'un nom refusé ne laisse rien derrière lui.
     for (const auto& f : rapport.figures)
-        if (!estNomFichierSimple(f.nom)) throw ErreurSimple("Nom de figure refusé : « " + f.nom + " ».");
+        if (!estNomFichierSimple(f.nom)) throw ErreurEntree("NOM_REFUSE", "Nom de figure refusé : « " + f.nom + " ».");
     for (const auto& im : images)
         if (!estNomFichierSimple(im.nom))
-            throw ErreurSimple("Nom d'image refusé : « " + im.nom +
+            throw ErreurEntree("NOM_REFUSE", "Nom d'image refusé : « " + im.nom +
                                " ». Un nom d'image n'a que des lettres sans accent, des chiffres, « . », « _ » et « - ».");
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> octets;
     for (const auto& im : images) octets.emplace_back(im.nom, base64VersOctets(im.base64));
@@ -217,10 +217,10 @@ void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vecto
     std::lock_guard l(verrouExport_);
     const fs::path dossier = confinement_.dossierRapports();
     const std::string source = slug + ".typ";
-    if (!estNomFichierSimple(source)) throw ErreurSimple("Nom de rapport refusé : « " + source + " ».");
+    if (!estNomFichierSimple(source)) throw ErreurEntree("NOM_REFUSE", "Nom de rapport refusé : « " + source + " ».");
     ecrireFichiers(dossier, rapport, images, source);
     const auto issue = executerProgramme(typst_, argumentsExport(dossier, dossier / source, pdf), delai_);
-    if (issue.code != 0) throw ErreurSimple("compilation Typst en echec : " + issue.erreurs);
+    if (issue.code != 0) throw ErreurSimple("COMPILATION_ECHOUEE", "compilation Typst en echec : " + issue.erreurs);
 }
 
 }  // namespace merivo::rapports

@@ -152,7 +152,7 @@ std::vector<std::uint8_t> base64VersOctets(std::string_view texte) {
     if (sodium_base642bin(octets.data(), octets.size(), texte.data(), texte.size(), " \n\r", &lus, &fin,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         fin != texte.data() + texte.size())
-        throw ErreurSimple("Image illisible : son contenu n'est pas du Base64 valide.");
+        throw ErreurSimple("IMAGE_ILLISIBLE", "Image illisible : son contenu n'est pas du Base64 valide.");
     octets.resize(lus);
     return octets;
 }

@@ -24,7 +24,7 @@ JsonOrdonne provenance(std::string_view periode, std::string_view confiance, std
 const MailleHoraire& mailleDe(const BaseSousPrefectures& base, const SousPrefecture& sp) {
     const auto it = base.mailles.find(sp.maille);
     const MailleHoraire* c = it == base.mailles.end() ? nullptr : &it->second;
-    if (!c) throw ErreurSimple("maille " + sp.maille + " absente de la base");
+    if (!c) throw ErreurDonnees("DONNEES_ENDOMMAGEES", "maille " + sp.maille + " absente de la base");
     return *c;
 }
 
@@ -220,7 +220,7 @@ CacheCapsules::Cle CacheCapsules::decoderPoignee(std::string_view p) const {
 
 CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
     const auto* sp = trouver(pcode);
-    if (!sp) throw ErreurSimple("sous-préfecture absente");
+    if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     const std::string p = poignee(*sp, cale);
     {
         std::lock_guard verrou(verrou_);
@@ -259,7 +259,7 @@ std::shared_ptr<const nlohmann::json> CacheCapsules::verdictSousPrefecture(std::
     std::lock_guard verrou(verrou_);
     if (auto it = verdicts_.find(pcode); it != verdicts_.end()) return it->second;
     const auto* sp = trouver(pcode);
-    if (!sp) throw ErreurSimple("sous-préfecture absente");
+    if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     auto v = std::make_shared<const nlohmann::json>(construireVerdictSousPrefecture(base_, *sp));
     verdicts_.emplace(std::string(pcode), v);
     return v;

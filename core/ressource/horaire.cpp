@@ -180,7 +180,7 @@ SerieHorairePartagee CacheSeriesHoraires::chargerSerieHoraire(const std::string&
     {
         std::lock_guard verrou(verrou_);
         auto it = mailles_.find(cle);
-        if (it == mailles_.end()) throw ErreurSimple("maille " + cle + " absente de la base");
+        if (it == mailles_.end()) throw ErreurSimple("MAILLE_INCONNUE", "maille " + cle + " absente de la base");
         if (auto e = entrees_.find(cle); e != entrees_.end()) {
             attente = e->second;
         } else {

@@ -226,7 +226,7 @@ void appliquerFacteursHoraires(std::span<const double> ghi, std::span<const std:
 }
 
 std::vector<double> facteursPoaPv(const PlanPoaPv& plan) {
-    if (!dansBornes(plan.latitudeDeg, 0, 90)) throw ErreurSimple(messageLatitude(plan.latitudeDeg));
+    if (!dansBornes(plan.latitudeDeg, 0, 90)) throw ErreurSimple("LATITUDE_HORS_BORNES", messageLatitude(plan.latitudeDeg));
     return facteursPlan(plan.latitudeDeg, plan.inclinaisonDeg, plan.orientationDeg, plan.fractionDiffuse.value_or(0.35),
                         plan.albedo.value_or(0.2));
 }

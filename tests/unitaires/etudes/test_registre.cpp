@@ -51,7 +51,7 @@ TEST(Registre, EtudeNeuveSansSite) {
     EXPECT_EQ(etape(e, "resultats"), EtatCompletude::complet);
     EXPECT_EQ(motifs(porteCalcul(e)), ojson::parse(R"([["champs_a_remplir",["charge"]],["ressource_non_resolue",[]]])"));
     EXPECT_FALSE(porteCalcul(e).peut);
-    EXPECT_THROW(completudeOnglet("site", "plan", vueRegistre(e)), ErreurSimple);
+    EXPECT_THROW(completudeOnglet("site", "plan", vueRegistre(e)), ErreurInterne);
     try {
         completudeOnglet("site", "plan", vueRegistre(e));
     } catch (const std::exception& x) {

@@ -127,7 +127,7 @@ TEST(PvAutonome, RefusDuDimensionnement) {
         try {
             dimensionnerPvAutonome(e);
             ADD_FAILURE() << k.nom;
-        } catch (const merivo::ErreurSimple& x) {
+        } catch (const merivo::ErreurDomaine& x) {
             EXPECT_EQ(std::string(x.what()), k.message) << k.nom;
         }
     }

@@ -14,7 +14,7 @@ template <class F>
 std::string messageDe(F&& f) {
     try {
         f();
-    } catch (const merivo::ErreurSimple& e) {
+    } catch (const merivo::ErreurDomaine& e) {
         return e.what();
     }
     return "(aucune erreur)";

@@ -128,7 +128,8 @@ TEST(Capsule, MailleAbsenteEtCalageDeLaBase) {
     try {
         synthetiserCapsule(base(), sp, false, capsules().serie);
         FAIL();
-    } catch (const ErreurSimple& e) {
+    } catch (const ErreurDonnees& e) {
+        // Une sous-préfecture dont la maille manque : base endommagée.
         EXPECT_STREQ(e.what(), "maille 6;-8 absente de la base");
     }
     const auto c = calageDeSousPrefecture(sp);
@@ -194,7 +195,7 @@ TEST(Capsule, CacheRendPoigneeResumeEtTexteRegenere) {
     EXPECT_EQ(*regenere, *texte);
 
     EXPECT_THROW(cache.texte("base-sous-prefectures:autre:2020-01-01|GN00100101|cale"), ErreurEntree);
-    EXPECT_THROW(cache.capsuleSousPrefecture("GN99999999", true), ErreurSimple);
+    EXPECT_THROW(cache.capsuleSousPrefecture("GN99999999", true), ErreurEntree);
 }
 
 TEST(Capsule, CommandesDuPont) {

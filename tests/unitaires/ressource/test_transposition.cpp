@@ -183,7 +183,7 @@ TEST(PlanPoa, BornesDuPlan) {
     }
     // Copie des modules PV : même texte, erreur simple, et valeurs par défaut.
     const auto r = refusDe([&] { facteursPoaPv({-1, 10, 0, std::nullopt, std::nullopt}); });
-    EXPECT_EQ(r.code, "");
+    EXPECT_EQ(r.code, "LATITUDE_HORS_BORNES");
     EXPECT_EQ(r.message, "latitude hors bornes [0-90] : -1" + latitude);
     EXPECT_EQ(facteursPoaPv({10, 10, 0, std::nullopt, std::nullopt}), facteursPoa(plan(10), 10));
     const std::vector<double> hse{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 7};
