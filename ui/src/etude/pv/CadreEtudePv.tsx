@@ -5,7 +5,7 @@
 import type { ReactNode } from 'react';
 import { routesModules, type ModuleEtude } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
-import { ChampDecimal, LigneChamp } from '../formulaire';
+import { ChampNombreNu, LigneChamp, type IssueEnvoi } from '../formulaire';
 import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
 
 export function CadreEtudePv({
@@ -70,25 +70,30 @@ export function ValeurUnite({ unite, children }: { unite?: ReactNode; children?:
   );
 }
 
-/** Ligne d'un nombre vivant suivi de son unité ; effacer le champ donne 0. */
+/**
+ * Ligne d'un nombre suivi de son unité, lu au focus perdu ou à Entrée ; un
+ * texte effacé ou illisible est refusé sous le champ, la valeur tenue reste.
+ */
 export function ChampValeurPv({
   libelle,
   unite,
   aide,
   valeur,
+  refus,
   onChange,
 }: {
   libelle: string;
   unite?: string;
   aide?: string;
   valeur: number;
-  onChange: (v: number) => void;
+  refus?: string | null;
+  onChange: (v: number) => IssueEnvoi;
 }) {
   return (
     <LigneChamp libelle={libelle} aide={aide}>
       {(id) => (
         <ValeurUnite unite={unite}>
-          <ChampDecimal id={id} valeur={valeur} onCommit={onChange} className="w-[112px]" />
+          <ChampNombreNu id={id} valeur={valeur} refus={refus} onCommit={onChange} className="w-[112px]" />
         </ValeurUnite>
       )}
     </LigneChamp>
