@@ -301,6 +301,17 @@ void refuserHorsBornes(ModuleEtude module, const ojson& avant, const ojson& apre
     if (refus) throw ErreurEntree("VALEUR_HORS_BORNES", refus->message, nlohmann::json{{"chemin", refus->chemin}});
 }
 
+void refuserValeur(ModuleEtude module, std::string_view chemin, double valeur) {
+    ojson document = ojson::object();
+    ojson* v = &document;
+    for (const auto& segment : decouperChemin(chemin)) v = &(*v)[segment.membre];
+    *v = valeur;
+    // Le document ne porte que ce champ : la seule faute possible est la sienne.
+    const auto fautes = valeursHorsBornes(module, document);
+    if (!fautes.empty())
+        throw ErreurEntree("VALEUR_HORS_BORNES", fautes.front().message, nlohmann::json{{"chemin", std::string(chemin)}});
+}
+
 ojson jsonHorsBornes(const std::vector<HorsBornes>& fautes) {
     ojson o = ojson::object();
     for (const auto& f : fautes)

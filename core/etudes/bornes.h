@@ -53,6 +53,10 @@ std::vector<HorsBornes> valeursHorsBornes(ModuleEtude module, const nlohmann::or
 // les autres saisies, ni le retrait de la ligne qui la porte.
 void refuserHorsBornes(ModuleEtude module, const nlohmann::ordered_json& avant, const nlohmann::ordered_json& apres);
 
+// Refuse une valeur saisie pour le champ au chemin de la table, avant toute
+// règle qui l'arrondirait (une durée de -3 ans n'est pas « 1 an »).
+void refuserValeur(ModuleEtude module, std::string_view chemin, double valeur);
+
 // { chemin: phrase } pour la projection.
 nlohmann::ordered_json jsonHorsBornes(const std::vector<HorsBornes>& fautes);
 

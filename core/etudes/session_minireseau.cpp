@@ -46,6 +46,7 @@ const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinires
         {"changerDuree",
          [](MemoireMinireseau& m, const json& a) {
              const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
+             refuserValeur(ModuleEtude::minireseau, "horizon.annees", annees);
              m.surface = changerDuree(surfaceDe(m), annees);
          }},
         {"fixerConfidentialite",

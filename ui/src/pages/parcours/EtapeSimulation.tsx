@@ -46,6 +46,16 @@ export function MotifsPorte({ porte }: { porte: ProjectionMinireseau['porte'] })
               <li key={m.code} data-motif={m.code}>
                 {t(`parcours.calcul_motif_${m.code}`)}
                 {m.maillons.length > 0 && ` : ${m.maillons.map((e) => t(`parcours.etape_${e}`)).join(', ')}`}
+                {/* Un champ tenu hors de ses bornes : sa phrase même, qui le nomme. */}
+                {m.champs && m.champs.length > 0 && (
+                  <ul className="m-0 flex list-none flex-col gap-[0.125rem] pl-0" data-champs-refuses="">
+                    {m.champs.map((c) => (
+                      <li key={c.chemin} data-chemin={c.chemin}>
+                        {c.message}
+                      </li>
+                    ))}
+                  </ul>
+                )}
               </li>
             ))}
           </ul>
