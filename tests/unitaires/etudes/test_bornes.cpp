@@ -105,6 +105,11 @@ struct CasBorne {
     std::string libelle;  // la phrase nomme le champ
 };
 
+TEST_F(BornesTest, UneEtudeNeuveEstDansSesBornes) {
+    EXPECT_EQ(ok("parcours.etat")["bornes"], json::object());
+    for (const auto& module : {"pv-autonome", "pv-champ"}) EXPECT_EQ(ok("pv.etat", {{"module", module}})["bornes"], json::object()) << module;
+}
+
 TEST_F(BornesTest, ChaqueChampGardeSaValeurDedansEtRefuseCelleDeDehors) {
     const std::vector<CasBorne> cas{
         // Mini-réseau

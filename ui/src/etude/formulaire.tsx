@@ -101,6 +101,8 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
   const [vue, definirVue] = useState(valeur);
   const frappes = useRef(0);
   const enFocus = useRef(false);
+  // Le texte parti et pas encore revenu : Entrée puis Tab ne l'envoient pas deux fois.
+  const enVol = useRef<string | null>(null);
   if (!Object.is(vue, valeur)) {
     // La valeur a changé : le champ la montre, sauf pendant une frappe en cours.
     definirVue(valeur);
@@ -111,6 +113,7 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
       definirTape(null);
       return;
     }
+    if (tape === enVol.current) return;
     const l = lireDecimal(tape);
     const r = lire(l, tape);
     if (!r.envoye) {
@@ -120,9 +123,11 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
     }
     definirRefus(null);
     const numero = frappes.current;
+    enVol.current = tape;
     void refusDe(r.issue)
       .then(definirRefus, () => undefined)
       .finally(() => {
+        enVol.current = null;
         // Une nouvelle frappe depuis l'envoi garde son texte.
         if (frappes.current === numero) definirTape(null);
       });
@@ -275,21 +280,15 @@ export function CelluleNombre({
   const lire = useLecteur<null>(onCommit, requise ? garder : null);
   const { refus, proprietes } = useSaisieNombre(valeur, decimales, lire, refusTenu);
   const idRefus = useId();
-  // Sans refus, l'entrée seule : les grilles et tableaux qui la placent gardent leur mise en page.
-  if (!refus)
-    return (
-      <input
-        {...proprietes}
-        aria-label={libelle}
-        className={fusionnerClasses(classeChampNombre, 'h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
-      />
-    );
+  // Sans refus, l'enveloppe ne compte pas dans la mise en page (grilles et
+  // tableaux qui placent la cellule) ; elle reste là pour que l'entrée ne
+  // soit pas recréée, et ne perde pas le focus, quand le refus paraît.
   return (
-    <span className="inline-flex flex-col items-end">
+    <span className={refus ? 'inline-flex flex-col items-end' : 'contents'}>
       <input
         {...proprietes}
         aria-label={libelle}
-        aria-describedby={idRefus}
+        aria-describedby={refus ? idRefus : undefined}
         className={fusionnerClasses(classeChampNombre, 'h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
       />
       <LigneRefus id={idRefus} refus={refus} sousChamp={false} />
