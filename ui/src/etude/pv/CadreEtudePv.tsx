@@ -5,7 +5,7 @@
 import type { ReactNode } from 'react';
 import { routesModules, type ModuleEtude } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
-import { ChampNombreNu, LigneChamp, type IssueEnvoi } from '../formulaire';
+import { ChampNombre, decimalesUtiles, type IssueEnvoi } from '../formulaire';
 import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
 
 export function CadreEtudePv({
@@ -89,13 +89,8 @@ export function ChampValeurPv({
   refus?: string | null;
   onChange: (v: number) => IssueEnvoi;
 }) {
+  // La ligne de la trousse : la phrase d'un refus s'écrit sous le champ, pas à côté de l'unité.
   return (
-    <LigneChamp libelle={libelle} aide={aide}>
-      {(id) => (
-        <ValeurUnite unite={unite}>
-          <ChampNombreNu id={id} valeur={valeur} refus={refus} onCommit={onChange} className="w-[112px]" />
-        </ValeurUnite>
-      )}
-    </LigneChamp>
+    <ChampNombre libelle={libelle} aide={aide} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />
   );
 }

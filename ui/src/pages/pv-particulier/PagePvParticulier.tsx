@@ -8,7 +8,7 @@ import { useCompteurEcran } from '../../etudes/suivi';
 import {
   BadgeMode,
   CelluleNombre,
-  ChampNombreNu,
+  ChampNombre,
   classeChamp,
   classeSelect,
   decimalesUtiles,
@@ -16,7 +16,7 @@ import {
   SectionSaisie,
   type IssueEnvoi,
 } from '../../etude/formulaire';
-import { CadreEtudePv, SectionEtape, ValeurUnite } from '../../etude/pv/CadreEtudePv';
+import { CadreEtudePv, SectionEtape } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
@@ -309,15 +309,7 @@ function ChampPrix({
   refus?: string | null;
   onChange: (v: number) => IssueEnvoi;
 }) {
-  return (
-    <LigneChamp libelle={libelle}>
-      {(id) => (
-        <ValeurUnite unite={unite}>
-          <ChampNombreNu id={id} valeur={valeur} refus={refus} onCommit={onChange} className="w-[128px]" />
-        </ValeurUnite>
-      )}
-    </LigneChamp>
-  );
+  return <ChampNombre libelle={libelle} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />;
 }
 
 function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: Record<string, string> }) {
@@ -329,17 +321,13 @@ function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: 
     <div className="flex flex-col">
       <SectionSaisie titre={t('reglages_dimensionnement_titre')}>
         <div className="flex flex-col gap-[0.5rem]">
-          <LigneChamp libelle={t('reglages_autonomie')}>
-            {(id) => (
-              <ChampNombreNu
-                id={id}
-                valeur={saisie.joursAutonomie}
-                refus={bornes?.joursAutonomie}
-                onCommit={(v) => intentions.modifier('joursAutonomie', v)}
-                className="w-[112px]"
-              />
-            )}
-          </LigneChamp>
+          <ChampNombre
+            libelle={t('reglages_autonomie')}
+            decimales={decimalesUtiles(saisie.joursAutonomie)}
+            valeur={saisie.joursAutonomie}
+            refus={bornes?.joursAutonomie}
+            onCommit={(v) => intentions.modifier('joursAutonomie', v)}
+          />
           <LigneChamp libelle={t('reglages_batterie')}>
             {(id) => (
               <select
@@ -353,19 +341,14 @@ function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: 
               </select>
             )}
           </LigneChamp>
-          <LigneChamp libelle={t('reglages_module')}>
-            {(id) => (
-              <ValeurUnite unite="Wc">
-                <ChampNombreNu
-                  id={id}
-                  valeur={saisie.moduleWc}
-                  refus={bornes?.moduleWc}
-                  onCommit={(v) => intentions.modifier('moduleWc', v)}
-                  className="w-[112px]"
-                />
-              </ValeurUnite>
-            )}
-          </LigneChamp>
+          <ChampNombre
+            libelle={t('reglages_module')}
+            unite="Wc"
+            decimales={decimalesUtiles(saisie.moduleWc)}
+            valeur={saisie.moduleWc}
+            refus={bornes?.moduleWc}
+            onCommit={(v) => intentions.modifier('moduleWc', v)}
+          />
         </div>
       </SectionSaisie>
       <SectionSaisie titre={t('reglages_couts')} aide={t('reglages_couts_aide')}>
