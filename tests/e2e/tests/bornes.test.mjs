@@ -44,8 +44,10 @@ describe('bornes des champs sur les pages', () => {
     }
     await theme('light');
   };
-  const etape = async (commande, args, cle) => {
-    await ok(commande, args);
+  /** Va à l'étape par son entrée du rail, comme l'utilisateur. */
+  const etape = async (cle) => {
+    await p.attendreQue(`return !!document.querySelector('[data-rail=${cle}]')`);
+    await p.executer(`document.querySelector('[data-rail=${cle}]').click(); return 1;`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
 
@@ -67,12 +69,12 @@ describe('bornes des champs sur les pages', () => {
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
     const avant = (await ok('parcours.etat')).etude;
 
-    await etape('parcours.intention', { nom: 'choisirEtape', args: { etape: 'champ' } }, 'champ');
+    await etape('champ');
     const pr = await refuse(await parLibelle('Ratio de performance'), '5', avant.champ.pr.toFixed(2).replace('.', ','));
     assert.match(pr, /^Ratio de performance : 5 n'est pas possible, la valeur doit être supérieure à 0 et d'au plus 1/);
     await capturesDeuxThemes('bornes-pr');
 
-    await etape('parcours.intention', { nom: 'choisirEtape', args: { etape: 'charge' } }, 'charge');
+    await etape('charge');
     const charge = await refuse(parNom('Énergie Ménages'), '-50', '400,0');
     assert.match(charge, /^Énergie du poste : -50 n'est pas possible/);
     // Un texte illisible : la ligne de refus de la trousse, la valeur tenue.
@@ -101,7 +103,11 @@ describe('bornes des champs sur les pages', () => {
     fs.writeFileSync(chemin, JSON.stringify(fichier));
     await ok('etudes.nouvelle', { module: 'minireseau' });
     await ok('etudes.ouvrir', { chemin });
-    await etape('parcours.intention', { nom: 'choisirEtape', args: { etape: 'champ' } }, 'champ');
+    // La page relit l'étude ouverte par le pont.
+    await p.allerA('/');
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
+    await etape('champ');
     const id = await idLigne('Ratio de performance');
     await p.attendreQue(`const c = document.getElementById(${JSON.stringify(id)}); return c.value === '5,00' && !!c.getAttribute('aria-describedby')`);
 
@@ -118,11 +124,11 @@ describe('bornes des champs sur les pages', () => {
     await p.allerA('/pv-bureau-etudes');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape]")');
     const avant = (await ok('pv.etat', { module: 'pv-champ' })).saisie;
-    await etape('pv.intention', { module: 'pv-champ', nom: 'choisirEtape', args: { etape: 'module' } }, 'module');
+    await etape('module');
     const vmp = await refuse(await parLibelle('Vmp'), '60', '41,7');
     assert.match(vmp, /^Vmp : 60 V n'est pas possible, la tension au point de puissance maximale reste sous la tension à vide Voc \(49,5 V\)/);
     await capturesDeuxThemes('bornes-vmp');
-    await etape('pv.intention', { module: 'pv-champ', nom: 'choisirEtape', args: { etape: 'nomenclature' } }, 'nomenclature');
+    await etape('nomenclature');
     const ac = await refuse(await parLibelle('Tension AC'), '0', '400');
     assert.match(ac, /^Tension AC : 0 n'est pas possible, la valeur doit être strictement positive/);
     const apres = await ok('pv.etat', { module: 'pv-champ' });
@@ -138,7 +144,7 @@ describe('bornes des champs sur les pages', () => {
     });
     await p.allerA('/pv-particulier');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
-    await etape('pv.intention', { module: 'pv-autonome', nom: 'choisirEtape', args: { etape: 'consommation' } }, 'consommation');
+    await etape('consommation');
     const totaux = () => p.executer("return document.querySelector('[data-etape] dl').textContent");
     const avant = await totaux();
     const quantite = await refuse(parNom('Quantité Lampe'), '1e999', '6');
