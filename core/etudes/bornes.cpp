@@ -40,7 +40,8 @@ const std::vector<BorneChamp>& tableBornes() {
         // --- Mini-réseau ---------------------------------------------------
         {MR, "site.latitudeDeg", "Latitude", "site", -90, 90, true, true, rLatitude},
         {MR, "site.longitudeDeg", "Longitude", "site", -180, 180, true, true, rLongitude},
-        {MR, "horizon.annees", "Durée du projet", "charge", 0, inf, false, false, "un projet dure un temps positif"},
+        // 0 reste admis : la règle de la durée l'arrondit à une année.
+        {MR, "horizon.annees", "Durée du projet", "charge", 0, inf, true, false, "une durée n'est jamais négative"},
         {MR, "champ.pr", "Ratio de performance", "champ", 0, 1, false, true,
          "c'est la part de la production théorique qui parvient au réseau"},
         {MR, "champ.inclinaisonDeg", "Inclinaison des modules", "champ", 0, 90, true, true, rInclinaison},
