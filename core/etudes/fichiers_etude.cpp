@@ -658,7 +658,10 @@ private:
             case element_type::OBJECT: {
                 json o = json::object();
                 const bool suivi = lieu != Lieu::autre && lieu != Lieu::serie;
-                for (const auto& [cle, v] : e.get_object().value_unsafe()) {
+                // Copie locale : le résultat rendu par get_object() est un
+                // temporaire, qu'une boucle sur sa valeur laisserait pendante.
+                const simdjson::dom::object membres = e.get_object().value_unsafe();
+                for (const auto& [cle, v] : membres) {
                     if (lieu == Lieu::surface && cle == "fichierTavik" && v.is_string()) {
                         o[std::string(cle)] = garderRessource_ ? std::string(v.get_string().value_unsafe()) : std::string();
                         continue;
@@ -669,13 +672,14 @@ private:
             }
             case element_type::ARRAY: {
                 json l = json::array();
+                const simdjson::dom::array elements = e.get_array().value_unsafe();
                 if (lieu == Lieu::serie) {
                     // Les valeurs d'une séquence sont contrôlées puis jetées.
-                    for (const auto v : e.get_array().value_unsafe())
+                    for (const auto v : elements)
                         if (!v.is_number()) sequenceFautive = true;
                     return l;
                 }
-                for (const auto v : e.get_array().value_unsafe()) l.push_back(valeur(v, Lieu::autre));
+                for (const auto v : elements) l.push_back(valeur(v, Lieu::autre));
                 return l;
             }
             case element_type::STRING: return std::string(e.get_string().value_unsafe());

@@ -251,7 +251,7 @@ TEST(LectureEtude, RefusAvecLeMessageDuFormat) {
 TEST(LectureEtude, AnalyseRapideCommeLAnalyseDOrigine) {
     auto arbre = arbreSimple();
     arbre["surface"]["contenu"]["enregistrementType"] = {{"periode", {{"debut", "2001-01"}, {"fin", "2025-12"}}},
-                                                         {"sequence", {{"mois", {1, 2}}, {"heures", {0, 1}}, {"ghi", {0.5, 7}}}}};
+                                                         {"sequence", {{"mois", {1357, 2}}, {"heures", {0, 1}}, {"ghi", {0.5, 7}}}}};
     arbre["surface"]["fichierTavik"] = "texte de ressource";
     arbre["rapport"] = {{"briques", json::array()}, {"miseEnPage", {{"format", "a4"}, {"margeCm", 2}, {"taillePt", 10},
                                                                    {"entete", "É"}, {"pied", ""}, {"preambuleTypst", nullptr}}}};
@@ -269,7 +269,7 @@ TEST(LectureEtude, AnalyseRapideCommeLAnalyseDOrigine) {
     const std::string nom = "\"nom\": \"Kindia\"";
     const std::string lat = "\"latitudeDeg\": 10.05";
     const std::string format = "\"formatVersion\": \"quenal.etude-v2@1\"";
-    const std::string mois = "\"mois\": [\n          1,";
+    const std::string mois = "1357";  // première valeur de la séquence des mois
     const std::vector<std::pair<const char*, std::string>> textes = {
         {"valide", base},
         {"-0 entier", remplacer(lat, "\"latitudeDeg\": -0")},
@@ -280,9 +280,9 @@ TEST(LectureEtude, AnalyseRapideCommeLAnalyseDOrigine) {
         {"entier au-delà de 64 bits", remplacer(lat, "\"latitudeDeg\": 100000000000000000000")},
         {"entier négatif au-delà de 64 bits", remplacer(lat, "\"latitudeDeg\": -9223372036854775809")},
         {"plus grand entier non signé", remplacer(lat, "\"latitudeDeg\": 18446744073709551615")},
-        {"-0 dans une séquence", remplacer(mois, "\"mois\": [\n          -0,")},
-        {"texte dans une séquence", remplacer(mois, "\"mois\": [\n          \"1\",")},
-        {"objet dans une séquence", remplacer(mois, "\"mois\": [\n          {},")},
+        {"-0 dans une séquence", remplacer(mois, "-0")},
+        {"texte dans une séquence", remplacer(mois, "\"1\"")},
+        {"objet dans une séquence", remplacer(mois, "{}")},
         {"séquence qui n'est pas une liste", remplacer("\"heures\": [", "\"heures\": {\"a\": 1}, \"x\": [")},
         {"doublon : la dernière valeur compte", remplacer(format, "\"formatVersion\": \"autre\", " + format)},
         {"doublon : la dernière valeur refusée", remplacer(format, format + ", \"formatVersion\": \"autre\"")},
