@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "commun/erreurs.h"
@@ -699,8 +700,15 @@ private:
 };
 
 // L'arbre filtré par l'analyse rapide ; rien quand elle ne tranche pas.
+// Un seul analyseur, gardé d'une lecture à l'autre : ses tampons (de l'ordre
+// du texte) ne sont alloués et leurs pages touchées qu'une fois, alors qu'un
+// analyseur neuf passe vingt fois plus de temps en défauts de page qu'en
+// analyse (350 ms contre 15 ms pour 30 Mo). Les lectures concurrentes (liste
+// du dossier) se le passent : l'analyse et la traduction sont brèves.
 std::optional<json> analyserRapide(const std::string& texte, bool garderRessource, bool& sequenceFautive) {
-    simdjson::dom::parser analyseur;
+    static std::mutex verrou;
+    static simdjson::dom::parser analyseur;
+    std::lock_guard garde(verrou);
     simdjson::dom::element racine;
     if (analyseur.parse(texte).get(racine) != simdjson::SUCCESS) return std::nullopt;
     TraductionRapide traduction(garderRessource);
