@@ -118,7 +118,10 @@ function Bloc({ bloc, actions }: { bloc: BlocResultat; actions: ActionsResultats
                         style={colonne?.largeurMax ? { maxWidth: colonne.largeurMax } : undefined}
                         className={fusionnerClasses(
                           'border border-border px-[0.375rem] py-[0.25rem] align-top',
-                          colonne?.nombre ? 'text-right tabular-nums whitespace-nowrap' : 'text-left',
+                          // Un nombre garde ses groupes (espaces insécables) ; seule une
+                          // précision entre parenthèses (« 14,7 % (2017) ») passe à la ligne
+                          // quand la largeur manque.
+                          colonne?.nombre ? 'text-right tabular-nums' : 'text-left',
                           !colonne?.largeurMax && !colonne?.nombre && 'whitespace-nowrap',
                           classesTon[c.ton ?? 'normal'],
                           c.moyen && 'font-medium',
