@@ -440,7 +440,11 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
     const auto numero = ++derniereDemande_;
     signal_.notify_all();
     signal_.wait(l, [&] { return !apercuEnCours_ || numero != derniereDemande_; });
-    if (numero != derniereDemande_) return {{}, std::nullopt, true};
+    if (numero != derniereDemande_) {
+        ResultatApercu remplacee;
+        remplacee.remplacee = true;
+        return remplacee;
+    }
     apercuEnCours_ = true;
     l.unlock();
     struct Fin {
@@ -454,15 +458,21 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
 
     const fs::path dossier = confinement_.dossierRapports() / "apercu";
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-    for (const auto& e : fs::directory_iterator(dossier))
-        if (estPageApercu(e.path().filename().string()))
+    // Une veille tuée en pleine écriture laisse ses temporaires de pages :
+    // partis avec les pages elles-mêmes.
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        const auto nom = e.path().filename().string();
+        if (estPageApercu(nom) || (nom.starts_with(".apercu-") && nom.ends_with(".tmp")))
             fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
+    }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
     const auto issue = veille().demander(demandeApercu(dossier), delai_);
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
-        return {{}, texte.empty() ? "compilation Typst en echec" : texte, false};
+        ResultatApercu echec;
+        echec.erreur = texte.empty() ? "compilation Typst en echec" : texte;
+        return echec;
     }
     std::vector<std::pair<unsigned long, fs::path>> pages;
     for (const auto& e : fs::directory_iterator(dossier)) {
