@@ -132,12 +132,13 @@ describe('résultats du mini-réseau', () => {
     await screen.findByText('Carburant refusé.');
     const demandes = () => appels.filter((a) => a.commande === 'parcours.resultats').length;
     const avant = demandes();
-    const jointe = { ...avecResultat([]), vue: 'synthese' as const, base: 'Synthèse jointe au calcul.' };
+    const avecBase = (base: string) => ({ ...(avecResultat([]) as Extract<ProjectionResultats, { vide: false }>), base });
+    const jointe = { ...avecBase('Synthèse jointe au calcul.'), vue: 'synthese' as const };
     act(() => recevoirEvenement(JSON.stringify({ evenement: 'etude.changement', donnees: { ...projectionEtude(3), resultats: jointe } })));
     expect(screen.getByText('Synthèse jointe au calcul.')).toBeInTheDocument();
     expect(demandes()).toBe(avant);
     // Une révision qui n'apporte pas de synthèse la redemande.
-    resultats = { ...avecResultat([]), base: 'Redemandée.' };
+    resultats = avecBase('Redemandée.');
     act(() => recevoirProjection(projectionEtude(4)));
     expect(await screen.findByText('Redemandée.')).toBeInTheDocument();
     expect(demandes()).toBe(avant + 1);
