@@ -440,6 +440,9 @@ function lireDemande(ligne, racine) {
 // Au-delà de ce nombre de compilations sans s'en servir, un résultat gardé
 // par le compilateur est oublié : la mémoire de la veille reste bornée.
 const AGE_CACHE_MAX = 30;
+// Sans demande pendant ce temps (l'atelier est quitté), la veille part et
+// rend sa mémoire ; le cœur la relance à la demande suivante.
+const REPOS_MAX_MS = 10 * 60 * 1000;
 
 async function veiller({ racine }) {
   verifierRacine(racine);
@@ -447,7 +450,14 @@ async function veiller({ racine }) {
   // le cœur lance la veille dès l'ouverture de l'atelier.
   const compilateur = await creerCompilateur(racine);
   const lignes = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+  let repos;
+  const reposer = () => {
+    repos = setTimeout(() => process.exit(0), REPOS_MAX_MS);
+  };
+  reposer();
   for await (const ligne of lignes) {
+    clearTimeout(repos);
+    reposer();
     if (ligne.trim() === '') continue;
     let reponse;
     try {
@@ -462,7 +472,10 @@ async function veiller({ racine }) {
     }
     compilateur.evictCache(AGE_CACHE_MAX);
     await new Promise((fini) => process.stdout.write(`${JSON.stringify(reponse)}\n`, fini));
+    clearTimeout(repos);
+    reposer();
   }
+  clearTimeout(repos);
 }
 
 // ---------------------------------------------------------------------------

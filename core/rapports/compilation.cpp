@@ -280,9 +280,9 @@ void ProgrammeEnVeille::demarrerSansVerrou() {
 IssueProgramme ProgrammeEnVeille::demander(const std::string& demande, std::chrono::milliseconds delai) {
     std::lock_guard l(verrou_);
     const std::string ligne = demande + "\n";
-    // Un programme mort depuis la demande précédente (tué, mémoire épuisée)
-    // ne se voit qu'à l'envoi : on le relance une fois, la demande n'ayant
-    // pas encore été lue.
+    // Un programme parti depuis la demande précédente (de lui-même, au repos,
+    // ou tué) ne se voit qu'à l'envoi ou à la fin de sa sortie sans réponse :
+    // on le relance une fois, la demande n'ayant pas été lue.
     for (int essai = 0;; ++essai) {
         if (!vivanteSansVerrou()) demarrerSansVerrou();
         std::size_t envoye = 0;
@@ -292,11 +292,19 @@ IssueProgramme ProgrammeEnVeille::demander(const std::string& demande, std::chro
             if (n <= 0) break;
             envoye += static_cast<std::size_t>(n);
         }
-        if (envoye == ligne.size()) break;
-        arreterSansVerrou();
-        if (essai > 0) throw ErreurSimple("Le compilateur de rapports ne répond pas.");
+        if (envoye != ligne.size()) {
+            arreterSansVerrou();
+            if (essai > 0) throw ErreurSimple("Le compilateur de rapports ne répond pas.");
+            continue;
+        }
+        bool partiAuRepos = false;
+        auto issue = attendreReponse(delai, partiAuRepos);
+        if (partiAuRepos && essai == 0) continue;
+        return issue;
     }
+}
 
+IssueProgramme ProgrammeEnVeille::attendreReponse(std::chrono::milliseconds delai, bool& partiAuRepos) {
     std::string erreurs;
     const auto fin = std::chrono::steady_clock::now() + delai;
     char tampon[4096];
@@ -335,20 +343,29 @@ IssueProgramme ProgrammeEnVeille::demander(const std::string& demande, std::chro
                 erreurs_ = -1;
             }
         }
-        if (p[0].revents != 0) {
-            const auto n = ::read(canal_, tampon, sizeof tampon);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                // Mort en pleine compilation : ses derniers mots disent pourquoi.
-                if (erreurs_ >= 0)
-                    for (ssize_t k; (k = ::read(erreurs_, tampon, sizeof tampon)) > 0;)
-                        ajouterBorne(erreurs, tampon, static_cast<std::size_t>(k));
-                arreterSansVerrou();
-                const auto texte = std::string(rognerJs(erreurs));
-                return {-1, (texte.empty() ? "" : texte + "\n") + "Le compilateur de rapports s'est arrêté."};
-            }
+        if (p[0].revents == 0) continue;
+        const auto n = ::read(canal_, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
             if (lu_.size() < 4 * erreursMax) lu_.append(tampon, static_cast<std::size_t>(n));
+            continue;
         }
+        // Sa sortie est fermée sans réponse : ses derniers mots disent pourquoi.
+        if (erreurs_ >= 0)
+            for (ssize_t k; (k = ::read(erreurs_, tampon, sizeof tampon)) > 0;)
+                ajouterBorne(erreurs, tampon, static_cast<std::size_t>(k));
+        int statut = 0;
+        bool recolte = false;
+        for (int i = 0; i < 100 && !recolte; ++i) {
+            recolte = ::waitpid(pid_, &statut, WNOHANG) == pid_;
+            if (!recolte) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (recolte) pid_ = 0;
+        arreterSansVerrou();
+        // Sortie normale : il est parti de lui-même au repos, sans lire la demande.
+        partiAuRepos = recolte && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+        const auto texte = std::string(rognerJs(erreurs));
+        return {-1, (texte.empty() ? "" : texte + "\n") + "Le compilateur de rapports s'est arrêté."};
     }
 }
 

@@ -75,7 +75,9 @@ std::vector<std::string> argumentsExport(const std::filesystem::path& dossierRap
 // Un programme gardé en vie qui répond ligne pour ligne : une demande écrite
 // sur son entrée, une réponse JSON {"code", "erreurs"} lue sur sa sortie.
 // Lancé à la première demande (ou par demarrer), relancé à la suivante s'il
-// est mort ; tué quand une réponse dépasse le délai. Une demande à la fois.
+// est mort ; tué quand une réponse dépasse le délai. Il peut partir de
+// lui-même au repos (fin normale, code 0) : la demande qu'il n'a pas lue est
+// alors renvoyée à un programme neuf. Une demande à la fois.
 class ProgrammeEnVeille {
 public:
     ProgrammeEnVeille(std::filesystem::path programme, std::vector<std::string> arguments);
@@ -92,6 +94,8 @@ public:
 
 private:
     void demarrerSansVerrou();
+    // `partiAuRepos` : sa sortie s'est fermée sur une fin normale, sans réponse.
+    IssueProgramme attendreReponse(std::chrono::milliseconds delai, bool& partiAuRepos);
     void arreterSansVerrou();
     bool vivanteSansVerrou();
 

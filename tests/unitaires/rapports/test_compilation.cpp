@@ -151,7 +151,8 @@ TEST(CompilationRapport, ProgrammeIntrouvableOuTropLong) {
 }
 
 // La veille : le même processus d'une demande à l'autre, relancé quand il
-// meurt (pendant une compilation ou entre deux), tué au-delà du délai.
+// meurt (pendant une compilation ou entre deux), tué au-delà du délai ; parti
+// de lui-même sans lire la demande, elle est renvoyée à un processus neuf.
 TEST(CompilationRapport, VeilleRelanceeQuandElleMeurtTueeAuDelaDuDelai) {
     essai::DossierEssai dossier;
     fs::create_directories(dossier.chemin());
@@ -162,6 +163,9 @@ TEST(CompilationRapport, VeilleRelanceeQuandElleMeurtTueeAuDelaDuDelai) {
         f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  case \"$ligne\" in\n"
              "    lent) exec sleep 30 ;;\n"
              "    meurs) echo 'plus de mémoire' >&2; exit 9 ;;\n"
+             // Parti de lui-même au repos sans lire la demande, la première fois.
+             "    part) if [ ! -e \"$0.parti\" ]; then : > \"$0.parti\"; exit 0; fi\n"
+             "          echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n"
              "    *) echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n  esac\ndone\n";
     }
     fs::permissions(script, fs::perms::owner_all);
@@ -182,6 +186,8 @@ TEST(CompilationRapport, VeilleRelanceeQuandElleMeurtTueeAuDelaDuDelai) {
         {"d", Avant::rien, 0, false, nullptr},
         {"e", Avant::tuee, 0, false, nullptr},
         {"f", Avant::rien, 0, true, nullptr},
+        {"part", Avant::rien, 0, false, nullptr},
+        {"g", Avant::rien, 0, true, nullptr},
     };
     std::string precedent;
     for (const auto& e : etapes) {
