@@ -445,9 +445,9 @@ const AGE_CACHE_MAX = 30;
 const REPOS_MAX_MS = 10 * 60 * 1000;
 
 async function veiller({ racine }) {
-  verifierRacine(racine);
   // Le compilateur (module, polices) se prépare avant la première demande :
-  // le cœur lance la veille dès l'ouverture de l'atelier.
+  // le cœur lance la veille dès l'ouverture de l'atelier, avant d'avoir rien
+  // écrit ; la racine n'est donc exigée qu'à chaque demande.
   const compilateur = await creerCompilateur(racine);
   const lignes = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
   let repos;

@@ -381,12 +381,9 @@ CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& conf
 
 ProgrammeEnVeille& CompilateurRapports::veille() {
     std::lock_guard l(verrouVeille_);
-    if (!veille_) {
-        const fs::path dossier = confinement_.dossierRapports() / "apercu";
-        // La veille vérifie que sa racine existe dès son lancement.
-        fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-        veille_ = std::make_unique<ProgrammeEnVeille>(typst_, argumentsVeille(dossier));
-    }
+    // Rien n'est créé ici : ouvrir l'atelier n'écrit rien, le dossier de
+    // l'aperçu naît avec le premier aperçu.
+    if (!veille_) veille_ = std::make_unique<ProgrammeEnVeille>(typst_, argumentsVeille(confinement_.dossierRapports() / "apercu"));
     return *veille_;
 }
 
