@@ -174,7 +174,7 @@ function diagnosticsDe(compilateur, erreur) {
 // groupe <g> décalé verticalement, enfin les définitions partagées (glyphes,
 // découpes, dégradés). On rebâtit un SVG par page avec ses seules
 // dimensions, comme l'outil officiel, en gardant toutes les définitions.
-function enfantsDeLaRacine(svg) {
+function enfantsDeLaRacine(svg, racine = 'svg') {
   const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
   const enfants = [];
   let ouverture = null;
@@ -196,7 +196,7 @@ function enfantsDeLaRacine(svg) {
       continue;
     }
     if (profondeur === 0) {
-      if (m[2] !== 'svg') break;
+      if (m[2] !== racine) break;
       ouverture = m[0];
       profondeur = 1;
       continue;
@@ -221,6 +221,40 @@ function attribut(balise, nom) {
 
 function remplacerAttribut(balise, nom, valeur) {
   return balise.replace(new RegExp(`(\\s${nom}=)"[^"]*"`), `$1"${valeur}"`);
+}
+
+// Les définitions partagées (glyphes, découpes, dégradés) ne vont qu'aux
+// pages qui s'en servent, directement ou par une autre définition : une page
+// ne change alors que si ce qu'elle montre change, et reste légère.
+const REFERENCE = /(?:href="#|url\(#)([^")]+)/g;
+
+function definitionsDeLaPage(partages, contenu) {
+  const parId = new Map();
+  const blocs = partages.map((texte) => {
+    if (!/^<defs\b/.test(texte)) return { texte };
+    const { ouverture, enfants } = enfantsDeLaRacine(texte, 'defs');
+    for (const e of enfants) {
+      const id = attribut(/^<[^>]*>/.exec(e.texte)[0], 'id');
+      if (id !== null) parId.set(id, e);
+    }
+    return { ouverture, enfants };
+  });
+  const utiles = new Set();
+  const aVoir = [contenu];
+  while (aVoir.length > 0) {
+    for (const [, id] of aVoir.pop().matchAll(REFERENCE)) {
+      const e = parId.get(id);
+      if (e && !utiles.has(e)) {
+        utiles.add(e);
+        aVoir.push(e.texte);
+      }
+    }
+  }
+  return blocs.flatMap((b) => {
+    if (!b.enfants) return [b.texte];
+    const gardes = b.enfants.filter((e) => utiles.has(e) || attribut(/^<[^>]*>/.exec(e.texte)[0], 'id') === null);
+    return gardes.length > 0 ? [[b.ouverture, ...gardes.map((e) => e.texte), '</defs>'].join('\n')] : [];
+  });
 }
 
 function decouperPagesSvg(svg, nombrePages) {
@@ -265,7 +299,8 @@ function decouperPagesSvg(svg, nombrePages) {
     entete = remplacerAttribut(entete, 'width', `${largeur}pt`);
     entete = remplacerAttribut(entete, 'height', `${hauteur}pt`);
     const groupe = p.groupe.replace(/^<g\b[^>]*>/, '<g>');
-    return [entete, p.fond, groupe, ...partages, '</svg>'].filter(Boolean).join('\n') + '\n';
+    const definitions = definitionsDeLaPage(partages, `${p.fond ?? ''}${groupe}`);
+    return [entete, p.fond, groupe, ...definitions, '</svg>'].filter(Boolean).join('\n') + '\n';
   });
 }
 
