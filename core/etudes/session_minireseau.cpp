@@ -7,6 +7,7 @@
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
 #include "etudes/arguments.h"
+#include "etudes/bornes.h"
 #include "etudes/chemins.h"
 #include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
@@ -47,6 +48,7 @@ const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinires
         {"changerDuree",
          [](MemoireMinireseau& m, const json& a) {
              const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
+             refuserValeur(ModuleEtude::minireseau, "horizon.annees", annees);
              m.surface = changerDuree(surfaceDe(m), annees);
          }},
         {"fixerConfidentialite",
@@ -151,7 +153,11 @@ void SessionMinireseau::noterMemoire() {
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
-    memoire_.surface = normaliser(std::move(etude));
+    auto normale = normaliser(std::move(etude));
+    // Refusée avant tout changement : l'étude, son suivi et son refus de
+    // calcul restent ceux d'avant.
+    if (saisie_) refuserHorsBornes(ModuleEtude::minireseau, *saisie_, jsonSaisie(normale));
+    memoire_.surface = std::move(normale);
     calcul_.refus.reset();
     ++revision_;
     suivreSite();
@@ -281,15 +287,16 @@ ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
     m.etapeActive = memoire_.etapeActive;
     m.etatRapport = memoire_.etatRapport;
     it->second(m, args.is_object() ? args : json::object());
-    memoire_.etapeActive = m.etapeActive;
-    memoire_.etatRapport = m.etatRapport;
     if (nom == "choisirEtape") {
         // Changer d'étape ne modifie pas l'étude : un refus de calcul reste
         // affiché sur le dimensionnement.
+        memoire_.etapeActive = m.etapeActive;
         ++revision_;
         return projection();
     }
     ecrire(std::move(*m.surface));
+    memoire_.etapeActive = m.etapeActive;
+    memoire_.etatRapport = m.etatRapport;
     return projection();
 }
 
@@ -341,8 +348,11 @@ ojson SessionMinireseau::calculer() {
         std::lock_guard l(verrou_);
         const auto& e = surface();
         if (calcul_.enCours) throw ErreurSimple("Un calcul est déjà en cours pour cette étude.");
-        if (!porteCalcul(e).peut)
+        if (!porteCalcul(e).peut) {
+            if (const auto motif = motifHorsBornes(valeursHorsBornes(ModuleEtude::minireseau, *saisie_)))
+                throw ErreurSimple("Le calcul ne peut pas partir. " + *motif);
             throw ErreurSimple("Le calcul ne peut pas partir : l'étude n'est pas prête (voir les motifs de l'étape Dimensionnement).");
+        }
         instantane = e;
         numero = ++calcul_.numero;
         generation = generation_;
@@ -369,6 +379,7 @@ ojson SessionMinireseau::calculer() {
 
 void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generation, IssueCalcul issue) {
     ojson proj;
+    json synthese;
     {
         std::lock_guard l(verrou_);
         if (numero != calcul_.numero) return;
@@ -386,6 +397,7 @@ void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generati
             memoire_.resultatRange = std::move(issue.range);
             calcul_.derniereIssue = "pose";
             memoire_.etapeActive = "resultats";
+            if (contexte_.syntheseResultat) synthese = contexte_.syntheseResultat(*memoire_.resultatRange, *memoire_.surface);
         } else {
             // L'entrée a changé pendant le calcul : ce résultat ne répond plus
             // à l'étude telle qu'elle est.
@@ -394,7 +406,10 @@ void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generati
         ++revision_;
         proj = projection();
     }
-    emettre(proj);
+    if (synthese.is_null()) return emettre(proj);
+    json evenement = json(proj);
+    evenement["resultats"] = std::move(synthese);
+    if (contexte_.emettre) contexte_.emettre("etude.changement", evenement);
 }
 
 ojson SessionMinireseau::annuler() {
@@ -600,12 +615,21 @@ ojson SessionMinireseau::projection() const {
     for (const auto& v : verdicts)
         verdictsJson[std::string(v.etape)][std::string(v.cle)] = v.faute ? ojson{{"faute", *v.faute}} : ojson(nullptr);
     p["verdicts"] = std::move(verdictsJson);
+    const auto horsBornes = valeursHorsBornes(ModuleEtude::minireseau, *vue.saisie);
+    p["bornes"] = jsonHorsBornes(horsBornes);
 
     ojson motifs = ojson::array();
     for (const auto& m : porte.motifs) {
         ojson maillons = ojson::array();
         for (auto x : m.maillons) maillons.push_back(x);
-        motifs.push_back({{"code", m.code}, {"maillons", std::move(maillons)}, {"registre", registreMotif(m.code)}});
+        ojson motif{{"code", m.code}, {"maillons", std::move(maillons)}, {"registre", registreMotif(m.code)}};
+        // Le refus nomme ses champs hors bornes : la phrase même de chacun.
+        if (m.code == "valeur_refusee" && !horsBornes.empty()) {
+            ojson champs = ojson::array();
+            for (const auto& f : horsBornes) champs.push_back({{"chemin", f.chemin}, {"message", f.message}});
+            motif["champs"] = std::move(champs);
+        }
+        motifs.push_back(std::move(motif));
     }
     p["porte"] = {{"peut", porte.peut}, {"motifs", std::move(motifs)}};
     p["axes"] = {{"champ", axe(e.grille.champ)}, {"stockage", axe(e.grille.stockage)}};

@@ -19,6 +19,8 @@ export type MotifPorte = {
   code: 'champs_a_remplir' | 'valeur_refusee' | 'ressource_non_resolue' | 'calcul_non_ouvert';
   maillons: string[];
   registre: 'saisie' | 'amont';
+  /** valeur_refusee : les champs hors bornes, chacun avec sa phrase. */
+  champs?: { chemin: string; message: string }[];
 };
 export type LigneTexte = { cle: string; cause?: { cle: string } | { texte: string } };
 
@@ -41,6 +43,8 @@ export interface ProjectionMinireseau extends ProjectionEtude {
   onglets: Record<string, Record<string, EtatCompletude>>;
   champsVides: { cle: string; etape: string; onglet: string; registre: 'saisie' | 'amont'; message?: string }[];
   verdicts: Record<string, Record<string, { faute: string } | null>>;
+  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
+  bornes?: Record<string, string>;
   porte: { peut: boolean; motifs: MotifPorte[] };
   axes: { champ: number[] | null; stockage: number[] | null };
   calcul: { enCours: boolean; numero: number; refus: string | null; derniereIssue: 'pose' | 'annule' | 'refuse' | 'abandonne' | null };
@@ -107,16 +111,30 @@ export interface EcransMinireseau {
 export interface ProjectionPv extends ProjectionEtude {
   module: 'pv-autonome' | 'pv-champ';
   saisie: Record<string, unknown>;
+  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
+  bornes?: Record<string, string>;
   evaluation: Record<string, unknown>;
   simulation?: { enCours: boolean; present: boolean; refus: string | null; perimee: boolean };
 }
 
-type Magasin = { projection: ProjectionEtude | null; abonnes: Set<() => void>; branche: boolean };
+/** Le refus que le cœur oppose à la valeur tenue au chemin (fichier d'avant les bornes), ou rien. */
+export function refusBorne(p: { bornes?: Record<string, string> }, chemin: string): string | null {
+  return p.bornes?.[chemin] ?? null;
+}
+
+type Magasin = {
+  projection: ProjectionEtude | null;
+  abonnes: Set<() => void>;
+  branche: boolean;
+  // La synthèse jointe par le cœur à la fin d'un calcul posé, avec la révision
+  // qu'elle décrit.
+  synthese: { revision: number; donnees: unknown } | null;
+};
 const magasins = new Map<ModuleEtude, Magasin>();
 
 function magasin(module: ModuleEtude): Magasin {
   let m = magasins.get(module);
-  if (!m) magasins.set(module, (m = { projection: null, abonnes: new Set(), branche: false }));
+  if (!m) magasins.set(module, (m = { projection: null, abonnes: new Set(), branche: false, synthese: null }));
   return m;
 }
 
@@ -129,7 +147,21 @@ export function recevoirProjection(p: ProjectionEtude | null | undefined): void 
   m.abonnes.forEach((a) => a());
 }
 
-ecouter('etude.changement', (d) => recevoirProjection(d as ProjectionEtude));
+// Un calcul posé arrive avec sa synthèse (la vue que F9 montre) : gardée
+// avant que la projection n'avertisse les abonnés, la synthèse se dessine
+// dans le même rendu que le résultat, sans aller-retour de plus.
+ecouter('etude.changement', (d) => {
+  const { resultats, ...projection } = d as ProjectionEtude & { resultats?: unknown };
+  if (resultats !== undefined && projection.module && typeof projection.revision === 'number')
+    magasin(projection.module).synthese = { revision: projection.revision, donnees: resultats };
+  recevoirProjection(projection as ProjectionEtude);
+});
+
+/** La synthèse jointe au calcul de cette révision, s'il y en a une. */
+export function syntheseJointe(module: ModuleEtude, revision: number): unknown {
+  const s = magasins.get(module)?.synthese;
+  return s && s.revision === revision ? s.donnees : undefined;
+}
 
 function commande(module: ModuleEtude, action: string, args: Record<string, unknown> = {}) {
   if (module === 'minireseau') return appeler<ProjectionEtude>(`parcours.${action}`, args);
