@@ -52,7 +52,18 @@ describe('cadre de l’application', () => {
   const ouvrirMenu = async (titre) => {
     await p.executer(`[...document.querySelectorAll('[data-slot=menubar-trigger]')].find((e) => e.textContent === arguments[0]).focus(); return 1;`, [titre]);
     await touches(ENTREE);
-    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-content]")');
+    // Ouvert au clavier, le menu prend le focus : les flèches qui suivent s'y appliquent.
+    await p.attendreQue('return !!document.activeElement?.closest("[data-slot=menubar-content]")');
+  };
+  // Le sous-menu « Nouvelle étude » du menu Fichier, au clavier : chaque touche
+  // attend que la précédente ait porté (le focus), sinon une machine chargée
+  // envoie la flèche avant que le menu ait pris le focus.
+  const ouvrirSousMenuNouvelle = async () => {
+    await ouvrirMenu('Fichier');
+    await touches(BAS);
+    await p.attendreQue('return document.activeElement?.textContent.startsWith("Nouvelle étude")');
+    await touches(DROITE);
+    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
   };
   const fermerMenus = async () => {
     // Un Échap par niveau ouvert (sous-menu, puis menu).
@@ -70,12 +81,30 @@ describe('cadre de l’application', () => {
   let nomEtude = 'Boffa Centre';
   const enregistree = () => `Étude ${nomEtude} enregistrée`;
   const echec = 'L\'enregistrement de l\'étude a échoué.';
-  /** Ctrl+S, puis la notification qu'il doit laisser (une de plus de ce titre). */
+  /**
+   * Ctrl+S, puis la notification qu'il doit laisser. Chaque notification
+   * posée est notée à son arrivée : sur une machine chargée, un succès
+   * (effacé après 4,5 s) pourrait passer entre deux lectures.
+   */
   const enregistrer = async (titre) => {
-    const avant = (await titresNotifications()).filter((t) => t === titre).length;
+    await p.executer(`if (!window.__notificationsVues) {
+        window.__notificationsVues = [];
+        new MutationObserver((changements) => {
+          for (const c of changements) for (const n of c.addedNodes)
+            if (n.nodeType === 1) for (const e of [n, ...n.querySelectorAll('[data-slot=notification]')])
+              if (e.matches('[data-slot=notification]')) window.__notificationsVues.push(e.firstChild.nextSibling.firstChild.textContent);
+        }).observe(document.body, { childList: true, subtree: true });
+      }
+      window.__notificationsVues.length = 0;
+      return 1;`);
+    await p.espionnerPont();
     await touches([CTRL, 's']);
-    await p.attendreQue(`return [...document.querySelectorAll("[data-slot=notification]")]
-      .filter((n) => n.firstChild.nextSibling.firstChild.textContent === ${JSON.stringify(titre)}).length > ${Math.min(avant, 2)}`);
+    try {
+      await p.attendreQue(`return window.__notificationsVues.includes(${JSON.stringify(titre)})`, 30000);
+    } catch (e) {
+      const vues = await p.executer('return window.__notificationsVues');
+      throw new Error(`${e.message} ; notifications vues : ${JSON.stringify(vues)} ; réponses : ${JSON.stringify(await p.appelsPont('etudes.enregistrer'))}`);
+    }
   };
   const fermerNotifications = async () => {
     for (let i = 0; i < 5 && (await p.executer('return document.querySelectorAll("[data-slot=notification]").length')); i++)
@@ -119,9 +148,7 @@ describe('cadre de l’application', () => {
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
     assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), 'Mini-réseau');
-    await ouvrirMenu('Fichier');
-    await touches(BAS, DROITE);
-    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
+    await ouvrirSousMenuNouvelle();
     await p.capture('cadre-clair-menu');
     await fermerMenus();
     // Un chemin inconnu, et ceux des anciennes pages d'essai : aucune page ne leur répond.
@@ -241,9 +268,7 @@ describe('cadre de l’application', () => {
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-page=parcours] [data-rail]")');
     const demander = async () => {
-      await ouvrirMenu('Fichier');
-      await touches(BAS, DROITE);
-      await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
+      await ouvrirSousMenuNouvelle();
       await p.executer('[...document.querySelectorAll("[data-slot=menubar-sub-content] [role=menuitem]")].find((e) => e.textContent === "Mini-réseau").focus(); return 1;');
       await touches(ENTREE);
       await p.attendreQue('return !!document.querySelector("[role=alertdialog]")');
