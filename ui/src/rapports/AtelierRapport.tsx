@@ -4,11 +4,12 @@
 // et montre la projection rendue. L'aperçu se recompile 400 ms après le
 // dernier changement ; la réponse d'une compilation plus ancienne que la
 // dernière lancée est jetée.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { BoutonsPiedRail } from '../etude/rail';
 import { ChampDecimal, LigneChamp, classeChamp, classeSelect } from '../etude/formulaire';
 import { useSignalerAtelier } from '../cadre/actions';
 import { Bouton } from '../kit/Bouton';
+import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import type { ModuleEtude } from '../etudes/modules';
@@ -44,7 +45,10 @@ export type ProjectionRapport = {
   nouvelle?: string;
 };
 
-type ResultatApercu = { pages: string[] } | { erreur: string } | { remplacee: true };
+// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
+// change avec le contenu, une page inchangée garde donc son image.
+type PageApercu = { id: string; empreinte: string };
+type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
 
 /** Identifiant de sélection de la mise en page : jamais celui d'une brique. */
 export const idMiseEnPage = '__mise-en-page__';
@@ -82,7 +86,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
   const [projection, definirProjection] = useState<ProjectionRapport | null>(null);
   const [selection, definirSelection] = useState<string | null>(null);
   const [glissee, definirGlissee] = useState<string | null>(null);
-  const [pages, definirPages] = useState<string[]>([]);
+  const [pages, definirPages] = useState<PageApercu[]>([]);
   const [erreurApercu, definirErreurApercu] = useState<string | null>(null);
   const [compilation, definirCompilation] = useState(false);
   const [exportEnCours, definirExportEnCours] = useState(false);
@@ -200,10 +204,12 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
               />
             ))}
           </ul>
-          <div className="mt-[0.5rem] flex flex-col gap-[0.375rem]">
-            <Bouton onClick={ajouterBloc}>{t('atelier.ajouter_bloc')}</Bouton>
-            <Bouton onClick={insererImage}>{t('atelier.inserer_image')}</Bouton>
-          </div>
+        </div>
+        {/* Hors de la liste qui défile : à 700 px de haut, la liste des briques
+            dépasse et ces deux boutons resteraient cachés sous le pied. */}
+        <div className="flex shrink-0 flex-col gap-[0.375rem] border-t border-border p-[0.75rem]">
+          <Bouton onClick={ajouterBloc}>{t('atelier.ajouter_bloc')}</Bouton>
+          <Bouton onClick={insererImage}>{t('atelier.inserer_image')}</Bouton>
         </div>
         <BoutonsPiedRail
           principal={{
@@ -429,9 +435,15 @@ function EditeurBrique({
         </>
       ) : (
         <>
-          <LigneChamp libelle={t('atelier.champ_ecriture')} aide={t('atelier.ecriture_aide')}>
-            {() => <BasculeModeBrique mode={brique.mode} onChange={(mode) => figer(brique.contenu, mode)} />}
-          </LigneChamp>
+          {/* L'éditeur n'a qu'un tiers de la largeur : à 1024 px, la bascule
+              passe sous son libellé plutôt que d'être rognée. */}
+          <div className="flex flex-wrap items-center gap-x-[0.75rem] gap-y-[0.25rem]">
+            <span className="flex items-center text-note text-muted-foreground">
+              {t('atelier.champ_ecriture')}
+              <BulleAide texte={t('atelier.ecriture_aide')} enLigne />
+            </span>
+            <BasculeModeBrique mode={brique.mode} onChange={(mode) => figer(brique.contenu, mode)} />
+          </div>
           <label className="text-note text-muted-foreground" htmlFor={`contenu-${brique.id}`}>
             {t('atelier.champ_contenu')}
           </label>
@@ -533,12 +545,11 @@ function EditeurMiseEnPage({ miseEnPage: m, editer }: { miseEnPage: MiseEnPageRa
   );
 }
 
-// Chaque page est une image : le SVG du compilateur n'entre jamais dans le
-// document comme balisage, un contenu de rapport ne peut donc rien y exécuter.
-function Apercu({ pages, erreur, compilation }: { pages: string[]; erreur: string | null; compilation: boolean }) {
+// Chaque page est une image servie par le cœur : le SVG du compilateur
+// n'entre jamais dans le document comme balisage, un contenu de rapport ne
+// peut donc rien y exécuter, et il ne traverse pas le pont.
+function Apercu({ pages, erreur, compilation }: { pages: PageApercu[]; erreur: string | null; compilation: boolean }) {
   const t = useTraduction('etudes');
-  const urls = useMemo(() => pages.map((p) => URL.createObjectURL(new Blob([p], { type: 'image/svg+xml' }))), [pages]);
-  useEffect(() => () => urls.forEach((u) => URL.revokeObjectURL(u)), [urls]);
   return (
     <div className="mx-auto flex max-w-[720px] flex-col gap-[1rem]">
       {erreur !== null && (
@@ -549,8 +560,14 @@ function Apercu({ pages, erreur, compilation }: { pages: string[]; erreur: strin
       {pages.length === 0 ? (
         <p className="m-0 text-note text-muted-foreground">{compilation ? t('atelier.compilation') : t('atelier.apercu_vide')}</p>
       ) : (
-        urls.map((u, i) => (
-          <img key={u} src={u} alt={`Page ${i + 1}`} data-page-apercu={i + 1} className="block w-full border border-border bg-white" />
+        pages.map((p, i) => (
+          <img
+            key={`${i}-${p.empreinte}`}
+            src={`/apercu/${encodeURIComponent(p.id)}`}
+            alt={`Page ${i + 1}`}
+            data-page-apercu={i + 1}
+            className="block w-full border border-border bg-white"
+          />
         ))
       )}
     </div>
