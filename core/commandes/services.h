@@ -104,6 +104,9 @@ struct Services {
             const auto e = connexion.clientSocle()->lireEdition();
             if (!e || !e->contains("edition_id") || !(*e)["edition_id"].is_string()) return std::nullopt;
             return (*e)["edition_id"].get<std::string>();
+        },
+        [this](const std::string& message, const std::string& detail) {
+            journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
         }}};
 };
 

@@ -26,6 +26,9 @@ struct ContexteEtudes {
     // Identifiant de l'édition courante du serveur de données, ou rien ; peut
     // lever (serveur injoignable).
     std::function<std::optional<std::string>()> editionServeur;
+    // Note un échec au journal : la phrase montrée et son détail technique,
+    // que l'écran ne montre pas. Absente (essais) : rien n'est noté.
+    std::function<void(const std::string& message, const std::string& detail)> journaliserEchec = {};
 };
 
 }  // namespace merivo

@@ -234,6 +234,7 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
             ressource = ressourcePoint(point.first, point.second, contexte_.routeServeur);
         } catch (const std::exception& e) {
             erreur = jsonErreur(e);
+            journaliserErreur(erreur, contexte_);
         }
         ojson proj;
         {

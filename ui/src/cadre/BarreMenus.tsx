@@ -23,6 +23,7 @@ import {
   MenubarSubTrigger,
   MenubarTrigger,
 } from '../kit/primitives/menubar';
+import { attendreModifications } from '../etudes/etude';
 import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
 import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
@@ -86,6 +87,10 @@ export function BarreMenus() {
 
   const quitter = async () => {
     try {
+      // La garde de fermeture juge sur l'état du cœur : la saisie validée par
+      // le clic sur le menu doit y être arrivée, sinon elle partirait perdue
+      // sans question.
+      await attendreModifications();
       await appeler('fenetre.fermer');
     } catch (e) {
       // La fenêtre reste ouverte : l'échec se voit et s'inscrit au journal.
