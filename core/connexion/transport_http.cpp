@@ -153,8 +153,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     const std::string technique = "libcurl " + std::to_string(static_cast<int>(r)) + " (" + curl_easy_strerror(r) +
                                   ")" + (erreur[0] ? std::string(" : ") + erreur : std::string()) + " sur " + endpoint;
     if (collecte.depasse || r == CURLE_FILESIZE_EXCEEDED)
-        throw ErreurReseauTavik("La réponse du serveur Tavik sur " + endpoint +
-                                    " dépasse la taille admise : elle a été abandonnée.",
+        throw ErreurReseauTavik("La réponse du serveur Tavik sur " + endpoint + " est trop volumineuse : elle a été abandonnée.",
                                 endpoint, "volume", technique);
     // Délai ou arrêt du flux : le serveur a été joint mais n'a pas répondu à
     // temps, ce que l'utilisateur doit distinguer d'un serveur éteint.

@@ -53,6 +53,11 @@ describe('enregistrer une étude depuis la page', () => {
     await touches([CTRL, 's']);
     await notification('enregistrée');
     assert.equal(await p.executer(`return document.querySelectorAll('[data-slot=notification]').length`), 1);
+    await p.capture('enregistrement-nom-long-clair');
+    await ok('preferences.definir', { cle: 'theme', valeur: 'dark' });
+    await p.attendreQue(`return document.documentElement.classList.contains('dark')`);
+    await p.capture('enregistrement-nom-long-sombre');
+    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
 
     const ecrits = fichiers();
     assert.equal(ecrits.length, 1);

@@ -273,7 +273,8 @@ TEST_F(CommandesEtudesTest, LaListeMontreCeQueLOuvertureAccepte) {
         c.poser(entree);
         const auto chemin = merivo::joindreChemin(etudes.string(), nom);
         bool liste = false;
-        for (const auto& l : ok("etudes.lister")["etudes"]) liste = liste || l["chemin"] == chemin;
+        const auto lignes = ok("etudes.lister")["etudes"];
+        for (const auto& l : lignes) liste = liste || l["chemin"] == chemin;
         const auto r = appeler("etudes.ouvrir", {{"chemin", chemin}});
         EXPECT_EQ(liste, c.etude) << c.quoi;
         EXPECT_EQ(r.contains("ok"), c.etude) << c.quoi << " : " << r.dump().substr(0, 300);
@@ -289,9 +290,10 @@ TEST_F(CommandesEtudesTest, LaListeMontreCeQueLOuvertureAccepte) {
 // dans la liste sous son nom entier et se rouvre.
 TEST_F(CommandesEtudesTest, UnNomDeTroisCentsCaracteresSEnregistre) {
     choisirDossier();
+    // 12 × 25 caractères (26 octets : « é ») ; le dernier blanc rogné.
     std::string nom;
-    while (nom.size() < 300) nom += "Poste de santé de Kindia ";
-    nom = merivo::nomEtudeRogne(nom.substr(0, 300));
+    for (int i = 0; i < 12; ++i) nom += "Poste de santé de Kindia ";
+    nom = merivo::nomEtudeRogne(nom);
     ok("parcours.modifier", {{"chemin", "site.nom"}, {"valeur", nom}});
     const auto r = enregistrer("minireseau");
     ASSERT_EQ(r["issue"], "enregistre") << r.dump();
