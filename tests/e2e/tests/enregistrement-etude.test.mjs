@@ -45,10 +45,15 @@ describe('enregistrer une étude depuis la page', () => {
     let nom = '';
     while (nom.length < 300) nom += 'Centre de santé de Kindia ';
     nom = nom.slice(0, 300).trim();
+    // Le début du nom est posé d'avance (300 frappes, chacune aller-retour
+    // avec le cœur, dépasseraient le délai du pilote) ; la fin est tapée au
+    // clavier et le champ garde le focus pendant Ctrl+S.
+    await ok('parcours.modifier', { chemin: 'site.nom', valeur: nom.slice(0, 280) });
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-champ=\'site.nom\']")');
-    // Le nom est tapé au clavier ; le champ garde le focus pendant Ctrl+S.
-    await p.saisir('[data-champ="site.nom"]', nom);
+    const id = await p.trouver('[data-champ="site.nom"]');
+    await p.executer(`const c = document.querySelector('[data-champ="site.nom"]'); c.focus(); c.setSelectionRange(c.value.length, c.value.length); return 1;`);
+    await p.requete('POST', `/element/${id}/value`, { text: nom.slice(280) });
     assert.equal(await p.executer('return document.activeElement?.dataset.champ'), 'site.nom');
     await touches([CTRL, 's']);
     await notification('enregistrée');
@@ -70,7 +75,6 @@ describe('enregistrer une étude depuis la page', () => {
     await p.allerA('/');
     await p.attendreQue('return document.querySelectorAll("[data-table=etudes] tbody tr").length === 1');
     assert.equal(await p.executer('return document.querySelector("[data-table=etudes] tbody tr").cells[0].textContent'), nom);
-    await p.cliquer('[data-table=etudes] tbody tr');
     await p.executer(`document.querySelector('[data-table=etudes] tbody tr').dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return 1;`);
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
     const etat = await ok('parcours.etat');
@@ -82,12 +86,13 @@ describe('enregistrer une étude depuis la page', () => {
     // cœur sur un autre fil que l'enregistrement ; sans attente, l'une des
     // frappes finirait tôt ou tard écrite sans sa dernière valeur.
     const noms = ['Boké Nord', 'Kamsar Port', 'Fria Centre'];
-    await p.allerA('/parcours');
-    await p.attendreQue('return !!document.querySelector("[data-champ=\'site.nom\']")');
     for (const [i, nom] of noms.entries()) {
+      // L'étude est préparée par le pont, puis la page rechargée pour la montrer.
       await ok('etudes.nouvelle', { module: 'minireseau' });
       await ok('parcours.modifier', { chemin: 'site.nom', valeur: nom });
       await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'simulation' } });
+      await p.allerA('/parcours');
+      await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
       const champ = `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent.startsWith('Défaillance cible'))?.htmlFor)`;
       await p.attendreQue(`return !!${champ}`);
       const id = await p.executer(`const c = ${champ}; c.dataset.essai = 'lpsp'; return c.id;`);
