@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <random>
@@ -200,34 +201,46 @@ std::optional<std::string> lireFichierTexte(const fs::path& chemin) {
     // fichier aurait pu démentir entre-temps.
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        // Comme std::filesystem::exists : un élément du chemin qui n'est pas
+        // un dossier vaut une absence.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         echec(ActeFichier::Lire, chemin);
     }
     struct Fermeture {
         int fd;
         ~Fermeture() { ::close(fd); }
     } fermeture{fd};
-    struct stat etat {};
-    if (::fstat(fd, &etat) != 0) echec(ActeFichier::Lire, chemin);
-    if (S_ISDIR(etat.st_mode)) throw ErreurFichier(std::make_error_code(std::errc::is_a_directory), ActeFichier::Lire, chemin);
-    if (!S_ISREG(etat.st_mode))
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) echec(ActeFichier::Lire, chemin);
+    if (S_ISDIR(st.st_mode)) throw ErreurFichier(std::make_error_code(std::errc::is_a_directory), ActeFichier::Lire, chemin);
+    if (!S_ISREG(st.st_mode))
         throw ErreurFichier(std::make_error_code(std::errc::no_such_device_or_address), ActeFichier::Lire, chemin,
                             "ce n'est pas un fichier ordinaire");
     // Fichier ordinaire : la lecture ne bloque pas, mais sans O_NONBLOCK un
     // EAGAIN d'un système de fichiers réseau n'a pas à être traité à part.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Une seule lecture de la taille annoncée ; la boucle ne sert qu'aux
+    // lectures partielles et aux fichiers qui n'annoncent pas leur taille ou
+    // grandissent pendant la lecture. La marge de fin laisse l'analyseur
+    // rapide lire le texte sur place, sans le recopier.
+    const auto annonce = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : std::size_t{0};
     std::string contenu;
-    if (etat.st_size > 0) contenu.reserve(static_cast<std::size_t>(etat.st_size));
-    char tampon[1 << 16];
+    contenu.reserve(annonce + margeLectureTexte);
+    // Un octet de plus que l'annonce : la lecture qui rend 0 dit la fin.
+    contenu.resize(annonce + 1);
+    std::size_t lu = 0;
     for (;;) {
-        const auto n = ::read(fd, tampon, sizeof tampon);
-        if (n == 0) break;
+        if (lu == contenu.size()) contenu.resize(contenu.size() + std::max<std::size_t>(contenu.size() / 2, 4096));
+        const auto n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
         if (n < 0) {
             if (errno == EINTR) continue;
             echec(ActeFichier::Lire, chemin);
         }
-        contenu.append(tampon, static_cast<std::size_t>(n));
+        if (n == 0) break;
+        lu += static_cast<std::size_t>(n);
     }
+    contenu.resize(lu);
+    if (contenu.capacity() < lu + margeLectureTexte) contenu.reserve(lu + margeLectureTexte);
     return contenu;
 }
 
