@@ -76,7 +76,6 @@ export function BarreMenus() {
   const moduleCourant = moduleDeRoute(chemin);
   const modifie = useEstModifie(moduleCourant);
   const segment = segmentEcran(chemin);
-  const libre = !actions.enCours && !atelierOuvert;
   const etat = { actions, atelierOuvert };
   const enregistrer = actionApplication('enregistrer');
   const calculer = actionApplication('calculer');
@@ -143,7 +142,9 @@ export function BarreMenus() {
               {t('menus.etude.calculer')}
               <MenubarShortcut>{calculer.touches}</MenubarShortcut>
             </MenubarItem>
-            <MenubarItem disabled={!actions.exporterRapport || !libre} onSelect={() => actions.exporterRapport?.()}>
+            <MenubarItem
+              disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
+              onSelect={() => actions.exporterRapport?.()}>
               {t('menus.etude.rapport')}
             </MenubarItem>
           </MenubarContent>
