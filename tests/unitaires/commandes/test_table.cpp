@@ -151,6 +151,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"pv.calculer", {{"module", 1}}, "args.module"},
         {"pv.annuler", {{"module", "pv-champ"}, {"x", 1}}, "args.x"},
         {"pv.resultat", json::object(), "args.module"},
+        {"pv.vue", {{"module", "pv-champ"}, {"vue", "synthese"}}, "args.vue"},
         {"suivi.etat", {{"x", 1}}, "args.x"},
         {"rapport.ouvrir", {{"x", 1}}, "args.x"},
         {"rapport.etat", {{"x", 1}}, "args.x"},

@@ -67,9 +67,9 @@ TEST(EvaluationPvChamp, RessourceServieAuPoint) {
     double somme = 0;
     for (std::size_t m = 0; m < 12; ++m) somme += attendu[m] * jours[m];
     EXPECT_DOUBLE_EQ(e.hseMoyenne, somme / 365);
-    const auto& c = std::get<ConfigurationStrings>(e.conception);
+    const auto& conception = std::get<ConfigurationStrings>(e.conception);
     double annuelle = 0;
-    for (double x : calculerProductionMensuelle(c.puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel)) annuelle += x;
+    for (double x : calculerProductionMensuelle(conception.puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel)) annuelle += x;
     EXPECT_NEAR(e.pertes.productibleAnnuelKwh, annuelle, 1e-9 * annuelle);
     EXPECT_EQ(e.tMinC, 12.5);
     EXPECT_EQ(e.tMaxC, 42);
