@@ -4,6 +4,7 @@
 import type { ReactNode } from 'react';
 import type { ProjectionMinireseau } from '../../etudes/etude';
 import { formaterNombre } from '../../texte/format';
+import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, lettresMois } from './commun';
 
@@ -25,6 +26,8 @@ type Enregistrement = { periode: { debut: string; fin: string }; heures: number 
 
 export function PanneauProvenance({ p }: { p: ProjectionMinireseau }) {
   const t = useTraduction('etudes');
+  // La climatologie d'une sous-préfecture se décrit par le texte de la base.
+  const base = useBaseReference().data;
   const e = etudeDe(p);
   const r = p.ressource;
   if (!r.route) {
@@ -64,7 +67,11 @@ export function PanneauProvenance({ p }: { p: ProjectionMinireseau }) {
                 <td className="py-[0.25rem] pr-[0.75rem] text-muted-foreground">{t(cle)}</td>
                 <td className="py-[0.25rem] pr-[0.75rem] break-all">{valeur ?? '-'}</td>
                 <td className="py-[0.25rem] text-legende text-muted-foreground">
-                  {cle === 'parcours.part_serieSol' && r.mode === 'brut' ? t('parcours.serie_sol_sans_objet_brut') : valeur ? t(source) : ''}
+                  {cle === 'parcours.part_serieSol' && r.mode === 'brut'
+                    ? t('parcours.serie_sol_sans_objet_brut')
+                    : valeur
+                      ? t(source, { source: base?.source ?? '' })
+                      : ''}
                 </td>
               </tr>
             ))}
