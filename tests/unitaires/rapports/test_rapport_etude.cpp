@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "commandes/services.h"
@@ -102,6 +103,9 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     EXPECT_GE(apercu["pages"].size(), 5u);
 
     const auto pdf = exporter();
+    // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde le PDF.
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+        fs::copy_file(pdf, fs::path(garder) / "minireseau-boffa-groupe.pdf", fs::copy_options::overwrite_existing);
     const auto texte = pdfEnTexte(pdf);
     EXPECT_NE(texte.find("Préfaisabilité de mini-réseau : Boffa"), std::string::npos) << texte.substr(0, 400);
     for (const auto& s : merivo::rapports::sectionsRapport) {
@@ -293,7 +297,8 @@ TEST_F(RapportEtude, SaisiesImprimeesTellesQueTapees) {
 TEST_F(RapportEtude, ImageIllisibleNeBloquePasLeRapport) {
     calculer("boffa-centre-calee");
     ok("rapport.ouvrir");
-    const auto faux = dossier.chemin().parent_path() / "notes.png";
+    const auto faux = dossier.chemin().parent_path() / "images" / "notes.png";
+    fs::create_directories(faux.parent_path());
     std::ofstream(faux) << "ceci est un texte";
     dialogues->preparer(faux);
     const auto refus = appeler("rapport.insererImage");
@@ -306,8 +311,7 @@ TEST_F(RapportEtude, ImageIllisibleNeBloquePasLeRapport) {
 
     // Deux images gardées par un fichier d'étude : l'une est du texte, l'autre
     // n'est même pas du Base64. Leurs blocs restent, le rapport sort.
-    auto etat = merivo::rapports::lireEtatRapport(
-        json::parse(services.etudes.minireseau().memoire().etatRapport->dump()));
+    auto etat = merivo::rapports::etatRapportInitial();
     etat = merivo::rapports::insererImage(etat, "image-1.png", "Y2VjaSBlc3QgdW4gdGV4dGU=", std::nullopt);
     etat = merivo::rapports::insererImage(etat, "image-2.jpg", "%%%", std::nullopt);
     services.etudes.minireseau().modifierEtatRapport([&](const auto&) { return merivo::rapports::jsonEtatRapport(etat); });

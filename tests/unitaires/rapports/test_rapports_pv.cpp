@@ -84,7 +84,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(b[5].contenu.find("GNF\\/kWc"), std::string::npos);
+    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 

@@ -38,7 +38,7 @@ TEST(SectionsRapport, ChaqueSectionCommenceParSonTitre) {
         const auto t = typstSection(s.cle, e, range);
         if (std::string_view(s.cle) == "titre") {
             EXPECT_EQ(t.rfind("#align(center)[\n  #text(size: 16pt, weight: \"bold\")[Préfaisabilité de mini-réseau : "
-                              "Village d'essai]",
+                              "Village d\\'essai]",
                               0),
                       0u)
                 << t;
