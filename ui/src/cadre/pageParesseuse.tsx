@@ -6,12 +6,9 @@ import { useEffect, useReducer, type ComponentType } from 'react';
 import { Bouton } from '../kit/Bouton';
 import { traducteur } from '../texte/catalogue';
 
-// Ces deux textes n'ont pas encore de clé au catalogue : les clés
-// « chargement.echec » et « chargement.reessayer » (espace « common ») les
-// remplaceront dès qu'elles y seront, sans toucher à ce fichier.
 const t = traducteur();
-export const texteEchecChargement = t('chargement.echec', { defaultValue: 'Le code de cet écran n’a pas pu se charger.' });
-export const texteReessayer = t('chargement.reessayer', { defaultValue: 'Réessayer' });
+export const texteEchecChargement = t('chargement.echec');
+export const texteReessayer = t('chargement.reessayer');
 
 type Chargeur<M> = () => Promise<M>;
 

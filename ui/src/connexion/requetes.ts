@@ -7,8 +7,16 @@ import { appeler, ErreurCommande } from '../pont/pont';
 import { definirPreference } from './preferences';
 
 // Résultats périmés après 5 minutes, deux nouvelles tentatives après un échec.
+// Toute requête part vers le cœur, dans le même processus : quand WebKit
+// annonce le réseau perdu, elle doit partir quand même (le mode par défaut de
+// la bibliothèque la mettrait en pause, et la carte d'une sous-préfecture,
+// l'accueil ou F9 resteraient figés). Seules les requêtes qui attendent le
+// serveur de données le disent, dans etude/requetesSite.ts.
 export const clientRequetes = new QueryClient({
-  defaultOptions: { queries: { staleTime: 300_000, retry: 2 } },
+  defaultOptions: {
+    queries: { staleTime: 300_000, retry: 2, networkMode: 'always' },
+    mutations: { networkMode: 'always' },
+  },
 });
 
 // L'édition compte une tentative de plus : elle date les rapports.

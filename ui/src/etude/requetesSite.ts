@@ -101,6 +101,8 @@ export function useVerdictCouverture(point: PointPose | null | undefined) {
       return appeler<VerdictCouverture>('ressource.verdictPoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && mode !== undefined,
+    // Le serveur de données répond seul : hors ligne, la requête attend.
+    networkMode: 'online',
   });
 }
 
@@ -122,6 +124,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
     },
     enabled: !!point && demandable,
     staleTime: Infinity,
+    networkMode: 'online',
   });
 }
 
@@ -131,6 +134,7 @@ export function useDomaineCouverture() {
     queryKey: ['etudes', 'domaine-couverture'],
     queryFn: () => appeler<ReponseDomaine>('ressource.domaineCouverture'),
     staleTime: Infinity,
+    networkMode: 'online',
   });
 }
 
@@ -140,5 +144,6 @@ export function useReservesCalage() {
     queryKey: ['etudes', 'reserves-calage'],
     queryFn: () => appeler<ReponseReserves>('ressource.reservesCalage'),
     staleTime: Infinity,
+    networkMode: 'online',
   });
 }

@@ -1,5 +1,6 @@
 // Le seul accès de la vue au cœur : des commandes nommées qui rendent du JSON,
 // et des événements que le cœur pousse. La vue ne calcule rien du domaine.
+import { traducteur } from '../texte/catalogue';
 
 export interface ErreurPont {
   type: string;
@@ -48,7 +49,7 @@ export function definirTransport(t: Transport | null): void {
 
 export async function appeler<T = unknown>(commande: string, args: Record<string, unknown> = {}): Promise<T> {
   const t = transport ?? transportNatif();
-  if (!t) throw new ErreurCommande({ type: 'ErreurAcces', message: 'Le cœur du programme est injoignable.' });
+  if (!t) throw new ErreurCommande({ type: 'ErreurAcces', message: traducteur()('pont.injoignable') });
   const reponse = JSON.parse(await t.envoyer(JSON.stringify({ commande, args })));
   if (reponse && 'erreur' in reponse) throw new ErreurCommande(reponse.erreur as ErreurPont);
   return reponse.ok as T;

@@ -1,17 +1,16 @@
 // Étape du site, qui tient aussi la ressource : identité à gauche (choix de
 // sous-préfecture, nom, monnaie, point posé), carte de ressource à droite,
 // inspecteur en panneau latéral.
-import { useQuery } from '@tanstack/react-query';
 import { useState, type ReactNode } from 'react';
 import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
 import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie } from '../../etude/formulaire';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
+import { useCapsulePoint, useCapsuleSousPrefecture } from '../../etude/requetesSite';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
 import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
 import { Bouton } from '../../kit/Bouton';
 import { fusionnerClasses } from '../../kit/classes';
-import { appeler } from '../../pont/pont';
 import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, useCatalogueParcours, type ProprietesEtape } from './commun';
@@ -51,17 +50,14 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const memePoint = latLue === e.site.latitudeDeg && lonLue === e.site.longitudeDeg;
   const point = pose ? { latitudeDeg: e.site.latitudeDeg!, longitudeDeg: e.site.longitudeDeg! } : null;
 
-  // La poignée du fichier servi, pour l'inspecteur et la carte d'un point :
-  // le cœur garde ses capsules, la demande ne refait pas le travail.
-  const capsule = useQuery({
-    queryKey: ['etudes', 'capsule-etude', choix?.pcode ?? null, choix?.calee ?? false, point?.latitudeDeg, point?.longitudeDeg],
-    queryFn: () =>
-      choix
-        ? appeler<{ poignee: string }>('ressource.capsuleSousPrefecture', { pcode: choix.pcode, mode: choix.calee ? 'cale' : 'brut' })
-        : appeler<{ poignee: string }>('ressource.capsulePoint', point!),
-    enabled: p.ressource.sertLeSite,
-  });
-  const poignee = capsule.data?.poignee ?? null;
+  // La poignée du fichier servi, pour l'inspecteur et la carte d'un point,
+  // par les requêtes partagées du site : le cœur garde ses capsules, la
+  // demande ne refait pas le travail. Rien n'est demandé tant que la
+  // résolution de l'étude n'a pas servi ce site.
+  const sert = p.ressource.sertLeSite;
+  const capsuleBase = useCapsuleSousPrefecture(sert && choix ? sp : null, choix?.calee ?? false);
+  const capsulePoint = useCapsulePoint(sert && !choix ? point : null);
+  const poignee = (choix ? capsuleBase.data : capsulePoint.data)?.poignee ?? null;
 
   const demandeCarte: Record<string, unknown> = choix
     ? { pcode: choix.pcode, calee: choix.calee }

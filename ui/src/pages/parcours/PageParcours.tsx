@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
 import { demanderConfirmation } from '../../cadre/confirmation';
+import { journaliser } from '../../cadre/journal';
 import { useNotifier } from '../../cadre/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
@@ -120,14 +121,22 @@ export function PageParcours() {
     await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) }));
   }, [modifie, nouvelle, notifier, t]);
 
-  // L'instant du dernier résultat posé, pour la barre d'état.
+  // L'instant du dernier résultat posé, pour la barre d'état. Un calcul
+  // annulé (Échap) ou abandonné (l'étude a changé pendant qu'il tournait) ne
+  // pose rien : sans un mot, l'utilisateur croirait le résultat à jour.
   const numeroVu = useRef<number | null>(null);
   useEffect(() => {
     if (!p) return;
-    if (numeroVu.current !== null && p.calcul.numero !== numeroVu.current && p.calcul.derniereIssue === 'pose' && !p.calcul.enCours)
-      definirCalculeLe(new Date().toISOString());
+    const fini = numeroVu.current !== null && p.calcul.numero !== numeroVu.current && !p.calcul.enCours;
+    if (fini && p.calcul.derniereIssue === 'pose') definirCalculeLe(new Date().toISOString());
+    if (fini && (p.calcul.derniereIssue === 'annule' || p.calcul.derniereIssue === 'abandonne')) {
+      const annule = p.calcul.derniereIssue === 'annule';
+      const titre = t(annule ? 'parcours.calcul_annule' : 'parcours.calcul_abandonne');
+      notifier({ ton: 'info', titre });
+      journaliser(annule ? 'info' : 'avertissement', 'Étude', titre).catch(() => {});
+    }
     if (!p.calcul.enCours) numeroVu.current = p.calcul.numero;
-  }, [p]);
+  }, [p, notifier, t]);
 
   const enCours = p?.calcul.enCours ?? false;
   const nom = p ? etudeDe(p).site.nom.trim() : '';

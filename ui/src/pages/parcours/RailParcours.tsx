@@ -77,7 +77,19 @@ export function RailParcours({
         libelle: t(`parcours.rail_${vue}`),
         groupe: 'resultats',
         complement:
-          vue === 'avertissements' && n > 0 ? <span className="text-note font-semibold text-vigilance tabular-nums">{n}</span> : undefined,
+          // Le nombre ne compte que ce qui demande une action (erreurs et
+          // points d'attention) : la liste montre aussi les informations, la
+          // règle se lit donc sur le nombre lui-même.
+          vue === 'avertissements' && n > 0 ? (
+            <span
+              className="text-note font-semibold text-vigilance tabular-nums"
+              title={t('parcours.rail_avertissements_compte', { count: n })}
+              aria-label={t('parcours.rail_avertissements_compte', { count: n })}
+              data-compte-avertissements=""
+            >
+              {n}
+            </span>
+          ) : undefined,
       });
   }
   return (

@@ -84,6 +84,33 @@ describe('page du mini-réseau', () => {
     await waitFor(() => expect(coeur.appelsDe('parcours.annuler')).toHaveLength(1));
   });
 
+  it.each([
+    ['annule', 'Calcul annulé : l\'étude et son dernier résultat restent tels qu\'ils étaient.'],
+    ['abandonne', 'Calcul abandonné : l\'étude a changé pendant qu\'il tournait, son résultat n\'est pas gardé. Relancez-le (F9).'],
+    ['pose', null],
+  ] as const)('un calcul fini en « %s » le dit (notification et journal) ou se tait', async (issue, texte) => {
+    const ouverte = (calcul: ProjectionMinireseau['calcul'], revision: number) =>
+      projection((p) => {
+        p.porte = { peut: true, motifs: [] };
+        p.calcul = calcul;
+      }, revision);
+    const coeur = coeurParcours(ouverte({ enCours: false, numero: 0, refus: null, derniereIssue: null }, 1));
+    coeur.repondre('journal.ajouter', () => null);
+    monterApplication('/parcours');
+    await page();
+    coeur.emettre('etude.changement', ouverte({ enCours: true, numero: 1, refus: null, derniereIssue: null }, 2));
+    await screen.findAllByText('Calcul en cours…', {}, lent);
+    coeur.emettre('etude.changement', ouverte({ enCours: false, numero: 1, refus: null, derniereIssue: issue }, 3));
+    if (texte) {
+      await screen.findByText(texte);
+      await waitFor(() => expect(coeur.appelsDe('journal.ajouter')).toContainEqual(expect.objectContaining({ message: texte, source: 'Étude' })));
+    } else {
+      await waitFor(() => expect(screen.queryAllByText('Calcul en cours…')).toHaveLength(0));
+      expect(document.querySelectorAll('[data-slot=notification]')).toHaveLength(0);
+      expect(coeur.appelsDe('journal.ajouter')).toHaveLength(0);
+    }
+  });
+
   it('« Nouvelle étude » : sans question sur une étude non modifiée, avec confirmation sinon', async () => {
     let actions: ActionsEcran = {};
     function Sonde() {
@@ -136,6 +163,11 @@ describe('page du mini-réseau', () => {
     // Sans statistiques du groupe dans le relevé, pas de vue du groupe.
     expect(rail.getAllByText('Groupe électrogène')).toHaveLength(1);
     expect(rail.getByText('Avertissements').closest('button')).toHaveTextContent('2');
+    // Le nombre dit sa règle : la liste montre aussi les informations, qu'il ne compte pas.
+    expect(rail.getByText('Avertissements').closest('button')!.querySelector('[data-compte-avertissements]')).toHaveAttribute(
+      'title',
+      '2 avertissements à surveiller ; les informations ne sont pas comptées.',
+    );
     expect(await screen.findByText('Retenue : 130 kWc / 600 kWh | défaillance obtenue 0,018 | calculé en 412 ms')).toBeInTheDocument();
     expect(screen.getByText('À jour.')).toBeInTheDocument();
   });
