@@ -8,6 +8,8 @@
 #include <malloc.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -15,6 +17,7 @@
 #include "commandes/table.h"
 #include "commun/fichiers.h"
 #include "etudes/analyse_ressource.h"
+#include "etudes/dossier_etudes.h"
 #include "etudes/fichiers_etude.h"
 
 using namespace merivo;
@@ -90,6 +93,78 @@ void BM_LireLigneEtude30Mo(benchmark::State& etat) {
     for (auto _ : etat) benchmark::DoNotOptimize(lireEtudeMinireseau(b.chemin, {.garderRessource = false}));
 }
 BENCHMARK(BM_LireLigneEtude30Mo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Point de comparaison : le lecteur d'avant, analyse par nlohmann filtrée
+// (l'analyse qui tranche encore quand l'analyse rapide échoue) après une
+// lecture du fichier caractère par caractère.
+std::string lireParCaracteres(const std::filesystem::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void BM_OuvrirEtude30MoLecteurPrecedent(benchmark::State& etat) {
+    auto& b = banc();
+    for (auto _ : etat)
+        benchmark::DoNotOptimize(lireTexteEtudeMinireseau(lireParCaracteres(b.chemin), b.chemin.string(), {.analyseRapide = false}));
+}
+BENCHMARK(BM_OuvrirEtude30MoLecteurPrecedent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// La lecture seule du fichier : une lecture de sa taille, contre la
+// construction caractère par caractère d'avant.
+void BM_LireFichier30Mo(benchmark::State& etat) {
+    auto& b = banc();
+    for (auto _ : etat) benchmark::DoNotOptimize(lireFichierTexte(b.chemin));
+}
+BENCHMARK(BM_LireFichier30Mo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LireFichier30MoParCaracteres(benchmark::State& etat) {
+    auto& b = banc();
+    for (auto _ : etat) benchmark::DoNotOptimize(lireParCaracteres(b.chemin));
+}
+BENCHMARK(BM_LireFichier30MoParCaracteres)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// La liste d'un dossier de dix études de 30 Mo, la première fois (cache
+// vide). Les dix noms sont des liens physiques du même fichier : la mesure
+// lit bien dix chemins sans occuper 300 Mo de disque.
+struct DossierDix {
+    std::filesystem::path dossier;
+    DossierDix() {
+        dossier = banc().dossier / "dix";
+        std::filesystem::create_directories(dossier);
+        for (int i = 0; i < 10; ++i) {
+            const auto lien = dossier / ("site-" + std::to_string(i) + ".etude-v2.tavik.json");
+            std::error_code ec;
+            std::filesystem::create_hard_link(banc().chemin, lien, ec);
+            if (ec) std::filesystem::copy_file(banc().chemin, lien, std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+};
+
+DossierDix& dossierDix() {
+    static DossierDix d;
+    return d;
+}
+
+void BM_ListerDixEtudes30Mo(benchmark::State& etat) {
+    const auto& d = dossierDix();
+    for (auto _ : etat) {
+        DossierEtudes dossier;
+        const auto liste = dossier.lister(d.dossier);
+        if (liste.etudes.size() != 10) etat.SkipWithError("liste incomplète");
+    }
+}
+BENCHMARK(BM_ListerDixEtudes30Mo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Point de comparaison : chaque ligne par le lecteur d'avant, l'une après
+// l'autre, comme la liste le faisait.
+void BM_ListerDixEtudes30MoLecteurPrecedent(benchmark::State& etat) {
+    const auto& d = dossierDix();
+    for (auto _ : etat)
+        for (const auto& e : std::filesystem::directory_iterator(d.dossier))
+            benchmark::DoNotOptimize(lireTexteEtudeMinireseau(lireParCaracteres(e.path()), e.path().string(),
+                                                              {.garderRessource = false, .analyseRapide = false}));
+}
+BENCHMARK(BM_ListerDixEtudes30MoLecteurPrecedent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Référence : l'arbre JSON complet du fichier, séries comprises, puis le
 // contrôle du document et l'analyse du texte de ressource.

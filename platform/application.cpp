@@ -12,6 +12,7 @@
 
 #include "connexion/adresse.h"
 #include "programme.h"
+#include "rendu.h"
 
 namespace merivo {
 
@@ -96,6 +97,10 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     // car quiconque atteint le port de l'inspecteur piloterait le programme.
     const char* auto_ = std::getenv("MERIVO_AUTOMATISATION");
     p.automatisation = auto_ && std::string(auto_) == "1";
+    // Avant le premier fil et la première vue : le processus web lit son
+    // chemin de rendu dans l'environnement qu'il hérite.
+    const auto rendu = choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
+    appliquerChoixRendu(rendu);
 
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
@@ -104,6 +109,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
                                             p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
+    p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
     enregistrerToutesLesCommandes(p.table, *p.services);
     enregistrerCommandesFenetre(p.table);
     installerDialogues(p);

@@ -1,4 +1,6 @@
 // Point d'entrée : le programme ne lit ni argument ni fichier de configuration.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -17,6 +19,11 @@ int run() {
 }  // namespace merivo
 
 int main() {
+    // Avant tout fil : glibc donne sinon une arène par fil qui alloue, et
+    // chaque ouverture d'une étude de 30 Mo, lue sur un fil du groupe de
+    // travail, laissait ~60 Mo retenus dans la sienne. Deux arènes suffisent
+    // au programme (le calcul alloue ses séries une fois pour toutes).
+    mallopt(M_ARENA_MAX, 2);
     try {
         return merivo::run();
     } catch (const std::exception& e) {

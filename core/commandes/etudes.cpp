@@ -22,6 +22,8 @@
 //   "echec"                   écriture refusée ou échouée : detail, journal
 // Le partage ne suit pas ici : la page qui a demandé l'enregistrement le
 // déclenche elle-même après un "enregistre" (la garde de fermeture, non).
+#include <malloc.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -33,6 +35,15 @@
 #include "texte/traduction.h"
 
 namespace merivo {
+
+namespace {
+
+// L'étude remplacée (jusqu'à 30 Mo de texte de ressource et ses séries
+// dérivées) vient d'être libérée : ses pages retournent au système au lieu
+// de rester retenues par l'allocateur jusqu'à la fin du programme.
+void rendreMemoireLibre() { ::malloc_trim(0); }
+
+}  // namespace
 
 namespace {
 
@@ -208,16 +219,19 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
                       // Le chemin tel que la liste le montre : l'enregistrement suivant
                       // le compare à sa cible sans rien demander.
                       s.suivi.definirCheminEtude(module, args["chemin"].get<std::string>());
+                      rendreMemoireLibre();
                       return json{{"module", idModule(module)}, {"projection", std::move(projection)}};
                   });
     t.enregistrer("etudes.nouvelle", Schema::objetStrict({requis("module", schemaModule())}),
                   [](const json& args, Services& s) -> json {
+                      json projection;
                       switch (moduleArgument(args)) {
-                          case ModuleEtude::minireseau: return s.etudes.minireseau().nouvelle();
-                          case ModuleEtude::pvAutonome: return s.etudes.pvAutonome().nouvelle();
-                          case ModuleEtude::pvChamp: return s.etudes.pvChamp().nouvelle();
+                          case ModuleEtude::minireseau: projection = s.etudes.minireseau().nouvelle(); break;
+                          case ModuleEtude::pvAutonome: projection = s.etudes.pvAutonome().nouvelle(); break;
+                          case ModuleEtude::pvChamp: projection = s.etudes.pvChamp().nouvelle(); break;
                       }
-                      return nullptr;
+                      rendreMemoireLibre();
+                      return projection;
                   });
     t.enregistrer("etudes.enregistrer",
                   Schema::objetStrict({requis("module", schemaModule()), facultatif("remplacer", Schema::booleen())}),

@@ -27,6 +27,7 @@
 #include "pv/evaluation.h"
 #include "figures/ressource.h"
 #include "ressource/capsule.h"
+#include "etudes/bornes.h"
 
 namespace merivo {
 
@@ -118,7 +119,7 @@ struct FigureDecrite {
 FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
     if (nom == "champMois") {
         const auto saisie = s.etudes.pvChamp().saisie();
-        const auto e = pv::evaluerPvChamp(saisie);
+        const auto e = pv::evaluerPvChamp(saisie, refusBornes(saisie));
         const auto* c = std::get_if<pv::ConfigurationStrings>(&e.conception);
         if (!c || !e.hseParMoisPlan || e.hseParMoisPlan->size() != 12) figurePvAbsente();
         return {figures::figureProductionMensuelleChamp(
@@ -126,7 +127,8 @@ FigureDecrite dessinerPv(const std::string& nom, double largeur, Services& s) {
                 "production-mensuelle.svg"};
     }
     if (nom == "mois") {
-        const auto e = pv::evaluerPvAutonome(s.etudes.pvAutonome().saisie());
+        const auto saisie = s.etudes.pvAutonome().saisie();
+        const auto e = pv::evaluerPvAutonome(saisie, refusBornes(saisie));
         const auto* r = e.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*e.dimensionnement)
                                           : nullptr;
         if (!r) figurePvAbsente();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
@@ -188,15 +189,41 @@ std::size_t effacerTemporairesDe(const fs::path& chemin) {
 }
 
 std::optional<std::string> lireFichierTexte(const fs::path& chemin) {
-    std::error_code ec;
-    if (!fs::exists(chemin, ec)) {
-        if (ec) throw std::system_error(ec, "accès à " + chemin.string());
-        return std::nullopt;
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Comme std::filesystem::exists : un élément du chemin qui n'est pas
+        // un dossier vaut une absence.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        echec("lecture de " + chemin.string());
     }
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) throw std::system_error(errno, std::generic_category(), "lecture de " + chemin.string());
-    std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) throw std::system_error(errno, std::generic_category(), "lecture de " + chemin.string());
+    struct Fermeture {
+        int fd;
+        ~Fermeture() { ::close(fd); }
+    } fermeture{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) echec("lecture de " + chemin.string());
+    // Une seule lecture de la taille annoncée ; la boucle ne sert qu'aux
+    // lectures partielles et aux fichiers qui n'annoncent pas leur taille ou
+    // grandissent pendant la lecture. La marge de fin laisse l'analyseur
+    // rapide lire le texte sur place, sans le recopier.
+    const auto annonce = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : std::size_t{0};
+    std::string contenu;
+    contenu.reserve(annonce + margeLectureTexte);
+    // Un octet de plus que l'annonce : la lecture qui rend 0 dit la fin.
+    contenu.resize(annonce + 1);
+    std::size_t lu = 0;
+    for (;;) {
+        if (lu == contenu.size()) contenu.resize(contenu.size() + std::max<std::size_t>(contenu.size() / 2, 4096));
+        const auto n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            echec("lecture de " + chemin.string());
+        }
+        if (n == 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    contenu.resize(lu);
+    if (contenu.capacity() < lu + margeLectureTexte) contenu.reserve(lu + margeLectureTexte);
     return contenu;
 }
 

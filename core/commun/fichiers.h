@@ -48,6 +48,9 @@ std::size_t effacerTemporairesDe(const std::filesystem::path& chemin);
 // Lit tout le fichier ; std::nullopt s'il n'existe pas. Toute autre erreur de
 // lecture lève une exception : un fichier illisible n'est jamais pris pour un
 // fichier vide que l'enregistrement suivant écraserait.
+// Le texte rendu garde au moins `margeLectureTexte` octets de capacité après
+// sa fin : l'analyseur JSON rapide lit par blocs au-delà du dernier octet.
+inline constexpr std::size_t margeLectureTexte = 64;
 std::optional<std::string> lireFichierTexte(const std::filesystem::path& chemin);
 
 }  // namespace merivo

@@ -1,6 +1,9 @@
 #include "etudes/dossier_etudes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "etudes/fichiers_etude.h"
 
@@ -61,25 +64,55 @@ ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
         (*module == ModuleEtude::minireseau ? minireseau : pv).push_back(std::move(t));
     }
     const auto texteDossier = dossier.string();
+    // Les fichiers à lire (absents du cache ou changés) se lisent en
+    // parallèle : chaque ligne contrôle tout son fichier, comme l'ouverture
+    // le ferait, et une étude de 30 Mo y passe des dizaines de millisecondes.
+    std::vector<const Trouve*> tous;
+    for (const auto* groupe : {&minireseau, &pv})
+        for (const auto& t : *groupe) tous.push_back(&t);
+    std::vector<std::string> chemins(tous.size());
+    std::vector<std::optional<Lu>> lus(tous.size());
+    std::vector<std::size_t> aLire;
+    {
+        std::lock_guard l(verrou_);
+        for (std::size_t i = 0; i < tous.size(); ++i) {
+            chemins[i] = joindreChemin(texteDossier, tous[i]->nom);
+            const auto it = cache_.find(chemins[i]);
+            if (it != cache_.end() && it->second.date == tous[i]->date && it->second.taille == tous[i]->taille) lus[i] = it->second;
+            else aLire.push_back(i);
+        }
+    }
+    // La lecture se fait hors du verrou : une autre liste peut tourner. Peu
+    // de fils : chacun tient un fichier entier et son analyse en mémoire.
+    std::atomic<std::size_t> suivant{0};
+    const auto lireSuivants = [&] {
+        for (std::size_t k; (k = suivant.fetch_add(1)) < aLire.size();) {
+            const auto i = aLire[k];
+            const auto& t = *tous[i];
+            lus[i] = Lu{t.date, t.taille, lire(t.chemin, chemins[i], t.nom, t.module)};
+        }
+    };
+    {
+        const auto nombreFils = std::min<std::size_t>(aLire.size(), 4);
+        std::vector<std::jthread> fils;
+        for (std::size_t f = 1; f < nombreFils; ++f) {
+            try {
+                fils.emplace_back(lireSuivants);
+            } catch (const std::system_error&) {
+                break;  // pas de fil de plus : le fil appelant lit le reste
+            }
+        }
+        lireSuivants();
+    }
     ListeEtudes r;
     std::map<std::string, Lu> vus;
-    for (const auto* groupe : {&minireseau, &pv}) {
-        for (const auto& t : *groupe) {
-            const auto chemin = joindreChemin(texteDossier, t.nom);
-            std::optional<Lu> lu;
-            {
-                std::lock_guard l(verrou_);
-                const auto it = cache_.find(chemin);
-                if (it != cache_.end() && it->second.date == t.date && it->second.taille == t.taille) lu = it->second;
-            }
-            // La lecture se fait hors du verrou : une autre liste peut tourner.
-            if (!lu) lu = Lu{t.date, t.taille, lire(t.chemin, chemin, t.nom, t.module)};
-            if (lu->ligne)
-                r.etudes.push_back(*lu->ligne);
-            else
-                r.invalides.push_back(t.nom);
-            vus[chemin] = std::move(*lu);
-        }
+    for (std::size_t i = 0; i < tous.size(); ++i) {
+        auto& lu = *lus[i];
+        if (lu.ligne)
+            r.etudes.push_back(*lu.ligne);
+        else
+            r.invalides.push_back(tous[i]->nom);
+        vus[chemins[i]] = std::move(lu);
     }
     std::stable_sort(r.etudes.begin(), r.etudes.end(),
                      [](const LigneEtude& a, const LigneEtude& b) { return a.modifieLe > b.modifieLe; });

@@ -102,8 +102,10 @@ EtudeMinireseau choisirSousPrefecture(EtudeMinireseau e, const SousPrefecture& s
 }
 
 EtudeMinireseau poserPoint(EtudeMinireseau e, double lat, double lon) {
-    if (!std::isfinite(lat) || lat < -90 || lat > 90 || !std::isfinite(lon) || lon < -180 || lon > 180)
-        throw ErreurEntree("ARGUMENTS_INVALIDES", "Coordonnées hors du globe : latitude entre -90 et 90, longitude entre -180 et 180.");
+    // Hors du globe, la table des bornes refuse le point à son écriture, en
+    // disant pourquoi sous le champ ; ici ne reste que l'illisible.
+    if (!std::isfinite(lat) || !std::isfinite(lon))
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Coordonnées illisibles : latitude et longitude doivent être des nombres.");
     if (e.ressource.sousPrefecture) {
         const auto* sp = trouverSousPrefecture(e.ressource.sousPrefecture->pcode);
         if (!sp || sp->lat != lat || sp->lon != lon) e.ressource.sousPrefecture.reset();

@@ -1,6 +1,7 @@
 #include "etudes/fichiers_etude.h"
 
 #include <sodium.h>
+#include <simdjson.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "commun/erreurs.h"
@@ -619,6 +621,102 @@ json analyser(std::string& texte, std::string_view chemin, FiltreAnalyse& filtre
     return valeur;
 }
 
+// Analyse rapide : simdjson valide tout le texte (syntaxe, UTF-8, nombres)
+// bien plus vite que l'analyseur de nlohmann, puis son arbre est traduit en
+// l'arbre que donnerait l'analyse filtrée ci-dessus : séquences horaires
+// contrôlées et jetées, texte de ressource gardé ou vidé, doublons de clés
+// résolus par la dernière, entiers positifs en non signés. Tout ce que
+// simdjson refuse (BOM, entier au-delà de 64 bits, imbrication profonde…)
+// repasse par l'analyse d'origine : elle seule décide d'un refus, dont le
+// message reste donc le même.
+class TraductionRapide {
+public:
+    explicit TraductionRapide(bool garderRessource) : garderRessource_(garderRessource) {}
+
+    json traduire(const simdjson::dom::element& racine) { return valeur(racine, Lieu::racine); }
+    bool sequenceFautive = false;
+
+private:
+    // Où l'on est sur le chemin surface.contenu.<enregistrement>.sequence.<série>,
+    // chaque étape étant un membre d'objet ; ailleurs : Lieu::autre.
+    enum class Lieu { racine, surface, contenu, enregistrement, sequence, serie, autre };
+
+    Lieu lieuMembre(Lieu parent, std::string_view cle) const {
+        switch (parent) {
+            case Lieu::racine: return cle == "surface" ? Lieu::surface : Lieu::autre;
+            case Lieu::surface: return cle == "contenu" ? Lieu::contenu : Lieu::autre;
+            case Lieu::contenu:
+                return cle == "enregistrementType" || cle == "enregistrementContraignant" ? Lieu::enregistrement : Lieu::autre;
+            case Lieu::enregistrement: return cle == "sequence" ? Lieu::sequence : Lieu::autre;
+            case Lieu::sequence: return cle == "mois" || cle == "heures" || cle == "ghi" ? Lieu::serie : Lieu::autre;
+            default: return Lieu::autre;
+        }
+    }
+
+    json valeur(const simdjson::dom::element& e, Lieu lieu) {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+            case element_type::OBJECT: {
+                json o = json::object();
+                const bool suivi = lieu != Lieu::autre && lieu != Lieu::serie;
+                // Copie locale : le résultat rendu par get_object() est un
+                // temporaire, qu'une boucle sur sa valeur laisserait pendante.
+                const simdjson::dom::object membres = e.get_object().value_unsafe();
+                for (const auto& [cle, v] : membres) {
+                    if (lieu == Lieu::surface && cle == "fichierTavik" && v.is_string()) {
+                        o[std::string(cle)] = garderRessource_ ? std::string(v.get_string().value_unsafe()) : std::string();
+                        continue;
+                    }
+                    o[std::string(cle)] = valeur(v, suivi ? lieuMembre(lieu, cle) : Lieu::autre);
+                }
+                return o;
+            }
+            case element_type::ARRAY: {
+                json l = json::array();
+                const simdjson::dom::array elements = e.get_array().value_unsafe();
+                if (lieu == Lieu::serie) {
+                    // Les valeurs d'une séquence sont contrôlées puis jetées.
+                    for (const auto v : elements)
+                        if (!v.is_number()) sequenceFautive = true;
+                    return l;
+                }
+                for (const auto v : elements) l.push_back(valeur(v, Lieu::autre));
+                return l;
+            }
+            case element_type::STRING: return std::string(e.get_string().value_unsafe());
+            case element_type::INT64: {
+                const auto n = e.get_int64().value_unsafe();
+                return n >= 0 ? json(static_cast<std::uint64_t>(n)) : json(n);
+            }
+            case element_type::UINT64: return json(e.get_uint64().value_unsafe());
+            case element_type::DOUBLE: return e.get_double().value_unsafe();
+            case element_type::BOOL: return e.get_bool().value_unsafe();
+            case element_type::NULL_VALUE: return nullptr;
+        }
+        return nullptr;
+    }
+
+    bool garderRessource_;
+};
+
+// L'arbre filtré par l'analyse rapide ; rien quand elle ne tranche pas.
+// Un seul analyseur, gardé d'une lecture à l'autre : ses tampons (de l'ordre
+// du texte) ne sont alloués et leurs pages touchées qu'une fois, alors qu'un
+// analyseur neuf passe vingt fois plus de temps en défauts de page qu'en
+// analyse (350 ms contre 15 ms pour 30 Mo). Les lectures concurrentes (liste
+// du dossier) se le passent : l'analyse et la traduction sont brèves.
+std::optional<json> analyserRapide(const std::string& texte, bool garderRessource, bool& sequenceFautive) {
+    static std::mutex verrou;
+    static simdjson::dom::parser analyseur;
+    std::lock_guard garde(verrou);
+    simdjson::dom::element racine;
+    if (analyseur.parse(texte).get(racine) != simdjson::SUCCESS) return std::nullopt;
+    TraductionRapide traduction(garderRessource);
+    auto arbre = traduction.traduire(racine);
+    sequenceFautive = traduction.sequenceFautive;
+    return arbre;
+}
+
 void texteMinimal(const LecteurJson& j, std::string_view nom) {
     if (j.texte(nom).empty()) j.membre(nom).refuser("texte non vide attendu");
 }
@@ -844,9 +942,19 @@ FichierEtudePv depuisArbrePv(const json& valeur) {
 }  // namespace
 
 FichierEtudeMinireseau lireTexteEtudeMinireseau(std::string texte, std::string_view chemin, OptionsLecture options) {
-    FiltreAnalyse filtre(options.garderRessource);
-    auto valeur = analyser(texte, chemin, filtre);
-    if (filtre.sequenceFautive) formatMinireseau(chemin, "surface.contenu");
+    bool sequenceFautive = false;
+    std::optional<json> rapide;
+    if (options.analyseRapide) rapide = analyserRapide(texte, options.garderRessource, sequenceFautive);
+    json valeur;
+    if (rapide) {
+        std::string().swap(texte);
+        valeur = std::move(*rapide);
+    } else {
+        FiltreAnalyse filtre(options.garderRessource);
+        valeur = analyser(texte, chemin, filtre);
+        sequenceFautive = filtre.sequenceFautive;
+    }
+    if (sequenceFautive) formatMinireseau(chemin, "surface.contenu");
     try {
         return depuisArbreMinireseau(valeur, options.garderRessource);
     } catch (const JsonNonConforme& x) {

@@ -147,6 +147,10 @@ struct OptionsLecture {
     // Faux pour la liste du dossier : le texte de ressource est contrôlé puis
     // jeté, sans être analysé (ni gardé : 8 Mo par fichier).
     bool garderRessource = true;
+    // Faux : l'analyse par nlohmann seule, celle qui tranche quand l'analyse
+    // rapide ne le peut pas ; sert de point de comparaison aux mesures et aux
+    // essais.
+    bool analyseRapide = true;
 };
 
 // Lecture d'un texte déjà en mémoire ; `chemin` n'entre que dans les

@@ -5,6 +5,7 @@
 
 #include "commun/erreurs.h"
 #include "commun/utf8.h"
+#include "etudes/bornes.h"
 #include "minireseau/charge.h"
 #include "minireseau/entrees.h"
 #include "minireseau/phrase_refus.h"
@@ -359,7 +360,19 @@ PorteCalcul porteCalcul(const EtudeMinireseau& e, const VueRegistre& vue, const 
         else if (std::find(aRemplir.begin(), aRemplir.end(), v.etape) == aRemplir.end())
             aRemplir.push_back(v.etape);
     }
-    const auto refusees = etapesRefusees(verdicts);
+    auto refusees = etapesRefusees(verdicts);
+    // Une valeur tenue hors de ses bornes (fichier d'avant ces bornes) refuse
+    // le calcul à son étape, comme un verdict.
+    const auto horsBornes = valeursHorsBornes(ModuleEtude::minireseau, *vue.saisie);
+    if (!horsBornes.empty()) {
+        std::vector<std::string_view> toutes;
+        for (auto etape : etapesParcours) {
+            const bool refusee = std::find(refusees.begin(), refusees.end(), etape) != refusees.end() ||
+                                 std::any_of(horsBornes.begin(), horsBornes.end(), [&](const HorsBornes& f) { return f.etape == etape; });
+            if (refusee) toutes.push_back(etape);
+        }
+        refusees = std::move(toutes);
+    }
     PorteCalcul p;
     if (!aRemplir.empty()) p.motifs.push_back({"champs_a_remplir", aRemplir});
     if (!refusees.empty()) p.motifs.push_back({"valeur_refusee", refusees});

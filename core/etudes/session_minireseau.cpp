@@ -7,6 +7,7 @@
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
 #include "etudes/arguments.h"
+#include "etudes/bornes.h"
 #include "etudes/chemins.h"
 #include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
@@ -45,6 +46,7 @@ const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinires
         {"changerDuree",
          [](MemoireMinireseau& m, const json& a) {
              const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
+             refuserValeur(ModuleEtude::minireseau, "horizon.annees", annees);
              m.surface = changerDuree(surfaceDe(m), annees);
          }},
         {"fixerConfidentialite",
@@ -149,7 +151,11 @@ void SessionMinireseau::noterMemoire() {
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
-    memoire_.surface = normaliser(std::move(etude));
+    auto normale = normaliser(std::move(etude));
+    // Refusée avant tout changement : l'étude, son suivi et son refus de
+    // calcul restent ceux d'avant.
+    if (saisie_) refuserHorsBornes(ModuleEtude::minireseau, *saisie_, jsonSaisie(normale));
+    memoire_.surface = std::move(normale);
     calcul_.refus.reset();
     ++revision_;
     suivreSite();
@@ -277,15 +283,16 @@ ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
     m.etapeActive = memoire_.etapeActive;
     m.etatRapport = memoire_.etatRapport;
     it->second(m, args.is_object() ? args : json::object());
-    memoire_.etapeActive = m.etapeActive;
-    memoire_.etatRapport = m.etatRapport;
     if (nom == "choisirEtape") {
         // Changer d'étape ne modifie pas l'étude : un refus de calcul reste
         // affiché sur le dimensionnement.
+        memoire_.etapeActive = m.etapeActive;
         ++revision_;
         return projection();
     }
     ecrire(std::move(*m.surface));
+    memoire_.etapeActive = m.etapeActive;
+    memoire_.etatRapport = m.etatRapport;
     return projection();
 }
 
@@ -337,8 +344,11 @@ ojson SessionMinireseau::calculer() {
         std::lock_guard l(verrou_);
         const auto& e = surface();
         if (calcul_.enCours) throw ErreurSimple("Un calcul est déjà en cours pour cette étude.");
-        if (!porteCalcul(e).peut)
+        if (!porteCalcul(e).peut) {
+            if (const auto motif = motifHorsBornes(valeursHorsBornes(ModuleEtude::minireseau, *saisie_)))
+                throw ErreurSimple("Le calcul ne peut pas partir. " + *motif);
             throw ErreurSimple("Le calcul ne peut pas partir : l'étude n'est pas prête (voir les motifs de l'étape Dimensionnement).");
+        }
         instantane = e;
         numero = ++calcul_.numero;
         generation = generation_;
@@ -573,12 +583,21 @@ ojson SessionMinireseau::projection() const {
     for (const auto& v : verdicts)
         verdictsJson[std::string(v.etape)][std::string(v.cle)] = v.faute ? ojson{{"faute", *v.faute}} : ojson(nullptr);
     p["verdicts"] = std::move(verdictsJson);
+    const auto horsBornes = valeursHorsBornes(ModuleEtude::minireseau, *vue.saisie);
+    p["bornes"] = jsonHorsBornes(horsBornes);
 
     ojson motifs = ojson::array();
     for (const auto& m : porte.motifs) {
         ojson maillons = ojson::array();
         for (auto x : m.maillons) maillons.push_back(x);
-        motifs.push_back({{"code", m.code}, {"maillons", std::move(maillons)}, {"registre", registreMotif(m.code)}});
+        ojson motif{{"code", m.code}, {"maillons", std::move(maillons)}, {"registre", registreMotif(m.code)}};
+        // Le refus nomme ses champs hors bornes : la phrase même de chacun.
+        if (m.code == "valeur_refusee" && !horsBornes.empty()) {
+            ojson champs = ojson::array();
+            for (const auto& f : horsBornes) champs.push_back({{"chemin", f.chemin}, {"message", f.message}});
+            motif["champs"] = std::move(champs);
+        }
+        motifs.push_back(std::move(motif));
     }
     p["porte"] = {{"peut", porte.peut}, {"motifs", std::move(motifs)}};
     p["axes"] = {{"champ", axe(e.grille.champ)}, {"stockage", axe(e.grille.stockage)}};

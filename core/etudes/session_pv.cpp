@@ -11,6 +11,7 @@
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
 #include "etudes/arguments.h"
+#include "etudes/bornes.h"
 #include "etudes/chemins.h"
 #include "etudes/resolution.h"
 #include "etudes/suivi_modifications.h"
@@ -37,8 +38,8 @@ struct Traits<pv::SaisiePvAutonome> {
     static constexpr std::array<std::string_view, 5> etapes{"site", "consommation", "reglages", "resultat", "simulation"};
     static pv::SaisiePvAutonome parDefaut() { return pv::saisiePvAutonomeParDefaut(); }
     static pv::SaisiePvAutonome depuisJson(const json& j) { return pv::saisiePvAutonomeDepuisJson(j); }
-    static ojson evaluation(const pv::SaisiePvAutonome& s) {
-        auto r = pv::versJson(pv::evaluerPvAutonome(s), s);
+    static ojson evaluation(const pv::SaisiePvAutonome& s, const std::optional<std::string>& refus) {
+        auto r = pv::versJson(pv::evaluerPvAutonome(s, refus), s);
         r["empreinteSimulation"] = pv::empreinteSimulation(s);
         return r;
     }
@@ -51,7 +52,9 @@ struct Traits<pv::SaisiePvChamp> {
                                                            "pertes", "resultat", "nomenclature"};
     static pv::SaisiePvChamp parDefaut() { return pv::saisiePvChampParDefaut(); }
     static pv::SaisiePvChamp depuisJson(const json& j) { return pv::saisiePvChampDepuisJson(j); }
-    static ojson evaluation(const pv::SaisiePvChamp& s) { return pv::versJson(pv::evaluerPvChamp(s), s); }
+    static ojson evaluation(const pv::SaisiePvChamp& s, const std::optional<std::string>& refus) {
+        return pv::versJson(pv::evaluerPvChamp(s, refus), s);
+    }
 };
 
 // Le site et la ressource d'un document PV s'écrivent par les intentions du
@@ -108,9 +111,10 @@ PointSaisi lirePoint(const json& a) {
     const auto p = lireArguments(a, [](const LecteurJson& l) {
         return PointSaisi{l.nombre("latitudeDeg"), l.nombre("longitudeDeg")};
     });
-    if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || p.lat < -90 || p.lat > 90 || p.lon < -180 || p.lon > 180)
-        throw ErreurEntree("ARGUMENTS_INVALIDES",
-                           "Coordonnées hors bornes : la latitude va de -90 à 90, la longitude de -180 à 180.");
+    // Hors du globe, la table des bornes refuse le point à son écriture, en
+    // disant pourquoi sous le champ ; ici ne reste que l'illisible.
+    if (!std::isfinite(p.lat) || !std::isfinite(p.lon))
+        throw ErreurEntree("ARGUMENTS_INVALIDES", "Coordonnées illisibles : latitude et longitude doivent être des nombres.");
     return p;
 }
 
@@ -299,9 +303,11 @@ ojson SessionPv<Saisie>::modifier(std::string_view chemin, const std::optional<j
     std::lock_guard l(verrou_);
     const auto& modifiables =
         std::is_same_v<Saisie, pv::SaisiePvAutonome> ? modifiablesAutonome : modifiablesChamp;
-    ecrire(modifierAuChemin<Saisie>(
+    auto apres = modifierAuChemin<Saisie>(
         document(), chemin, valeur, [](const Saisie& s) { return pv::versJson(s); },
-        [](const json& j) { return Traits<Saisie>::depuisJson(j); }, modifiables));
+        [](const json& j) { return Traits<Saisie>::depuisJson(j); }, modifiables);
+    refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(apres));
+    ecrire(std::move(apres));
     return projection();
 }
 
@@ -314,6 +320,7 @@ ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
     auto s = document();
     auto etape = etape_;
     it->second(s, etape, args.is_object() ? args : json::object());
+    refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(s));
     etape_ = etape;
     ecrire(std::move(s));
     return projection();
@@ -368,6 +375,8 @@ ojson SessionPv<Saisie>::calculer() {
             std::lock_guard l(verrou_);
             if (simulationEnCours_) throw ErreurSimple("Une simulation est déjà en cours pour cette étude.");
             instantane = document();
+            if (const auto motif = motifHorsBornes(valeursHorsBornes(Traits<Saisie>::module, pv::versJson(instantane))))
+                throw ErreurSimple("La simulation ne peut pas partir. " + *motif);
             generation = generation_;
             simulationEnCours_ = true;
             capsuleLue_ = false;
@@ -513,7 +522,9 @@ ojson SessionPv<Saisie>::projection() const {
     p["generation"] = generation_;
     p["etapeActive"] = etape_;
     p["saisie"] = pv::versJson(s);
-    p["evaluation"] = Traits<Saisie>::evaluation(s);
+    const auto fautes = valeursHorsBornes(Traits<Saisie>::module, p["saisie"]);
+    p["bornes"] = jsonHorsBornes(fautes);
+    p["evaluation"] = Traits<Saisie>::evaluation(s, motifHorsBornes(fautes));
     ojson site;
     site["calee"] = caleeDemandee(s);
     site["enLecture"] = resolution_.enCours;

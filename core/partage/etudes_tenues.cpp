@@ -5,6 +5,7 @@
 #include "etudes/entrees_etude.h"
 #include "etudes/etudes.h"
 #include "partage/service.h"
+#include "etudes/bornes.h"
 
 namespace merivo {
 
@@ -13,7 +14,7 @@ namespace {
 std::optional<PartageEtudeTenue> pvAutonome(EtudesTenues& etudes, std::chrono::system_clock::time_point maintenant) {
     const auto saisie = etudes.pvAutonome().saisie();
     if (!saisie.partage) return std::nullopt;
-    const auto evaluation = pv::evaluerPvAutonome(saisie);
+    const auto evaluation = pv::evaluerPvAutonome(saisie, refusBornes(saisie));
     const pv::ResultatDimensionnementPvAutonome* resultat = nullptr;
     if (evaluation.dimensionnement)
         resultat = std::get_if<pv::ResultatDimensionnementPvAutonome>(&*evaluation.dimensionnement);
@@ -25,7 +26,7 @@ std::optional<PartageEtudeTenue> pvAutonome(EtudesTenues& etudes, std::chrono::s
 std::optional<PartageEtudeTenue> pvChamp(EtudesTenues& etudes, std::chrono::system_clock::time_point maintenant) {
     const auto saisie = etudes.pvChamp().saisie();
     if (!saisie.partage) return std::nullopt;
-    const auto evaluation = pv::evaluerPvChamp(saisie);
+    const auto evaluation = pv::evaluerPvChamp(saisie, refusBornes(saisie));
     ConditionsFichePvChamp conditions{evaluation.tMinC, evaluation.tMaxC, std::nullopt};
     // La moyenne saisie ne part que lorsqu'elle est celle qui sert au calcul.
     if (!evaluation.hseServie) conditions.hseSaisie = saisie.hseMoyenneSaisie;

@@ -50,7 +50,7 @@ std::vector<double> hseAuPlanOuHorizontal(const std::vector<double>& horizontal,
     }
 }
 
-EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& s) {
+EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& s, const std::optional<std::string>& refus) {
     EvaluationPvChamp e{};
     if (s.ressource) e.hseParMoisPlan = hseAuPlanOuHorizontal(s.ressource->hepParMois, s.site, s.plan,
                                                               s.ressource->fractionDiffuse);
@@ -67,15 +67,20 @@ EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& s) {
     ec.onduleur = s.onduleur;
     ec.tMinC = e.tMinC;
     ec.tMaxAmbiantC = e.tMaxC;
-    try {
-        e.conception = concevoirStrings(ec);
-    } catch (const ErreurSimple& x) {
-        e.conception = Indisponible{x.what()};
-    }
-    try {
-        e.modulesPourCible = calculerNombreModules(s.kWcCible, s.module.puissanceCreteW);
-    } catch (const ErreurSimple& x) {
-        e.modulesPourCible = Indisponible{x.what()};
+    if (refus) {
+        e.conception = Indisponible{*refus};
+        e.modulesPourCible = Indisponible{*refus};
+    } else {
+        try {
+            e.conception = concevoirStrings(ec);
+        } catch (const ErreurSimple& x) {
+            e.conception = Indisponible{x.what()};
+        }
+        try {
+            e.modulesPourCible = calculerNombreModules(s.kWcCible, s.module.puissanceCreteW);
+        } catch (const ErreurSimple& x) {
+            e.modulesPourCible = Indisponible{x.what()};
+        }
     }
 
     const auto* c = std::get_if<ConfigurationStrings>(&e.conception);
@@ -197,11 +202,14 @@ EntreeDimensionnementPvAutonome entreeDimensionnement(const SaisiePvAutonome& s,
     return e;
 }
 
-EvaluationPvAutonome evaluerPvAutonome(const SaisiePvAutonome& s) {
+EvaluationPvAutonome evaluerPvAutonome(const SaisiePvAutonome& s, const std::optional<std::string>& refus) {
     EvaluationPvAutonome e{};
     std::vector<AppareilDimensionnement> apps;
     for (auto& a : s.appareils) apps.push_back(versAppareilDimensionnement(a));
     e.bilan = calculerBilanConsommation(apps);
+    // Le refus passe avant « il manque la ressource » ou « un appareil » :
+    // c'est lui qu'il faut corriger d'abord.
+    if (refus) e.dimensionnement = Indisponible{*refus};
     if (!s.ressource) return e;
     const auto& H = s.ressource->hepParMois;
     e.hseParMoisHorizontal = H;
@@ -211,7 +219,7 @@ EvaluationPvAutonome evaluerPvAutonome(const SaisiePvAutonome& s) {
     for (std::size_t m = 0; m < 12 && m < H.size(); ++m)
         if (H[m] > 0) f[m] = (m < L.size() ? L[m] : H[m]) / H[m];
     e.facteursPlan = f;
-    if (s.appareils.empty()) return e;
+    if (refus || s.appareils.empty()) return e;
     try {
         e.dimensionnement = dimensionnerPvAutonome(entreeDimensionnement(s, L));
     } catch (const ErreurSimple& x) {

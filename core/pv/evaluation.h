@@ -42,7 +42,9 @@ struct EvaluationPvChamp {
     std::optional<double> borneTemperature;  // perte de température indicative, avec γ
 };
 
-EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& saisie);
+// `refus` : motif posé par l'appelant (une valeur saisie hors de ses bornes
+// physiques) ; la conception n'est alors pas tentée et le dit.
+EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& saisie, const std::optional<std::string>& refus = std::nullopt);
 nlohmann::ordered_json versJson(const EvaluationPvChamp& e, const SaisiePvChamp& saisie);
 
 struct EvaluationPvAutonome {
@@ -56,7 +58,8 @@ struct EvaluationPvAutonome {
 
 EntreeDimensionnementPvAutonome entreeDimensionnement(const SaisiePvAutonome& saisie,
                                                       const std::vector<double>& hseParMoisPlan);
-EvaluationPvAutonome evaluerPvAutonome(const SaisiePvAutonome& saisie);
+// `refus` : comme pour le champ, le dimensionnement n'est pas tenté.
+EvaluationPvAutonome evaluerPvAutonome(const SaisiePvAutonome& saisie, const std::optional<std::string>& refus = std::nullopt);
 nlohmann::ordered_json versJson(const EvaluationPvAutonome& e, const SaisiePvAutonome& saisie);
 
 // Enregistrements de résultat en JSON, dans l'ordre de leurs membres ; un

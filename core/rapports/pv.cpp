@@ -11,6 +11,7 @@
 #include "reference/base.h"
 #include "reference/libelles.h"
 #include "texte/format_fr.h"
+#include "etudes/bornes.h"
 
 namespace merivo::rapports {
 
@@ -686,7 +687,7 @@ void lireSite(const Saisie& s, std::optional<PointRapport>& point, std::optional
 std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisiePvAutonome& s,
                                                                const pv::ResultatSimulationPvAutonome* simulation,
                                                                std::optional<std::string> refus, std::string date) {
-    const auto ev = pv::evaluerPvAutonome(s);
+    const auto ev = pv::evaluerPvAutonome(s, refusBornes(s));
     const auto* r = ev.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*ev.dimensionnement) : nullptr;
     if (!r) return std::nullopt;
     EntreeRapportPvAutonome e;
@@ -716,7 +717,7 @@ std::string nomFichierRapportPvAutonome(const pv::SaisiePvAutonome& s) {
 }
 
 std::optional<EntreeRapportPvChamp> entreeRapportPvChamp(const pv::SaisiePvChamp& s, std::string date) {
-    const auto ev = pv::evaluerPvChamp(s);
+    const auto ev = pv::evaluerPvChamp(s, refusBornes(s));
     const auto* c = std::get_if<pv::ConfigurationStrings>(&ev.conception);
     if (!c || !ev.nomenclature) return std::nullopt;
     EntreeRapportPvChamp e;

@@ -1,6 +1,6 @@
 // Les deux pages PV sur le vrai programme : le champ PV par défaut, sans
 // point ; l'installation autonome sur une sous-préfecture (sans réseau),
-// ses prix en euros, la puissance de module effacée ; puis un point libre
+// ses prix en euros, la puissance de module vidée (refusée) ; puis un point libre
 // servi par le serveur d'essai local et sa simulation heure par heure.
 // Captures de chaque étape et de chaque vue, en clair et en sombre.
 import { after, before, describe, it } from 'node:test';
@@ -57,6 +57,11 @@ describe('pages PV', () => {
     await theme('light');
   };
   // textContent plutôt que le texte de WebDriver, qui laisse de côté les titres des rubriques (légendes).
+  // Un nombre d'étude ne se lit qu'à Entrée ou au focus perdu.
+  const entree = () =>
+    p.requete('POST', '/actions', {
+      actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }] }],
+    });
   const texteEtape = () => p.executer("return document.querySelector('[data-etape]').textContent");
   const requetesHorsBarre = async () =>
     (await serveur.requetes()).map((r) => r.chemin).filter((c) => !['/v1/health', '/v1/edition'].includes(c));
@@ -98,11 +103,13 @@ describe('pages PV', () => {
       `document.evaluate("//label[normalize-space()='${libelle}']", document, null, 9).singleNodeValue.htmlFor`;
     const idFusible = await p.executer(`return ${champ('Fusible série max')}`);
     await p.saisir(`[id="${idFusible}"]`, '0');
+    await entree();
     let e = await attendreEtat('pv-champ', (x) => !('fusibleMaxA' in x.saisie.module));
     assert.equal(await p.executer(`return document.getElementById(${JSON.stringify(idFusible)}).value`), '0');
     await etapeRail('Pertes', 'pertes');
     const idSalissure = await p.executer(`return ${champ('Salissure')}`);
     await p.saisir(`[id="${idSalissure}"]`, '1,5');
+    await entree();
     e = await attendreEtat('pv-champ', (x) => x.saisie.pertes[1].fraction === 0.015);
     assert.equal(e.saisie.pertes[1].cle, 'salissure');
   });
@@ -127,7 +134,7 @@ describe('pages PV', () => {
     assert.deepEqual(await requetesHorsBarre(), []);
   });
 
-  it('autonome : GNF → EUR avec des prix intacts montre 830, 370, 280 et 0,37 ; module effacé → 1 Wc', async () => {
+  it('autonome : GNF → EUR avec des prix intacts montre 830, 370, 280 et 0,37 ; module vidé refusé, 550 Wc gardé', async () => {
     await etapeRail('Installation', 'reglages');
     const idMonnaie = await p.executer(`return document.evaluate("//label[normalize-space()='Monnaie']", document, null, 9).singleNodeValue.htmlFor`);
     await p.executer(
@@ -140,9 +147,17 @@ describe('pages PV', () => {
     const prix = await p.executer(`return [...document.querySelectorAll('[data-etape] input')].map((i) => i.value)`);
     for (const v of ['830', '370', '280', '0,37']) assert.ok(prix.includes(v), `${v} parmi ${prix}`);
     const idModule = await p.executer(`return document.evaluate("//label[normalize-space()='Puissance module']", document, null, 9).singleNodeValue.htmlFor`);
+    // Vidé, le champ est refusé sous lui et remontre la puissance tenue.
     await p.saisir(`[id="${idModule}"]`, '');
-    await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 1);
+    await entree();
+    await p.attendreQue(`return document.getElementById(${JSON.stringify(idModule)}).value === '550'
+      && !!document.querySelector('[data-refus]')?.textContent.includes('ne peut pas rester vide')`);
+    assert.equal((await etat('pv-autonome')).saisie.moduleWc, 550);
+    await p.saisir(`[id="${idModule}"]`, '600');
+    await entree();
+    await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 600);
     await p.saisir(`[id="${idModule}"]`, '550');
+    await entree();
     await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 550);
   });
 

@@ -81,6 +81,31 @@ TEST_F(FichiersTest, AbsentOuIllisible) {
     EXPECT_ANY_THROW(merivo::lireFichierTexte(dossier / "dossier.json"));
 }
 
+// Le texte lu est l'octet près celui du disque, quelle que soit sa taille
+// (vide, autour des tailles de bloc, octets nuls, plusieurs Mo), et garde la
+// marge de fin que l'analyseur rapide lit sans recopier le texte.
+TEST_F(FichiersTest, LectureExacteEtMargeDeFin) {
+    std::mt19937 alea(7);
+    for (const std::size_t taille : {0u, 1u, 4095u, 4096u, 4097u, 65536u, 3'000'001u}) {
+        std::string attendu(taille, '\0');
+        for (auto& c : attendu) c = static_cast<char>(alea() & 0xFF);
+        const auto f = dossier / ("t" + std::to_string(taille));
+        merivo::ecrireFichierAtomique(f, attendu);
+        const auto lu = merivo::lireFichierTexte(f);
+        ASSERT_TRUE(lu) << taille;
+        EXPECT_EQ(*lu, attendu) << taille;
+        EXPECT_GE(lu->capacity(), lu->size() + merivo::margeLectureTexte) << taille;
+    }
+    // Un fichier qui annonce une taille nulle mais a un contenu (pseudo-
+    // fichier du noyau) est lu jusqu'au bout.
+    const auto etat = merivo::lireFichierTexte("/proc/self/status");
+    ASSERT_TRUE(etat);
+    EXPECT_NE(etat->find("Pid:"), std::string::npos);
+    // Un élément du chemin qui n'est pas un dossier : absent, comme avant.
+    merivo::ecrireFichierAtomique(dossier / "fichier", "x");
+    EXPECT_EQ(merivo::lireFichierTexte(dossier / "fichier" / "dessous.json"), std::nullopt);
+}
+
 // Les fichiers de l'utilisateur suivent son umask ; un fichier demandé en
 // 0600 ne devient jamais plus lisible.
 TEST_F(FichiersTest, DroitsSuiventLUmask) {

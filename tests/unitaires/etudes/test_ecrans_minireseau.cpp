@@ -3,7 +3,10 @@
 // saisi, groupe et facteurs d'émission, bloc économique, coût du kWh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "commun/erreurs.h"
+#include "etudes/bornes.h"
 #include "etudes/ecrans_minireseau.h"
 #include "reference/base.h"
 #include "reference/libelles.h"
@@ -47,7 +50,12 @@ TEST(EcransMinireseau, UnPointAutreQueCeluiDeLaSousPrefectureAbandonneLeChoix) {
     e = poserPoint(std::move(e), a.lat + 0.01, a.lon);
     EXPECT_FALSE(e.ressource.sousPrefecture.has_value());
     EXPECT_EQ(e.site.latitudeDeg, a.lat + 0.01);
-    EXPECT_THROW(poserPoint(etudeMinireseauParDefaut(), 91, 0), ErreurEntree);
+    // Illisible : refusé ici ; hors du globe, c'est la table des bornes qui
+    // refuse l'écriture du point, avec sa phrase (essai des bornes).
+    EXPECT_THROW(poserPoint(etudeMinireseauParDefaut(), std::nan(""), 0), ErreurEntree);
+    EXPECT_THROW(refuserHorsBornes(ModuleEtude::minireseau, jsonSaisie(etudeMinireseauParDefaut()),
+                                   jsonSaisie(poserPoint(etudeMinireseauParDefaut(), 91, 0))),
+                 ErreurEntree);
 }
 
 TEST(EcransMinireseau, PostesOrigineEtBilanDeCharge) {

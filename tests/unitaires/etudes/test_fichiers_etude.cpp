@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,93 @@ TEST(LectureEtude, RefusAvecLeMessageDuFormat) {
         EXPECT_EQ(messageDe([&] { lireTexteEtudeMinireseau(texte, chemin); }), pasJson) << texte;
 }
 
+// L'analyse rapide et l'analyse d'origine lisent les mêmes textes de la même
+// façon : même refus (code, message, membre fautif) ou même étude, pour les
+// cas où les deux analyseurs JSON divergent d'ordinaire (doublons de clés,
+// « -0 », grands entiers, BOM, UTF-8 et échappements invalides, profondeur,
+// fin de texte) et pour les séquences horaires qu'elles jettent.
+TEST(LectureEtude, AnalyseRapideCommeLAnalyseDOrigine) {
+    auto arbre = arbreSimple();
+    arbre["surface"]["contenu"]["enregistrementType"] = {{"periode", {{"debut", "2001-01"}, {"fin", "2025-12"}}},
+                                                         {"sequence", {{"mois", {1357, 2}}, {"heures", {0, 1}}, {"ghi", {0.5, 7}}}}};
+    arbre["surface"]["fichierTavik"] = "texte de ressource";
+    arbre["rapport"] = {{"briques", json::array()}, {"miseEnPage", {{"format", "a4"}, {"margeCm", 2}, {"taillePt", 10},
+                                                                   {"entete", "É"}, {"pied", ""}, {"preambuleTypst", nullptr}}}};
+    const std::string base = arbre.dump(2);
+    const auto remplacer = [&](std::string_view avant, std::string_view apres) {
+        auto t = base;
+        const auto i = t.find(avant);
+        EXPECT_NE(i, std::string::npos) << avant;
+        if (i != std::string::npos) t.replace(i, avant.size(), apres);
+        return t;
+    };
+    std::string profond = "\"inconnu\": ";
+    for (int i = 0; i < 3000; ++i) profond += '[';
+    for (int i = 0; i < 3000; ++i) profond += ']';
+    const std::string nom = "\"nom\": \"Kindia\"";
+    const std::string lat = "\"latitudeDeg\": 10.05";
+    const std::string format = "\"formatVersion\": \"quenal.etude-v2@1\"";
+    const std::string mois = "1357";  // première valeur de la séquence des mois
+    const std::vector<std::pair<const char*, std::string>> textes = {
+        {"valide", base},
+        {"-0 entier", remplacer(lat, "\"latitudeDeg\": -0")},
+        {"-0 flottant", remplacer(lat, "\"latitudeDeg\": -0.0")},
+        {"sous-dépassement négatif", remplacer(lat, "\"latitudeDeg\": -1e-400")},
+        {"sous-dépassement", remplacer(lat, "\"latitudeDeg\": 1e-400")},
+        {"dépassement", remplacer(lat, "\"latitudeDeg\": 1e400")},
+        {"entier au-delà de 64 bits", remplacer(lat, "\"latitudeDeg\": 100000000000000000000")},
+        {"entier négatif au-delà de 64 bits", remplacer(lat, "\"latitudeDeg\": -9223372036854775809")},
+        {"plus grand entier non signé", remplacer(lat, "\"latitudeDeg\": 18446744073709551615")},
+        {"-0 dans une séquence", remplacer(mois, "-0")},
+        {"texte dans une séquence", remplacer(mois, "\"1\"")},
+        {"objet dans une séquence", remplacer(mois, "{}")},
+        {"séquence qui n'est pas une liste", remplacer("\"heures\": [", "\"heures\": {\"a\": 1}, \"x\": [")},
+        {"doublon : la dernière valeur compte", remplacer(format, "\"formatVersion\": \"autre\", " + format)},
+        {"doublon : la dernière valeur refusée", remplacer(format, format + ", \"formatVersion\": \"autre\"")},
+        {"doublon de surface à séquence fautive",
+         remplacer(format, format + ", \"surface\": {\"contenu\": {\"enregistrementType\": {\"sequence\": {\"ghi\": [null]}}}}")},
+        {"BOM", "\xEF\xBB\xBF" + base},
+        {"paire de substitution", remplacer(nom, "\"nom\": \"Kindia \\ud83d\\ude00\"")},
+        {"substitut seul", remplacer(nom, "\"nom\": \"Kindia \\ud800\"")},
+        {"substitut bas seul", remplacer(nom, "\"nom\": \"Kindia \\udc00x\"")},
+        {"NUL échappé", remplacer(nom, "\"nom\": \"Kin\\u0000dia\"")},
+        {"octet UTF-8 tronqué", remplacer(nom, "\"nom\": \"Kindia \xC3\"")},
+        {"UTF-8 trop long", remplacer(nom, "\"nom\": \"Kindia \xC0\xAF\"")},
+        {"substitut encodé en UTF-8", remplacer(nom, "\"nom\": \"Kindia \xED\xA0\x80\"")},
+        {"caractère de contrôle", remplacer(nom, "\"nom\": \"Kin\tdia\"")},
+        {"imbrication très profonde", remplacer(format, format + ", " + profond)},
+        {"blancs en fin", base + " \n\t\r"},
+        {"reste après le document", base + " x"},
+        {"octet nul après le document", base + std::string(1, '\0')},
+        {"second document", base + "{}"},
+        {"vide", ""},
+    };
+    const auto issue = [](const std::string& texte, OptionsLecture options) -> std::string {
+        try {
+            const auto f = lireTexteEtudeMinireseau(texte, "/e/k.etude-v2.tavik.json", options);
+            std::string t;
+            ecrireTexteEtudeMinireseau([&](std::string_view m) { t += m; }, f.surface, f.rapport, f.modifieLe);
+            return t + "|" + f.identite.nom + "|" + f.identite.slug + "|" + f.mode + "|" + (f.avecRessource ? "r" : "-") +
+                   "|" + (f.surface.fichierTavik.texte ? *f.surface.fichierTavik.texte : "sans") + "|" +
+                   (std::signbit(f.surface.site.latitudeDeg.value_or(1)) ? "-" : "+");
+        } catch (const ErreurEtude& e) {
+            return "refus " + e.code() + " " + e.what() + " " + e.details().dump();
+        } catch (const std::exception& e) {
+            return std::string("exception ") + e.what();
+        }
+    };
+    for (const auto& [quoi, texte] : textes)
+        for (const bool garder : {true, false}) {
+            const auto rapide = issue(texte, {.garderRessource = garder, .analyseRapide = true});
+            const auto origine = issue(texte, {.garderRessource = garder, .analyseRapide = false});
+            EXPECT_EQ(rapide, origine) << quoi << (garder ? "" : " (sans ressource)");
+        }
+    // Le cas valide se relit vraiment, et le texte de ressource suit l'option.
+    EXPECT_EQ(issue(base, {}).find("refus"), std::string::npos);
+    EXPECT_NE(issue(base, {}).find("|texte de ressource|"), std::string::npos);
+    EXPECT_NE(issue(base, {.garderRessource = false}).find("|sans|"), std::string::npos);
+}
+
 TEST(LectureEtude, RapportGardeAvecSesDefauts) {
     const ojson rapport = {{"briques", {{{"id", "b1"}, {"nature", "generee"}, {"cle", "synthese"}, {"actif", true},
                                          {"source", "auto"}, {"mode", "simple"}, {"titre", "Synthèse"}, {"contenu", ""}}}}};
@@ -347,6 +435,50 @@ TEST(DossierEtudes, ListeUnFichierValideEtCompteLesIllisibles) {
     EXPECT_TRUE(fichierDansDossier(dossier, joindreChemin(dossier, "dossier.etude-v2.tavik.json")));
     EXPECT_FALSE(fichierDansDossier(dossier, joindreChemin(dossier, "NOTES.txt")));
     EXPECT_THROW(liste.lister(d.chemin() / "absent"), fs::filesystem_error);
+}
+
+// Les fichiers lus en parallèle donnent la liste que donnerait leur lecture
+// une à une dans l'ordre du système : mêmes lignes dans le même ordre (à
+// égalité de date, celui du dossier), mêmes illisibles dans le même ordre.
+// Une ligne listée est exactement un fichier que l'ouverture lit.
+TEST(DossierEtudes, LectureParalleleCommeLaLectureUneAUne) {
+    essai::DossierEssai d;
+    fs::create_directories(d.chemin());
+    const auto dossier = d.chemin().string();
+    for (int i = 0; i < 9; ++i)
+        ecrireFichierEtudeMinireseau(d.chemin() / ("site-" + std::to_string(i) + ".etude-v2.tavik.json"),
+                                     etudeSimple("Site " + std::to_string(i)), std::nullopt,
+                                     i % 3 == 0 ? "2030-01-01T00:00:00.000Z" : "2029-0" + std::to_string(i) + "-01T00:00:00.000Z");
+    d.ecrire("tronque.etude-v2.tavik.json", texteMinireseau(etudeSimple("Tronqué")).substr(0, 200));
+    d.ecrire("autre-format.etude-v2.tavik.json", "{\"formatVersion\": \"quenal.etude-v2@2\"}");
+    auto pvDoc = pv::saisiePvChampParDefaut();
+    pvDoc.site = {"Champ", std::nullopt, std::nullopt, std::nullopt};
+    ecrireFichierEtudePv(d.chemin() / "champ.pv-champ.tavik.json", SaisiePv(pvDoc), "2030-01-01T00:00:00.000Z");
+    d.ecrire("casse.pv-autonome.tavik.json", "[]");
+
+    std::vector<std::pair<std::string, std::string>> attendu;  // (modifieLe, nom de fichier)
+    std::vector<std::string> illisibles;
+    for (const bool pv : {false, true})
+        for (const auto& e : fs::directory_iterator(d.chemin())) {
+            const auto nom = e.path().filename().string();
+            const auto module = moduleDeNomFichier(nom);
+            if (!module || (*module != ModuleEtude::minireseau) != pv) continue;
+            try {
+                attendu.emplace_back(pv ? lireEtudePv(e.path()).modifieLe : lireEtudeMinireseau(e.path()).modifieLe, nom);
+            } catch (const ErreurEtude&) {
+                illisibles.push_back(nom);
+            }
+        }
+    std::stable_sort(attendu.begin(), attendu.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    DossierEtudes liste;
+    const auto r = liste.lister(dossier);
+    std::vector<std::pair<std::string, std::string>> lu;
+    for (const auto& l : r.etudes) lu.emplace_back(l.modifieLe, l.nomFichier);
+    EXPECT_EQ(lu, attendu);
+    EXPECT_EQ(r.invalides, illisibles);
+    EXPECT_EQ(r.etudes.size(), 10u);
+    EXPECT_EQ(r.invalides.size(), 3u);
 }
 
 }  // namespace

@@ -41,12 +41,24 @@ TEST_F(CommandesPv, EvaluerUnChamp) {
                   "modulesParString": 21}, "onduleurs": {"quantite": 2, "puissanceAcNomW": 50000}})"));
     EXPECT_EQ(e["valeurs"]["hseMoyenne"], 5.2);
 
-    // Module de 0 Wc : une réponse, pas une erreur ; la conception est indisponible.
+    // Module de 0 Wc : refusé au champ, la conception reste celle du module tenu.
     r = appeler("pv.modifier", {{"module", "pv-champ"}, {"chemin", "module.puissanceCreteW"}, {"valeur", 0}});
-    ASSERT_TRUE(r.contains("ok")) << r.dump();
+    ASSERT_TRUE(r.contains("erreur")) << r.dump();
+    EXPECT_EQ(r["erreur"]["code"], "VALEUR_HORS_BORNES");
+    EXPECT_EQ(r["erreur"]["chemin"], "module.puissanceCreteW");
+    r = appeler("pv.etat", {{"module", "pv-champ"}});
+    EXPECT_EQ(r["ok"]["saisie"]["module"]["puissanceCreteW"], 550);
+    EXPECT_EQ(r["ok"]["evaluation"]["conception"]["nombreModules"], 105);
+
+    // Tenu par un fichier d'avant les bornes : la conception est indisponible et dit pourquoi.
+    auto tenue = merivo::pv::saisiePvChampParDefaut();
+    tenue.module.puissanceCreteW = 0;
+    services.etudes.pvChamp().ouvrir(tenue);
+    r = appeler("pv.etat", {{"module", "pv-champ"}});
     EXPECT_TRUE(r["ok"]["evaluation"]["conception"].is_null());
-    EXPECT_EQ(r["ok"]["evaluation"]["indisponible"]["motif"], "puissance de module invalide (Wc <= 0)");
+    EXPECT_EQ(r["ok"]["evaluation"]["indisponible"]["motif"].get<std::string>().rfind("Puissance crête du module : 0 n'est pas possible", 0), 0u);
     EXPECT_EQ(r["ok"]["saisie"]["module"]["puissanceCreteW"], 0);
+    EXPECT_EQ(r["ok"]["bornes"].size(), 1u);
 }
 
 TEST_F(CommandesPv, EvaluerUneInstallationAutonome) {
@@ -314,11 +326,13 @@ TEST_F(SiteEtudePv, PoserUnPoint) {
     ASSERT_TRUE(p["site"]["erreur"].is_object()) << p["site"].dump();
     EXPECT_EQ(p["evaluation"]["valeurs"]["hseMoyenne"], 5.2);
 
-    // Bornes : refus clair, le point tenu ne bouge pas.
-    for (const auto& faux : {json{{"latitudeDeg", 90.5}, {"longitudeDeg", 0}},
-                             json{{"latitudeDeg", 0}, {"longitudeDeg", -180.01}}, json{{"latitudeDeg", 0}}}) {
+    // Bornes : refus clair (hors du globe : la phrase du champ), le point tenu ne bouge pas.
+    for (const auto& [faux, code] : {std::pair{json{{"latitudeDeg", 90.5}, {"longitudeDeg", 0}}, "VALEUR_HORS_BORNES"},
+                                     std::pair{json{{"latitudeDeg", 0}, {"longitudeDeg", -180.01}}, "VALEUR_HORS_BORNES"},
+                                     std::pair{json{{"latitudeDeg", 0}}, "ARGUMENTS_INVALIDES"}}) {
         p = intention("pv-champ", "poserPoint", faux);
-        EXPECT_EQ(p["erreur"]["code"], "ARGUMENTS_INVALIDES") << faux.dump();
+        EXPECT_EQ(p["erreur"]["code"], code) << faux.dump();
+        EXPECT_EQ(services.etudes.pvChamp().saisie().site.latitudeDeg, 9.5) << faux.dump();
     }
     p = intention("pv-champ", "poserPoint", {{"latitudeDeg", 90}, {"longitudeDeg", -180}});
     EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 90);

@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
+import { ErreurCommande } from '../pont/pont';
 import { describe, expect, it, vi } from 'vitest';
 import {
   BadgeMode,
@@ -32,6 +33,39 @@ function Formulaire({ depart, decimales, journal }: { depart: number; decimales:
     </>
   );
 }
+
+// Le cœur refuse hors bornes de deux façons selon le module : une promesse
+// rejetée (erreur VALEUR_HORS_BORNES) ou tenue avec `{ refus }`. Dans les deux
+// cas, le champ dit la phrase sous lui et remontre la valeur tenue.
+describe('refus du cœur sous le champ', () => {
+  const phrase = "Ratio de performance : 5 n'est pas possible.";
+  const cas: [string, () => Promise<unknown>][] = [
+    ['promesse rejetée', () => Promise.reject(new ErreurCommande({ type: 'ErreurEntree', code: 'VALEUR_HORS_BORNES', message: phrase }))],
+    ['promesse tenue avec le refus', () => Promise.resolve({ refus: phrase })],
+  ];
+  it.each(cas)('%s : la phrase sous le champ, la valeur tenue remontrée ; une valeur admise l’efface', async (_nom, refuser) => {
+    const envoi = vi.fn(refuser);
+    render(<ChampNombre libelle="PR" decimales={2} valeur={0.8} onCommit={envoi} />);
+    const champ = screen.getByLabelText('PR');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '5{Enter}');
+    expect(envoi).toHaveBeenCalledExactlyOnceWith(5);
+    expect(await screen.findByText(phrase)).toBeInTheDocument();
+    expect(champ).toHaveValue('0,80');
+    expect(champ).toHaveAttribute('aria-invalid', 'true');
+    expect(document.getElementById(champ.getAttribute('aria-describedby')!)).toHaveTextContent(phrase);
+    envoi.mockImplementation(() => Promise.resolve());
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '0,9');
+    await userEvent.tab();
+    await vi.waitFor(() => expect(screen.queryByText(phrase)).toBeNull());
+  });
+  it('un refus tenu par le cœur (fichier d’avant les bornes) se montre sans saisie', () => {
+    render(<ChampNombre libelle="PR" decimales={2} valeur={5} refus={phrase} onCommit={vi.fn()} />);
+    expect(screen.getByText(phrase)).toBeInTheDocument();
+    expect(screen.getByLabelText('PR')).toHaveValue('5,00');
+  });
+});
 
 describe('lignes de nombre', () => {
   it('passer un champ non touché au clavier ne valide rien : la valeur garde tous ses chiffres', async () => {

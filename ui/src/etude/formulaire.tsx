@@ -2,12 +2,13 @@
 // de la même façon. Les pièces ne gardent que le texte en cours de frappe ;
 // la valeur vient de l'appelant (une projection du cœur) et repart par onCommit.
 import { ChevronRight, TriangleAlert } from 'lucide-react';
-import { useId, useState, type CSSProperties, type ReactNode } from 'react';
+import { useId, useRef, useState, type ChangeEvent, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import { formaterNombre } from '../texte/format';
 import { useTraduction } from '../texte/catalogue';
+import { ErreurCommande } from '../pont/pont';
 import { lireDecimal, type ResultatLectureDecimal } from './nombres';
 
 export const classeChamp = fusionnerClasses(
@@ -49,19 +50,6 @@ export function LigneChamp({
   );
 }
 
-type ProprietesChampTexte = {
-  id?: string;
-  valeur: number | null | undefined;
-  decimales: number;
-  libelleAccessible?: string;
-  className?: string;
-  /**
-   * Reçoit la lecture du texte que l'utilisateur a changé, en quittant le
-   * champ ; rend vrai quand une valeur est partie vers l'appelant.
-   */
-  surLecture: (lecture: ResultatLectureDecimal) => boolean;
-};
-
 // Clavier décimal, ni saisie automatique ni correcteur : ce sont des nombres.
 export const attributsDecimal = { type: 'text', inputMode: 'decimal', autoComplete: 'off', spellCheck: false } as const;
 
@@ -69,50 +57,103 @@ const texteDe = (valeur: number | null | undefined, decimales: number) =>
   valeur === null || valeur === undefined ? '' : formaterNombre(valeur, decimales);
 
 /**
- * Champ décimal qui valide en perdant le focus. Il ne lit son texte que si
- * l'utilisateur l'a changé : relire le texte affiché arrondirait la valeur
+ * Ce que rend l'envoi d'une valeur : rien, ou une promesse tenue quand la
+ * nouvelle projection est là. Un refus de bornes du cœur revient soit comme
+ * `{ refus }` (intentions qui ne rejettent jamais), soit comme une erreur
+ * VALEUR_HORS_BORNES ; toute autre erreur suit son chemin habituel.
+ */
+export type IssueEnvoi = unknown;
+
+async function refusDe(issue: IssueEnvoi): Promise<string | null> {
+  try {
+    const r = await issue;
+    if (r && typeof r === 'object' && 'refus' in r && typeof (r as { refus: unknown }).refus === 'string')
+      return (r as { refus: string }).refus;
+    return null;
+  } catch (e) {
+    if (e instanceof ErreurCommande && e.code === 'VALEUR_HORS_BORNES') return e.message;
+    throw e;
+  }
+}
+
+type Lecteur = (
+  lecture: ResultatLectureDecimal,
+  texte: string,
+) => { envoye: false; refus: string } | { envoye: true; issue: IssueEnvoi };
+
+/**
+ * Un champ décimal de saisie d'étude : il ne lit son texte qu'en perdant le
+ * focus ou à la touche Entrée, jamais à la frappe (un texte en cours, « 1e9 »
+ * vers « 1e999 », n'est pas une valeur). Il ne lit que le texte que
+ * l'utilisateur a changé : relire le texte affiché arrondirait la valeur
  * tenue aux décimales montrées (0,0015 montré 0,002) et ferait perdre à une
  * valeur tirée d'une bibliothèque ses chiffres et sa source, au simple
- * passage de la touche Tab.
+ * passage de la touche Tab. Après un refus (texte illisible, champ requis
+ * vidé, valeur que le cœur refuse), il remontre la valeur que l'étude tient
+ * et dit pourquoi sous le champ.
  */
-function ChampTexteNombre({ id, valeur, decimales, libelleAccessible, className, surLecture }: ProprietesChampTexte) {
+function useSaisieNombre(valeur: number | null | undefined, decimales: number, lire: Lecteur, refusTenu?: string | null) {
   const affiche = texteDe(valeur, decimales);
-  // null : le champ montre la valeur ; sinon le texte tapé. Après validation,
-  // le texte tapé reste jusqu'à ce que la nouvelle valeur revienne (du cœur,
-  // un instant plus tard), pour ne pas montrer l'ancienne entre-temps.
+  // null : le champ montre la valeur ; sinon le texte tapé, gardé jusqu'à
+  // ce que le cœur ait répondu, pour ne pas montrer l'ancienne entre-temps.
   const [tape, definirTape] = useState<string | null>(null);
-  const [enFocus, definirEnFocus] = useState(false);
+  const [refus, definirRefus] = useState<string | null>(null);
   const [vue, definirVue] = useState(valeur);
+  const frappes = useRef(0);
+  const enFocus = useRef(false);
+  // Le texte parti et pas encore revenu : Entrée puis Tab ne l'envoient pas deux fois.
+  const enVol = useRef<string | null>(null);
   if (!Object.is(vue, valeur)) {
     // La valeur a changé : le champ la montre, sauf pendant une frappe en cours.
     definirVue(valeur);
-    if (!enFocus) definirTape(null);
+    if (!enFocus.current) definirTape(null);
   }
-  return (
-    <input
-      id={id}
-      {...attributsDecimal}
-      aria-label={libelleAccessible}
-      className={fusionnerClasses(classeChampNombre, className)}
-      value={tape ?? affiche}
-      onFocus={() => definirEnFocus(true)}
-      onChange={(e) => definirTape(e.target.value)}
-      onBlur={() => {
-        definirEnFocus(false);
-        if (tape === null || tape === affiche) {
-          definirTape(null);
-          return;
-        }
-        const lecture = lireDecimal(tape);
-        const rapporte = surLecture(lecture);
-        // Rien ne changera : le champ remontre la valeur tenue plutôt qu'un texte qu'elle ne reflète pas.
-        const inchange =
-          (lecture.type === 'valeur' && lecture.valeur === valeur) ||
-          (lecture.type === 'efface' && (valeur === null || valeur === undefined));
-        if (!rapporte || inchange) definirTape(null);
-      }}
-    />
-  );
+  const valider = () => {
+    if (tape === null || tape === affiche) {
+      definirTape(null);
+      return;
+    }
+    if (tape === enVol.current) return;
+    const l = lireDecimal(tape);
+    const r = lire(l, tape);
+    if (!r.envoye) {
+      definirRefus(r.refus);
+      definirTape(null);
+      return;
+    }
+    definirRefus(null);
+    const numero = frappes.current;
+    enVol.current = tape;
+    void refusDe(r.issue)
+      .then(definirRefus, () => undefined)
+      .finally(() => {
+        enVol.current = null;
+        // Une nouvelle frappe depuis l'envoi garde son texte.
+        if (frappes.current === numero) definirTape(null);
+      });
+  };
+  return {
+    refus: refus ?? refusTenu ?? null,
+    proprietes: {
+      ...attributsDecimal,
+      value: tape ?? affiche,
+      'aria-invalid': refus || refusTenu ? true : undefined,
+      onFocus: () => {
+        enFocus.current = true;
+      },
+      onChange: (e: ChangeEvent<HTMLInputElement>) => {
+        frappes.current += 1;
+        definirTape(e.target.value);
+      },
+      onKeyDown: (e: KeyboardEvent<HTMLInputElement>) => {
+        if (e.key === 'Enter') valider();
+      },
+      onBlur: () => {
+        enFocus.current = false;
+        valider();
+      },
+    },
+  };
 }
 
 type ProprietesLigneNombre = {
@@ -121,36 +162,52 @@ type ProprietesLigneNombre = {
   detail?: string;
   unite?: ReactNode;
   decimales: number;
+  /** Refus que le cœur oppose à la valeur tenue (fichier d'avant les bornes). */
+  refus?: string | null;
 };
 
 function Unite({ unite }: { unite?: ReactNode }) {
   return unite ? <span className="text-note text-muted-foreground">{unite}</span> : null;
 }
 
+/** La ligne de refus d'un champ, décalée sous le champ quand elle suit une ligne étiquetée. */
+function LigneRefus({ id, refus, sousChamp = true }: { id: string; refus: string | null; sousChamp?: boolean }) {
+  if (!refus) return null;
+  return (
+    <div id={id} data-refus="" className={sousChamp ? 'pl-[calc(168px+0.75rem)]' : 'pt-[0.25rem] text-left whitespace-normal'}>
+      <VerdictRefus verdict={{ faute: refus }} />
+    </div>
+  );
+}
+
 function LigneNombre({
   ligne,
   valeur,
-  surLecture,
+  lire,
 }: {
   ligne: ProprietesLigneNombre;
   valeur: number | null | undefined;
-  surLecture: (lecture: ResultatLectureDecimal) => boolean;
+  lire: Lecteur;
 }) {
+  const { refus, proprietes } = useSaisieNombre(valeur, ligne.decimales, lire, ligne.refus);
+  const idRefus = useId();
   return (
-    <LigneChamp libelle={ligne.libelle} aide={ligne.aide} detail={ligne.detail}>
-      {(id) => (
-        <>
-          <ChampTexteNombre
-            id={id}
-            valeur={valeur}
-            decimales={ligne.decimales}
-            className="w-[112px]"
-            surLecture={surLecture}
-          />
-          <Unite unite={ligne.unite} />
-        </>
-      )}
-    </LigneChamp>
+    <>
+      <LigneChamp libelle={ligne.libelle} aide={ligne.aide} detail={ligne.detail}>
+        {(id) => (
+          <>
+            <input
+              id={id}
+              {...proprietes}
+              aria-describedby={refus ? idRefus : undefined}
+              className={fusionnerClasses(classeChampNombre, 'w-[112px]')}
+            />
+            <Unite unite={ligne.unite} />
+          </>
+        )}
+      </LigneChamp>
+      <LigneRefus id={idRefus} refus={refus} />
+    </>
   );
 }
 
@@ -158,24 +215,25 @@ const garder = Symbol('garder');
 
 /**
  * Ce qui part vers l'appelant pour une lecture : le nombre lu, ou pour un
- * texte effacé la valeur `efface` (rien du tout pour une ligne requise).
- * Rend vrai quand quelque chose est parti.
+ * texte effacé la valeur `efface`. Un texte illisible, ou effacé dans une
+ * ligne requise, ne part pas : il est refusé avec sa raison.
  */
-function valider<V>(onCommit: (valeur: number | V) => void, efface: V | typeof garder) {
-  return (l: ResultatLectureDecimal): boolean => {
-    if (l.type === 'ignore' || (l.type === 'efface' && efface === garder)) return false;
-    onCommit(l.type === 'valeur' ? l.valeur : (efface as V));
-    return true;
+function useLecteur<V>(onCommit: (valeur: number | V) => IssueEnvoi, efface: V | typeof garder): Lecteur {
+  const t = useTraduction('etudes');
+  return (l, texte) => {
+    if (l.type === 'ignore') return { envoye: false, refus: t('formulaire.refus_illisible', { texte: texte.trim() }) };
+    if (l.type === 'efface' && efface === garder) return { envoye: false, refus: t('formulaire.refus_requis') };
+    return { envoye: true, issue: onCommit(l.type === 'valeur' ? l.valeur : (efface as V)) };
   };
 }
 
-/** Ligne d'un nombre requis : un texte effacé garde la dernière valeur. */
+/** Ligne d'un nombre requis : un texte effacé est refusé, la valeur tenue reste. */
 export function ChampNombre({
   valeur,
   onCommit,
   ...ligne
-}: ProprietesLigneNombre & { valeur: number; onCommit: (valeur: number) => void }) {
-  return <LigneNombre ligne={ligne} valeur={valeur} surLecture={valider<never>(onCommit, garder)} />;
+}: ProprietesLigneNombre & { valeur: number; onCommit: (valeur: number) => IssueEnvoi }) {
+  return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur<never>(onCommit, garder)} />;
 }
 
 /** Ligne d'un nombre facultatif : un texte effacé rend la valeur absente. */
@@ -183,8 +241,8 @@ export function ChampNombreOptionnel({
   valeur,
   onCommit,
   ...ligne
-}: ProprietesLigneNombre & { valeur?: number; onCommit: (valeur: number | undefined) => void }) {
-  return <LigneNombre ligne={ligne} valeur={valeur} surLecture={valider(onCommit, undefined)} />;
+}: ProprietesLigneNombre & { valeur?: number; onCommit: (valeur: number | undefined) => IssueEnvoi }) {
+  return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur(onCommit, undefined)} />;
 }
 
 /** Ligne d'un nombre à remplir : un texte effacé rend la valeur nulle (encore à saisir). */
@@ -192,16 +250,21 @@ export function ChampNombreNullable({
   valeur,
   onCommit,
   ...ligne
-}: ProprietesLigneNombre & { valeur: number | null; onCommit: (valeur: number | null) => void }) {
-  return <LigneNombre ligne={ligne} valeur={valeur} surLecture={valider(onCommit, null)} />;
+}: ProprietesLigneNombre & { valeur: number | null; onCommit: (valeur: number | null) => IssueEnvoi }) {
+  return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur(onCommit, null)} />;
 }
 
-/** Champ nu d'une cellule de tableau ; un texte effacé rend null. */
+/**
+ * Champ nu d'une cellule de tableau ; un texte effacé rend null, sauf pour
+ * une cellule `requise`, où il est refusé. Son refus s'écrit sous lui.
+ */
 export function CelluleNombre({
   valeur,
   libelle,
   decimales,
   large = false,
+  requise = false,
+  refus: refusTenu,
   className,
   onCommit,
 }: {
@@ -209,18 +272,75 @@ export function CelluleNombre({
   libelle: string;
   decimales: number;
   large?: boolean;
+  requise?: boolean;
+  refus?: string | null;
   className?: string;
-  onCommit: (valeur: number | null) => void;
+  onCommit: (valeur: number | null) => IssueEnvoi;
 }) {
+  const lire = useLecteur<null>(onCommit, requise ? garder : null);
+  const { refus, proprietes } = useSaisieNombre(valeur, decimales, lire, refusTenu);
+  const idRefus = useId();
+  // Sans refus, l'enveloppe ne compte pas dans la mise en page (grilles et
+  // tableaux qui placent la cellule) ; elle reste là pour que l'entrée ne
+  // soit pas recréée, et ne perde pas le focus, quand le refus paraît.
   return (
-    <ChampTexteNombre
-      valeur={valeur}
-      decimales={decimales}
-      libelleAccessible={libelle}
-      className={fusionnerClasses('h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
-      surLecture={valider(onCommit, null)}
-    />
+    <span className={refus ? 'inline-flex flex-col items-end' : 'contents'}>
+      <input
+        {...proprietes}
+        aria-label={libelle}
+        aria-describedby={refus ? idRefus : undefined}
+        className={fusionnerClasses(classeChampNombre, 'h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
+      />
+      <LigneRefus id={idRefus} refus={refus} sousChamp={false} />
+    </span>
   );
+}
+
+/**
+ * Champ d'étude sans ligne (l'appelant pose l'étiquette) : même lecture que
+ * les lignes, au focus perdu ou à Entrée. `decimales` absentes : autant que
+ * la valeur en demande, jusqu'à six, en écriture française.
+ */
+export function ChampNombreNu({
+  id,
+  valeur,
+  decimales,
+  libelle,
+  requis = true,
+  refus: refusTenu,
+  className,
+  onCommit,
+}: {
+  id?: string;
+  valeur: number;
+  decimales?: number;
+  libelle?: string;
+  requis?: boolean;
+  refus?: string | null;
+  className?: string;
+  onCommit: (valeur: number) => IssueEnvoi;
+}) {
+  const lire = useLecteur<number>(onCommit, requis ? garder : 0);
+  const { refus, proprietes } = useSaisieNombre(valeur, decimales ?? decimalesUtiles(valeur), lire, refusTenu);
+  const idRefus = useId();
+  return (
+    <span className="inline-flex flex-col">
+      <input
+        id={id}
+        {...proprietes}
+        aria-label={libelle}
+        aria-describedby={refus ? idRefus : undefined}
+        className={fusionnerClasses(classeChampNombre, className)}
+      />
+      <LigneRefus id={idRefus} refus={refus} sousChamp={false} />
+    </span>
+  );
+}
+
+/** Les décimales qu'une valeur tenue demande pour s'écrire sans perte visible (six au plus). */
+export function decimalesUtiles(valeur: number): number {
+  for (let d = 0; d < 6; d++) if (Math.abs(Number(valeur.toFixed(d)) - valeur) <= Math.abs(valeur) * 1e-12) return d;
+  return 6;
 }
 
 /** Ligne en lecture seule : une valeur calculée, dans une boîte grise. */

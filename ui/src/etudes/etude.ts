@@ -19,6 +19,8 @@ export type MotifPorte = {
   code: 'champs_a_remplir' | 'valeur_refusee' | 'ressource_non_resolue' | 'calcul_non_ouvert';
   maillons: string[];
   registre: 'saisie' | 'amont';
+  /** valeur_refusee : les champs hors bornes, chacun avec sa phrase. */
+  champs?: { chemin: string; message: string }[];
 };
 export type LigneTexte = { cle: string; cause?: { cle: string } | { texte: string } };
 
@@ -41,6 +43,8 @@ export interface ProjectionMinireseau extends ProjectionEtude {
   onglets: Record<string, Record<string, EtatCompletude>>;
   champsVides: { cle: string; etape: string; onglet: string; registre: 'saisie' | 'amont'; message?: string }[];
   verdicts: Record<string, Record<string, { faute: string } | null>>;
+  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
+  bornes?: Record<string, string>;
   porte: { peut: boolean; motifs: MotifPorte[] };
   axes: { champ: number[] | null; stockage: number[] | null };
   calcul: { enCours: boolean; numero: number; refus: string | null; derniereIssue: 'pose' | 'annule' | 'refuse' | 'abandonne' | null };
@@ -86,8 +90,15 @@ export interface EcransMinireseau {
 export interface ProjectionPv extends ProjectionEtude {
   module: 'pv-autonome' | 'pv-champ';
   saisie: Record<string, unknown>;
+  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
+  bornes?: Record<string, string>;
   evaluation: Record<string, unknown>;
   simulation?: { enCours: boolean; present: boolean; refus: string | null; perimee: boolean };
+}
+
+/** Le refus que le cœur oppose à la valeur tenue au chemin (fichier d'avant les bornes), ou rien. */
+export function refusBorne(p: { bornes?: Record<string, string> }, chemin: string): string | null {
+  return p.bornes?.[chemin] ?? null;
 }
 
 type Magasin = { projection: ProjectionEtude | null; abonnes: Set<() => void>; branche: boolean };

@@ -5,7 +5,7 @@
 import type { ReactNode } from 'react';
 import { routesModules, type ModuleEtude } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
-import { ChampDecimal, LigneChamp } from '../formulaire';
+import { ChampNombre, decimalesUtiles, type IssueEnvoi } from '../formulaire';
 import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
 
 export function CadreEtudePv({
@@ -70,27 +70,27 @@ export function ValeurUnite({ unite, children }: { unite?: ReactNode; children?:
   );
 }
 
-/** Ligne d'un nombre vivant suivi de son unité ; effacer le champ donne 0. */
+/**
+ * Ligne d'un nombre suivi de son unité, lu au focus perdu ou à Entrée ; un
+ * texte effacé ou illisible est refusé sous le champ, la valeur tenue reste.
+ */
 export function ChampValeurPv({
   libelle,
   unite,
   aide,
   valeur,
+  refus,
   onChange,
 }: {
   libelle: string;
   unite?: string;
   aide?: string;
   valeur: number;
-  onChange: (v: number) => void;
+  refus?: string | null;
+  onChange: (v: number) => IssueEnvoi;
 }) {
+  // La ligne de la trousse : la phrase d'un refus s'écrit sous le champ, pas à côté de l'unité.
   return (
-    <LigneChamp libelle={libelle} aide={aide}>
-      {(id) => (
-        <ValeurUnite unite={unite}>
-          <ChampDecimal id={id} valeur={valeur} onCommit={onChange} className="w-[112px]" />
-        </ValeurUnite>
-      )}
-    </LigneChamp>
+    <ChampNombre libelle={libelle} aide={aide} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />
   );
 }

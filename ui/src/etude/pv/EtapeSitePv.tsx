@@ -12,7 +12,8 @@ import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
 import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
-import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie } from '../formulaire';
+import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
+import { ErreurCommande } from '../../pont/pont';
 import { lireDecimal } from '../nombres';
 import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
@@ -69,6 +70,7 @@ export function EtapeSitePv({
   hseParMoisPlan,
   complement,
   partage,
+  bornes,
 }: {
   module: ModuleEtude;
   site: SitePv;
@@ -79,6 +81,8 @@ export function EtapeSitePv({
   /** Sections propres à la page, entre l'identité et le plan (températures du champ). */
   complement?: ReactNode;
   partage?: ReactNode;
+  /** Refus des valeurs tenues hors bornes, par chemin (projection). */
+  bornes?: Record<string, string>;
 }) {
   const t = useTraduction('pv');
   const te = useTraduction('etudes');
@@ -109,11 +113,19 @@ export function EtapeSitePv({
   }
   const lat = lireCoordonnee(latTexte);
   const lon = lireCoordonnee(lonTexte);
-  const valides = Number.isFinite(lat) && Number.isFinite(lon) && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
+  // Le cœur juge les bornes du point et dit pourquoi ; la vue ne retient que l'illisible.
+  const valides = Number.isFinite(lat) && Number.isFinite(lon);
+  const [refusPoint, definirRefusPoint] = useState<string | null>(null);
   // Le point déjà posé ne se repose que pour relire la ressource qu'il tient.
   const peutPoser = valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || ressourceTenue);
   const poser = () => {
-    if (peutPoser) void intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon });
+    if (!peutPoser) return;
+    intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon }).then(
+      () => definirRefusPoint(null),
+      (e: unknown) => {
+        if (e instanceof ErreurCommande && e.code === 'VALEUR_HORS_BORNES') definirRefusPoint(e.message);
+      },
+    );
   };
   const validerNom = () => {
     if (nom !== site.nom) void intentions.modifier('site.nom', nom);
@@ -170,6 +182,14 @@ export function EtapeSitePv({
             </LigneChamp>
             <ChampCoordonnee libelle={t('site_lat')} exemple="9,8459" texte={latTexte} onTexte={definirLatTexte} onEntree={poser} />
             <ChampCoordonnee libelle={t('site_lon')} exemple="-9,7115" texte={lonTexte} onTexte={definirLonTexte} onEntree={poser} />
+            {[refusPoint ?? bornes?.['site.latitudeDeg'] ?? bornes?.['site.longitudeDeg'] ?? null].map(
+              (r) =>
+                r && (
+                  <div key="refus" data-refus="" className="pl-[calc(168px+0.75rem)]">
+                    <VerdictRefus verdict={{ faute: r }} />
+                  </div>
+                ),
+            )}
             <div className="grid grid-cols-[168px_minmax(0,1fr)] gap-x-[0.75rem]">
               <span />
               <div>
@@ -190,13 +210,14 @@ export function EtapeSitePv({
               libelle={t('be_plan_inclinaison')}
               unite={t('unite_degres')}
               valeur={plan.inclinaisonDeg}
-              onChange={(v) => void intentions.modifier('plan', { ...plan, inclinaisonDeg: v })}
+              refus={bornes?.['plan.inclinaisonDeg']}
+              onChange={(v) => intentions.modifier('plan', { ...plan, inclinaisonDeg: v })}
             />
             <ChampValeurPv
               libelle={t('be_plan_orientation')}
               unite={t('unite_degres')}
               valeur={plan.orientationDeg}
-              onChange={(v) => void intentions.modifier('plan', { ...plan, orientationDeg: v })}
+              onChange={(v) => intentions.modifier('plan', { ...plan, orientationDeg: v })}
             />
           </div>
         </SectionSaisie>

@@ -2,7 +2,7 @@
 // sous elles les refus que le moteur opposerait aux valeurs tapées.
 import { ChampNombre, ChampNombreOptionnel, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, type ProprietesEtape } from './commun';
+import { etudeDe, type ProprietesEtape, refusTenu } from './commun';
 
 const conventions = ['tout_compris', 'hors_corrections'] as const;
 
@@ -15,7 +15,7 @@ export function EtapeChamp({ p, ip }: ProprietesEtape) {
     <div className="max-w-[860px]" data-etape="champ">
       <SectionSaisie titre={t('parcours.champ_titre')} aide={t('parcours.champ_aide')}>
         <ChampNombre libelle={t('parcours.champ_pr')} aide={t('parcours.champ_pr_aide')} decimales={2} valeur={champ.pr}
-          onCommit={(v) => ip.modifier('champ.pr', v)} />
+          refus={refusTenu(p, 'champ.pr')} onCommit={(v) => ip.modifier('champ.pr', v)} />
         <LigneChamp libelle={t('parcours.champ_convention')} aide={t(`parcours.champ_convention_effet_${champ.conventionPr}`)}>
           {(id) => (
             <select id={id} className={`${classeSelect} w-[12rem]`} value={champ.conventionPr}
@@ -30,10 +30,10 @@ export function EtapeChamp({ p, ip }: ProprietesEtape) {
         </LigneChamp>
         <VerdictRefus verdict={verdicts.convention ?? null} />
         <ChampNombre libelle={t('parcours.champ_inclinaison')} unite={degres} decimales={0} valeur={champ.inclinaisonDeg}
-          onCommit={(v) => ip.modifier('champ.inclinaisonDeg', v)} />
+          refus={refusTenu(p, 'champ.inclinaisonDeg')} onCommit={(v) => ip.modifier('champ.inclinaisonDeg', v)} />
         <ChampNombre libelle={t('parcours.champ_degradation')} aide={t('parcours.champ_degradation_aide')}
           unite={t('parcours.champ_unite_par_an')} decimales={3} valeur={champ.degradationAnnuelle}
-          onCommit={(v) => ip.modifier('champ.degradationAnnuelle', v)} />
+          refus={refusTenu(p, 'champ.degradationAnnuelle')} onCommit={(v) => ip.modifier('champ.degradationAnnuelle', v)} />
         <VerdictRefus verdict={verdicts.degradation ?? null} />
       </SectionSaisie>
       <SectionSaisie titre={t('parcours.champ_plan_titre')} aide={t('parcours.champ_plan_aide')} detail={t('parcours.champ_plan_aide_detail')}>
@@ -45,11 +45,11 @@ export function EtapeChamp({ p, ip }: ProprietesEtape) {
         {plan.actif && (
           <>
             <ChampNombre libelle={t('parcours.champ_plan_orientation')} aide={t('parcours.champ_plan_orientation_aide')}
-              unite={degres} decimales={0} valeur={plan.orientationDeg} onCommit={(v) => ip.modifier('plan.orientationDeg', v)} />
+              unite={degres} decimales={0} valeur={plan.orientationDeg} refus={refusTenu(p, 'plan.orientationDeg')} onCommit={(v) => ip.modifier('plan.orientationDeg', v)} />
             <ChampNombre libelle={t('parcours.champ_plan_fraction_diffuse')} aide={t('parcours.champ_plan_fraction_diffuse_aide')}
-              decimales={2} valeur={plan.fractionDiffuse} onCommit={(v) => ip.modifier('plan.fractionDiffuse', v)} />
+              decimales={2} valeur={plan.fractionDiffuse} refus={refusTenu(p, 'plan.fractionDiffuse')} onCommit={(v) => ip.modifier('plan.fractionDiffuse', v)} />
             <ChampNombre libelle={t('parcours.champ_plan_albedo')} aide={t('parcours.champ_plan_albedo_aide')}
-              decimales={2} valeur={plan.albedo} onCommit={(v) => ip.modifier('plan.albedo', v)} />
+              decimales={2} valeur={plan.albedo} refus={refusTenu(p, 'plan.albedo')} onCommit={(v) => ip.modifier('plan.albedo', v)} />
           </>
         )}
       </SectionSaisie>
@@ -65,21 +65,21 @@ export function EtapeStockage({ p, ip }: ProprietesEtape) {
     <div className="max-w-[860px]" data-etape="stockage">
       <SectionSaisie titre={t('parcours.stockage_titre')} aide={t('parcours.stockage_aide')}>
         <ChampNombre libelle={t('parcours.stockage_eta_charge')} decimales={2} valeur={stockage.etaCharge}
-          onCommit={(v) => ip.modifier('stockage.etaCharge', v)} />
+          refus={refusTenu(p, 'stockage.etaCharge')} onCommit={(v) => ip.modifier('stockage.etaCharge', v)} />
         <ChampNombre libelle={t('parcours.stockage_eta_decharge')} decimales={2} valeur={stockage.etaDecharge}
-          onCommit={(v) => ip.modifier('stockage.etaDecharge', v)} />
+          refus={refusTenu(p, 'stockage.etaDecharge')} onCommit={(v) => ip.modifier('stockage.etaDecharge', v)} />
         <ChampNombre libelle={t('parcours.stockage_profondeur')} aide={t('parcours.stockage_profondeur_aide')}
           detail={t('parcours.stockage_profondeur_aide_detail')} decimales={2} valeur={stockage.profondeurDecharge}
-          onCommit={(v) => ip.modifier('stockage.profondeurDecharge', v)} />
+          refus={refusTenu(p, 'stockage.profondeurDecharge')} onCommit={(v) => ip.modifier('stockage.profondeurDecharge', v)} />
         <ChampNombre libelle={t('parcours.stockage_vieillissement')} aide={t('parcours.stockage_vieillissement_aide')}
           unite={t('parcours.stockage_unite_par_an')} decimales={3} valeur={stockage.vieillissementAnnuel}
-          onCommit={(v) => ip.modifier('stockage.vieillissementAnnuel', v)} />
+          refus={refusTenu(p, 'stockage.vieillissementAnnuel')} onCommit={(v) => ip.modifier('stockage.vieillissementAnnuel', v)} />
         <SectionRepliable titre={t('parcours.stockage_puissance_titre')}>
           <p className="m-0 text-note text-muted-foreground">{t('parcours.stockage_puissance_aide')}</p>
           <ChampNombreOptionnel libelle={t('parcours.stockage_puissance_charge')} unite={kw} decimales={0}
-            valeur={stockage.puissanceChargeMaxKw} onCommit={(v) => ip.modifier('stockage.puissanceChargeMaxKw', v)} />
+            valeur={stockage.puissanceChargeMaxKw} refus={refusTenu(p, 'stockage.puissanceChargeMaxKw')} onCommit={(v) => ip.modifier('stockage.puissanceChargeMaxKw', v)} />
           <ChampNombreOptionnel libelle={t('parcours.stockage_puissance_decharge')} unite={kw} decimales={0}
-            valeur={stockage.puissanceDechargeMaxKw} onCommit={(v) => ip.modifier('stockage.puissanceDechargeMaxKw', v)} />
+            valeur={stockage.puissanceDechargeMaxKw} refus={refusTenu(p, 'stockage.puissanceDechargeMaxKw')} onCommit={(v) => ip.modifier('stockage.puissanceDechargeMaxKw', v)} />
         </SectionRepliable>
         <VerdictRefus verdict={p.verdicts.stockage?.stockage ?? null} />
       </SectionSaisie>

@@ -3,12 +3,12 @@
 // cœur en tire.
 import { useRef, useState } from 'react';
 import { CelluleNombre, ChampNombre, ChampSortie, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
-import type { EcransMinireseau } from '../../etudes/etude';
+import type { EcransMinireseau, ProjectionMinireseau } from '../../etudes/etude';
 import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, lettresMois, useCatalogueParcours, type IntentionsParcours, type Poste, type ProprietesEtape } from './commun';
+import { etudeDe, lettresMois, useCatalogueParcours, type IntentionsParcours, type Poste, type ProprietesEtape, refusTenu } from './commun';
 
 const heures = Array.from({ length: 24 }, (_, h) => h);
 
@@ -33,7 +33,7 @@ function useIdentitesLignes(nombre: number) {
   };
 }
 
-function EditeurProfil24({ poste, indice, ip }: { poste: Poste; indice: number; ip: IntentionsParcours }) {
+function EditeurProfil24({ poste, indice, p, ip }: { poste: Poste; indice: number; p: ProjectionMinireseau; ip: IntentionsParcours }) {
   const t = useTraduction('etudes');
   const plusGrand = Math.max(1, ...poste.profil24);
   return (
@@ -46,12 +46,12 @@ function EditeurProfil24({ poste, indice, ip }: { poste: Poste; indice: number; 
           </div>
         ))}
         {heures.map((h) => (
-          <CelluleNombre
+          <CelluleNombre requise
             key={h}
             valeur={poste.profil24[h]}
             libelle={t('parcours.charge_profil_heure', { heure: h })}
             decimales={0}
-            onCommit={(v) => v !== null && ip.modifier(`charge.postes[${indice}].profil24[${h}]`, v)}
+            refus={refusTenu(p, `charge.postes[${indice}].profil24[${h}]`)} onCommit={(v) => ip.modifier(`charge.postes[${indice}].profil24[${h}]`, v)}
             className="w-full px-[2px] text-center"
           />
         ))}
@@ -137,12 +137,12 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
                 <div className="flex flex-wrap items-center gap-[0.625rem]">
                   <span className="min-w-[10rem] text-corps font-medium">{poste.nom}</span>
                   <span className="text-note text-muted-foreground">{t('parcours.charge_energie')}</span>
-                  <CelluleNombre
+                  <CelluleNombre requise
                     valeur={poste.energieJourKwh}
                     libelle={`${t('parcours.charge_energie')} ${poste.nom}`}
                     decimales={1}
                     large
-                    onCommit={(v) => v !== null && ip.modifier(`charge.postes[${i}].energieJourKwh`, v)}
+                    refus={refusTenu(p, `charge.postes[${i}].energieJourKwh`)} onCommit={(v) => ip.modifier(`charge.postes[${i}].energieJourKwh`, v)}
                   />
                   <span className="text-note text-muted-foreground">kWh/j</span>
                   <Bouton taille="compacte" aria-expanded={ouvert === id} onClick={() => definirOuvert(ouvert === id ? null : id)}>
@@ -163,7 +163,7 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
                     {t('parcours.charge_retirer')}
                   </Bouton>
                 </div>
-                {ouvert === id && <EditeurProfil24 poste={poste} indice={i} ip={ip} />}
+                {ouvert === id && <EditeurProfil24 poste={poste} indice={i} p={p} ip={ip} />}
               </div>
             );
           })}
@@ -199,11 +199,11 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
             {e.charge.facteurParMois.map((f, m) => (
               <label key={m} className="flex flex-col items-center gap-[0.25rem] text-legende text-muted-foreground">
                 {lettresMois[m]}
-                <CelluleNombre
+                <CelluleNombre requise
                   valeur={f}
                   libelle={`${t('parcours.charge_saison_titre')} ${m + 1}`}
                   decimales={2}
-                  onCommit={(v) => v !== null && ip.modifier(`charge.facteurParMois[${m}]`, v)}
+                  refus={refusTenu(p, `charge.facteurParMois[${m}]`)} onCommit={(v) => ip.modifier(`charge.facteurParMois[${m}]`, v)}
                   className="w-full"
                 />
               </label>
@@ -219,7 +219,14 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
             valeur={e.horizon.annees}
             // La durée tapée est arrondie par le cœur (2,6 donne 3, 0 donne 1) : la
             // ligne se reconstruit sur sa réponse, même quand la valeur ne change pas.
-            onCommit={(v) => void ip.intention('changerDuree', { annees: v }).then(() => reconstruire((n) => n + 1))}
+            // Un refus garde la ligne telle quelle : elle dit pourquoi sous le champ.
+            refus={refusTenu(p, 'horizon.annees')}
+            onCommit={(v) =>
+              ip.intention('changerDuree', { annees: v }).then((r) => {
+                if (!r) reconstruire((n) => n + 1);
+                return r;
+              })
+            }
           />
           <p className="m-0 text-note text-muted-foreground">{t('parcours.charge_croissance_intitule')}</p>
           <div className="flex flex-wrap gap-[0.5rem]">
@@ -231,11 +238,11 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
                     {formaterNombre(f, 2)}
                   </output>
                 ) : (
-                  <CelluleNombre
+                  <CelluleNombre requise
                       valeur={f}
                     libelle={t('parcours.charge_annee_rang', { rang: i + 1 })}
                     decimales={2}
-                    onCommit={(v) => v !== null && ip.modifier(`charge.croissance.facteurParAnnee[${i}]`, v)}
+                    refus={refusTenu(p, `charge.croissance.facteurParAnnee[${i}]`)} onCommit={(v) => ip.modifier(`charge.croissance.facteurParAnnee[${i}]`, v)}
                   />
                 )}
               </label>

@@ -8,7 +8,7 @@ import { CadreFenetre } from '../../kit/CadreFenetre';
 import { fusionnerClasses } from '../../kit/classes';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, useCatalogueParcours, type FacteurEmission, type ProprietesEtape } from './commun';
+import { etudeDe, useCatalogueParcours, type FacteurEmission, type ProprietesEtape, refusTenu } from './commun';
 
 const clesPerimetre: Record<string, string> = {
   combustion_co2: 'parcours.biblio_perimetre_combustion_co2',
@@ -143,13 +143,13 @@ export function EtapeGroupe({ p, ip }: ProprietesEtape) {
         ) : (
           <>
             <ChampNombreNullable libelle={t('parcours.groupe_puissance')} aide={t('parcours.groupe_puissance_aide')} unite={kw}
-              decimales={0} valeur={g.puissanceKw} onCommit={(v) => ip.modifier('groupe.puissanceKw', v)} />
+              decimales={0} valeur={g.puissanceKw} refus={refusTenu(p, 'groupe.puissanceKw')} onCommit={(v) => ip.modifier('groupe.puissanceKw', v)} />
             <ChampNombre libelle={t('parcours.groupe_charge_minimale')} aide={t('parcours.groupe_charge_minimale_aide')}
               detail={t('parcours.groupe_charge_minimale_aide_detail')} decimales={2} valeur={g.chargeMinimale}
-              onCommit={(v) => ip.modifier('groupe.chargeMinimale', v)} />
+              refus={refusTenu(p, 'groupe.chargeMinimale')} onCommit={(v) => ip.modifier('groupe.chargeMinimale', v)} />
             <ChampNombre libelle={t('parcours.groupe_disponibilite')} aide={t('parcours.groupe_disponibilite_aide')}
               detail={t('parcours.groupe_disponibilite_aide_detail')} decimales={2} valeur={g.disponibilite}
-              onCommit={(v) => ip.modifier('groupe.disponibilite', v)} />
+              refus={refusTenu(p, 'groupe.disponibilite')} onCommit={(v) => ip.modifier('groupe.disponibilite', v)} />
             <SousSection
               titre={
                 <span className="inline-flex items-center">
@@ -159,15 +159,15 @@ export function EtapeGroupe({ p, ip }: ProprietesEtape) {
               }
             >
               <ChampNombreNullable libelle={t('parcours.groupe_conso_demi')} aide={t('parcours.groupe_conso_demi_aide')} unite={lh}
-                decimales={1} valeur={g.consoDemiChargeLh ?? null} onCommit={(v) => ip.modifier('groupe.consoDemiChargeLh', v)} />
+                decimales={1} valeur={g.consoDemiChargeLh ?? null} refus={refusTenu(p, 'groupe.consoDemiChargeLh')} onCommit={(v) => ip.modifier('groupe.consoDemiChargeLh', v)} />
               <ChampNombreNullable libelle={t('parcours.groupe_conso_pleine')} aide={t('parcours.groupe_conso_pleine_aide')} unite={lh}
-                decimales={1} valeur={g.consoPleineChargeLh ?? null} onCommit={(v) => ip.modifier('groupe.consoPleineChargeLh', v)} />
+                decimales={1} valeur={g.consoPleineChargeLh ?? null} refus={refusTenu(p, 'groupe.consoPleineChargeLh')} onCommit={(v) => ip.modifier('groupe.consoPleineChargeLh', v)} />
               <ChampNombreNullable libelle={t('parcours.groupe_prix_litre')} aide={t('parcours.groupe_prix_litre_aide')}
                 unite={`${e.monnaie}/L`} decimales={2} valeur={g.prixLitreCarburant ?? null}
-                onCommit={(v) => ip.modifier('groupe.prixLitreCarburant', v)} />
+                refus={refusTenu(p, 'groupe.prixLitreCarburant')} onCommit={(v) => ip.modifier('groupe.prixLitreCarburant', v)} />
               <ChampNombreNullable libelle={t('parcours.groupe_facteur_emission')} aide={t('parcours.groupe_facteur_emission_aide')}
                 unite={t('parcours.groupe_unite_kg_l')} decimales={2} valeur={g.facteurEmissionKgParL ?? null}
-                onCommit={(v) => ip.intention('saisirFacteurEmission', { valeur: v })} />
+                refus={refusTenu(p, 'groupe.facteurEmissionKgParL')} onCommit={(v) => ip.intention('saisirFacteurEmission', { valeur: v })} />
               <div className="flex flex-wrap items-center gap-[0.75rem] pl-[calc(168px+0.75rem)]">
                 <Bouton taille="compacte" onClick={() => definirBibliotheque(true)} data-action="bibliotheque">
                   {t('parcours.biblio_ouvrir')}

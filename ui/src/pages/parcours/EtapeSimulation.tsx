@@ -18,7 +18,7 @@ import { Bouton } from '../../kit/Bouton';
 import { fusionnerClasses } from '../../kit/classes';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, type Plage, type ProprietesEtape } from './commun';
+import { etudeDe, type Plage, type ProprietesEtape, refusTenu } from './commun';
 
 const axes = [
   { cle: 'champ', libelle: 'parcours.simulation_axe_champ', unite: 'parcours.simulation_unite_kwc' },
@@ -46,6 +46,16 @@ export function MotifsPorte({ porte }: { porte: ProjectionMinireseau['porte'] })
               <li key={m.code} data-motif={m.code}>
                 {t(`parcours.calcul_motif_${m.code}`)}
                 {m.maillons.length > 0 && ` : ${m.maillons.map((e) => t(`parcours.etape_${e}`)).join(', ')}`}
+                {/* Un champ tenu hors de ses bornes : sa phrase même, qui le nomme. */}
+                {m.champs && m.champs.length > 0 && (
+                  <ul className="m-0 flex list-none flex-col gap-[0.125rem] pl-0" data-champs-refuses="">
+                    {m.champs.map((c) => (
+                      <li key={c.chemin} data-chemin={c.chemin}>
+                        {c.message}
+                      </li>
+                    ))}
+                  </ul>
+                )}
               </li>
             ))}
           </ul>
@@ -131,6 +141,7 @@ export function EtapeSimulation({ p, ip }: ProprietesEtape) {
                         valeur={plage[c.cle]}
                         libelle={`${t(a.libelle)}, ${t(c.titre)}`}
                         decimales={0}
+                        refus={refusTenu(p, `grille.${a.cle}.${c.cle}`)}
                         onCommit={(v) => ip.intention('modifierAxe', { axe: a.cle, [c.cle]: v })}
                       />
                     </td>
@@ -183,10 +194,10 @@ export function EtapeSimulation({ p, ip }: ProprietesEtape) {
       </SectionSaisie>
       <SectionSaisie titre={t('parcours.simulation_cible_titre')} aide={t('parcours.simulation_cible_aide')}>
         <ChampNombre libelle={t('parcours.simulation_lpsp')} aide={t('parcours.simulation_lpsp_aide')} decimales={3}
-          valeur={e.cible.lpsp} onCommit={(v) => ip.modifier('cible.lpsp', v)} />
+          valeur={e.cible.lpsp} refus={refusTenu(p, 'cible.lpsp')} onCommit={(v) => ip.modifier('cible.lpsp', v)} />
         <SectionRepliable titre={t('parcours.simulation_avance')}>
           <ChampNombreOptionnel libelle={t('parcours.simulation_lpsp_puissance')} aide={t('parcours.simulation_lpsp_puissance_aide')}
-            decimales={3} valeur={e.cible.lpspPuissance} onCommit={(v) => ip.modifier('cible.lpspPuissance', v)} />
+            decimales={3} valeur={e.cible.lpspPuissance} refus={refusTenu(p, 'cible.lpspPuissance')} onCommit={(v) => ip.modifier('cible.lpspPuissance', v)} />
         </SectionRepliable>
         <VerdictRefus verdict={verdicts.cible ?? null} />
       </SectionSaisie>
@@ -241,8 +252,8 @@ export function EtapeCouts({ p, ip }: ProprietesEtape) {
               <td className="py-[0.375rem]">{t('parcours.simulation_axe_champ')}</td>
               <td className="py-[0.375rem]">
                 <span className="inline-flex items-center gap-[0.375rem]">
-                  <CelluleNombre key={e.selection.coutParKwc} valeur={e.selection.coutParKwc} libelle={t('parcours.simulation_cout_kwc')}
-                    decimales={0} large onCommit={(v) => v !== null && ip.modifier('selection.coutParKwc', v)} />
+                  <CelluleNombre requise key={e.selection.coutParKwc} valeur={e.selection.coutParKwc} libelle={t('parcours.simulation_cout_kwc')}
+                    decimales={0} large refus={refusTenu(p, 'selection.coutParKwc')} onCommit={(v) => ip.modifier('selection.coutParKwc', v)} />
                   <span className="text-muted-foreground">{m}/kWc</span>
                 </span>
               </td>
@@ -253,8 +264,8 @@ export function EtapeCouts({ p, ip }: ProprietesEtape) {
               <td className="py-[0.375rem]">{t('parcours.simulation_axe_stockage')}</td>
               <td className="py-[0.375rem]">
                 <span className="inline-flex items-center gap-[0.375rem]">
-                  <CelluleNombre key={e.selection.coutParKwhUtile} valeur={e.selection.coutParKwhUtile} libelle={t('parcours.simulation_cout_kwh')}
-                    decimales={0} large onCommit={(v) => v !== null && ip.modifier('selection.coutParKwhUtile', v)} />
+                  <CelluleNombre requise key={e.selection.coutParKwhUtile} valeur={e.selection.coutParKwhUtile} libelle={t('parcours.simulation_cout_kwh')}
+                    decimales={0} large refus={refusTenu(p, 'selection.coutParKwhUtile')} onCommit={(v) => ip.modifier('selection.coutParKwhUtile', v)} />
                   <span className="text-muted-foreground">{m}/kWh</span>
                 </span>
               </td>
@@ -266,7 +277,7 @@ export function EtapeCouts({ p, ip }: ProprietesEtape) {
               <td className="py-[0.375rem]">
                 <span className="inline-flex items-center gap-[0.375rem]">
                   <CelluleNombre key={String(eco?.capexComplement ?? null)} valeur={eco?.capexComplement ?? null}
-                    libelle={t('parcours.couts_complement')} decimales={0} large onCommit={economie('capexComplement')} />
+                    libelle={t('parcours.couts_complement')} decimales={0} large refus={refusTenu(p, 'economie.capexComplement')} onCommit={economie('capexComplement')} />
                   <span className="text-muted-foreground">{m}</span>
                 </span>
               </td>
@@ -286,19 +297,19 @@ export function EtapeCouts({ p, ip }: ProprietesEtape) {
         )}
         <SectionRepliable titre={t('parcours.simulation_avance')}>
           <ChampNombreOptionnel libelle={t('parcours.simulation_marge')} aide={t('parcours.simulation_marge_aide')} decimales={0}
-            valeur={e.selection.margeCransRecommandation} onCommit={(v) => ip.modifier('selection.margeCransRecommandation', v)} />
+            valeur={e.selection.margeCransRecommandation} refus={refusTenu(p, 'selection.margeCransRecommandation')} onCommit={(v) => ip.modifier('selection.margeCransRecommandation', v)} />
         </SectionRepliable>
         <VerdictRefus verdict={p.verdicts.couts?.selection ?? null} />
       </SectionSaisie>
       <SectionSaisie titre={t('parcours.couts_energie_titre')} aide={t('parcours.simulation_economie_aide')}
         detail={t('parcours.simulation_economie_aide_detail')}>
         <ChampNombreNullable libelle={t('parcours.simulation_taux_actualisation')} aide={t('parcours.simulation_taux_actualisation_aide')}
-          decimales={3} valeur={eco?.tauxActualisation ?? null} onCommit={economie('tauxActualisation')} />
+          decimales={3} valeur={eco?.tauxActualisation ?? null} refus={refusTenu(p, 'economie.tauxActualisation')} onCommit={economie('tauxActualisation')} />
         <ChampNombreNullable libelle={t('parcours.simulation_opex')} aide={t('parcours.simulation_opex_aide')} unite={`${m}/an`}
-          decimales={0} valeur={eco?.opexAnnuel ?? null} onCommit={economie('opexAnnuel')} />
+          decimales={0} valeur={eco?.opexAnnuel ?? null} refus={refusTenu(p, 'economie.opexAnnuel')} onCommit={economie('opexAnnuel')} />
         <ChampNombreNullable libelle={t('parcours.simulation_annee_remplacement')} aide={t('parcours.simulation_annee_remplacement_aide')}
           detail={t('parcours.simulation_annee_remplacement_aide_detail')} decimales={0}
-          valeur={eco?.anneeRemplacementStockage ?? null} onCommit={economie('anneeRemplacementStockage')} />
+          valeur={eco?.anneeRemplacementStockage ?? null} refus={refusTenu(p, 'economie.anneeRemplacementStockage')} onCommit={economie('anneeRemplacementStockage')} />
         <ChampSortie libelle={t('parcours.charge_annees')} texte={formaterNombre(e.horizon.annees, 0)}
           unite={t(e.horizon.annees > 1 ? 'parcours.charge_unite_annees_other' : 'parcours.charge_unite_annees_one')} />
         <ChampSortie libelle={t('parcours.couts_lcoe')} detail={t('parcours.couts_lcoe_detail')}

@@ -4,7 +4,7 @@
 import { useState, type ReactNode } from 'react';
 import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
-import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie } from '../../etude/formulaire';
+import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
 import { useCapsulePoint, useCapsuleSousPrefecture } from '../../etude/requetesSite';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
@@ -13,15 +13,19 @@ import { Bouton } from '../../kit/Bouton';
 import { fusionnerClasses } from '../../kit/classes';
 import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, useCatalogueParcours, type ProprietesEtape } from './commun';
+import { etudeDe, useCatalogueParcours, type ProprietesEtape, refusTenu } from './commun';
 import { PanneauProvenance } from './PanneauProvenance';
 
-/** Texte de coordonnée tel que tapé : la première virgule vaut un point, le nombre de tête compte. */
-function lireCoordonnee(texte: string, borne: number): number | null {
+/**
+ * Texte de coordonnée tel que tapé : la première virgule vaut un point, le
+ * nombre de tête compte. Ses bornes, le cœur les juge au point posé et dit
+ * pourquoi sous les champs.
+ */
+function lireCoordonnee(texte: string): number | null {
   const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(texte.replace(',', '.'));
   if (!m) return null;
   const v = Number(m[0]);
-  return Number.isFinite(v) && Math.abs(v) <= borne ? v : null;
+  return Number.isFinite(v) ? v : null;
 }
 
 const texteDeCoordonnee = (v: number | null) => (v === null ? '' : String(v).replace('.', ','));
@@ -42,8 +46,10 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
 
   const choix = e.ressource.sousPrefecture;
   const sp = choix ? base.data?.sousPrefectures.find((s) => s.pcode === choix.pcode) ?? null : null;
-  const latLue = lireCoordonnee(lat, 90);
-  const lonLue = lireCoordonnee(lon, 180);
+  const latLue = lireCoordonnee(lat);
+  const lonLue = lireCoordonnee(lon);
+  const [refusPoint, definirRefusPoint] = useState<string | null>(null);
+  const refusSite = refusPoint ?? refusTenu(p, 'site.latitudeDeg') ?? refusTenu(p, 'site.longitudeDeg');
   const pose = e.site.latitudeDeg !== null && e.site.longitudeDeg !== null;
   const routePoint = p.ressource.route === 'point';
   const enResolution = routePoint && p.ressource.enCours;
@@ -138,10 +144,17 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
                   value={lon} onChange={(ev) => definirLon(ev.target.value)} data-champ="site.longitudeDeg" />
               )}
             </LigneChamp>
+            {refusSite && (
+              <div className="pl-[calc(168px+0.75rem)]" data-refus="">
+                <VerdictRefus verdict={{ faute: refusSite }} />
+              </div>
+            )}
             <div className="pl-[calc(168px+0.75rem)]">
               <Bouton
                 disabled={latLue === null || lonLue === null || enResolution || memePoint}
-                onClick={() => ip.intention('poserPoint', { latitudeDeg: latLue, longitudeDeg: lonLue })}
+                onClick={() =>
+                  void ip.intention('poserPoint', { latitudeDeg: latLue, longitudeDeg: lonLue }).then((r) => definirRefusPoint(r ? r.refus : null))
+                }
                 data-action="poser-point"
               >
                 {enResolution ? t('parcours.site_poser_en_cours') : pose ? t('parcours.site_reposer') : t('parcours.site_poser')}

@@ -6,7 +6,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useNotifier } from '../../cadre/notifications';
 import { useEtude, type ProjectionMinireseau } from '../../etudes/etude';
-import { appeler } from '../../pont/pont';
+import { appeler, ErreurCommande } from '../../pont/pont';
 
 export type Plage = { min: number | null; max: number | null; pas: number | null };
 export type Poste = { nom: string; energieJourKwh: number; profil24: number[] };
@@ -63,10 +63,12 @@ export const etudeDe = (p: ProjectionMinireseau) => p.etude as unknown as EtudeV
 export interface IntentionsParcours {
   /**
    * Pose une valeur ; `undefined` retire le membre (absent, pas null). La
-   * promesse se tient quand la nouvelle projection est reçue (jamais rejetée).
+   * promesse se tient quand la nouvelle projection est reçue (jamais rejetée) ;
+   * une valeur que le cœur refuse hors de ses bornes la tient avec `{ refus }`,
+   * que le champ montre sous lui au lieu d'une notification.
    */
-  modifier: (chemin: string, valeur?: unknown) => Promise<void>;
-  intention: (nom: string, args?: Record<string, unknown>) => Promise<void>;
+  modifier: (chemin: string, valeur?: unknown) => Promise<void | RefusSaisie>;
+  intention: (nom: string, args?: Record<string, unknown>) => Promise<void | RefusSaisie>;
 }
 
 // Saisies parties vers le cœur et pas encore revenues : le calcul les attend,
@@ -82,12 +84,17 @@ export async function attendreModifications(): Promise<void> {
   while (enVol.size > 0) await Promise.allSettled([...enVol]);
 }
 
-/** Les intentions de l'étude de mini-réseau ; un refus du cœur se lit en notification. */
+export type RefusSaisie = { refus: string };
+
+/** Les intentions de l'étude de mini-réseau ; un refus du cœur se lit en notification, ou sous son champ. */
 export function useIntentionsParcours(): IntentionsParcours {
   const { modifier, intention } = useEtude<ProjectionMinireseau>('minireseau');
   const notifier = useNotifier();
   return useMemo(() => {
-    const signaler = (e: unknown) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+    const signaler = (e: unknown): void | RefusSaisie => {
+      if (e instanceof ErreurCommande && e.code === 'VALEUR_HORS_BORNES') return { refus: e.message };
+      notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+    };
     return {
       modifier: (chemin, valeur) => suivre(modifier(chemin, valeur)).then(() => {}, signaler),
       intention: (nom, args) => suivre(intention(nom, args)).then(() => {}, signaler),
@@ -111,6 +118,9 @@ export type FacteurEmission = {
   note: string;
 };
 export type CatalogueParcours = { typesPostes: TypePoste[]; bibliothequeFacteursEmission: FacteurEmission[]; monnaies: string[] };
+
+/** Le refus que le cœur oppose à la valeur tenue au chemin (fichier d'avant les bornes), ou rien. */
+export const refusTenu = (p: ProjectionMinireseau, chemin: string): string | null => p.bornes?.[chemin] ?? null;
 
 /** Les tables fixes des écrans (natures de poste, bibliothèque, monnaies), tenues par le cœur. */
 export function useCatalogueParcours() {

@@ -78,13 +78,16 @@ it('fusible ≤ 0 et γ exactement 0 retirent leur membre ; NOCT absente se mont
   monter();
   expect(await screen.findByLabelText('NOCT')).toHaveValue('45');
   fireEvent.change(screen.getByLabelText('Fusible série max'), { target: { value: '-1' } });
+  fireEvent.blur(screen.getByLabelText('Fusible série max'));
   await waitFor(() => expect(derniereModification()?.chemin).toBe('module'));
   expect(derniereModification()?.valeur).not.toHaveProperty('fusibleMaxA');
   expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', -0.35);
 
   fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0,01' } });
+  fireEvent.blur(screen.getByLabelText('Coeff. Pmax γ'));
   await waitFor(() => expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', 0.01));
   fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0' } });
+  fireEvent.blur(screen.getByLabelText('Coeff. Pmax γ'));
   await waitFor(() => expect(derniereModification()?.valeur).not.toHaveProperty('gammaPmaxPctParC'));
   expect(derniereModification()?.valeur).toHaveProperty('fusibleMaxA', 25);
 });
@@ -95,6 +98,7 @@ it('une perte se saisit en pour cent et se garde en fraction', async () => {
   const salissure = await screen.findByLabelText('Salissure');
   expect(salissure).toHaveValue('3');
   fireEvent.change(salissure, { target: { value: '1,5' } });
+  fireEvent.blur(salissure);
   await waitFor(() =>
     expect(derniereModification()).toEqual({
       module: 'pv-champ',

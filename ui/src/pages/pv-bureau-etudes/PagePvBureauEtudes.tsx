@@ -2,7 +2,7 @@
 // l'onduleur, pertes, puis la configuration et la nomenclature. Le cœur
 // recalcule tout à chaque modification ; il n'y a rien à lancer.
 import { useMemo, useState, type ReactNode } from 'react';
-import { intentionsEtude, useEtude } from '../../etudes/etude';
+import { intentionsEtude, refusBorne, useEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
 import { BadgeMode, ChampSortie, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
 import { CadreEtudePv, ChampValeurPv, SectionEtape } from '../../etude/pv/CadreEtudePv';
@@ -56,14 +56,14 @@ export function EcranPvBureauEtudes() {
   const e = p.evaluation;
   const v = e.valeurs;
   const c = e.conception;
-  const modifierModule = (m: Partial<ModulePv>) => void intentions.modifier('module', { ...s.module, ...m });
+  const modifierModule = (m: Partial<ModulePv>) => intentions.modifier('module', { ...s.module, ...m });
   // Un membre facultatif retiré s'écrit en renvoyant la fiche sans lui.
   const retirerDuModule = (cle: 'fusibleMaxA' | 'gammaPmaxPctParC') => {
     const { [cle]: _retire, ...reste } = s.module;
-    void intentions.modifier('module', reste);
+    return intentions.modifier('module', reste);
   };
-  const modifierOnduleur = (o: Partial<OnduleurPv>) => void intentions.modifier('onduleur', { ...s.onduleur, ...o });
-  const modifierNomen = (n: Partial<NomenclatureSaisie>) => void intentions.modifier('nomenclature', { ...s.nomenclature, ...n });
+  const modifierOnduleur = (o: Partial<OnduleurPv>) => intentions.modifier('onduleur', { ...s.onduleur, ...o });
+  const modifierNomen = (n: Partial<NomenclatureSaisie>) => intentions.modifier('nomenclature', { ...s.nomenclature, ...n });
 
   const etapes: EtapeRail[] = [
     { cle: 'site', libelle: t('etape_site') },
@@ -105,13 +105,13 @@ export function EcranPvBureauEtudes() {
             libelle={t('be_tmin')}
             unite="°C"
             valeur={s.temperaturesSaisies.tMinC}
-            onChange={(x) => void intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMinC: x })}
+            refus={refusBorne(p, 'temperaturesSaisies.tMinC')} onChange={(x) => intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMinC: x })}
           />
           <ChampValeurPv
             libelle={t('be_tmax')}
             unite="°C"
             valeur={s.temperaturesSaisies.tMaxC}
-            onChange={(x) => void intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMaxC: x })}
+            refus={refusBorne(p, 'temperaturesSaisies.tMaxC')} onChange={(x) => intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMaxC: x })}
           />
         </div>
       )}
@@ -131,6 +131,7 @@ export function EcranPvBureauEtudes() {
       <SectionEtape titre={titres[active] ?? active}>
         {active === 'site' && (
           <EtapeSitePv
+            bornes={p.bornes}
             module={module}
             site={s.site}
             plan={s.plan}
@@ -144,7 +145,7 @@ export function EcranPvBureauEtudes() {
         {active === 'cible' && (
           <DeuxColonnes>
             <SectionSaisie titre={t('be_cible_saisie_titre')}>
-              <ChampValeurPv libelle={t('be_cible_kwc')} unite="kWc" valeur={s.kWcCible} onChange={(x) => void intentions.modifier('kWcCible', x)} />
+              <ChampValeurPv libelle={t('be_cible_kwc')} unite="kWc" valeur={s.kWcCible} refus={refusBorne(p, 'kWcCible')} onChange={(x) => intentions.modifier('kWcCible', x)} />
             </SectionSaisie>
             <SectionSaisie titre={t('be_cible_apercu')}>
               <DefinitionsPv
@@ -162,27 +163,27 @@ export function EcranPvBureauEtudes() {
           <DeuxColonnes>
             <SectionSaisie titre={t('be_module_fiche_titre')}>
               <div className="flex flex-col gap-[0.5rem]">
-                <ChampValeurPv libelle={t('be_module_wc')} unite="Wc" valeur={s.module.puissanceCreteW} onChange={(x) => modifierModule({ puissanceCreteW: x })} />
-                <ChampValeurPv libelle={t('be_module_voc')} unite="V" valeur={s.module.vocV} onChange={(x) => modifierModule({ vocV: x })} />
-                <ChampValeurPv libelle={t('be_module_isc')} unite="A" valeur={s.module.iscA} onChange={(x) => modifierModule({ iscA: x })} />
-                <ChampValeurPv libelle={t('be_module_vmp')} unite="V" valeur={s.module.vmpV} onChange={(x) => modifierModule({ vmpV: x })} />
-                <ChampValeurPv libelle={t('be_module_imp')} unite="A" valeur={s.module.impA} onChange={(x) => modifierModule({ impA: x })} />
-                <ChampValeurPv libelle={t('be_module_betavoc')} unite="%/°C" valeur={s.module.betaVocPctParC} onChange={(x) => modifierModule({ betaVocPctParC: x })} />
-                <ChampValeurPv libelle={t('be_module_betavmp')} unite="%/°C" valeur={s.module.betaVmpPctParC} onChange={(x) => modifierModule({ betaVmpPctParC: x })} />
-                <ChampValeurPv libelle={t('be_module_noct')} unite="°C" valeur={s.module.noctC ?? 45} onChange={(x) => modifierModule({ noctC: x })} />
+                <ChampValeurPv libelle={t('be_module_wc')} unite="Wc" valeur={s.module.puissanceCreteW} refus={refusBorne(p, 'module.puissanceCreteW')} onChange={(x) => modifierModule({ puissanceCreteW: x })} />
+                <ChampValeurPv libelle={t('be_module_voc')} unite="V" valeur={s.module.vocV} refus={refusBorne(p, 'module.vocV')} onChange={(x) => modifierModule({ vocV: x })} />
+                <ChampValeurPv libelle={t('be_module_isc')} unite="A" valeur={s.module.iscA} refus={refusBorne(p, 'module.iscA')} onChange={(x) => modifierModule({ iscA: x })} />
+                <ChampValeurPv libelle={t('be_module_vmp')} unite="V" valeur={s.module.vmpV} refus={refusBorne(p, 'module.vmpV')} onChange={(x) => modifierModule({ vmpV: x })} />
+                <ChampValeurPv libelle={t('be_module_imp')} unite="A" valeur={s.module.impA} refus={refusBorne(p, 'module.impA')} onChange={(x) => modifierModule({ impA: x })} />
+                <ChampValeurPv libelle={t('be_module_betavoc')} unite="%/°C" valeur={s.module.betaVocPctParC} refus={refusBorne(p, 'module.betaVocPctParC')} onChange={(x) => modifierModule({ betaVocPctParC: x })} />
+                <ChampValeurPv libelle={t('be_module_betavmp')} unite="%/°C" valeur={s.module.betaVmpPctParC} refus={refusBorne(p, 'module.betaVmpPctParC')} onChange={(x) => modifierModule({ betaVmpPctParC: x })} />
+                <ChampValeurPv libelle={t('be_module_noct')} unite="°C" valeur={s.module.noctC ?? 45} refus={refusBorne(p, 'module.noctC')} onChange={(x) => modifierModule({ noctC: x })} />
                 <ChampValeurPv
                   libelle={t('be_module_fusible_max')}
                   unite="A"
                   aide={t('be_module_fusible_aide')}
                   valeur={s.module.fusibleMaxA ?? 0}
-                  onChange={(x) => (x <= 0 ? retirerDuModule('fusibleMaxA') : modifierModule({ fusibleMaxA: x }))}
+                  refus={refusBorne(p, 'module.fusibleMaxA')} onChange={(x) => (x <= 0 ? retirerDuModule('fusibleMaxA') : modifierModule({ fusibleMaxA: x }))}
                 />
                 <ChampValeurPv
                   libelle={t('be_module_gammap')}
                   unite="%/°C"
                   aide={t('be_module_gammap_aide')}
                   valeur={s.module.gammaPmaxPctParC ?? 0}
-                  onChange={(x) => (x === 0 ? retirerDuModule('gammaPmaxPctParC') : modifierModule({ gammaPmaxPctParC: x }))}
+                  refus={refusBorne(p, 'module.gammaPmaxPctParC')} onChange={(x) => (x === 0 ? retirerDuModule('gammaPmaxPctParC') : modifierModule({ gammaPmaxPctParC: x }))}
                 />
               </div>
             </SectionSaisie>
@@ -202,13 +203,13 @@ export function EcranPvBureauEtudes() {
           <DeuxColonnes>
             <SectionSaisie titre={t('be_ond_fiche_titre')}>
               <div className="flex flex-col gap-[0.5rem]">
-                <ChampValeurPv libelle={t('be_ond_pac')} unite="W" valeur={s.onduleur.puissanceAcNomW} onChange={(x) => modifierOnduleur({ puissanceAcNomW: x })} />
-                <ChampValeurPv libelle={t('be_ond_vdcmax')} unite="V" valeur={s.onduleur.tensionDcMaxV} onChange={(x) => modifierOnduleur({ tensionDcMaxV: x })} />
-                <ChampValeurPv libelle={t('be_ond_mpptmin')} unite="V" valeur={s.onduleur.mpptMinV} onChange={(x) => modifierOnduleur({ mpptMinV: x })} />
-                <ChampValeurPv libelle={t('be_ond_mpptmax')} unite="V" valeur={s.onduleur.mpptMaxV} onChange={(x) => modifierOnduleur({ mpptMaxV: x })} />
-                <ChampValeurPv libelle={t('be_ond_impptmax')} unite="A" valeur={s.onduleur.courantMpptMaxA} onChange={(x) => modifierOnduleur({ courantMpptMaxA: x })} />
-                <ChampValeurPv libelle={t('be_ond_nmppt')} valeur={s.onduleur.nombreMppt} onChange={(x) => modifierOnduleur({ nombreMppt: x })} />
-                <ChampValeurPv libelle={t('be_ond_pdcmax')} unite="W" valeur={s.onduleur.puissanceDcMaxW} onChange={(x) => modifierOnduleur({ puissanceDcMaxW: x })} />
+                <ChampValeurPv libelle={t('be_ond_pac')} unite="W" valeur={s.onduleur.puissanceAcNomW} refus={refusBorne(p, 'onduleur.puissanceAcNomW')} onChange={(x) => modifierOnduleur({ puissanceAcNomW: x })} />
+                <ChampValeurPv libelle={t('be_ond_vdcmax')} unite="V" valeur={s.onduleur.tensionDcMaxV} refus={refusBorne(p, 'onduleur.tensionDcMaxV')} onChange={(x) => modifierOnduleur({ tensionDcMaxV: x })} />
+                <ChampValeurPv libelle={t('be_ond_mpptmin')} unite="V" valeur={s.onduleur.mpptMinV} refus={refusBorne(p, 'onduleur.mpptMinV')} onChange={(x) => modifierOnduleur({ mpptMinV: x })} />
+                <ChampValeurPv libelle={t('be_ond_mpptmax')} unite="V" valeur={s.onduleur.mpptMaxV} refus={refusBorne(p, 'onduleur.mpptMaxV')} onChange={(x) => modifierOnduleur({ mpptMaxV: x })} />
+                <ChampValeurPv libelle={t('be_ond_impptmax')} unite="A" valeur={s.onduleur.courantMpptMaxA} refus={refusBorne(p, 'onduleur.courantMpptMaxA')} onChange={(x) => modifierOnduleur({ courantMpptMaxA: x })} />
+                <ChampValeurPv libelle={t('be_ond_nmppt')} valeur={s.onduleur.nombreMppt} refus={refusBorne(p, 'onduleur.nombreMppt')} onChange={(x) => modifierOnduleur({ nombreMppt: x })} />
+                <ChampValeurPv libelle={t('be_ond_pdcmax')} unite="W" valeur={s.onduleur.puissanceDcMaxW} refus={refusBorne(p, 'onduleur.puissanceDcMaxW')} onChange={(x) => modifierOnduleur({ puissanceDcMaxW: x })} />
               </div>
             </SectionSaisie>
             <SectionSaisie titre={t('be_ond_apercu')} aide={t('be_ond_apercu_aide')}>
@@ -226,7 +227,7 @@ export function EcranPvBureauEtudes() {
               {v.hseServie ? (
                 <ChampSortie libelle={t('be_pertes_hse')} detail={t('be_pertes_hse_servie')} texte={formaterNombre(v.hseMoyenne, 2)} unite="kWh/m²/j" />
               ) : (
-                <ChampValeurPv libelle={t('be_pertes_hse')} unite="kWh/m²/j" valeur={s.hseMoyenneSaisie} onChange={(x) => void intentions.modifier('hseMoyenneSaisie', x)} />
+                <ChampValeurPv libelle={t('be_pertes_hse')} unite="kWh/m²/j" valeur={s.hseMoyenneSaisie} refus={refusBorne(p, 'hseMoyenneSaisie')} onChange={(x) => intentions.modifier('hseMoyenneSaisie', x)} />
               )}
             </SectionSaisie>
             <SectionSaisie titre={t('be_pertes_postes_titre')} aide={t('be_pertes_aide')}>
@@ -238,8 +239,8 @@ export function EcranPvBureauEtudes() {
                       unite="%"
                       // Montré en pour cent à deux décimales, gardé en fraction.
                       valeur={Math.round(poste.fraction * 100 * 100) / 100}
-                      onChange={(x) =>
-                        void intentions.modifier(
+                      refus={refusBorne(p, `pertes[${i}].fraction`)} onChange={(x) =>
+                        intentions.modifier(
                           'pertes',
                           s.pertes.map((q, j) => (j === i ? { ...q, fraction: x / 100 } : q)),
                         )
@@ -268,12 +269,12 @@ export function EcranPvBureauEtudes() {
             <div className="flex flex-col">
               <SectionSaisie titre={t('be_nomen_titre')} aide={t('be_nomen_aide')}>
                 <div className="flex flex-col gap-[0.5rem]">
-                  <ChampValeurPv libelle={t('be_nomen_lg_string')} unite="m" valeur={s.nomenclature.longueurStringM} onChange={(x) => modifierNomen({ longueurStringM: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_lg_principal')} unite="m" valeur={s.nomenclature.longueurPrincipalDcM} onChange={(x) => modifierNomen({ longueurPrincipalDcM: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_lg_ac')} unite="m" valeur={s.nomenclature.longueurAcM} onChange={(x) => modifierNomen({ longueurAcM: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_chute_dc')} unite="%" valeur={s.nomenclature.chuteMaxDcPct} onChange={(x) => modifierNomen({ chuteMaxDcPct: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_chute_ac')} unite="%" valeur={s.nomenclature.chuteMaxAcPct} onChange={(x) => modifierNomen({ chuteMaxAcPct: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_deratage')} valeur={s.nomenclature.facteurDeratage} onChange={(x) => modifierNomen({ facteurDeratage: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_string')} unite="m" valeur={s.nomenclature.longueurStringM} refus={refusBorne(p, 'nomenclature.longueurStringM')} onChange={(x) => modifierNomen({ longueurStringM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_principal')} unite="m" valeur={s.nomenclature.longueurPrincipalDcM} refus={refusBorne(p, 'nomenclature.longueurPrincipalDcM')} onChange={(x) => modifierNomen({ longueurPrincipalDcM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_ac')} unite="m" valeur={s.nomenclature.longueurAcM} refus={refusBorne(p, 'nomenclature.longueurAcM')} onChange={(x) => modifierNomen({ longueurAcM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_chute_dc')} unite="%" valeur={s.nomenclature.chuteMaxDcPct} refus={refusBorne(p, 'nomenclature.chuteMaxDcPct')} onChange={(x) => modifierNomen({ chuteMaxDcPct: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_chute_ac')} unite="%" valeur={s.nomenclature.chuteMaxAcPct} refus={refusBorne(p, 'nomenclature.chuteMaxAcPct')} onChange={(x) => modifierNomen({ chuteMaxAcPct: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_deratage')} valeur={s.nomenclature.facteurDeratage} refus={refusBorne(p, 'nomenclature.facteurDeratage')} onChange={(x) => modifierNomen({ facteurDeratage: x })} />
                 </div>
               </SectionSaisie>
               <SectionSaisie titre={t('be_nomen_reseau')}>
@@ -286,7 +287,7 @@ export function EcranPvBureauEtudes() {
                       </select>
                     )}
                   </LigneChamp>
-                  <ChampValeurPv libelle={t('be_nomen_tension_ac')} unite="V" valeur={s.nomenclature.tensionAcV} onChange={(x) => modifierNomen({ tensionAcV: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_tension_ac')} unite="V" valeur={s.nomenclature.tensionAcV} refus={refusBorne(p, 'nomenclature.tensionAcV')} onChange={(x) => modifierNomen({ tensionAcV: x })} />
                   <LigneChamp libelle={t('be_nomen_phase')}>
                     {(id) => (
                       <select
@@ -304,8 +305,8 @@ export function EcranPvBureauEtudes() {
               </SectionSaisie>
               <SectionSaisie titre={t('be_nomen_module_dims')} aide={t('be_nomen_module_dims_aide')}>
                 <div className="flex flex-col gap-[0.5rem]">
-                  <ChampValeurPv libelle={t('be_nomen_lg_module')} unite="m" valeur={s.nomenclature.longueurModuleM} onChange={(x) => modifierNomen({ longueurModuleM: x })} />
-                  <ChampValeurPv libelle={t('be_nomen_larg_module')} unite="m" valeur={s.nomenclature.largeurModuleM} onChange={(x) => modifierNomen({ largeurModuleM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_lg_module')} unite="m" valeur={s.nomenclature.longueurModuleM} refus={refusBorne(p, 'nomenclature.longueurModuleM')} onChange={(x) => modifierNomen({ longueurModuleM: x })} />
+                  <ChampValeurPv libelle={t('be_nomen_larg_module')} unite="m" valeur={s.nomenclature.largeurModuleM} refus={refusBorne(p, 'nomenclature.largeurModuleM')} onChange={(x) => modifierNomen({ largeurModuleM: x })} />
                 </div>
               </SectionSaisie>
             </div>

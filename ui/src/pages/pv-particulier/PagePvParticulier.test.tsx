@@ -118,23 +118,37 @@ describe('formaterCout', () => {
 });
 
 describe('EcranPvParticulier', () => {
-  it('un prix ne part que lu comme un nombre ; la puissance de module effacée vaut 1', async () => {
+  it('un nombre ne part qu’au focus perdu ; illisible ou vidé, il est refusé sous le champ qui remontre la valeur tenue', async () => {
     projection = projectionDe('reglages');
     monter();
     const kwc = await screen.findByLabelText('Champ installé');
     expect(kwc).toHaveValue('830');
-    fireEvent.change(kwc, { target: { value: 'abc' } });
-    fireEvent.change(kwc, { target: { value: '' } });
+    // Rien ne part à la frappe : « 1e9 » en route vers « 1e999 » n'est pas une valeur.
+    fireEvent.change(kwc, { target: { value: '1e9' } });
     expect(modifications()).toEqual([]);
-    // Le texte tapé reste tel quel.
-    expect(kwc).toHaveValue('');
+    const cas: [string, RegExp][] = [
+      ['abc', /« abc » ne se lit pas comme un nombre/],
+      ['1e999', /« 1e999 » ne se lit pas comme un nombre/],
+      ['', /ne peut pas rester vide/],
+    ];
+    for (const [texte, refus] of cas) {
+      fireEvent.change(kwc, { target: { value: texte } });
+      fireEvent.blur(kwc);
+      expect(await screen.findByText(refus)).toBeInTheDocument();
+      expect(kwc).toHaveValue('830');
+      expect(kwc).toHaveAttribute('aria-invalid', 'true');
+    }
+    expect(modifications()).toEqual([]);
     fireEvent.change(kwc, { target: { value: '900,5' } });
+    fireEvent.keyDown(kwc, { key: 'Enter' });
     await waitFor(() => expect(modifications()).toEqual([['couts', { kwcInstalle: 900.5, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.37 }]]));
 
+    // La valeur lue part telle quelle : c'est le cœur qui juge ses bornes.
     appels = [];
-    fireEvent.change(screen.getByLabelText('Puissance module'), { target: { value: '' } });
-    fireEvent.change(screen.getByLabelText("Jours d'autonomie"), { target: { value: '-2' } });
-    await waitFor(() => expect(modifications()).toEqual([['moduleWc', 1], ['joursAutonomie', 1]]));
+    const jours = screen.getByLabelText("Jours d'autonomie");
+    fireEvent.change(jours, { target: { value: '-2' } });
+    fireEvent.blur(jours);
+    await waitFor(() => expect(modifications()).toEqual([['joursAutonomie', -2]]));
   });
 
   it('sans dimensionnement : l’attente, sans bouton ; un refus se dit sans bouton de lancement', async () => {

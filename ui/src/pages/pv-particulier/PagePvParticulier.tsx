@@ -5,9 +5,18 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useEtude, intentionsEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
-import { attributsDecimal, BadgeMode, ChampDecimal, classeChamp, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
-import { lireDecimal } from '../../etude/nombres';
-import { CadreEtudePv, SectionEtape, ValeurUnite } from '../../etude/pv/CadreEtudePv';
+import {
+  BadgeMode,
+  CelluleNombre,
+  ChampNombre,
+  classeChamp,
+  classeSelect,
+  decimalesUtiles,
+  LigneChamp,
+  SectionSaisie,
+  type IssueEnvoi,
+} from '../../etude/formulaire';
+import { CadreEtudePv, SectionEtape } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
@@ -123,6 +132,7 @@ export function EcranPvParticulier() {
       <SectionEtape titre={titres[active] ?? active}>
         {active === 'site' && (
           <EtapeSitePv
+            bornes={p.bornes}
             module={module}
             site={s.site}
             plan={s.plan}
@@ -133,7 +143,7 @@ export function EcranPvParticulier() {
           />
         )}
         {active === 'consommation' && <EtapeConsommation saisie={s} projection={p} />}
-        {active === 'reglages' && <EtapeReglages saisie={s} />}
+        {active === 'reglages' && <EtapeReglages saisie={s} bornes={p.bornes} />}
         {active === 'resultat' &&
           (e.dimensionnement ? (
             <VueResultatPvAutonome
@@ -157,7 +167,7 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
   const intentions = useMemo(() => intentionsEtude(module), []);
   const appareils = saisie.appareils;
   const changer = (i: number, a: Partial<Appareil>) =>
-    void intentions.modifier(
+    intentions.modifier(
       'appareils',
       appareils.map((x, j) => (j === i ? { ...x, ...a } : x)),
     );
@@ -188,6 +198,8 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
                   key={`${i}|${a.nom}`}
                   appareil={a}
                   energie={projection.evaluation.energieJourParAppareilKwh[i] ?? 0}
+                  bornes={projection.bornes}
+                  indice={i}
                   onChange={(x) => changer(i, x)}
                   onRetirer={() => retirer(i)}
                 />
@@ -220,12 +232,16 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
 function LigneAppareil({
   appareil,
   energie,
+  bornes,
+  indice,
   onChange,
   onRetirer,
 }: {
   appareil: Appareil;
   energie: number;
-  onChange: (a: Partial<Appareil>) => void;
+  bornes?: Record<string, string>;
+  indice: number;
+  onChange: (a: Partial<Appareil>) => IssueEnvoi;
   onRetirer: () => void;
 }) {
   const t = useTraduction('pv');
@@ -241,16 +257,18 @@ function LigneAppareil({
           aria-label={t('conso_nom')}
           value={nom}
           onChange={(e) => definirNom(e.target.value)}
-          onBlur={() => nom !== appareil.nom && onChange({ nom })}
+          onBlur={() => nom !== appareil.nom && void onChange({ nom })}
         />
       </td>
       {(['puissanceW', 'heuresParJour', 'quantite'] as const).map((champ) => (
         <td key={champ} className="py-[0.25rem] pr-[0.5rem] text-right">
-          <ChampDecimal
+          <CelluleNombre
+            requise
             valeur={appareil[champ]}
+            decimales={decimalesUtiles(appareil[champ])}
             libelle={libelle(champ === 'puissanceW' ? 'conso_puissance' : champ === 'heuresParJour' ? 'conso_heures' : 'conso_quantite')}
+            refus={bornes?.[`appareils[${indice}].${champ}`]}
             onCommit={(v) => onChange({ [champ]: v })}
-            className="h-[28px] w-[72px] px-[6px]"
           />
         </td>
       ))}
@@ -259,7 +277,7 @@ function LigneAppareil({
           className={`${classeSelect} h-[28px]`}
           aria-label={libelle('conso_moment')}
           value={appareil.moment}
-          onChange={(e) => onChange({ moment: e.target.value as Moment })}
+          onChange={(e) => void onChange({ moment: e.target.value as Moment })}
         >
           {ordreMoments.map((m) => (
             <option key={m} value={m}>
@@ -278,52 +296,38 @@ function LigneAppareil({
   );
 }
 
-function ChampPrix({ libelle, unite, valeur, onChange }: { libelle: string; unite: string; valeur: number; onChange: (v: number) => void }) {
-  // Le texte tapé reste tel quel ; seul un texte qui se lit comme un nombre change le prix.
-  const [texte, definirTexte] = useState(formaterCout(valeur));
-  return (
-    <LigneChamp libelle={libelle}>
-      {(id) => (
-        <ValeurUnite unite={unite}>
-          <input
-            id={id}
-            {...attributsDecimal}
-            className={`${classeChamp} w-[128px] text-right`}
-            value={texte}
-            onChange={(e) => {
-              definirTexte(e.target.value);
-              const l = lireDecimal(e.target.value);
-              if (l.type === 'valeur') onChange(l.valeur);
-            }}
-          />
-        </ValeurUnite>
-      )}
-    </LigneChamp>
-  );
+function ChampPrix({
+  libelle,
+  unite,
+  valeur,
+  refus,
+  onChange,
+}: {
+  libelle: string;
+  unite: string;
+  valeur: number;
+  refus?: string | null;
+  onChange: (v: number) => IssueEnvoi;
+}) {
+  return <ChampNombre libelle={libelle} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />;
 }
 
-function EtapeReglages({ saisie }: { saisie: SaisiePvAutonome }) {
+function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: Record<string, string> }) {
   const t = useTraduction('pv');
   const intentions = useMemo(() => intentionsEtude(module), []);
   const c = saisie.couts;
-  const prix = (cle: keyof SaisiePvAutonome['couts'], v: number) => void intentions.modifier('couts', { ...c, [cle]: v });
-  // Une durée ou une puissance nulle n'a pas de sens : elle devient 1.
-  const auMoinsUn = (v: number) => (v <= 0 ? 1 : v);
+  const prix = (cle: keyof SaisiePvAutonome['couts'], v: number) => intentions.modifier('couts', { ...c, [cle]: v });
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('reglages_dimensionnement_titre')}>
         <div className="flex flex-col gap-[0.5rem]">
-          <LigneChamp libelle={t('reglages_autonomie')}>
-            {(id) => (
-              <ChampDecimal
-                id={id}
-                valeur={saisie.joursAutonomie}
-                vide={1}
-                onCommit={(v) => void intentions.modifier('joursAutonomie', auMoinsUn(v))}
-                className="w-[112px]"
-              />
-            )}
-          </LigneChamp>
+          <ChampNombre
+            libelle={t('reglages_autonomie')}
+            decimales={decimalesUtiles(saisie.joursAutonomie)}
+            valeur={saisie.joursAutonomie}
+            refus={bornes?.joursAutonomie}
+            onCommit={(v) => intentions.modifier('joursAutonomie', v)}
+          />
           <LigneChamp libelle={t('reglages_batterie')}>
             {(id) => (
               <select
@@ -337,19 +341,14 @@ function EtapeReglages({ saisie }: { saisie: SaisiePvAutonome }) {
               </select>
             )}
           </LigneChamp>
-          <LigneChamp libelle={t('reglages_module')}>
-            {(id) => (
-              <ValeurUnite unite="Wc">
-                <ChampDecimal
-                  id={id}
-                  valeur={saisie.moduleWc}
-                  vide={1}
-                  onCommit={(v) => void intentions.modifier('moduleWc', auMoinsUn(v))}
-                  className="w-[112px]"
-                />
-              </ValeurUnite>
-            )}
-          </LigneChamp>
+          <ChampNombre
+            libelle={t('reglages_module')}
+            unite="Wc"
+            decimales={decimalesUtiles(saisie.moduleWc)}
+            valeur={saisie.moduleWc}
+            refus={bornes?.moduleWc}
+            onCommit={(v) => intentions.modifier('moduleWc', v)}
+          />
         </div>
       </SectionSaisie>
       <SectionSaisie titre={t('reglages_couts')} aide={t('reglages_couts_aide')}>
@@ -372,10 +371,10 @@ function EtapeReglages({ saisie }: { saisie: SaisiePvAutonome }) {
           </LigneChamp>
           {/* Reconstruits à chaque monnaie : ils montrent les prix convertis. */}
           <div key={saisie.monnaie} className="flex flex-col gap-[0.5rem]">
-            <ChampPrix libelle={t('reglages_cout_kwc')} unite={`${saisie.monnaie}/kWc`} valeur={c.kwcInstalle} onChange={(v) => prix('kwcInstalle', v)} />
-            <ChampPrix libelle={t('reglages_cout_batt')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhBatterie} onChange={(v) => prix('kwhBatterie', v)} />
-            <ChampPrix libelle={t('reglages_cout_ond')} unite={`${saisie.monnaie}/kW`} valeur={c.onduleurParKw} onChange={(v) => prix('onduleurParKw', v)} />
-            <ChampPrix libelle={t('reglages_cout_ref')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhEvite} onChange={(v) => prix('kwhEvite', v)} />
+            <ChampPrix libelle={t('reglages_cout_kwc')} unite={`${saisie.monnaie}/kWc`} valeur={c.kwcInstalle} refus={bornes?.['couts.kwcInstalle']} onChange={(v) => prix('kwcInstalle', v)} />
+            <ChampPrix libelle={t('reglages_cout_batt')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhBatterie} refus={bornes?.['couts.kwhBatterie']} onChange={(v) => prix('kwhBatterie', v)} />
+            <ChampPrix libelle={t('reglages_cout_ond')} unite={`${saisie.monnaie}/kW`} valeur={c.onduleurParKw} refus={bornes?.['couts.onduleurParKw']} onChange={(v) => prix('onduleurParKw', v)} />
+            <ChampPrix libelle={t('reglages_cout_ref')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhEvite} refus={bornes?.['couts.kwhEvite']} onChange={(v) => prix('kwhEvite', v)} />
           </div>
         </div>
       </SectionSaisie>

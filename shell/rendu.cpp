@@ -1,0 +1,48 @@
+#include "rendu.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace merivo {
+
+namespace {
+
+// Le premier nœud de rendu (renderD128…) : c'est lui qu'ouvre le GL matériel ;
+// un nœud « card » seul ne sert qu'à l'affichage.
+std::string noeudRendu(const std::filesystem::path& dossierDri) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dossierDri, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const auto nom = it->path().filename().string();
+        if (std::string_view(nom).starts_with("renderD")) return it->path().string();
+    }
+    return {};
+}
+
+bool vrai(const char* v) { return v && *v && std::string_view(v) != "0"; }
+
+}  // namespace
+
+ChoixRendu choisirRendu(const std::function<const char*(const char*)>& environnement,
+                        const std::filesystem::path& dossierDri) {
+    if (const char* v = environnement(variableRenduProcesseur)) {
+        // Le choix de l'utilisateur passe avant le nôtre, dans les deux sens.
+        return {vrai(v), true, std::string("réglé par l'environnement (") + variableRenduProcesseur + "=" + v + ")"};
+    }
+    if (vrai(environnement("LIBGL_ALWAYS_SOFTWARE")))
+        return {true, false, "GL logiciel demandé par l'environnement (LIBGL_ALWAYS_SOFTWARE)"};
+    const auto noeud = noeudRendu(dossierDri);
+    if (noeud.empty()) return {true, false, "aucun processeur graphique (pas de nœud de rendu dans " + dossierDri.string() + ")"};
+    return {false, false, "processeur graphique trouvé (" + noeud + ")"};
+}
+
+void appliquerChoixRendu(const ChoixRendu& choix) {
+    if (choix.processeur && !choix.impose) ::setenv(variableRenduProcesseur, "1", 1);
+}
+
+std::string messageRendu(const ChoixRendu& choix) {
+    return std::string(choix.processeur ? "Affichage rendu par le processeur" : "Affichage rendu par le processeur graphique") +
+           " : " + choix.raison + ".";
+}
+
+}  // namespace merivo

@@ -1,0 +1,33 @@
+#pragma once
+// Chemin de rendu de la vue, décidé une fois au démarrage. Sans processeur
+// graphique, WebKit composite par un GL logiciel dont la compilation des
+// nuanceurs occupe l'essentiel du démarrage ; son rendu par le processeur
+// (Skia sur CPU) affiche la même page bien plus tôt.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace merivo {
+
+inline constexpr const char* variableRenduProcesseur = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+struct ChoixRendu {
+    bool processeur = false;  // vrai : rendu par le processeur
+    bool impose = false;      // l'environnement l'avait déjà réglé
+    std::string raison;       // en français, pour le journal
+};
+
+// `environnement` rend la valeur d'une variable ou nullptr ; `dossierDri` est
+// /dev/dri en vrai. Ne touche à rien.
+ChoixRendu choisirRendu(const std::function<const char*(const char*)>& environnement,
+                        const std::filesystem::path& dossierDri);
+
+// Pose la variable que lisent les processus de WebKit. À appeler avant la
+// création du premier fil et de la première vue (setenv n'est pas sûr entre
+// fils, et le processus web hérite de l'environnement à son lancement).
+void appliquerChoixRendu(const ChoixRendu& choix);
+
+// La ligne du journal qui dit le choix.
+std::string messageRendu(const ChoixRendu& choix);
+
+}  // namespace merivo

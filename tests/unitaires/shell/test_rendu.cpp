@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "rendu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sans nœud de rendu, ou GL logiciel demandé, la vue passe par le processeur ;
+// un réglage déjà posé par l'utilisateur l'emporte dans les deux sens et
+// n'est jamais réécrit.
+TEST(Rendu, ChoixSelonLeMaterielEtLEnvironnement) {
+    const auto racine = fs::temp_directory_path() / ("merivo-rendu-" + std::to_string(::getpid()));
+    fs::create_directories(racine / "carte-seule");
+    std::ofstream(racine / "carte-seule" / "card0");
+    fs::create_directories(racine / "gpu");
+    std::ofstream(racine / "gpu" / "card0");
+    std::ofstream(racine / "gpu" / "renderD128");
+    struct Cas {
+        const char* nom;
+        std::map<std::string, std::string> env;
+        fs::path dri;
+        bool processeur;
+        bool impose;
+    };
+    const Cas cas[] = {
+        {"pas de /dev/dri", {}, racine / "absent", true, false},
+        {"carte d'affichage sans nœud de rendu", {}, racine / "carte-seule", true, false},
+        {"nœud de rendu", {}, racine / "gpu", false, false},
+        {"GL logiciel demandé", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, racine / "gpu", true, false},
+        {"GL logiciel à 0", {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, racine / "gpu", false, false},
+        {"utilisateur : processeur", {{merivo::variableRenduProcesseur, "1"}}, racine / "gpu", true, true},
+        {"utilisateur : pas de processeur", {{merivo::variableRenduProcesseur, "0"}}, racine / "absent", false, true},
+    };
+    for (const auto& c : cas) {
+        const auto choix = merivo::choisirRendu(
+            [&](const char* nom) -> const char* {
+                const auto it = c.env.find(nom);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            },
+            c.dri);
+        EXPECT_EQ(choix.processeur, c.processeur) << c.nom;
+        EXPECT_EQ(choix.impose, c.impose) << c.nom;
+        EXPECT_FALSE(merivo::messageRendu(choix).empty()) << c.nom;
+    }
+    fs::remove_all(racine);
+}
+
+// Le choix n'écrase pas une valeur de l'utilisateur et pose « 1 » sinon.
+TEST(Rendu, ApplicationDuChoix) {
+    ::unsetenv(merivo::variableRenduProcesseur);
+    merivo::appliquerChoixRendu({false, false, ""});
+    EXPECT_EQ(::getenv(merivo::variableRenduProcesseur), nullptr);
+    merivo::appliquerChoixRendu({true, false, ""});
+    EXPECT_STREQ(::getenv(merivo::variableRenduProcesseur), "1");
+    ::setenv(merivo::variableRenduProcesseur, "0", 1);
+    merivo::appliquerChoixRendu({false, true, ""});
+    EXPECT_STREQ(::getenv(merivo::variableRenduProcesseur), "0");
+    ::unsetenv(merivo::variableRenduProcesseur);
+}
+
+}  // namespace
