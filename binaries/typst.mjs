@@ -11,14 +11,28 @@
 //
 // Codes de sortie : 0 réussite, 1 échec de compilation ou d'écriture
 // (diagnostics sur la sortie d'erreur), 2 ligne de commande invalide.
+//
+// Pour l'aperçu, le cœur garde en plus un processus en veille :
+//
+//   typst veille --root DOSSIER
+//
+// Lancer Node et charger le compilateur coûte plus que compiler un rapport,
+// et un compilateur gardé en vie ne refait que ce qui a changé depuis la
+// compilation précédente. Chaque ligne lue sur l'entrée standard est une
+// demande JSON {"entree", "sortie", "format"?} ; la réponse est une ligne
+// JSON {"code", "erreurs"} sur la sortie standard, avec les codes et les
+// diagnostics de « compile ». Les chemins restent sous la racine donnée au
+// lancement. La fin de l'entrée standard (le cœur s'arrête) termine la veille.
 
 import fs from 'node:fs';
 import path from 'node:path';
+import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
-const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE';
+const USAGE =
+  'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE\n        typst veille --root DOSSIER';
 const FORMATS = new Set(['pdf', 'svg']);
 
 class ErreurUsage extends Error {}
@@ -41,6 +55,11 @@ function lireLigneDeCommande(argv) {
   }
   const { values, positionals } = lu;
   if (positionals.length === 0) throw new ErreurUsage('commande manquante');
+  if (positionals[0] === 'veille') {
+    if (positionals.length !== 1 || values.format !== undefined) throw new ErreurUsage('veille ne prend que --root');
+    if (values.root === undefined || values.root === '') throw new ErreurUsage('veille demande --root');
+    return { veille: true, racine: path.resolve(values.root) };
+  }
   if (positionals[0] !== 'compile') throw new ErreurUsage(`commande inconnue : ${positionals[0]}`);
   if (positionals.length !== 3) {
     throw new ErreurUsage('il faut exactement un fichier source et un chemin de sortie');
@@ -49,21 +68,23 @@ function lireLigneDeCommande(argv) {
   if (entree === '' || sortie === '') throw new ErreurUsage('chemin vide');
   if (values.root === '') throw new ErreurUsage('dossier racine vide');
 
-  // Comme l'outil officiel : sans --format, l'extension de la sortie décide.
-  let format = values.format;
-  if (format === undefined) {
-    format = path.extname(sortie).slice(1).toLowerCase();
-    if (!FORMATS.has(format)) {
-      throw new ErreurUsage(`format impossible à déduire de « ${sortie} » : précisez --format pdf ou --format svg`);
-    }
-  } else if (!FORMATS.has(format)) {
-    throw new ErreurUsage(`format inconnu : ${format} (pdf ou svg)`);
-  }
-
   const cheminEntree = path.resolve(entree);
   // La racine par défaut est le dossier du fichier source, comme l'outil officiel.
   const racine = path.resolve(values.root ?? path.dirname(cheminEntree));
-  return { entree: cheminEntree, sortie: path.resolve(sortie), racine, format };
+  return { entree: cheminEntree, sortie: path.resolve(sortie), racine, format: formatDe(values.format, sortie) };
+}
+
+function formatDe(demande, sortie) {
+  // Comme l'outil officiel : sans --format, l'extension de la sortie décide.
+  if (demande === undefined) {
+    const format = path.extname(sortie).slice(1).toLowerCase();
+    if (!FORMATS.has(format)) {
+      throw new ErreurUsage(`format impossible à déduire de « ${sortie} » : précisez --format pdf ou --format svg`);
+    }
+    return format;
+  }
+  if (!FORMATS.has(demande)) throw new ErreurUsage(`format inconnu : ${demande} (pdf ou svg)`);
+  return demande;
 }
 
 // ---------------------------------------------------------------------------
@@ -153,7 +174,7 @@ function diagnosticsDe(compilateur, erreur) {
 // groupe <g> décalé verticalement, enfin les définitions partagées (glyphes,
 // découpes, dégradés). On rebâtit un SVG par page avec ses seules
 // dimensions, comme l'outil officiel, en gardant toutes les définitions.
-function enfantsDeLaRacine(svg) {
+function enfantsDeLaRacine(svg, racine = 'svg') {
   const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
   const enfants = [];
   let ouverture = null;
@@ -175,7 +196,7 @@ function enfantsDeLaRacine(svg) {
       continue;
     }
     if (profondeur === 0) {
-      if (m[2] !== 'svg') break;
+      if (m[2] !== racine) break;
       ouverture = m[0];
       profondeur = 1;
       continue;
@@ -200,6 +221,40 @@ function attribut(balise, nom) {
 
 function remplacerAttribut(balise, nom, valeur) {
   return balise.replace(new RegExp(`(\\s${nom}=)"[^"]*"`), `$1"${valeur}"`);
+}
+
+// Les définitions partagées (glyphes, découpes, dégradés) ne vont qu'aux
+// pages qui s'en servent, directement ou par une autre définition : une page
+// ne change alors que si ce qu'elle montre change, et reste légère.
+const REFERENCE = /(?:href="#|url\(#)([^")]+)/g;
+
+function definitionsDeLaPage(partages, contenu) {
+  const parId = new Map();
+  const blocs = partages.map((texte) => {
+    if (!/^<defs\b/.test(texte)) return { texte };
+    const { ouverture, enfants } = enfantsDeLaRacine(texte, 'defs');
+    for (const e of enfants) {
+      const id = attribut(/^<[^>]*>/.exec(e.texte)[0], 'id');
+      if (id !== null) parId.set(id, e);
+    }
+    return { ouverture, enfants };
+  });
+  const utiles = new Set();
+  const aVoir = [contenu];
+  while (aVoir.length > 0) {
+    for (const [, id] of aVoir.pop().matchAll(REFERENCE)) {
+      const e = parId.get(id);
+      if (e && !utiles.has(e)) {
+        utiles.add(e);
+        aVoir.push(e.texte);
+      }
+    }
+  }
+  return blocs.flatMap((b) => {
+    if (!b.enfants) return [b.texte];
+    const gardes = b.enfants.filter((e) => utiles.has(e) || attribut(/^<[^>]*>/.exec(e.texte)[0], 'id') === null);
+    return gardes.length > 0 ? [[b.ouverture, ...gardes.map((e) => e.texte), '</defs>'].join('\n')] : [];
+  });
 }
 
 function decouperPagesSvg(svg, nombrePages) {
@@ -244,7 +299,8 @@ function decouperPagesSvg(svg, nombrePages) {
     entete = remplacerAttribut(entete, 'width', `${largeur}pt`);
     entete = remplacerAttribut(entete, 'height', `${hauteur}pt`);
     const groupe = p.groupe.replace(/^<g\b[^>]*>/, '<g>');
-    return [entete, p.fond, groupe, ...partages, '</svg>'].filter(Boolean).join('\n') + '\n';
+    const definitions = definitionsDeLaPage(partages, `${p.fond ?? ''}${groupe}`);
+    return [entete, p.fond, groupe, ...definitions, '</svg>'].filter(Boolean).join('\n') + '\n';
   });
 }
 
@@ -267,7 +323,10 @@ function nomDePage(modele, page, total) {
 // Tout est d'abord écrit dans des fichiers temporaires du même dossier, puis
 // renommé : un échec (compilation, disque plein, interruption) ne laisse
 // jamais de PDF ou de page SVG à moitié écrits à la place attendue.
-function ecrireAtomiquement(fichiers) {
+// `durable` : attendre que le disque ait les octets avant de renommer ; la
+// veille s'en passe, ses pages d'aperçu sont refaites à chaque demande et le
+// renommage suffit à ce qu'aucune ne soit lue à moitié écrite.
+function ecrireAtomiquement(fichiers, durable = true) {
   const temporaires = [];
   let enCours = fichiers[0]?.chemin;
   try {
@@ -281,7 +340,7 @@ function ecrireAtomiquement(fichiers) {
       const fd = fs.openSync(temporaire, 'wx', 0o644);
       try {
         fs.writeFileSync(fd, contenu);
-        fs.fsyncSync(fd);
+        if (durable) fs.fsyncSync(fd);
       } finally {
         fs.closeSync(fd);
       }
@@ -310,7 +369,7 @@ async function chargerCompilateur() {
   }
 }
 
-async function compiler({ entree, sortie, racine, format }) {
+function verifierRacine(racine, ...chemins) {
   let stat;
   try {
     stat = fs.statSync(racine);
@@ -318,15 +377,26 @@ async function compiler({ entree, sortie, racine, format }) {
     stat = null;
   }
   if (!stat?.isDirectory()) throw new ErreurCompilation(`error: project root not found: ${racine}`);
-  const relatif = path.relative(racine, entree);
-  if (relatif.startsWith('..') || path.isAbsolute(relatif)) {
-    throw new ErreurCompilation('error: source file must be contained in project root');
+  for (const chemin of chemins) {
+    const relatif = path.relative(racine, chemin);
+    if (relatif.startsWith('..') || path.isAbsolute(relatif)) {
+      throw new ErreurCompilation('error: source file must be contained in project root');
+    }
   }
+}
 
+async function creerCompilateur(racine) {
   couperLeReseau();
   const NodeCompiler = await chargerCompilateur();
-  const compilateur = NodeCompiler.create({ workspace: racine });
+  return NodeCompiler.create({ workspace: racine });
+}
 
+async function compiler({ entree, sortie, racine, format }) {
+  verifierRacine(racine, entree);
+  produire(await creerCompilateur(racine), { entree, sortie, racine, format }, true);
+}
+
+function produire(compilateur, { entree, sortie, racine, format }, durable) {
   let resultat;
   try {
     resultat = compilateur.compile({ mainFilePath: entree });
@@ -348,7 +418,7 @@ async function compiler({ entree, sortie, racine, format }) {
   if (format === 'pdf') {
     // Date de création : l'instant de la compilation, comme l'outil officiel.
     const pdf = compilateur.pdf(document, { creationTimestamp: Math.floor(Date.now() / 1000) });
-    ecrireAtomiquement([{ chemin: sortie, contenu: pdf }]);
+    ecrireAtomiquement([{ chemin: sortie, contenu: pdf }], durable);
     return;
   }
 
@@ -367,7 +437,80 @@ async function compiler({ entree, sortie, racine, format }) {
   }
   ecrireAtomiquement(
     pages.map((contenu, i) => ({ chemin: avecModele ? nomDePage(sortie, i + 1, total) : sortie, contenu })),
+    durable,
   );
+}
+
+// ---------------------------------------------------------------------------
+// Veille
+
+// Une demande de la veille, lue comme la ligne de commande de « compile » :
+// mêmes contrôles, et la sortie aussi doit rester sous la racine.
+function lireDemande(ligne, racine) {
+  let d;
+  try {
+    d = JSON.parse(ligne);
+  } catch {
+    throw new ErreurUsage('demande illisible (une ligne JSON attendue)');
+  }
+  if (d === null || typeof d !== 'object') throw new ErreurUsage('demande illisible (objet JSON attendu)');
+  const { entree, sortie, format } = d;
+  if (typeof entree !== 'string' || entree === '' || typeof sortie !== 'string' || sortie === '') {
+    throw new ErreurUsage('il faut exactement un fichier source et un chemin de sortie');
+  }
+  if (format !== undefined && typeof format !== 'string') throw new ErreurUsage('format inconnu');
+  const commande = {
+    entree: path.resolve(racine, entree),
+    sortie: path.resolve(racine, sortie),
+    racine,
+    format: formatDe(format, sortie),
+  };
+  const relatif = path.relative(racine, path.dirname(commande.sortie));
+  if (relatif.startsWith('..') || path.isAbsolute(relatif)) {
+    throw new ErreurUsage('la sortie doit rester sous la racine de la veille');
+  }
+  return commande;
+}
+
+// Au-delà de ce nombre de compilations sans s'en servir, un résultat gardé
+// par le compilateur est oublié : la mémoire de la veille reste bornée.
+const AGE_CACHE_MAX = 30;
+// Sans demande pendant ce temps (l'atelier est quitté), la veille part et
+// rend sa mémoire ; le cœur la relance à la demande suivante.
+const REPOS_MAX_MS = 10 * 60 * 1000;
+
+async function veiller({ racine }) {
+  // Le compilateur (module, polices) se prépare avant la première demande :
+  // le cœur lance la veille dès l'ouverture de l'atelier, avant d'avoir rien
+  // écrit ; la racine n'est donc exigée qu'à chaque demande.
+  const compilateur = await creerCompilateur(racine);
+  const lignes = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+  let repos;
+  const reposer = () => {
+    repos = setTimeout(() => process.exit(0), REPOS_MAX_MS);
+  };
+  reposer();
+  for await (const ligne of lignes) {
+    clearTimeout(repos);
+    reposer();
+    if (ligne.trim() === '') continue;
+    let reponse;
+    try {
+      const commande = lireDemande(ligne, racine);
+      verifierRacine(racine, commande.entree);
+      produire(compilateur, commande, false);
+      reponse = { code: 0, erreurs: '' };
+    } catch (e) {
+      if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}` };
+      else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: e.message };
+      else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}` };
+    }
+    compilateur.evictCache(AGE_CACHE_MAX);
+    await new Promise((fini) => process.stdout.write(`${JSON.stringify(reponse)}\n`, fini));
+    clearTimeout(repos);
+    reposer();
+  }
+  clearTimeout(repos);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +525,8 @@ async function principal() {
     return 2;
   }
   try {
-    await compiler(commande);
+    if (commande.veille) await veiller(commande);
+    else await compiler(commande);
     return 0;
   } catch (e) {
     process.stderr.write(`${e instanceof ErreurCompilation ? e.message : `error: ${e.stack ?? e}`}\n`);

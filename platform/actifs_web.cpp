@@ -1,9 +1,14 @@
 // Schéma « merivo:// » : les actifs de l'interface, servis depuis la table
-// incorporée avec une politique de sécurité stricte.
+// incorporée avec une politique de sécurité stricte, et les pages de
+// l'aperçu des rapports sous « apercu/ ».
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <string_view>
 #include <vector>
+
+#include "commandes/services.h"
 
 #include "donnees/actifs.h"
 #include "programme.h"
@@ -19,26 +24,56 @@ constexpr const char* politiqueContenu =
     "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
+// Une page d'aperçu n'est qu'une image : rien ne s'y exécute ni ne s'y charge
+// d'ailleurs, même ouverte seule.
+constexpr const char* politiquePageApercu = "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox";
+
+constexpr std::string_view prefixeApercu = "/apercu/";
+
+void refuser(WebKitURISchemeRequest* requete, const char* message) {
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+    webkit_uri_scheme_request_finish_error(requete, e);
+    g_error_free(e);
+}
+
+// Seuls les identifiants que le cœur a publiés sont servis : la vue ne donne
+// jamais de chemin, et un identifiant inconnu ne mène à aucun fichier.
+void servirPageApercu(WebKitURISchemeRequest* requete, std::string_view id) {
+    auto page = programme->services ? programme->services->rapports.pageApercu(id) : nullptr;
+    if (!page) return refuser(requete, "page d'aperçu introuvable");
+    auto* garde = new std::shared_ptr<const std::string>(std::move(page));
+    GBytes* donnees = g_bytes_new_with_free_func(
+        (*garde)->data(), (*garde)->size(),
+        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, garde);
+    GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
+    WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>((*garde)->size()));
+    webkit_uri_scheme_response_set_content_type(reponse, "image/svg+xml");
+    SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(entetes, "Content-Security-Policy", politiquePageApercu);
+    soup_message_headers_append(entetes, "Content-Type", "image/svg+xml");
+    soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+    // L'identifiant vient de l'empreinte du contenu : il ne désigne jamais
+    // autre chose, la page peut rester en cache.
+    soup_message_headers_append(entetes, "Cache-Control", "private, max-age=31536000, immutable");
+    webkit_uri_scheme_response_set_http_headers(reponse, entetes);
+    webkit_uri_scheme_request_finish_with_response(requete, reponse);
+    g_object_unref(reponse);
+    g_object_unref(flux);
+    g_bytes_unref(donnees);
+}
+
 }  // namespace
 
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const char* chemin = webkit_uri_scheme_request_get_path(requete);
     const char* uri = webkit_uri_scheme_request_get_uri(requete);
     // Seule l'hôte « app » existe : toute autre adresse de notre schéma est refusée.
-    if (!g_str_has_prefix(uri, "merivo://app/") && g_strcmp0(uri, "merivo://app") != 0) {
-        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "introuvable");
-        webkit_uri_scheme_request_finish_error(requete, e);
-        g_error_free(e);
-        return;
-    }
+    if (!g_str_has_prefix(uri, "merivo://app/") && g_strcmp0(uri, "merivo://app") != 0) return refuser(requete, "introuvable");
+    const std::string_view demande = chemin ? chemin : "";
+    if (demande.starts_with(prefixeApercu)) return servirPageApercu(requete, demande.substr(prefixeApercu.size()));
     const auto& table = *programme->contexte.actifs.table;
-    auto resolu = resoudreActif(table, chemin ? chemin : "");
-    if (!resolu) {
-        GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "actif introuvable");
-        webkit_uri_scheme_request_finish_error(requete, e);
-        g_error_free(e);
-        return;
-    }
+    auto resolu = resoudreActif(table, demande);
+    if (!resolu) return refuser(requete, "actif introuvable");
     // Décompressé à chaque requête : rien n'est gardé en mémoire entre deux.
     auto* octets = new std::vector<std::uint8_t>(table.octetsBruts(*resolu->entree));
     GBytes* donnees = g_bytes_new_with_free_func(

@@ -211,3 +211,76 @@ test('aucun paquet chargé ni téléchargé, même présent en cache ou réseau 
     mandataire.close();
   }
 });
+
+// La veille telle que le cœur la tient : une demande par ligne, une réponse
+// par ligne, le même compilateur d'une demande à l'autre.
+function veille(racine) {
+  const p = spawn(TYPST, ['veille', '--root', racine], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let recu = '';
+  const attentes = [];
+  p.stdout.on('data', (d) => {
+    recu += d;
+    for (let saut; (saut = recu.indexOf('\n')) >= 0 && attentes.length > 0; ) {
+      const ligne = recu.slice(0, saut);
+      recu = recu.slice(saut + 1);
+      attentes.shift()(JSON.parse(ligne));
+    }
+  });
+  const fin = new Promise((ok) => p.on('close', (code) => ok(code)));
+  return {
+    demander: (ligne) =>
+      new Promise((ok) => {
+        attentes.push(ok);
+        p.stdin.write(`${ligne}\n`);
+      }),
+    fermer: () => {
+      p.stdin.end();
+      return fin;
+    },
+  };
+}
+
+test('veille : chaque demande voit les fichiers changés, les chemins restent sous la racine', async () => {
+  const racine = projet('veille', {
+    'apercu.typ': '#image("f.svg")\n#pagebreak()\nB\n',
+    'f.svg': FIGURE,
+    'erreur.typ': '#nexistepas()\n',
+  });
+  const dehors = projet('veille-dehors', { 'a.typ': 'A\n' });
+  const v = veille(racine);
+  const demande = (d) => v.demander(JSON.stringify(d));
+  const page = (n) => fs.readFileSync(path.join(racine, `p-${n}.svg`), 'utf8');
+  try {
+    assert.deepEqual(await demande({ entree: path.join(racine, 'apercu.typ'), sortie: path.join(racine, 'p-{p}.svg') }), {
+      code: 0,
+      erreurs: '',
+    });
+    const avant = [page(1), page(2)];
+    // Une figure réécrite entre deux demandes : la page qui la montre change, pas l'autre.
+    fs.writeFileSync(path.join(racine, 'f.svg'), FIGURE.replace('#2a6f97', '#ff0000'));
+    assert.equal((await demande({ entree: 'apercu.typ', sortie: 'p-{p}.svg', format: 'svg' })).code, 0);
+    assert.notEqual(page(1), avant[0]);
+    assert.equal(page(2), avant[1]);
+    const cas = [
+      // [demande, code, motif des erreurs]
+      [{ entree: 'erreur.typ', sortie: 'e-{p}.svg' }, 1, /unknown variable: nexistepas/],
+      [{ entree: path.join(dehors, 'a.typ'), sortie: 'x-{p}.svg' }, 1, /contained in project root/],
+      [{ entree: 'apercu.typ', sortie: path.join(dehors, 'x-{p}.svg') }, 2, /sous la racine/],
+      [{ entree: 'apercu.typ', sortie: '../x-{p}.svg' }, 2, /sous la racine/],
+      [{ entree: 'apercu.typ' }, 2, /source et un chemin de sortie/],
+      [{ entree: 'apercu.typ', sortie: 'x.png' }, 2, /format/],
+      ['pas du JSON', 2, /illisible/],
+    ];
+    for (const [d, code, motif] of cas) {
+      const r = await v.demander(typeof d === 'string' ? d : JSON.stringify(d));
+      assert.equal(r.code, code, JSON.stringify(d));
+      assert.match(r.erreurs, motif, JSON.stringify(d));
+    }
+    // Après les refus, la veille compile toujours.
+    assert.equal((await demande({ entree: 'apercu.typ', sortie: 'p-{p}.svg' })).code, 0);
+  } finally {
+    assert.equal(await v.fermer(), 0);
+  }
+  assert.deepEqual(fs.readdirSync(dehors), ['a.typ']);
+  assert.ok(!fs.readdirSync(racine).some((f) => f.startsWith('e-') || f.startsWith('x') || f.endsWith('.tmp')));
+});

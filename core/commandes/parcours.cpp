@@ -19,6 +19,19 @@ nlohmann::json argumentsIntention(const json& args) {
     return args.contains("args") ? nlohmann::json(args["args"]) : nlohmann::json::object();
 }
 
+namespace {
+
+json projectionVue(const ResultatRange* range, const EtudeMinireseau& etude, const std::string& vue) {
+    const auto fraicheur = range ? fraicheurResultat(range->empreinte, etude) : FraicheurResultat::frais;
+    return json(resultats::projectionResultats(range, etude, fraicheur, vue));
+}
+
+}  // namespace
+
+nlohmann::json syntheseResultatPose(const ResultatRange& range, const EtudeMinireseau& etude) {
+    return projectionVue(&range, etude, "synthese");
+}
+
 void enregistrerCommandesParcours(TableCommandes& table, Services&) {
     using namespace champs;
     auto& t = table;
@@ -46,10 +59,8 @@ void enregistrerCommandesParcours(TableCommandes& table, Services&) {
                   [](const json& args, Services& s) {
                       const std::string vue = args.value("vue", std::string("synthese"));
                       json r;
-                      s.etudes.minireseau().lireResultat([&](const ResultatRange* range, const EtudeMinireseau& etude) {
-                          const auto fraicheur = range ? fraicheurResultat(range->empreinte, etude) : FraicheurResultat::frais;
-                          r = json(resultats::projectionResultats(range, etude, fraicheur, vue));
-                      });
+                      s.etudes.minireseau().lireResultat(
+                          [&](const ResultatRange* range, const EtudeMinireseau& etude) { r = projectionVue(range, etude, vue); });
                       return r;
                   });
 }

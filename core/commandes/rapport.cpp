@@ -12,7 +12,8 @@
 //   rapport.operation  {module?, nom, id?, pas?, ids?, cible?, titre?, contenu?, mode?, apres?, miseEnPage?}
 //                                               → projection (+ `nouvelle` : id du bloc ajouté)
 //   rapport.section    {module?, cle}           → {typ} : texte actuel d'une section générée (null sans résultat frais)
-//   rapport.apercu     {module?}                → {pages: [svg…]} | {erreur} | {remplacee: true}
+//   rapport.apercu     {module?}                → {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true}
+//                                                  (le SVG d'une page : merivo://app/apercu/<id>)
 //   rapport.exporter   {module?}                → {chemin} | {annule: true} ; échec : erreur + journal
 //   rapport.insererImage {module?, apres?}      → projection + nouvelle | {annule: true} ; échec : erreur + journal
 //
@@ -216,6 +217,9 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
     // édition le fera. Une étude PV reçoit à chaque ouverture le rapport de ce
     // qu'elle est maintenant ; les éditions d'avant sont oubliées.
     table.enregistrer("rapport.ouvrir", seul, [](const json& a, Services& s) {
+        // Le compilateur se prépare pendant que l'atelier s'affiche : le
+        // premier aperçu, demandé 400 ms plus tard, le trouve prêt.
+        s.rapports.prechauffer();
         const auto m = moduleDe(a);
         if (m != ModuleRapport::minireseau) {
             auto neuf = rapportPvNeuf(m, s);
@@ -324,7 +328,9 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
         }
         if (r.remplacee) return json{{"remplacee", true}};
         if (r.erreur) return json{{"erreur", *r.erreur}};
-        return json{{"pages", r.pages}};
+        json pages = json::array();
+        for (const auto& p : r.publiees) pages.push_back({{"id", p.id}, {"empreinte", p.empreinte}});
+        return json{{"pages", std::move(pages)}};
     });
 
     table.enregistrer("rapport.exporter", seul, [](const json& a, Services& s) -> json {

@@ -54,6 +54,9 @@ struct ProjectionsReference {
     nlohmann::ordered_json base, geometrie;
 };
 
+// La synthèse d'un résultat posé, telle que « parcours.resultats » la rend.
+nlohmann::json syntheseResultatPose(const ResultatRange& range, const EtudeMinireseau& etude);
+
 // Tout l'état de l'exécution, caches compris : un Services neuf part de zéro,
 // ce qui suffit aux essais pour les remettre à zéro.
 struct Services {
@@ -104,7 +107,8 @@ struct Services {
             const auto e = connexion.clientSocle()->lireEdition();
             if (!e || !e->contains("edition_id") || !(*e)["edition_id"].is_string()) return std::nullopt;
             return (*e)["edition_id"].get<std::string>();
-        }}};
+        },
+        syntheseResultatPose}};
 };
 
 // Ouvre le sélecteur natif de dossier ; le dossier choisi devient la

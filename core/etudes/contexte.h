@@ -14,6 +14,8 @@ namespace merivo {
 
 class RouteServeur;
 class CacheCapsules;
+struct ResultatRange;
+struct EtudeMinireseau;
 
 struct ContexteEtudes {
     SuiviModifications& suivi;
@@ -26,6 +28,11 @@ struct ContexteEtudes {
     // Identifiant de l'édition courante du serveur de données, ou rien ; peut
     // lever (serveur injoignable).
     std::function<std::optional<std::string>()> editionServeur;
+    // Les rubriques de la synthèse d'un résultat, déjà écrites. Jointes à
+    // l'événement d'un calcul posé : F9 montre toujours la synthèse, qui
+    // arrive ainsi avec le résultat au lieu d'être redemandée aussitôt.
+    // Appelée sous le verrou de la session : ne lit que ses arguments.
+    std::function<nlohmann::json(const ResultatRange&, const EtudeMinireseau&)> syntheseResultat;
 };
 
 }  // namespace merivo

@@ -375,6 +375,7 @@ ojson SessionMinireseau::calculer() {
 
 void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generation, IssueCalcul issue) {
     ojson proj;
+    json synthese;
     {
         std::lock_guard l(verrou_);
         if (numero != calcul_.numero) return;
@@ -392,6 +393,7 @@ void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generati
             memoire_.resultatRange = std::move(issue.range);
             calcul_.derniereIssue = "pose";
             memoire_.etapeActive = "resultats";
+            if (contexte_.syntheseResultat) synthese = contexte_.syntheseResultat(*memoire_.resultatRange, *memoire_.surface);
         } else {
             // L'entrée a changé pendant le calcul : ce résultat ne répond plus
             // à l'étude telle qu'elle est.
@@ -400,7 +402,10 @@ void SessionMinireseau::finirCalcul(std::uint64_t numero, std::uint64_t generati
         ++revision_;
         proj = projection();
     }
-    emettre(proj);
+    if (synthese.is_null()) return emettre(proj);
+    json evenement = json(proj);
+    evenement["resultats"] = std::move(synthese);
+    if (contexte_.emettre) contexte_.emettre("etude.changement", evenement);
 }
 
 ojson SessionMinireseau::annuler() {

@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <thread>
+#include <utility>
 
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
@@ -48,6 +54,38 @@ bool estPageApercu(const std::string& nom, unsigned long* numero = nullptr) {
         *numero = chiffres.size() > 18 ? ~0UL : std::stoul(chiffres);
     }
     return true;
+}
+
+// Garde la fin d'un texte borné : les derniers messages d'un programme qui
+// meurt sont ceux qui expliquent sa mort.
+void ajouterBorne(std::string& texte, const char* octets, std::size_t n) {
+    texte.append(octets, n);
+    if (texte.size() > erreursMax) texte.erase(0, texte.size() - erreursMax);
+}
+
+std::string messageDelai(std::chrono::milliseconds delai) {
+    return "Compilation arrêtée : elle dépassait " + std::to_string(delai.count() / 1000) + " s.";
+}
+
+std::string empreinteDe(std::string_view texte) {
+    std::array<unsigned char, crypto_hash_sha256_BYTES> h{};
+    crypto_hash_sha256(h.data(), reinterpret_cast<const unsigned char*>(texte.data()), texte.size());
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string hex;
+    // 128 bits suffisent à ce que deux pages différentes ne se confondent pas.
+    for (std::size_t i = 0; i < 16; ++i) {
+        hex += chiffres[h[i] >> 4];
+        hex += chiffres[h[i] & 15];
+    }
+    return hex;
+}
+
+bool contenuIdentique(const fs::path& chemin, std::string_view contenu) {
+    std::error_code ec;
+    const auto taille = fs::file_size(chemin, ec);
+    if (ec || taille != contenu.size()) return false;
+    const auto lu = lireFichierTexte(chemin);
+    return lu && *lu == contenu;
 }
 
 }  // namespace
@@ -105,7 +143,7 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     }
     if (tue) {
         issue.code = -1;
-        issue.erreurs += "\nCompilation arrêtée : elle dépassait " + std::to_string(delai.count() / 1000) + " s.";
+        issue.erreurs += "\n" + messageDelai(delai);
     } else {
         issue.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
     }
@@ -148,20 +186,255 @@ std::string slugRapport(std::string_view nom) {
     return slug.empty() ? "etude" : slug;
 }
 
-std::vector<std::string> argumentsApercu(const fs::path& dossier) {
-    return {"compile", "--root", dossier.string(), "--format", "svg", (dossier / "apercu.typ").string(),
-            (dossier / "apercu-{p}.svg").string()};
+std::vector<std::string> argumentsVeille(const fs::path& dossier) { return {"veille", "--root", dossier.string()}; }
+
+std::string demandeApercu(const fs::path& dossier) {
+    return nlohmann::json{{"entree", (dossier / "apercu.typ").string()},
+                          {"sortie", (dossier / "apercu-{p}.svg").string()},
+                          {"format", "svg"}}
+        .dump();
+}
+
+// ---------------------------------------------------------------------------
+// Programme en veille
+
+ProgrammeEnVeille::ProgrammeEnVeille(fs::path programme, std::vector<std::string> arguments)
+    : programme_(std::move(programme)), arguments_(std::move(arguments)) {}
+
+ProgrammeEnVeille::~ProgrammeEnVeille() {
+    std::lock_guard l(verrou_);
+    if (pid_ <= 0) return;
+    // La fin de son entrée l'arrête proprement ; il n'a qu'un instant pour le faire.
+    ::close(canal_);
+    canal_ = -1;
+    for (int i = 0; i < 50; ++i) {
+        int statut = 0;
+        if (::waitpid(pid_, &statut, WNOHANG) == pid_) {
+            pid_ = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    arreterSansVerrou();
+}
+
+int ProgrammeEnVeille::processus() const {
+    std::lock_guard l(verrou_);
+    return pid_;
+}
+
+void ProgrammeEnVeille::demarrer() {
+    // Une demande en cours a déjà un programme vivant : rien à attendre.
+    std::unique_lock l(verrou_, std::try_to_lock);
+    if (l && !vivanteSansVerrou()) demarrerSansVerrou();
+}
+
+bool ProgrammeEnVeille::vivanteSansVerrou() {
+    if (pid_ <= 0) return false;
+    int statut = 0;
+    if (::waitpid(pid_, &statut, WNOHANG) == 0) return true;
+    pid_ = 0;  // récolté : il ne reste que les descripteurs à fermer
+    arreterSansVerrou();
+    return false;
+}
+
+void ProgrammeEnVeille::arreterSansVerrou() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_ = 0;
+    if (canal_ >= 0) ::close(canal_);
+    if (erreurs_ >= 0) ::close(erreurs_);
+    canal_ = erreurs_ = -1;
+    lu_.clear();
+}
+
+void ProgrammeEnVeille::demarrerSansVerrou() {
+    // Une socket plutôt qu'un tube pour l'entrée : écrire à un programme mort
+    // y rend une erreur (MSG_NOSIGNAL) au lieu du signal qui tuerait le nôtre.
+    int canal[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, canal) != 0)
+        throw ErreurSimple("Impossible de lancer le compilateur de rapports.");
+    Descripteur local{canal[0]}, distant{canal[1]};
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC | O_NONBLOCK) != 0) throw ErreurSimple("Impossible de lancer le compilateur de rapports.");
+    Descripteur lecture{tube[0]}, ecriture{tube[1]};
+    // Le programme écrit sa sortie d'erreur en bloquant, comme tout programme.
+    ::fcntl(ecriture.fd, F_SETFL, ::fcntl(ecriture.fd, F_GETFL) & ~O_NONBLOCK);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, distant.fd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, distant.fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ecriture.fd, STDERR_FILENO);
+    std::vector<std::string> textes{programme_.string()};
+    textes.insert(textes.end(), arguments_.begin(), arguments_.end());
+    std::vector<char*> argv;
+    for (auto& t : textes) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int echec = ::posix_spawn(&pid, programme_.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (echec != 0)
+        throw ErreurSimple("Impossible de lancer le compilateur de rapports (" + programme_.string() + ") : " +
+                           std::strerror(echec) + ".");
+    pid_ = pid;
+    canal_ = std::exchange(local.fd, -1);
+    erreurs_ = std::exchange(lecture.fd, -1);
+    lu_.clear();
+}
+
+IssueProgramme ProgrammeEnVeille::demander(const std::string& demande, std::chrono::milliseconds delai) {
+    std::lock_guard l(verrou_);
+    const std::string ligne = demande + "\n";
+    // Un programme parti depuis la demande précédente (de lui-même, au repos,
+    // ou tué) ne se voit qu'à l'envoi ou à la fin de sa sortie sans réponse :
+    // on le relance une fois, la demande n'ayant pas été lue.
+    for (int essai = 0;; ++essai) {
+        if (!vivanteSansVerrou()) demarrerSansVerrou();
+        std::size_t envoye = 0;
+        while (envoye < ligne.size()) {
+            const auto n = ::send(canal_, ligne.data() + envoye, ligne.size() - envoye, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            envoye += static_cast<std::size_t>(n);
+        }
+        if (envoye != ligne.size()) {
+            arreterSansVerrou();
+            if (essai > 0) throw ErreurSimple("Le compilateur de rapports ne répond pas.");
+            continue;
+        }
+        bool partiAuRepos = false;
+        auto issue = attendreReponse(delai, partiAuRepos);
+        if (partiAuRepos && essai == 0) continue;
+        return issue;
+    }
+}
+
+IssueProgramme ProgrammeEnVeille::attendreReponse(std::chrono::milliseconds delai, bool& partiAuRepos) {
+    std::string erreurs;
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    char tampon[4096];
+    for (;;) {
+        const auto saut = lu_.find('\n');
+        if (saut != std::string::npos) {
+            const auto reponse = lu_.substr(0, saut);
+            lu_.erase(0, saut + 1);
+            IssueProgramme issue;
+            try {
+                const auto j = nlohmann::json::parse(reponse);
+                issue.code = j.at("code").get<int>();
+                issue.erreurs = j.at("erreurs").get<std::string>();
+            } catch (const std::exception&) {
+                // Une réponse illisible : le programme n'est plus fiable.
+                arreterSansVerrou();
+                return {-1, "Réponse illisible du compilateur de rapports : " + reponse.substr(0, 200)};
+            }
+            if (issue.erreurs.size() > erreursMax) issue.erreurs.resize(erreursMax);
+            return issue;
+        }
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+        if (reste.count() <= 0) {
+            arreterSansVerrou();
+            return {-1, erreurs + (erreurs.empty() ? "" : "\n") + messageDelai(delai)};
+        }
+        pollfd p[2] = {{canal_, POLLIN, 0}, {erreurs_, POLLIN, 0}};
+        const int pret = ::poll(p, erreurs_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(reste.count(), 1000)));
+        if (pret < 0 && errno == EINTR) continue;
+        if (pret <= 0) continue;
+        if (p[1].revents != 0 && erreurs_ >= 0) {
+            const auto n = ::read(erreurs_, tampon, sizeof tampon);
+            if (n > 0) ajouterBorne(erreurs, tampon, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(erreurs_);
+                erreurs_ = -1;
+            }
+        }
+        if (p[0].revents == 0) continue;
+        const auto n = ::read(canal_, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            if (lu_.size() < 4 * erreursMax) lu_.append(tampon, static_cast<std::size_t>(n));
+            continue;
+        }
+        // Sa sortie est fermée sans réponse : ses derniers mots disent pourquoi.
+        if (erreurs_ >= 0)
+            for (ssize_t k; (k = ::read(erreurs_, tampon, sizeof tampon)) > 0;)
+                ajouterBorne(erreurs, tampon, static_cast<std::size_t>(k));
+        int statut = 0;
+        bool recolte = false;
+        for (int i = 0; i < 100 && !recolte; ++i) {
+            recolte = ::waitpid(pid_, &statut, WNOHANG) == pid_;
+            if (!recolte) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (recolte) pid_ = 0;
+        arreterSansVerrou();
+        // Sortie normale : il est parti de lui-même au repos, sans lire la demande.
+        partiAuRepos = recolte && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+        const auto texte = std::string(rognerJs(erreurs));
+        return {-1, (texte.empty() ? "" : texte + "\n") + "Le compilateur de rapports s'est arrêté."};
+    }
 }
 
 std::vector<std::string> argumentsExport(const fs::path& dossier, const fs::path& source, const fs::path& pdf) {
     return {"compile", "--root", dossier.string(), source.string(), pdf.string()};
 }
 
+// ---------------------------------------------------------------------------
+// Compilateur des rapports
+
 CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& confinement, std::chrono::milliseconds delai)
     : typst_(std::move(typst)), confinement_(confinement), delai_(delai) {}
 
+ProgrammeEnVeille& CompilateurRapports::veille() {
+    std::lock_guard l(verrouVeille_);
+    // Rien n'est créé ici : ouvrir l'atelier n'écrit rien, le dossier de
+    // l'aperçu naît avec le premier aperçu.
+    if (!veille_) veille_ = std::make_unique<ProgrammeEnVeille>(typst_, argumentsVeille(confinement_.dossierRapports() / "apercu"));
+    return *veille_;
+}
+
+void CompilateurRapports::prechauffer() {
+    try {
+        veille().demarrer();
+    } catch (const std::exception&) {
+        // Le premier aperçu relancera et dira pourquoi.
+    }
+}
+
+std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::string>& pages) {
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
+    std::vector<PageApercu> publiees;
+    std::lock_guard l(verrouPages_);
+    for (const auto& texte : pages) {
+        const auto empreinte = empreinteDe(texte);
+        auto id = empreinte + ".svg";
+        if (!nouvelles.contains(id)) {
+            const auto ancienne = pagesCourantes_.find(id);
+            nouvelles.emplace(id, ancienne != pagesCourantes_.end() ? ancienne->second
+                                                                     : std::make_shared<const std::string>(texte));
+        }
+        publiees.push_back({std::move(id), empreinte});
+    }
+    pagesPrecedentes_ = std::move(pagesCourantes_);
+    pagesCourantes_ = std::move(nouvelles);
+    return publiees;
+}
+
+std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {
+    std::lock_guard l(verrouPages_);
+    for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_}) {
+        const auto it = pages->find(id);
+        if (it != pages->end()) return it->second;
+    }
+    return nullptr;
+}
+
 void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportTypst& rapport,
-                                         const std::vector<ImageRapport>& images, const std::string& nomSource) {
+                                         const std::vector<ImageRapport>& images, const std::string& nomSource,
+                                         bool siChange) {
     // Les noms deviennent des chemins : tous contrôlés avant la première
     // écriture, pour qu'un nom refusé ne laisse rien derrière lui.
     for (const auto& f : rapport.figures)
@@ -195,11 +468,15 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     }
 
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-    for (const auto& f : rapport.figures)
-        ecrireFichierAtomique(confinement_.verifier(OperationFichier::EcrireOctets, dossier / f.nom), f.contenu);
+    const auto ecrire = [&](const std::string& nom, std::string_view contenu) {
+        const auto chemin = confinement_.verifier(OperationFichier::EcrireOctets, dossier / nom);
+        if (siChange && contenuIdentique(chemin, contenu)) return;
+        ecrireFichierAtomique(chemin, contenu);
+    };
+    for (const auto& f : rapport.figures) ecrire(f.nom, f.contenu);
     for (const auto& [nom, o] : octets)
-        ecrireFichierAtomique(confinement_.verifier(OperationFichier::EcrireOctets, dossier / nom), o);
-    ecrireFichierAtomique(confinement_.verifier(OperationFichier::EcrireOctets, dossier / nomSource), typ);
+        ecrire(nom, std::string_view(reinterpret_cast<const char*>(o.data()), o.size()));
+    ecrire(nomSource, typ);
 }
 
 ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
@@ -207,7 +484,11 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
     const auto numero = ++derniereDemande_;
     signal_.notify_all();
     signal_.wait(l, [&] { return !apercuEnCours_ || numero != derniereDemande_; });
-    if (numero != derniereDemande_) return {{}, std::nullopt, true};
+    if (numero != derniereDemande_) {
+        ResultatApercu remplacee;
+        remplacee.remplacee = true;
+        return remplacee;
+    }
     apercuEnCours_ = true;
     l.unlock();
     struct Fin {
@@ -221,15 +502,21 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
 
     const fs::path dossier = confinement_.dossierRapports() / "apercu";
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-    for (const auto& e : fs::directory_iterator(dossier))
-        if (estPageApercu(e.path().filename().string()))
+    // Une veille tuée en pleine écriture laisse ses temporaires de pages :
+    // partis avec les pages elles-mêmes.
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        const auto nom = e.path().filename().string();
+        if (estPageApercu(nom) || (nom.starts_with(".apercu-") && nom.ends_with(".tmp")))
             fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
-    ecrireFichiers(dossier, rapport, images, "apercu.typ");
+    }
+    ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
-    const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_);
+    const auto issue = veille().demander(demandeApercu(dossier), delai_);
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
-        return {{}, texte.empty() ? "compilation Typst en echec" : texte, false};
+        ResultatApercu echec;
+        echec.erreur = texte.empty() ? "compilation Typst en echec" : texte;
+        return echec;
     }
     std::vector<std::pair<unsigned long, fs::path>> pages;
     for (const auto& e : fs::directory_iterator(dossier)) {
@@ -239,6 +526,7 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
     std::sort(pages.begin(), pages.end());
     ResultatApercu r;
     for (const auto& [n, chemin] : pages) r.pages.push_back(lireFichierTexte(chemin).value_or(""));
+    r.publiees = publier(r.pages);
     return r;
 }
 
@@ -248,7 +536,7 @@ void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vecto
     const fs::path dossier = confinement_.dossierRapports();
     const std::string source = slug + ".typ";
     if (!estNomFichierSimple(source)) throw ErreurSimple("Nom de rapport refusé : « " + source + " ».");
-    ecrireFichiers(dossier, rapport, images, source);
+    ecrireFichiers(dossier, rapport, images, source, false);
     const auto issue = executerProgramme(typst_, argumentsExport(dossier, dossier / source, pdf), delai_);
     if (issue.code != 0) throw ErreurSimple("compilation Typst en echec : " + issue.erreurs);
 }

@@ -67,6 +67,12 @@ protected:
     }
     merivo::SessionMinireseau& session() { return services.etudes.minireseau(); }
     bool modifie() { return services.suivi.estModifie(ModuleEtude::minireseau); }
+    json dernierChangement() {
+        std::lock_guard l(verrou);
+        for (auto it = evenements.rbegin(); it != evenements.rend(); ++it)
+            if (it->first == "etude.changement") return it->second;
+        return nullptr;
+    }
     std::vector<std::string> nomsEvenements() {
         std::lock_guard l(verrou);
         std::vector<std::string> r;
@@ -236,6 +242,12 @@ TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
     EXPECT_EQ(p["calcul"]["derniereIssue"], "pose");
     EXPECT_EQ(p["resultat"]["fraicheur"], "frais");
     EXPECT_GT(p["resultat"]["retenue"]["champKwc"].get<double>(), 0);
+    // L'événement du résultat posé porte sa synthèse : la même que la vue
+    // redemandée, pour la même révision.
+    const auto evenement = dernierChangement();
+    EXPECT_EQ(evenement["revision"], p["revision"]);
+    EXPECT_EQ(evenement["resultats"], ok("parcours.resultats", {{"vue", "synthese"}}));
+    EXPECT_EQ(evenement["resultats"]["vue"], "synthese");
     // Un résultat posé ouvre ses vues ; l'écran des coûts en tire ses montants.
     EXPECT_EQ(p["etapeActive"], "resultats");
     EXPECT_EQ(p["ecrans"]["rail"]["vuesResultats"][0], "synthese");
@@ -269,6 +281,7 @@ TEST_F(SessionMinireseauTest, UnResultatNeSePosePasSurUnAutreEtat) {
     auto p = apresRepos();
     EXPECT_EQ(p["calcul"]["derniereIssue"], "abandonne");
     EXPECT_TRUE(p["resultat"].is_null());
+    EXPECT_FALSE(dernierChangement().contains("resultats"));
     // Une nouvelle étude pendant le calcul : abandonné aussi.
     ok("parcours.calculer");
     const auto generation = ok("parcours.nouvelle")["generation"];

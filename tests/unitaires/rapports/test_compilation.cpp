@@ -14,6 +14,9 @@
 #include "essai/dossier_essai.h"
 #include "rapports/compilation.h"
 
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
 using namespace merivo;
 using namespace merivo::rapports;
 namespace fs = std::filesystem;
@@ -33,9 +36,11 @@ std::vector<std::string> fichiersSous(const fs::path& dossier) {
 }  // namespace
 
 TEST(CompilationRapport, LignesDeCommandeAbsoluesAvecRacine) {
-    const auto a = argumentsApercu("/d/rapports/apercu");
-    EXPECT_EQ(a, (std::vector<std::string>{"compile", "--root", "/d/rapports/apercu", "--format", "svg",
-                                           "/d/rapports/apercu/apercu.typ", "/d/rapports/apercu/apercu-{p}.svg"}));
+    EXPECT_EQ(argumentsVeille("/d/rapports/apercu"), (std::vector<std::string>{"veille", "--root", "/d/rapports/apercu"}));
+    EXPECT_EQ(nlohmann::json::parse(demandeApercu("/d/rapports/apercu")),
+              (nlohmann::json{{"entree", "/d/rapports/apercu/apercu.typ"},
+                              {"sortie", "/d/rapports/apercu/apercu-{p}.svg"},
+                              {"format", "svg"}}));
     EXPECT_EQ(argumentsExport("/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"),
               (std::vector<std::string>{"compile", "--root", "/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"}));
 }
@@ -117,8 +122,9 @@ TEST(CompilationRapport, SeuleLaDerniereDemandeEnAttenteSeCompile) {
     fs::create_directories(dossier.chemin());
     {
         std::ofstream f(fauxTypst);
-        f << "#!/bin/sh\necho x >> '" << compte.string() << "'\nwhile [ ! -e '" << libre.string()
-          << "' ]; do sleep 0.02; done\nexit 0\n";
+        // Une veille qui compte ses compilations et retient la première.
+        f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  echo x >> '" << compte.string() << "'\n  while [ ! -e '"
+          << libre.string() << "' ]; do sleep 0.02; done\n  echo '{\"code\":0,\"erreurs\":\"\"}'\ndone\n";
     }
     fs::permissions(fauxTypst, fs::perms::owner_all);
     Confinement confinement(dossier.chemin());
@@ -146,4 +152,100 @@ TEST(CompilationRapport, ProgrammeIntrouvableOuTropLong) {
     EXPECT_EQ(issue.erreurs, "bof\n");
     const auto tue = executerProgramme("/bin/sh", {"-c", "sleep 30"}, std::chrono::milliseconds(200));
     EXPECT_EQ(tue.code, -1);
+}
+
+// La veille : le même processus d'une demande à l'autre, relancé quand il
+// meurt (pendant une compilation ou entre deux), tué au-delà du délai ; parti
+// de lui-même sans lire la demande, elle est renvoyée à un processus neuf.
+TEST(CompilationRapport, VeilleRelanceeQuandElleMeurtTueeAuDelaDuDelai) {
+    essai::DossierEssai dossier;
+    fs::create_directories(dossier.chemin());
+    const auto script = dossier.chemin() / "veille";
+    {
+        // Chaque réponse donne le numéro du processus qui l'a faite.
+        std::ofstream f(script);
+        f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  case \"$ligne\" in\n"
+             "    lent) exec sleep 30 ;;\n"
+             "    meurs) echo 'plus de mémoire' >&2; exit 9 ;;\n"
+             // Parti de lui-même au repos sans lire la demande, la première fois.
+             "    part) if [ ! -e \"$0.parti\" ]; then : > \"$0.parti\"; exit 0; fi\n"
+             "          echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n"
+             "    *) echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n  esac\ndone\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    ProgrammeEnVeille veille(script, {});
+    enum class Avant { rien, tuee };
+    const struct {
+        const char* demande;
+        Avant avant;
+        int code;
+        bool memeProcessus;  // que la réponse réussie précédente
+        const char* erreurs;  // extrait attendu d'un échec
+    } etapes[] = {
+        {"a", Avant::rien, 0, false, nullptr},
+        {"b", Avant::rien, 0, true, nullptr},
+        {"meurs", Avant::rien, -1, false, "plus de mémoire"},
+        {"c", Avant::rien, 0, false, nullptr},
+        {"lent", Avant::rien, -1, false, "dépassait"},
+        {"d", Avant::rien, 0, false, nullptr},
+        {"e", Avant::tuee, 0, false, nullptr},
+        {"f", Avant::rien, 0, true, nullptr},
+        {"part", Avant::rien, 0, false, nullptr},
+        {"g", Avant::rien, 0, true, nullptr},
+    };
+    std::string precedent;
+    for (const auto& e : etapes) {
+        if (e.avant == Avant::tuee) {
+            ::kill(veille.processus(), SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto issue = veille.demander(e.demande, std::chrono::milliseconds(1500));
+        EXPECT_EQ(issue.code, e.code) << e.demande << " : " << issue.erreurs;
+        if (e.code != 0) {
+            EXPECT_NE(issue.erreurs.find(e.erreurs), std::string::npos) << e.demande << " : " << issue.erreurs;
+            EXPECT_EQ(veille.processus(), 0) << e.demande;
+            continue;
+        }
+        EXPECT_EQ(issue.erreurs == precedent, e.memeProcessus) << e.demande << " : " << issue.erreurs;
+        EXPECT_EQ(issue.erreurs, std::to_string(veille.processus())) << e.demande;
+        precedent = issue.erreurs;
+    }
+}
+
+// Le compilateur en veille voit chaque fichier changé (une figure, la
+// source), et une page publiée garde son identifiant tant qu'elle ne change
+// pas ; seuls les deux derniers aperçus réussis sont servis.
+TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    CompilateurRapports compilateur(typst, confinement);
+    const auto figure = [](int largeur) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(largeur) +
+               "\" height=\"10\"><rect width=\"100%\" height=\"10\"/></svg>";
+    };
+    const std::string typ = "#page(width: 200pt, height: 80pt)[A]\n#page(width: 200pt, height: 80pt)[#image(\"f.svg\")]";
+    const auto apercu = [&](const std::string& source, int largeur) {
+        const auto r = compilateur.apercu({source, {{"f.svg", figure(largeur)}}}, {});
+        EXPECT_FALSE(r.erreur) << *r.erreur;
+        EXPECT_EQ(r.publiees.size(), r.pages.size());
+        return r;
+    };
+    const auto un = apercu(typ, 10);
+    ASSERT_EQ(un.publiees.size(), 2u);
+    const auto deux = apercu(typ, 40);  // la figure seule change
+    ASSERT_EQ(deux.publiees.size(), 2u);
+    EXPECT_EQ(deux.publiees[0].id, un.publiees[0].id);
+    EXPECT_NE(deux.publiees[1].id, un.publiees[1].id);
+    EXPECT_NE(deux.pages[1], un.pages[1]);
+    const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
+    ASSERT_TRUE(echec.erreur);
+    EXPECT_TRUE(echec.publiees.empty());
+    const auto trois = apercu("#page(width: 200pt, height: 80pt)[B]", 40);  // la source change
+    ASSERT_EQ(trois.publiees.size(), 1u);
+    EXPECT_NE(trois.publiees[0].id, un.publiees[0].id);
+    // Servies : le dernier aperçu réussi et le précédent, rien d'autre.
+    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), trois.pages[0]);
+    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), deux.pages[1]);
+    EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
+    for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"}) EXPECT_FALSE(compilateur.pageApercu(id)) << id;
 }

@@ -101,6 +101,15 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     const auto apercu = ok("rapport.apercu");
     ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 2000);
     EXPECT_GE(apercu["pages"].size(), 5u);
+    // Les pages ne traversent pas le pont : la réponse n'en porte que les
+    // identifiants, et le SVG de chacun est servi à part.
+    EXPECT_LT(apercu.dump().size(), 200 * apercu["pages"].size());
+    for (const auto& p : apercu["pages"]) {
+        const auto svg = services.rapports.pageApercu(p["id"].get<std::string>());
+        ASSERT_TRUE(svg) << p;
+        EXPECT_EQ(svg->rfind("<svg", 0), 0u);
+        EXPECT_NE(p["id"].get<std::string>().find(p["empreinte"].get<std::string>()), std::string::npos);
+    }
 
     const auto pdf = exporter();
     // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde le PDF.

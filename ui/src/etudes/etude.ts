@@ -101,12 +101,19 @@ export function refusBorne(p: { bornes?: Record<string, string> }, chemin: strin
   return p.bornes?.[chemin] ?? null;
 }
 
-type Magasin = { projection: ProjectionEtude | null; abonnes: Set<() => void>; branche: boolean };
+type Magasin = {
+  projection: ProjectionEtude | null;
+  abonnes: Set<() => void>;
+  branche: boolean;
+  // La synthèse jointe par le cœur à la fin d'un calcul posé, avec la révision
+  // qu'elle décrit.
+  synthese: { revision: number; donnees: unknown } | null;
+};
 const magasins = new Map<ModuleEtude, Magasin>();
 
 function magasin(module: ModuleEtude): Magasin {
   let m = magasins.get(module);
-  if (!m) magasins.set(module, (m = { projection: null, abonnes: new Set(), branche: false }));
+  if (!m) magasins.set(module, (m = { projection: null, abonnes: new Set(), branche: false, synthese: null }));
   return m;
 }
 
@@ -119,7 +126,21 @@ export function recevoirProjection(p: ProjectionEtude | null | undefined): void 
   m.abonnes.forEach((a) => a());
 }
 
-ecouter('etude.changement', (d) => recevoirProjection(d as ProjectionEtude));
+// Un calcul posé arrive avec sa synthèse (la vue que F9 montre) : gardée
+// avant que la projection n'avertisse les abonnés, la synthèse se dessine
+// dans le même rendu que le résultat, sans aller-retour de plus.
+ecouter('etude.changement', (d) => {
+  const { resultats, ...projection } = d as ProjectionEtude & { resultats?: unknown };
+  if (resultats !== undefined && projection.module && typeof projection.revision === 'number')
+    magasin(projection.module).synthese = { revision: projection.revision, donnees: resultats };
+  recevoirProjection(projection as ProjectionEtude);
+});
+
+/** La synthèse jointe au calcul de cette révision, s'il y en a une. */
+export function syntheseJointe(module: ModuleEtude, revision: number): unknown {
+  const s = magasins.get(module)?.synthese;
+  return s && s.revision === revision ? s.donnees : undefined;
+}
 
 function commande(module: ModuleEtude, action: string, args: Record<string, unknown> = {}) {
   if (module === 'minireseau') return appeler<ProjectionEtude>(`parcours.${action}`, args);

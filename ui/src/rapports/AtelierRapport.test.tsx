@@ -33,6 +33,9 @@ function projection(briques: BriqueRapport[]): ProjectionRapport {
   };
 }
 
+// Des pages publiées par le cœur, désignées par leurs empreintes.
+const publiees = (...empreintes: string[]) => ({ pages: empreintes.map((e) => ({ id: `${e}.svg`, empreinte: e })) });
+
 // Un faux cœur dont chaque aperçu attend que l'essai lui donne sa réponse.
 function monter() {
   let briques = [brique('libre-1'), brique('libre-2')];
@@ -58,9 +61,9 @@ describe('aperçu de l’atelier', () => {
     await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
     fireEvent.click(screen.getByRole('checkbox', { name: 'Bloc libre-2' }));
     await waitFor(() => expect(a.apercus).toHaveLength(2), { timeout: 2000 });
-    await act(async () => a.apercus[1]({ pages: ['<svg/>', '<svg/>'] }));
+    await act(async () => a.apercus[1](publiees('a1', 'a2')));
     expect(a.pages()).toBe(2);
-    await act(async () => a.apercus[0]({ pages: ['<svg/>'] }));
+    await act(async () => a.apercus[0](publiees('b1')));
     expect(a.pages()).toBe(2);
     await act(async () => a.apercus[0]({ erreur: 'trop tard' }));
     expect(document.querySelector('[data-erreur-apercu]')).toBeNull();
@@ -69,12 +72,27 @@ describe('aperçu de l’atelier', () => {
   it('un échec après un bon aperçu garde les bonnes pages sous la ligne d’erreur', async () => {
     const a = monter();
     await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
-    await act(async () => a.apercus[0]({ pages: ['<svg/>', '<svg/>', '<svg/>'] }));
+    await act(async () => a.apercus[0](publiees('a1', 'a2', 'a3')));
     fireEvent.click(screen.getByRole('checkbox', { name: 'Bloc libre-1' }));
     await waitFor(() => expect(a.apercus).toHaveLength(2), { timeout: 2000 });
     await act(async () => a.apercus[1]({ erreur: 'error: unknown variable: x' }));
     expect(screen.getByText(/Aperçu impossible : error: unknown variable: x/)).toBeTruthy();
     expect(a.pages()).toBe(3);
+  });
+
+  it('les pages sont des images servies par le cœur ; une page inchangée garde son image', async () => {
+    const a = monter();
+    await waitFor(() => expect(a.apercus).toHaveLength(1), { timeout: 2000 });
+    await act(async () => a.apercus[0](publiees('a1', 'a2', 'a3')));
+    const avant = [...document.querySelectorAll<HTMLImageElement>('[data-page-apercu]')];
+    expect(avant.map((i) => i.getAttribute('src'))).toEqual(['/apercu/a1.svg', '/apercu/a2.svg', '/apercu/a3.svg']);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Bloc libre-1' }));
+    await waitFor(() => expect(a.apercus).toHaveLength(2), { timeout: 2000 });
+    await act(async () => a.apercus[1](publiees('a1', 'b2')));
+    const apres = [...document.querySelectorAll<HTMLImageElement>('[data-page-apercu]')];
+    expect(apres.map((i) => i.getAttribute('src'))).toEqual(['/apercu/a1.svg', '/apercu/b2.svg']);
+    expect(apres[0]).toBe(avant[0]);
+    expect(apres[1]).not.toBe(avant[1]);
   });
 
   it('une frappe continue ne compile qu’une fois, après la dernière touche', async () => {

@@ -4,7 +4,7 @@
 // et montre la projection rendue. L'aperçu se recompile 400 ms après le
 // dernier changement ; la réponse d'une compilation plus ancienne que la
 // dernière lancée est jetée.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { BoutonsPiedRail } from '../etude/rail';
 import { ChampDecimal, LigneChamp, classeChamp, classeSelect } from '../etude/formulaire';
 import { useSignalerAtelier } from '../cadre/actions';
@@ -44,7 +44,10 @@ export type ProjectionRapport = {
   nouvelle?: string;
 };
 
-type ResultatApercu = { pages: string[] } | { erreur: string } | { remplacee: true };
+// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
+// change avec le contenu, une page inchangée garde donc son image.
+type PageApercu = { id: string; empreinte: string };
+type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
 
 /** Identifiant de sélection de la mise en page : jamais celui d'une brique. */
 export const idMiseEnPage = '__mise-en-page__';
@@ -82,7 +85,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
   const [projection, definirProjection] = useState<ProjectionRapport | null>(null);
   const [selection, definirSelection] = useState<string | null>(null);
   const [glissee, definirGlissee] = useState<string | null>(null);
-  const [pages, definirPages] = useState<string[]>([]);
+  const [pages, definirPages] = useState<PageApercu[]>([]);
   const [erreurApercu, definirErreurApercu] = useState<string | null>(null);
   const [compilation, definirCompilation] = useState(false);
   const [exportEnCours, definirExportEnCours] = useState(false);
@@ -533,12 +536,11 @@ function EditeurMiseEnPage({ miseEnPage: m, editer }: { miseEnPage: MiseEnPageRa
   );
 }
 
-// Chaque page est une image : le SVG du compilateur n'entre jamais dans le
-// document comme balisage, un contenu de rapport ne peut donc rien y exécuter.
-function Apercu({ pages, erreur, compilation }: { pages: string[]; erreur: string | null; compilation: boolean }) {
+// Chaque page est une image servie par le cœur : le SVG du compilateur
+// n'entre jamais dans le document comme balisage, un contenu de rapport ne
+// peut donc rien y exécuter, et il ne traverse pas le pont.
+function Apercu({ pages, erreur, compilation }: { pages: PageApercu[]; erreur: string | null; compilation: boolean }) {
   const t = useTraduction('etudes');
-  const urls = useMemo(() => pages.map((p) => URL.createObjectURL(new Blob([p], { type: 'image/svg+xml' }))), [pages]);
-  useEffect(() => () => urls.forEach((u) => URL.revokeObjectURL(u)), [urls]);
   return (
     <div className="mx-auto flex max-w-[720px] flex-col gap-[1rem]">
       {erreur !== null && (
@@ -549,8 +551,14 @@ function Apercu({ pages, erreur, compilation }: { pages: string[]; erreur: strin
       {pages.length === 0 ? (
         <p className="m-0 text-note text-muted-foreground">{compilation ? t('atelier.compilation') : t('atelier.apercu_vide')}</p>
       ) : (
-        urls.map((u, i) => (
-          <img key={u} src={u} alt={`Page ${i + 1}`} data-page-apercu={i + 1} className="block w-full border border-border bg-white" />
+        pages.map((p, i) => (
+          <img
+            key={`${i}-${p.empreinte}`}
+            src={`/apercu/${encodeURIComponent(p.id)}`}
+            alt={`Page ${i + 1}`}
+            data-page-apercu={i + 1}
+            className="block w-full border border-border bg-white"
+          />
         ))
       )}
     </div>

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NotificationsProvider } from '../../../cadre/notifications';
 import { ObservateurEssai } from '../../../essais/observateur';
 import { recevoirProjection, reinitialiserEtudes, type ProjectionEtude } from '../../../etudes/etude';
-import { definirTransport } from '../../../pont/pont';
+import { definirTransport, recevoirEvenement } from '../../../pont/pont';
 import type { ProjectionResultats } from './projection';
 import { ResultatsParcours } from './ResultatsParcours';
 
@@ -124,5 +124,23 @@ describe('résultats du mini-réseau', () => {
     resultats = avecResultat(['Périmé. Une entrée a changé depuis le calcul ; relancez.']);
     act(() => recevoirProjection(projectionEtude(2)));
     expect(await screen.findByText('Périmé. Une entrée a changé depuis le calcul ; relancez.')).toBeInTheDocument();
+  });
+
+  it('un calcul posé arrive avec sa synthèse : elle se dessine sans être redemandée, les autres vues si', async () => {
+    resultats = avecResultat([]);
+    render(envelopper(<ResultatsParcours />));
+    await screen.findByText('Carburant refusé.');
+    const demandes = () => appels.filter((a) => a.commande === 'parcours.resultats').length;
+    const avant = demandes();
+    const avecBase = (base: string) => ({ ...(avecResultat([]) as Extract<ProjectionResultats, { vide: false }>), base });
+    const jointe = { ...avecBase('Synthèse jointe au calcul.'), vue: 'synthese' as const };
+    act(() => recevoirEvenement(JSON.stringify({ evenement: 'etude.changement', donnees: { ...projectionEtude(3), resultats: jointe } })));
+    expect(screen.getByText('Synthèse jointe au calcul.')).toBeInTheDocument();
+    expect(demandes()).toBe(avant);
+    // Une révision qui n'apporte pas de synthèse la redemande.
+    resultats = avecBase('Redemandée.');
+    act(() => recevoirProjection(projectionEtude(4)));
+    expect(await screen.findByText('Redemandée.')).toBeInTheDocument();
+    expect(demandes()).toBe(avant + 1);
   });
 });

@@ -2,7 +2,7 @@
 // `parcours.resultats`, forme décrite dans core/resultats/vues.h) : des
 // rubriques déjà écrites, que la vue dessine sans rien recalculer.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useEtude, type ProjectionMinireseau } from '../../../etudes/etude';
+import { syntheseJointe, useEtude, type ProjectionMinireseau } from '../../../etudes/etude';
 import { appeler } from '../../../pont/pont';
 
 export const vuesResultats = [
@@ -57,7 +57,9 @@ export type ProjectionResultats =
 /**
  * Les rubriques d'une vue de résultats. Redemandées à chaque révision de
  * l'étude (une saisie peut périmer le résultat, un calcul le remplacer) ; la
- * vue précédente reste affichée le temps de la réponse.
+ * vue précédente reste affichée le temps de la réponse. La synthèse d'un
+ * calcul qui vient d'être posé est déjà là : arrivée avec lui, elle n'est
+ * pas redemandée.
  */
 export function useResultatsParcours(vue: VueResultat) {
   const { projection } = useEtude<ProjectionMinireseau>('minireseau');
@@ -65,6 +67,8 @@ export function useResultatsParcours(vue: VueResultat) {
   return useQuery({
     queryKey: ['parcours', 'resultats', vue, revision],
     queryFn: () => appeler<ProjectionResultats>('parcours.resultats', { vue }),
+    initialData: () =>
+      vue === 'synthese' && revision !== null ? (syntheseJointe('minireseau', revision) as ProjectionResultats | undefined) : undefined,
     placeholderData: keepPreviousData,
     enabled: revision !== null,
     staleTime: Infinity,
