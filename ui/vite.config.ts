@@ -19,7 +19,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
-    setupFiles: ['src/essais/preparation.ts'],
+    setupFiles: ['tests/preparation.ts'],
     // La suite tourne à côté du reste de ctest : sur une machine chargée, un
     // rendu jsdom dépasse vite les 5 s par défaut sans qu'aucun test soit faux.
     testTimeout: 30_000,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "commandes/services.h"
 #include "commun/erreurs.h"
+#include "commun/journal.h"
 #include "commun/json_borne.h"
 #include "connexion/memoire_protegee.h"
+#include "minireseau/phrase_refus.h"
 
 namespace merivo {
 
@@ -80,6 +83,12 @@ json TableCommandes::executer(Appel& appel, Services& services) const {
     } effacement{appel};
     try {
         return json{{"ok", appel.definition->gestionnaire(appel.args, services)}};
+    } catch (const ErreurMinireseau& e) {
+        // Un refus du moteur s'affiche en phrase ; son texte d'origine, celui
+        // que le moteur a écrit, reste au journal pour qui le cherche.
+        const auto phrase = phraseRefusMoteur(e.what());
+        services.journal.ajouter(NiveauJournal::erreur, "Moteur", phrase, e.what());
+        return enveloppeErreur(e.type(), e.code(), phrase);
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
         for (auto& [cle, valeur] : e.details().items()) env["erreur"][cle] = valeur;

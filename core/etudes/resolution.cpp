@@ -109,6 +109,7 @@ IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx)
         const json verdict = route.verdictCouverture(lat, lon);
         RessourceEtude ids;
         const auto& resolution = verdict["resolution"];
+        if (resolution.is_object()) issue.resolutionSite = resolution;
         if (resolution.contains("serieClimatologie") && resolution["serieClimatologie"].is_string())
             ids.serieClimatologie = resolution["serieClimatologie"].get<std::string>();
         const auto& couverture = verdict["couverture"];

@@ -29,37 +29,11 @@ export const PvParticulierRoute = createRoute({
   component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
-// Page d'essai des pièces d'étude : elle n'existe que sous pilotage
-// automatique (navigator.webdriver, que le programme n'active qu'avec son
-// interrupteur de test) ; ailleurs son chemin est inconnu.
-export const EssaiEtudeRoute = createRoute({
-  getParentRoute: () => RootRoute,
-  path: '/essai-etude',
-  component: pageParesseuse(() => import('./essais/PageEssaiEtude'), 'PageEssaiEtude'),
-});
-// Page d'essai des figures du cœur (carte de ressource, inspecteur, export).
-export const EssaiFiguresRoute = createRoute({
-  getParentRoute: () => RootRoute,
-  path: '/essai-figures',
-  component: pageParesseuse(() => import('./essais/PageEssaiFigures'), 'PageEssaiFigures'),
-});
-// Page d'essai des résultats du mini-réseau, tant que la page de l'étude ne les monte pas.
-export const EssaiResultatsRoute = createRoute({
-  getParentRoute: () => RootRoute,
-  path: '/essai-resultats',
-  component: pageParesseuse(() => import('./essais/PageEssaiResultats'), 'PageEssaiResultats'),
-});
-const routesEssai =
-  typeof navigator !== 'undefined' && navigator.webdriver
-    ? [EssaiEtudeRoute, EssaiFiguresRoute, EssaiResultatsRoute]
-    : [];
-
 export const routeTree = RootRoute.addChildren([
   IndexRoute,
   ParcoursRoute,
   PvBureauEtudesRoute,
   PvParticulierRoute,
-  ...routesEssai,
 ]);
 
 export const router = createRouter({

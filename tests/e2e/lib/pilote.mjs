@@ -193,6 +193,96 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
       }
     },
     /**
+     * Attend qu'un script de la page rende un élément (pas seulement qu'il
+     * existe : qu'il soit celui que le script désigne, p. ex. un bouton par
+     * son texte, apparu après une réponse du cœur) ; rend sa référence
+     * WebDriver. Un script qui rend null fait attendre.
+     */
+    attendreElement: async (script, { delaiMs = 10000, args = [] } = {}) => {
+      const fin = Date.now() + delaiMs;
+      for (;;) {
+        const r = await p.executer(script, args);
+        if (r && typeof r === 'object') {
+          const id = Object.values(r)[0];
+          if (typeof id === 'string') return id;
+        }
+        if (Date.now() > fin) throw new Error(`élément jamais trouvé : ${script}`);
+        await attendre(50);
+      }
+    },
+    /**
+     * Clic WebDriver (vrai pointeur) sur l'élément qu'un script désigne, dès
+     * qu'il existe, amené d'abord au milieu de ce qui le fait défiler : au
+     * bord, une barre collée (état, pied d'un atelier) recevrait le clic.
+     */
+    cliquerQuand: async (script, options) => {
+      const id = await p.attendreElement(script, options);
+      await requete(port, 'POST', s('/execute/sync'), {
+        script: 'arguments[0].scrollIntoView({ block: "center", inline: "center" }); return 1;',
+        args: [{ 'element-6066-11e4-a52e-4f735466cecf': id }],
+      });
+      const ref = { 'element-6066-11e4-a52e-4f735466cecf': id };
+      try {
+        return await requete(port, 'POST', s(`/element/${id}/click`), {});
+      } catch (e) {
+        // Ce qui a reçu le clic à sa place, pour le dire.
+        const dessus = await p.executer(`const r = arguments[0].getBoundingClientRect();
+          const d = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+          return d ? d.outerHTML.slice(0, 200) : null;`, [ref]).catch(() => null);
+        throw new Error(`${e.message} ; sous le pointeur : ${dessus}`);
+      }
+    },
+    /**
+     * Note dans la page chaque commande envoyée au cœur et, une fois là, sa
+     * réponse (`reponse` ou `rejet`), sans rien changer à ce que la vue
+     * reçoit : un test y lit ce que la vue a demandé (une saisie validée, ou
+     * aucune) et attend la réponse au lieu d'un délai. Un rechargement de la
+     * page l'efface.
+     */
+    espionnerPont: () =>
+      p.executer(`const g = window.webkit.messageHandlers.merivo;
+        if (!window.__appelsPont) {
+          window.__appelsPont = [];
+          // WebKit ne garde l'objet du gestionnaire que tant qu'on le tient :
+          // relâché, il en refait un neuf, sans l'espion.
+          window.__gestionnaireEspionne = g;
+          const envoyer = g.postMessage.bind(g);
+          g.postMessage = (texte) => {
+            let appel = null;
+            try { appel = JSON.parse(texte); window.__appelsPont.push(appel); } catch {}
+            const reponse = envoyer(texte);
+            reponse.then((r) => { if (appel) { try { appel.reponse = JSON.parse(r); } catch { appel.reponse = r; } } },
+              (e) => { if (appel) appel.rejet = String(e); });
+            return reponse;
+          };
+        }
+        window.__appelsPont.length = 0;
+        return 1;`),
+    /**
+     * Garde de côté les événements `nom` que le cœur pousse vers la page,
+     * comme un cœur lent à répondre : l'état qu'ils terminent (un calcul en
+     * cours…) reste à l'écran le temps de l'examiner. `relacherEvenements`
+     * les livre, dans l'ordre.
+     */
+    retenirEvenements: (nom) =>
+      p.executer(`const recevoir = window.__merivoRecevoir, retenu = arguments[0];
+        window.__evenementsRetenus = [];
+        window.__relacherEvenements = () => {
+          window.__merivoRecevoir = recevoir;
+          for (const m of window.__evenementsRetenus.splice(0)) recevoir(m);
+        };
+        window.__merivoRecevoir = (message) => {
+          let e = null;
+          try { e = JSON.parse(message).evenement; } catch {}
+          if (e === retenu) window.__evenementsRetenus.push(message);
+          else recevoir(message);
+        };
+        return 1;`, [nom]),
+    relacherEvenements: () => p.executer('window.__relacherEvenements?.(); return 1;'),
+    /** Les commandes notées depuis `espionnerPont` (celles d'un nom seulement, s'il est donné). */
+    appelsPont: (commande) =>
+      p.executer('return (window.__appelsPont ?? []).filter((a) => !arguments[0] || a.commande === arguments[0])', [commande ?? null]),
+    /**
      * Pour les tests qui ne portent pas sur la mise en route : un coffre créé
      * et ouvert avec une clé, l'avis de partage lu, puis la page rechargée. Sans cela, un dossier
      * de données neuf ouvre les paramètres par-dessus l'interface à chaque

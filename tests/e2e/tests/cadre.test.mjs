@@ -1,6 +1,9 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { demarrerProgramme } from '../lib/pilote.mjs';
 
 // Touches WebDriver.
@@ -12,10 +15,24 @@ const F9 = '\uE039';
 const BAS = '\uE015';
 const DROITE = '\uE014';
 
+const RETOUR = '\uE003';
+
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
+// l'attribut immuable.
+function figer(dossier, fige) {
+  if (process.getuid?.() === 0) execFileSync('chattr', [fige ? '+i' : '-i', dossier]);
+  else fs.chmodSync(dossier, fige ? 0o555 : 0o755);
+}
+
+// Le cadre sur la vraie page de l'étude de mini-réseau : ses actions (Ctrl+S,
+// F9, menus), ses questions et ses notifications viennent de ce que fait
+// l'étude (enregistrer, calculer, repartir de zéro).
 
 describe('cadre de l’application', () => {
   let p;
+  const etudes = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-cadre-'));
 
   // Appuie puis relâche une suite d'accords (["\uE009", "s"] = Ctrl+S).
   const touches = async (...accords) => {
@@ -35,7 +52,18 @@ describe('cadre de l’application', () => {
   const ouvrirMenu = async (titre) => {
     await p.executer(`[...document.querySelectorAll('[data-slot=menubar-trigger]')].find((e) => e.textContent === arguments[0]).focus(); return 1;`, [titre]);
     await touches(ENTREE);
-    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-content]")');
+    // Ouvert au clavier, le menu prend le focus : les flèches qui suivent s'y appliquent.
+    await p.attendreQue('return !!document.activeElement?.closest("[data-slot=menubar-content]")');
+  };
+  // Le sous-menu « Nouvelle étude » du menu Fichier, au clavier : chaque touche
+  // attend que la précédente ait porté (le focus), sinon une machine chargée
+  // envoie la flèche avant que le menu ait pris le focus.
+  const ouvrirSousMenuNouvelle = async () => {
+    await ouvrirMenu('Fichier');
+    await touches(BAS);
+    await p.attendreQue('return document.activeElement?.textContent.startsWith("Nouvelle étude")');
+    await touches(DROITE);
+    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
   };
   const fermerMenus = async () => {
     // Un Échap par niveau ouvert (sous-menu, puis menu).
@@ -46,13 +74,52 @@ describe('cadre de l’application', () => {
     await p.attendreQue('return !document.querySelector("[data-slot=menubar-content]")');
   };
 
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const titresNotifications = () =>
+    p.executer('return [...document.querySelectorAll("[data-slot=notification]")].map((n) => n.firstChild.nextSibling.firstChild.textContent)');
+  // Le nom de l'étude tenue, que dit la notification d'un enregistrement réussi.
+  let nomEtude = 'Boffa Centre';
+  const enregistree = () => `Étude ${nomEtude} enregistrée`;
+  const echec = 'L\'enregistrement de l\'étude a échoué.';
+  /**
+   * Ctrl+S, puis la notification qu'il doit laisser. Chaque notification
+   * posée est notée à son arrivée : sur une machine chargée, un succès
+   * (effacé après 4,5 s) pourrait passer entre deux lectures.
+   */
+  const enregistrer = async (titre) => {
+    await p.executer(`if (!window.__notificationsVues) {
+        window.__notificationsVues = [];
+        new MutationObserver((changements) => {
+          for (const c of changements) for (const n of c.addedNodes)
+            if (n.nodeType === 1) for (const e of [n, ...n.querySelectorAll('[data-slot=notification]')])
+              if (e.matches('[data-slot=notification]')) window.__notificationsVues.push(e.firstChild.nextSibling.firstChild.textContent);
+        }).observe(document.body, { childList: true, subtree: true });
+      }
+      window.__notificationsVues.length = 0;
+      return 1;`);
+    await p.espionnerPont();
+    await touches([CTRL, 's']);
+    try {
+      await p.attendreQue(`return window.__notificationsVues.includes(${JSON.stringify(titre)})`, 30000);
+    } catch (e) {
+      const vues = await p.executer('return window.__notificationsVues');
+      throw new Error(`${e.message} ; notifications vues : ${JSON.stringify(vues)} ; réponses : ${JSON.stringify(await p.appelsPont('etudes.enregistrer'))}`);
+    }
+  };
+  const fermerNotifications = async () => {
+    for (let i = 0; i < 5 && (await p.executer('return document.querySelectorAll("[data-slot=notification]").length')); i++)
+      await p.cliquer('[data-slot=notification] button');
+    await p.attendreQue('return !document.querySelector("[data-slot=notification]")');
+  };
+
   before(async () => {
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
-    await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
   });
   after(async () => {
+    try { figer(etudes, false); } catch {}
     await p?.fermer();
+    fs.rmSync(etudes, { recursive: true, force: true });
   });
 
   it('montre le bandeau dans ses couleurs, malgré la politique de sécurité du contenu', async () => {
@@ -81,60 +148,88 @@ describe('cadre de l’application', () => {
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
     assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), 'Mini-réseau');
-    await ouvrirMenu('Fichier');
-    await touches(BAS, DROITE);
-    await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
+    await ouvrirSousMenuNouvelle();
     await p.capture('cadre-clair-menu');
     await fermerMenus();
-    await p.allerA('/ailleurs');
-    await p.attendreQue('return !!document.querySelector("nav[aria-label=Emplacement] [data-fil=ecran]") && !document.querySelector("[data-page]")');
-    assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), '');
-    await p.attendreQue('return !!document.querySelector("[data-ecran=introuvable]")');
-    assert.equal(await p.texte('[data-ecran=introuvable] h1'), 'Cet écran n’existe pas.');
+    // Un chemin inconnu, et ceux des anciennes pages d'essai : aucune page ne leur répond.
+    for (const chemin of ['/ailleurs', '/essai-etude', '/essai-figures', '/essai-resultats']) {
+      await p.allerA(chemin);
+      await p.attendreQue('return !!document.querySelector("[data-ecran=introuvable]") && !!document.querySelector("nav[aria-label=Emplacement] [data-fil=ecran]")');
+      assert.equal(await p.executer('return document.querySelector("[data-page]")'), null, chemin);
+      assert.equal(await p.texte('nav[aria-label=Emplacement] [data-fil=ecran]'), '', chemin);
+      assert.equal(await p.texte('[data-ecran=introuvable] h1'), 'Cet écran n’existe pas.', chemin);
+    }
     await p.cliquer('nav[aria-label=Emplacement] button');
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     assert.equal(await p.executer('return document.querySelector("nav[aria-label=Emplacement] button").getAttribute("aria-current")'), 'page');
   });
 
   it('Ctrl+S et F9 agissent sur la valeur que l’on vient de taper', async () => {
-    // Un champ qui valide sa valeur en perdant le focus, comme ceux des
-    // formulaires d'étude, et des actions qui lisent la valeur validée.
-    await p.executer(`
-      const champ = document.createElement('input'); champ.id = 'champ-essai';
-      champ.addEventListener('blur', () => { window.valide = champ.value; });
-      document.body.append(champ);
-      window.journalActions = [];
-      window.__merivoEssai.publierActions({
-        enregistrer: () => window.journalActions.push('enregistrer:' + window.valide),
-        calculer: () => window.journalActions.push('calculer:' + window.valide),
-      });
-      return 1;`);
+    // Une étude complète (Boffa, une charge) ouverte sur sa charge, et un
+    // dossier d'études : le champ de l'énergie valide en perdant le focus.
+    await ok('essai.repondreDialogue', { chemin: etudes });
+    assert.equal(await ok('etudes.changerDossier'), etudes);
+    await ok('parcours.intention', { nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+    await ok('parcours.intention', { nom: 'ajouterPoste', args: { type: 'menages' } });
+    await ok('parcours.modifier', { chemin: 'charge.postes[0].energieJourKwh', valeur: 200 });
+    await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'charge' } });
+    await p.attendreEtat('parcours.etat', (e) => e.ressource.sertLeSite);
+    await p.allerA('/parcours');
+    const champ = '[data-etape=charge] input[aria-label="Énergie Ménages"]';
+    await p.attendreQue(`return !!document.querySelector('${champ}')`);
     await ouvrirMenu('Fichier');
     assert.ok((await entreesMenu()).includes('Enregistrer'));
     await fermerMenus();
     assert.equal(await p.texte('header button[title="Enregistrer (Ctrl+S)"]'), 'Enregistrer');
 
-    await p.requete('POST', `/element/${await p.trouver('#champ-essai')}/value`, { text: '12' });
-    await touches([CTRL, 's']);
-    await p.attendreQue('return window.journalActions.length === 1');
-    await p.requete('POST', `/element/${await p.trouver('#champ-essai')}/value`, { text: '5' });
+    // Ctrl+S, le focus encore dans le champ : le fichier écrit tient la valeur tapée.
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touches([CTRL, 'a'], RETOUR);
+    await p.requete('POST', `/element/${await p.trouver(champ)}/value`, { text: '12' });
+    await enregistrer(enregistree());
+    const fichiers = fs.readdirSync(etudes);
+    assert.equal(fichiers.length, 1);
+    assert.equal(JSON.parse(fs.readFileSync(path.join(etudes, fichiers[0]), 'utf8')).surface.charge.postes[0].energieJourKwh, 12);
+
+    // F9 de même : le calcul part de la valeur tapée, et son résultat lui répond.
+    // (Relu après sa validation, le champ montre « 12,0 » : on retape tout.)
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await touches([CTRL, 'a'], RETOUR);
+    await p.requete('POST', `/element/${await p.trouver(champ)}/value`, { text: '125' });
     await touches(F9);
-    await p.attendreQue('return window.journalActions.length === 2');
-    assert.deepEqual(await p.executer('return window.journalActions'), ['enregistrer:12', 'calculer:125']);
+    const e = await p.attendreEtat('parcours.etat', (x) => x.calcul.numero > 0 && !x.calcul.enCours, { delaiMs: 120000 });
+    assert.equal(e.etude.charge.postes[0].energieJourKwh, 125);
+    assert.equal(e.calcul.derniereIssue, 'pose');
+    assert.equal(e.resultat.fraicheur, 'frais');
+    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resultats]")', 30000);
+    await fermerNotifications();
 
     // Occupée, ou l'atelier du rapport ouvert : F9 ne fait rien et le menu grise « Calculer ».
+    const nAvant = (await ok('parcours.etat')).calcul.numero;
     for (const etat of ['occupee', 'atelier']) {
-      await p.executer(`const e = window.__merivoEssai;
-        e.publierActions({ calculer: () => window.journalActions.push('calculer'), enCours: arguments[0] === 'occupee' });
-        e.signalerAtelier(arguments[0] === 'atelier'); return 1;`, [etat]);
+      if (etat === 'occupee') {
+        // La fin du calcul retenue : la page reste « Calcul en cours… ».
+        await p.retenirEvenements('etude.changement');
+        await touches(F9);
+        await p.attendreQue('return !!document.querySelector("[data-calcul-en-cours]")', 30000);
+      } else {
+        await p.relacherEvenements();
+        await p.attendreQue('return !document.querySelector("[data-calcul-en-cours]") && document.querySelectorAll("[data-pied-rail] button").length === 2', 120000);
+        await p.cliquerQuand('return [...document.querySelectorAll("[data-pied-rail] button")].find((b) => b.textContent === "Rapport") ?? null');
+        await p.attendreQue('return !!document.querySelector("[data-page=atelier-rapport]")', 30000);
+      }
+      await p.espionnerPont();
       await touches(F9);
-      await attendre(100);
-      assert.equal(await p.executer('return window.journalActions.length'), 2, etat);
       await ouvrirMenu('Étude');
       assert.deepEqual(await entreesMenu(), ['Calculer [inactif]', 'Rapport PDF… [inactif]'], etat);
       await fermerMenus();
+      assert.deepEqual((await p.appelsPont()).filter((a) => /^parcours\.(calculer|etat)$/.test(a.commande)), [], etat);
     }
-    await p.executer('window.__merivoEssai.signalerAtelier(false); window.__merivoEssai.publierActions({}); document.getElementById("champ-essai").remove(); return 1;');
+    // Un seul calcul de plus : celui lancé avant de retenir sa fin.
+    assert.equal((await p.attendreEtat('parcours.etat', (x) => !x.calcul.enCours)).calcul.numero, nAvant + 1);
+    await touches(ECHAP);
+    await p.allerA('/');
+    await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
   });
 
   it('« ? » tapé dans un champ reste un « ? » ; ailleurs il ouvre les raccourcis ; Ctrl+K ouvre la palette', async () => {
@@ -167,28 +262,37 @@ describe('cadre de l’application', () => {
     await p.attendreQue('return !document.querySelector("[data-palette]")');
   });
 
-  it('une confirmation se répond au clavier, et une nouvelle question répond « non » à l’ancienne', async () => {
-    const demander = (titre) => p.executer(`window.reponses ??= [];
-      window.__merivoEssai.demanderConfirmation({ titre: arguments[0], message: 'Continuer ?', confirmer: 'Supprimer', danger: true })
-        .then((r) => window.reponses.push(arguments[0] + ':' + r)); return 1;`, [titre]);
-    await demander('A');
-    await p.attendreQue('return !!document.querySelector("[role=alertdialog]")');
-    // Le focus est sur « Annuler » : Entrée tout de suite annule.
+  it('une confirmation se répond au clavier : Entrée à l’ouverture annule, Tab puis Entrée confirme', async () => {
+    // L'étude modifiée depuis son enregistrement : repartir de zéro se demande.
+    await ok('parcours.modifier', { chemin: 'charge.postes[0].energieJourKwh', valeur: 130 });
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-page=parcours] [data-rail]")');
+    const demander = async () => {
+      await ouvrirSousMenuNouvelle();
+      await p.executer('[...document.querySelectorAll("[data-slot=menubar-sub-content] [role=menuitem]")].find((e) => e.textContent === "Mini-réseau").focus(); return 1;');
+      await touches(ENTREE);
+      await p.attendreQue('return !!document.querySelector("[role=alertdialog]")');
+    };
+    await demander();
+    assert.equal(await p.texte('[role=alertdialog] [data-slot=alert-dialog-title]'), 'Repartir sur une étude vierge ?');
+    // Le focus est sur « Annuler » : Entrée tout de suite annule, l'étude reste.
     await p.attendreQue('return document.activeElement?.textContent === "Annuler"');
     await touches(ENTREE);
-    await p.attendreQue('return window.reponses.length === 1');
+    await p.attendreQue('return !document.querySelector("[role=alertdialog]")');
+    assert.equal((await ok('parcours.etat')).etude.site.nom, 'Boffa Centre');
 
-    await demander('B');
+    await demander();
     await p.attendreQue('return document.activeElement?.textContent === "Annuler"');
-    await demander('C');
-    await p.attendreQue('return window.reponses.length === 2');
     await p.capture('cadre-confirmation');
-    assert.equal(await p.texte('[role=alertdialog] [data-slot=alert-dialog-title]'), 'C');
     await touches(TAB);
-    assert.equal(await actif(), 'BUTTON|Supprimer');
+    assert.equal(await actif(), 'BUTTON|Repartir de zéro');
     await touches(ENTREE);
-    await p.attendreQue('return window.reponses.length === 3 && !document.querySelector("[role=alertdialog]")');
-    assert.deepEqual(await p.executer('return window.reponses'), ['A:false', 'B:false', 'C:true']);
+    await p.attendreQue('return !document.querySelector("[role=alertdialog]")');
+    await p.attendreEtat('parcours.etat', (e) => e.etude.site.nom === '' && e.etude.charge.postes.length === 0);
+    // Nommée autrement, pour les enregistrements qui suivent : sous l'ancien
+    // nom, son fichier existe déjà et l'enregistrement demanderait de le remplacer.
+    nomEtude = 'Boffa Nord';
+    await ok('parcours.modifier', { chemin: 'site.nom', valeur: nomEtude });
   });
 
   it('le thème sombre s’applique depuis le menu Affichage, et le clair revient', async () => {
@@ -202,7 +306,14 @@ describe('cadre de l’application', () => {
     assert.equal(await p.executer('return document.querySelector("[role=menuitemradio][aria-checked=true]").textContent'), 'Sombre');
     await p.capture('cadre-sombre-menu');
     await fermerMenus();
-    await p.executer('window.__merivoEssai.notifier({ ton: "erreur", titre: "Échec d’essai", detail: "/chemin/vers/un/fichier.json" }); return 1;');
+    // Un enregistrement qui échoue : l'erreur reste, avec son détail.
+    figer(etudes, true);
+    try {
+      await enregistrer(echec);
+    } finally {
+      figer(etudes, false);
+    }
+    assert.ok((await p.texte('[data-slot=notification][data-ton=erreur]')).includes(etudes));
     await p.executer('window.dispatchEvent(new Event("merivo:raccourcis")); return 1;');
     await p.attendreQue('return !!document.querySelector("[data-fenetre=raccourcis]")');
     await p.capture('cadre-sombre-fenetre');
@@ -216,30 +327,45 @@ describe('cadre de l’application', () => {
   });
 
   it('au plus trois notifications ; celles qui ne sont pas des erreurs s’effacent seules', async () => {
-    await p.executer(`const n = window.__merivoEssai.notifier;
-      n({ ton: 'erreur', titre: 'E' }); n({ ton: 'succes', titre: 'S1' }); n({ ton: 'info', titre: 'I' }); return 1;`);
-    const titres = () => p.executer('return [...document.querySelectorAll("[data-slot=notification]")].map((n) => n.firstChild.nextSibling.firstChild.textContent)');
+    await fermerNotifications();
+    // Une erreur (dossier figé), un succès, une information (étude sans nom).
+    figer(etudes, true);
+    try {
+      await enregistrer(echec);
+    } finally {
+      figer(etudes, false);
+    }
+    await enregistrer(enregistree());
+    await ok('parcours.modifier', { chemin: 'site.nom', valeur: '' });
+    await enregistrer('Donnez un nom au site avant d\'enregistrer l\'étude.');
     await p.attendreQue('return document.querySelectorAll("[data-slot=notification]").length === 3');
-    assert.deepEqual(await titres(), ['E', 'S1', 'I']);
+    assert.deepEqual(await titresNotifications(), [echec, enregistree(), 'Donnez un nom au site avant d\'enregistrer l\'étude.']);
     assert.equal(await p.executer('return document.querySelector("[data-slot=notification]").getAttribute("role")'), 'alert');
     await p.capture('cadre-notifications');
     await attendre(4700);
-    assert.deepEqual(await titres(), ['E']);
-    await p.executer(`const n = window.__merivoEssai.notifier; n({ ton: 'succes', titre: 'a' }); n({ ton: 'succes', titre: 'b' }); n({ ton: 'succes', titre: 'c' }); return 1;`);
+    assert.deepEqual(await titresNotifications(), [echec]);
+    // Trois plus récentes poussent l'erreur dehors.
+    await ok('parcours.modifier', { chemin: 'site.nom', valeur: nomEtude });
+    for (let i = 0; i < 3; i++) await enregistrer(enregistree());
     await p.attendreQue('return document.querySelectorAll("[data-slot=notification]").length === 3');
-    assert.deepEqual(await titres(), ['a', 'b', 'c']);
+    assert.deepEqual(await titresNotifications(), [enregistree(), enregistree(), enregistree()]);
   });
 
   it('fermer une notification laisse ouverte la fenêtre ou la palette dessous ; un clic sur le voile la ferme', async () => {
+    await fermerNotifications();
     for (const [evenement, fenetre] of [['merivo:raccourcis', '[data-fenetre=raccourcis]'], ['merivo:palette', '[data-palette]']]) {
+      // Une erreur d'enregistrement reste affichée ; la fenêtre s'ouvre avec elle à l'écran.
+      figer(etudes, true);
+      try {
+        await enregistrer(echec);
+      } finally {
+        figer(etudes, false);
+      }
       await p.executer('window.dispatchEvent(new Event(arguments[0])); return 1;', [evenement]);
       await p.attendreQue(`return !!document.querySelector(${JSON.stringify(fenetre)})`);
-      await p.executer('window.__merivoEssai.notifier({ ton: "erreur", titre: "Par-dessus" }); return 1;');
-      await p.attendreQue('return [...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes("Par-dessus"))');
-      const bouton = await p.executer(`return [...document.querySelectorAll("[data-slot=notification]")]
-        .find((n) => n.textContent.includes("Par-dessus")).querySelector("button")`);
-      await p.requete('POST', `/element/${Object.values(bouton)[0]}/click`, {});
-      await p.attendreQue('return ![...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes("Par-dessus"))');
+      await p.cliquerQuand(`return [...document.querySelectorAll("[data-slot=notification]")]
+        .find((n) => n.textContent.includes(${JSON.stringify(echec)}))?.querySelector("button") ?? null`);
+      await p.attendreQue(`return ![...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes(${JSON.stringify(echec)}))`);
       await attendre(200);
       assert.ok(await p.executer(`return !!document.querySelector(${JSON.stringify(fenetre)})`), fenetre);
       // Un clic sur le voile, lui, ferme.

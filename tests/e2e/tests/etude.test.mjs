@@ -13,6 +13,8 @@ const CTRL = '\uE009';
 const RETOUR = '\uE003';
 const TAB = '\uE004';
 
+// Les pièces d'étude partagées (sélecteur de sous-préfecture, carte, champs
+// de nombre, rail et son pied) sur la vraie page de l'étude de mini-réseau.
 describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () => {
   let p;
 
@@ -60,13 +62,19 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await p.attendreQue(`return document.documentElement.className === '${valeur}'`);
   };
 
+  /** Le champ d'une ligne du formulaire, désigné par le texte de son libellé. */
+  const champDe = (libelle) =>
+    `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor)`;
+
   before(async () => {
     p = await demarrerProgramme();
     await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
     await p.ouvrirCoffreDEssai();
-    await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
-    await p.allerA('/essai-etude');
-    await p.attendreQue('return !!document.querySelector("[data-page=essai-etude]")');
+    // Une valeur que l'affichage à trois décimales arrondit (0,0015 → « 0,002 »).
+    await p.appelerOk('parcours.modifier', { chemin: 'champ.degradationAnnuelle', valeur: 0.0015 });
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-page=parcours] [data-etape=site]")');
+    await p.espionnerPont();
   });
   after(async () => {
     await p?.fermer();
@@ -171,35 +179,58 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     // Le focus revient au bouton un tour de boucle après le retrait de la fenêtre :
     // lu aussitôt, il est encore sur le corps de la page.
     await p.attendreQue(`return document.activeElement?.textContent === 'Choisir le site…'`);
-    assert.equal(await p.texte('[data-page=essai-etude] output'), 'Sanguiana');
-    assert.deepEqual(await p.executer('return window.__merivoPageEssai.validations'), [['sousPrefecture', point.pcode]]);
+    assert.equal(await p.texte('[data-etape=site] output'), 'Sanguiana');
+    // Un seul choix est parti vers le cœur, et l'étude le tient.
+    assert.deepEqual((await p.appelsPont('parcours.intention')).map((a) => a.args),
+      [{ nom: 'choisirSousPrefecture', args: { pcode: point.pcode } }]);
+    assert.deepEqual(await p.appelsPont('parcours.modifier'), []);
+    const etat = await p.appelerOk('parcours.etat');
+    assert.equal(etat.etude.ressource.sousPrefecture.pcode, point.pcode);
+    assert.equal(etat.etude.site.nom, 'Sanguiana');
   });
 
   it('un champ traversé à la tabulation ne valide rien ; un texte changé valide en sortant', async () => {
-    const validations = () => p.executer('return window.__merivoPageEssai.validations.filter(([c]) => c === "facteur")');
-    const champ = '[data-page=essai-etude] input[inputmode=decimal]';
-    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,002');
-    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await p.cliquer('[data-rail=champ]');
+    await p.attendreQue(`return !!${champDe('Dégradation annuelle')}`);
+    await p.espionnerPont();
+    const modifications = async () => (await p.appelsPont('parcours.modifier')).map((a) => a.args);
+    assert.equal(await p.executer(`return ${champDe('Dégradation annuelle')}.value`), '0,002');
+    await p.executer(`${champDe('Dégradation annuelle')}.focus(); return 1;`);
     await touches(TAB, TAB);
-    assert.deepEqual(await validations(), []);
-    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    // Aucune saisie partie : la valeur arrondie à l'écran n'a pas remplacé la vraie.
+    assert.deepEqual(await modifications(), []);
+    assert.equal((await p.appelerOk('parcours.etat')).etude.champ.degradationAnnuelle, 0.0015);
+    await p.executer(`${champDe('Dégradation annuelle')}.focus(); return 1;`);
     await touchesAccord([CTRL, 'a']);
-    await touches(...'0,0125 kg', TAB);
-    assert.deepEqual(await validations(), [['facteur', 0.0125]]);
-    assert.equal(await p.executer(`return document.querySelector('${champ}').value`), '0,013');
+    await touches(...'0,0125 par an', TAB);
+    await p.attendreQue('return window.__appelsPont.some((a) => a.commande === "parcours.modifier" && "reponse" in a)');
+    assert.deepEqual(await modifications(), [{ chemin: 'champ.degradationAnnuelle', valeur: 0.0125 }]);
+    assert.equal((await p.appelerOk('parcours.etat')).etude.champ.degradationAnnuelle, 0.0125);
+    await p.attendreQue(`return ${champDe('Dégradation annuelle')}.value === '0,013'`);
   });
 
-  it('le rail et son pied suivent les actions publiées', async () => {
-    assert.equal(await p.executer('return document.querySelector("[data-pied-rail]")'), null);
-    await p.executer(`window.__merivoEssai.publierActions({ calculer: () => {}, exporterRapport: () => {} }); return 1;`);
-    await p.attendreQue('return document.querySelectorAll("[data-pied-rail] button").length === 2');
-    assert.deepEqual(await p.executer('return [...document.querySelectorAll("[data-pied-rail] button")].map((b) => b.textContent)'), ['Calculer', 'Rapport']);
-    await p.capture('etude-rail-clair');
+  it('le pied du rail suit l’étude : « Calculer », puis « Calcul en cours… », puis « Rapport » une fois calculée', async () => {
+    const pied = () => p.executer('return [...document.querySelectorAll("[data-pied-rail] button")].map((b) => b.textContent)');
+    assert.deepEqual(await pied(), ['Calculer']);
+    // Une étude complète : Boffa et une charge.
+    await p.appelerOk('parcours.intention', { nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+    await p.appelerOk('parcours.intention', { nom: 'ajouterPoste', args: { type: 'menages' } });
+    await p.appelerOk('parcours.modifier', { chemin: 'charge.postes[0].energieJourKwh', valeur: 200 });
+    await p.attendreEtat('parcours.etat', (e) => e.ressource.sertLeSite);
+    await p.allerA('/parcours');
+    await p.attendreQue('return document.querySelector("[data-pied-rail] button")?.textContent === "Calculer"');
+    // La fin du calcul retenue, la page reste sur « Calcul en cours… » le temps de la regarder.
+    await p.retenirEvenements('etude.changement');
+    await p.cliquer('[data-pied-rail] button');
+    await p.attendreQue('return document.querySelector("[data-pied-rail] button")?.textContent === "Calcul en cours…"', 30000);
+    assert.equal(await p.executer('return document.querySelector("[data-pied-rail] button").disabled'), true);
     await theme('dark');
-    await p.executer(`window.__merivoEssai.publierActions({ calculer: () => {}, exporterRapport: () => {}, enCours: true }); return 1;`);
-    await p.attendreQue('return document.querySelector("[data-pied-rail] button")?.textContent === "Calcul en cours…"');
     await p.capture('etude-rail-sombre');
     await theme('light');
-    await p.executer('window.__merivoEssai.publierActions({}); return 1;');
+    await p.relacherEvenements();
+    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resultats]")', 120000);
+    await p.attendreQue('return document.querySelectorAll("[data-pied-rail] button").length === 2');
+    assert.deepEqual(await pied(), ['Calculer', 'Rapport']);
+    await p.capture('etude-rail-clair');
   });
 });

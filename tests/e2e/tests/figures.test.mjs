@@ -1,17 +1,12 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { demarrerProgramme } from '../lib/pilote.mjs';
 
-// Carte de ressource et inspecteur de Boffa (GN00100101, calé), sur la page
-// d'essai que seul le pilotage automatique atteint ; captures en clair et en
-// sombre ; export d'une figure par le dialogue d'enregistrement, auquel le
-// harnais répond.
+// Carte de ressource et inspecteur de Boffa (GN00100101, calé), à l'étape du
+// site d'une étude de mini-réseau ; captures en clair et en sombre.
+// L'export d'une figure se vérifie sur les résultats (resultats.test.mjs).
 describe('figures dessinées par le cœur', () => {
   let p;
-  let sortie;
 
   // Chaque figure affichée est dessinée à la largeur de son bloc.
   const figuresAJour = () =>
@@ -21,12 +16,13 @@ describe('figures dessinées par le cœur', () => {
     await figuresAJour();
     await p.capture(nom);
   };
+  // La page rechargée relit l'étude tenue par le cœur, sur son étape du site.
   const ouvrirPage = async () => {
-    await p.allerA('/essai-figures');
-    await p.attendreQue('return !!document.querySelector("[data-carte-ressource] [data-figure] svg")', 20000);
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-etape=site] [data-carte-ressource] [data-figure] svg")', 20000);
   };
   const ouvrirInspecteur = async () => {
-    await p.executer('[...document.querySelectorAll("button")].find((b) => b.textContent === "Détail de la ressource").click(); return 1;');
+    await p.cliquerQuand('return [...document.querySelectorAll("[data-etape=site] button")].find((b) => b.textContent === "Détail de la ressource") ?? null');
     await p.attendreQue('return !!document.querySelector("[data-inspecteur] [data-figure] svg")', 20000);
   };
   // Les onglets s'activent à l'appui du bouton de la souris, comme un clic réel.
@@ -37,17 +33,18 @@ describe('figures dessinées par le cœur', () => {
   };
 
   before(async () => {
-    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-figures-'));
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
-    await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
+    // Boffa, calée, choisie comme le fait l'étape du site.
+    await p.appelerOk('parcours.intention', { nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+    await p.appelerOk('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: { pcode: 'GN00100101', calee: true } });
+    await p.attendreEtat('parcours.etat', (e) => e.ressource.sertLeSite);
     // La plus petite fenêtre permise : la carte et l'inspecteur doivent y tenir.
     await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
     await p.attendreQue('return window.innerWidth === 1024');
   });
   after(async () => {
     await p?.fermer();
-    fs.rmSync(sortie, { recursive: true, force: true });
   });
 
   it('la carte de Boffa, en clair : mode calé, mois le plus faible, douze barres aux couleurs du thème', async () => {
@@ -85,23 +82,5 @@ describe('figures dessinées par le cœur', () => {
     await onglet('Profil de la séquence');
     await p.attendreQue('return document.querySelectorAll("[data-inspecteur] svg rect").length === 288', 20000);
     await capture('ressource-profil-sombre');
-  });
-
-  it('exporte une figure là où le dialogue d’enregistrement répond, en SVG autonome', async () => {
-    const cible = path.join(sortie, 'climatologie de Boffa');
-    assert.deepEqual(await p.appelerPont('essai.repondreDialogue', { chemin: cible }), { ok: null });
-    await p.cliquer('button[aria-label="Exporter la figure en SVG"]');
-    await p.attendreQue('return !!document.querySelector("[data-slot=notification]")', 20000);
-    const fichier = `${cible}.svg`;
-    const texte = fs.readFileSync(fichier, 'utf8');
-    assert.ok(texte.startsWith('<svg xmlns="http://www.w3.org/2000/svg" width="480" height="164"'), texte.slice(0, 120));
-    assert.ok(!texte.includes('var(--'));
-    assert.deepEqual((await p.appelerPont('essai.dernierDialogue')).ok, { titre: 'Enregistrer la figure', nomPropose: 'climatologie.svg' });
-    // Renoncer n'écrit rien et ne notifie pas d'erreur.
-    await p.appelerPont('essai.repondreDialogue', { chemin: null });
-    await p.cliquer('button[aria-label="Exporter la figure en SVG"]');
-    await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(fs.readdirSync(sortie), ['climatologie de Boffa.svg']);
-    assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification][data-ton=erreur]").length'), 0);
   });
 });

@@ -16,7 +16,9 @@ describe('mouvement réduit', () => {
     fs.writeFileSync(path.join(config, 'gtk-3.0/settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
     p = await demarrerProgramme({ env: { XDG_CONFIG_HOME: config } });
     await p.ouvrirCoffreDEssai();
-    await p.attendreQue('return !!document.querySelector("[data-page=accueil]") && !!window.__merivoEssai');
+    // Sur l'étude neuve, sans nom : Ctrl+S y laisse une notification.
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-page=parcours] [data-rail]")');
   });
   after(async () => {
     await p?.fermer();
@@ -36,7 +38,10 @@ describe('mouvement réduit', () => {
     await touche('\uE00C');
     await p.attendreQue('return !document.querySelector("[data-slot=menubar-content]")');
 
-    await p.executer('window.dispatchEvent(new Event("merivo:raccourcis")); window.__merivoEssai.notifier({ ton: "info", titre: "Essai" }); return 1;');
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [
+      { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 's' }, { type: 'keyUp', value: 's' }, { type: 'keyUp', value: '\uE009' }] }] });
+    await p.attendreQue('return !!document.querySelector("[data-slot=notification]")');
+    await p.executer('window.dispatchEvent(new Event("merivo:raccourcis")); return 1;');
     await p.attendreQue('return !!document.querySelector("[data-fenetre=raccourcis]") && !!document.querySelector("[data-slot=notification]")');
     assert.equal(await animation('dialog-content'), 'none');
     assert.equal(await animation('dialog-overlay'), 'none');

@@ -1,15 +1,19 @@
-// Les résultats d'une étude de mini-réseau sur le vrai programme : l'étude de
-// référence de Boffa avec groupe, ouverte dans le cœur et calculée, s'ouvre
-// sur sa synthèse ; chaque vue se dessine (captures en clair et en sombre) ;
-// une saisie de charge périme toutes les vues ; sans groupe, ni vue du groupe
-// ni fraction solaire.
+// Les résultats d'une étude de mini-réseau sur la vraie page de l'étude :
+// l'étude de référence de Boffa avec groupe, posée dans le cœur et calculée,
+// s'ouvre sur sa synthèse ; chaque vue se dessine (captures en clair et en
+// sombre) ; une figure s'exporte par le dialogue d'enregistrement, auquel le
+// harnais répond ; une saisie de charge à l'écran de la charge périme toutes
+// les vues ; sans groupe, ni vue du groupe ni fraction solaire.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { demarrerProgramme, racineDepot } from '../lib/pilote.mjs';
 
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+const TAB = '\uE004';
+const CTRL = '\uE009';
+const RETOUR = '\uE003';
 const reference = JSON.parse(
   fs.readFileSync(path.join(racineDepot, 'tests/etudes-reference/boffa-centre-calee-groupe.json'), 'utf8'),
 );
@@ -17,6 +21,7 @@ const perime = 'Périmé. Une entrée a changé depuis le calcul ; relancez.';
 
 describe('résultats du mini-réseau', () => {
   let p;
+  let sortie;
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const attendreEtat = (condition, delaiMs = 120000) =>
     p.attendreEtat('parcours.etat', condition, { delaiMs, decrire: (e) => JSON.stringify(e.calcul ?? e).slice(0, 400) });
@@ -28,22 +33,35 @@ describe('résultats du mini-réseau', () => {
   const figuresAJour = () =>
     p.attendreQue(`return [...document.querySelectorAll("[data-figure]")].every((f) =>
       f.dataset.dessine && Number(f.dataset.dessine) === Math.round(f.getBoundingClientRect().width))`, 30000);
-  const boutonsRail = () => p.executer('return [...document.querySelectorAll("nav ol button")].map((b) => b.textContent);');
+  // Les vues de résultats du rail (sans leur compte éventuel, à part).
+  const boutonsRail = () =>
+    p.executer('return [...document.querySelectorAll("[data-rail^=resultats]")].map((b) => b.firstChild.textContent);');
   const montrer = async (libelle, vue) => {
-    await p.executer(`[...document.querySelectorAll("nav ol button")].find((b) => b.textContent === ${JSON.stringify(libelle)}).click(); return 1;`);
-    await p.attendreQue(`return !!document.querySelector('[data-vue="${vue}"]')`, 20000);
+    await p.cliquerQuand(`return [...document.querySelectorAll("[data-rail^=resultats]")]
+      .find((b) => b.firstChild.textContent === ${JSON.stringify(libelle)}) ?? null`);
+    await p.attendreQue(`return !!document.querySelector('[data-etape=resultats] [data-vue="${vue}"]')`, 20000);
     await figuresAJour();
   };
+  const touches = (...suite) =>
+    p.requete('POST', '/actions', {
+      actions: [{ type: 'key', id: 'clavier', actions: suite.flatMap((t) => [{ type: 'keyDown', value: t }, { type: 'keyUp', value: t }]) }],
+    });
   const texteResultats = () => p.executer('return document.querySelector("[data-resultats]")?.innerText ?? "";');
 
   before(async () => {
+    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-resultats-'));
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
     await p.dimensionner(1024, 700);
-    // Avant tout calcul, l'état vide.
-    await p.allerA('/essai-resultats');
-    await p.attendreQue('return !!document.querySelector("[data-etat-vide]")', 30000);
+    // Avant tout calcul, l'étape des résultats montre l'état vide ; son
+    // action mène au dimensionnement.
+    await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'resultats' } });
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-etat-vide]")', 30000);
     await p.capture('resultats-vide-clair');
+    await p.cliquerQuand('return document.querySelector("[data-etat-vide] button")');
+    await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
+    assert.equal((await ok('parcours.etat')).etapeActive, 'simulation');
     const e = reference.etude;
     // Le choix de la sous-préfecture, puis son point, comme l'étape du site.
     await ok('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: e.ressource.sousPrefecture });
@@ -61,6 +79,7 @@ describe('résultats du mini-réseau', () => {
   });
   after(async () => {
     await p?.fermer();
+    fs.rmSync(sortie, { recursive: true, force: true });
   });
 
   const vues = [
@@ -75,8 +94,10 @@ describe('résultats du mini-réseau', () => {
   ];
 
   it('l’étude calculée s’ouvre sur sa synthèse ; chaque vue se dessine, en clair et en sombre', async () => {
-    await p.allerA('/essai-resultats');
-    await p.attendreQue('return !!document.querySelector("[data-vue=synthese]")', 30000);
+    // La page rechargée relit l'étude que le cœur tient : calculée, elle s'ouvre sur la synthèse.
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-vue=synthese]")', 30000);
+    assert.equal(await p.executer('return document.querySelector("[data-rail][aria-current]")?.dataset.rail ?? null'), 'resultats');
     assert.deepEqual(await boutonsRail(), vues.map(([l]) => l));
     const synthese = await texteResultats();
     for (const attendu of ['Configuration retenue', 'Défaillance, groupe compris', 'Fraction solaire', "Coût actualisé de l'énergie"])
@@ -110,12 +131,44 @@ describe('résultats du mini-réseau', () => {
     assert.deepEqual(couleurs, []);
   });
 
+  it('exporte une figure des résultats mois par mois là où le dialogue d’enregistrement répond, en SVG autonome', async () => {
+    await montrer('Mois par mois', 'mois');
+    const cible = path.join(sortie, 'figure de Boffa');
+    assert.deepEqual(await p.appelerPont('essai.repondreDialogue', { chemin: cible }), { ok: null });
+    const exporter = 'return document.querySelector("[data-etape=resultats] button[aria-label=\'Exporter la figure en SVG\']")';
+    await p.cliquerQuand(exporter);
+    await p.attendreQue('return !!document.querySelector("[data-slot=notification][data-ton=succes]")', 20000);
+    const texte = fs.readFileSync(`${cible}.svg`, 'utf8');
+    assert.match(texte, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="\d+" height="\d+"/, texte.slice(0, 120));
+    assert.ok(!texte.includes('var(--'));
+    const demande = (await p.appelerPont('essai.dernierDialogue')).ok;
+    assert.equal(demande.titre, 'Enregistrer la figure');
+    assert.match(demande.nomPropose, /^[^/]+\.svg$/);
+    // La notification, fermée : elle couvre le bouton à cette taille de fenêtre.
+    await p.cliquer('[data-slot=notification] button');
+    await p.attendreQue('return !document.querySelector("[data-slot=notification]")');
+    // Renoncer n'écrit rien et ne notifie pas d'erreur.
+    await p.appelerPont('essai.repondreDialogue', { chemin: null });
+    await p.espionnerPont();
+    await p.cliquerQuand(exporter);
+    await p.attendreQue('return window.__appelsPont.some((a) => a.commande === "figures.exporter" && "reponse" in a)', 20000);
+    // La réponse vue, la vue a eu deux images pour notifier si elle devait le faire.
+    await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');
+    assert.deepEqual((await p.appelsPont('figures.exporter'))[0].reponse, { ok: { annule: true } });
+    assert.deepEqual(fs.readdirSync(sortie), ['figure de Boffa.svg']);
+    assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification][data-ton=erreur]").length'), 0);
+  });
+
   it('une saisie de charge périme chaque vue', async () => {
-    // Saisie par les intentions de la page, comme l'écran de la charge.
-    const e = await p.executerAsync(
-      'const [c, v, fini] = arguments; window.__merivoPageResultats.modifier(c, v).then(fini, (x) => fini(String(x)));',
-      ['charge.postes[0].energieJourKwh', 160],
-    );
+    // Saisie à l'écran de la charge, au clavier, comme l'utilisateur.
+    await p.cliquer('[data-rail=charge]');
+    const champ = 'input[aria-label="Énergie Ménages"]';
+    await p.attendreQue(`return !!document.querySelector('[data-etape=charge] ${champ}')`);
+    await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [
+      { type: 'keyDown', value: CTRL }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }, { type: 'keyUp', value: CTRL }] }] });
+    await touches(RETOUR, ...'160', TAB);
+    const e = await attendreEtat((x) => x.etude.charge.postes[0].energieJourKwh === 160);
     assert.equal(e.resultat.fraicheur, 'perime');
     for (const [libelle, vue] of vues) {
       await montrer(libelle, vue);

@@ -1,7 +1,7 @@
 import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { coeurSimule, monterApplication, refus } from '../essais/coeur';
+import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
 
 // Cœur simulé : la fermeture de la fenêtre échoue.
 function coeur() {

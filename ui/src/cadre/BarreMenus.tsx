@@ -101,7 +101,7 @@ export function BarreMenus() {
   };
 
   return (
-    <header className="flex h-[2.5rem] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
+    <header className="flex h-[var(--hauteur-menus)] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
       <Menubar className="border-0 bg-transparent">
         <MenubarMenu>
           <MenubarTrigger className={classesTitreMenu}>{t('menus.fichier.titre')}</MenubarTrigger>

@@ -8,7 +8,6 @@ import { HoteFenetreSysteme } from '../systeme/HoteFenetreSysteme';
 import { ActionsProvider } from './actions';
 import { BarreMenus } from './BarreMenus';
 import { HoteConfirmation } from './confirmation';
-import { AccrocheEssais } from './essais';
 import { FenetreRaccourcis } from './FenetreRaccourcis';
 import { FenetresProvider, useFenetres } from './fenetres';
 import { NotificationsProvider } from './notifications';
@@ -41,7 +40,6 @@ export function RootLayout() {
               <GardeFermeture />
               <FenetreRaccourcis />
               <HoteFenetreSysteme />
-              <AccrocheEssais />
             </div>
           </GardeVault>
         </NotificationsProvider>

@@ -1,9 +1,13 @@
 import { QueryClient } from '@tanstack/react-query';
-import { act, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEventDeBase from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ActionsEcran } from '../cadre/actions';
-import { coeurSimule, monterApplication, refus, type Reponse } from '../essais/coeur';
+import { useEffect } from 'react';
+import { ActionsProvider, usePublierActions, type ActionsEcran } from '../cadre/actions';
+import { FenetresProvider } from '../cadre/fenetres';
+import { Fournisseurs } from '../cadre/montage';
+import { BarreEtat } from './BarreEtat';
+import { coeurSimule, monterApplication, refus, type Reponse } from '../../tests/coeur';
 
 const userEvent = userEventDeBase.setup({ delay: null });
 const barre = () => screen.findByRole('contentinfo');
@@ -79,15 +83,25 @@ describe('barre d’état', () => {
   ])('case de calcul : %s', async (_cas, actions, texte) => {
     // Seule l'horloge est figée : les minuteurs du cache restent réels.
     vi.useFakeTimers({ toFake: ['Date'], now: new Date(2026, 8, 12, 16, 30) });
-    // L'accroche des tests de bout en bout publie les actions comme une page d'étude.
-    Object.defineProperty(navigator, 'webdriver', { value: true, configurable: true });
     coeurSimule();
-    monterApplication();
+    // La barre seule, sous ses contextes, avec une page qui publie ses actions comme une page d'étude.
+    function PageEtude() {
+      const publier = usePublierActions();
+      useEffect(() => publier(actions), [publier]);
+      return null;
+    }
+    render(
+      <Fournisseurs client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+        <ActionsProvider>
+          <FenetresProvider>
+            <PageEtude />
+            <BarreEtat />
+          </FenetresProvider>
+        </ActionsProvider>
+      </Fournisseurs>,
+    );
     await barre();
-    await waitFor(() => expect(window.__merivoEssai).toBeDefined());
-    act(() => (window.__merivoEssai!.publierActions as (a: ActionsEcran) => void)(actions));
-    expect(cellule('calcul')).toHaveTextContent(texte);
-    Object.defineProperty(navigator, 'webdriver', { value: false, configurable: true });
+    await waitFor(() => expect(cellule('calcul')).toHaveTextContent(texte));
   });
 
   it('les deux premières cases ouvrent la connexion et « À propos »', async () => {

@@ -1,7 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { coeurSimule, monterApplication, refus } from '../essais/coeur';
+import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
 
 const verrouille = { phase: 'lock', cleAcces: false, jetonCalage: false };
 const ouvertAvecCle = { phase: 'unlocked', cleAcces: true, jetonCalage: false };

@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { coeurSimule } from '../essais/coeur';
+import { coeurSimule } from '../../tests/coeur';
 import { BearerTokenContextProvider, UnlockSessionContextProvider, useBearerToken, useUnlockSession, type JetonsAcces } from './coffre';
 
 let jetons: JetonsAcces | null = null;

@@ -89,7 +89,7 @@ export function RailEtude({
 /** La colonne : collée en haut de la page, le rail défile dedans et le pied reste en bas. */
 export function ConteneurRail({ children }: { children?: ReactNode }) {
   return (
-    <aside className="sticky top-0 flex h-[calc(100vh-4rem)] w-[16rem] shrink-0 flex-col border-r border-border bg-entete">
+    <aside className="sticky top-0 flex h-[var(--hauteur-zone)] w-[16rem] shrink-0 flex-col border-r border-border bg-entete">
       <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
       <PiedActions />
     </aside>

@@ -2,7 +2,7 @@ import { onlineManager, QueryClient } from '@tanstack/react-query';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { AvecRequetes, installerFauxCoeur, sousPrefecturesEssai, type Reponse } from '../essais/baseEssai';
+import { AvecRequetes, installerFauxCoeur, sousPrefecturesEssai, type Reponse } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
 import {
   useCapsulePoint,

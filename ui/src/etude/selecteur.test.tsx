@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import userEvent from '@testing-library/user-event';
 import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AvecRequetes, installerFauxCoeur, nouveauClient, sousPrefecturesEssai } from '../essais/baseEssai';
+import { AvecRequetes, installerFauxCoeur, nouveauClient, sousPrefecturesEssai } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
 import type { SousPrefecture } from '../reference/base';
 import { ChoixSousPrefecture } from './ChoixSousPrefecture';

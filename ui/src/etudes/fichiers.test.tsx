@@ -2,8 +2,8 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { coeurSimule, monterApplication, refus } from '../essais/coeur';
-import { projectionEssai } from '../pages/parcours/projectionEssai';
+import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
+import { projectionEssai } from '../../tests/projectionEssai';
 import { reinitialiserEtudes } from './etude';
 import { reinitialiserPalette } from './PaletteCommandes';
 import { reinitialiserSuivi } from './suivi';

@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NotificationsProvider } from '../cadre/notifications';
 import { definirTransport } from '../pont/pont';
-import { ObservateurEssai, redimensionner } from '../essais/observateur';
+import { ObservateurEssai, redimensionner } from '../../tests/observateur';
 import { FigureCoeur, Legende } from './figures';
 
 type Appel = { commande: string; args: Record<string, unknown> };

@@ -5,7 +5,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { coeurSimule } from '../essais/coeur';
+import { coeurSimule } from '../../tests/coeur';
 import type { ModuleEtude } from '../etudes/modules';
 import { SectionPartage } from './SectionPartage';
 

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { FenetresProvider, useFenetres, type ContexteFenetres } from '../cadre/fenetres';
-import { coeurSimule } from '../essais/coeur';
+import { coeurSimule } from '../../tests/coeur';
 import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../connexion/coffre';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';
 import { GroupePartage } from './GroupePartage';

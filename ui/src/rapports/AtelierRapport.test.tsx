@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { installerFauxCoeur } from '../essais/baseEssai';
+import { installerFauxCoeur } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
 import { AtelierRapport, type BriqueRapport, type ProjectionRapport } from './AtelierRapport';
 

@@ -1,7 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEventDeBase from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { coeurSimule, monterApplication, refus, type Reponse } from '../essais/coeur';
+import { coeurSimule, monterApplication, refus, type Reponse } from '../../tests/coeur';
 
 // Frappe sans pause entre les touches : la machine de test est lente.
 const userEvent = userEventDeBase.setup({ delay: null });

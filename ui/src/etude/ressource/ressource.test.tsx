@@ -3,7 +3,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ObservateurEssai } from '../../essais/observateur';
+import { ObservateurEssai } from '../../../tests/observateur';
 import { definirTransport } from '../../pont/pont';
 import { CarteRessource, type ProjectionCarteRessource } from './CarteRessource';
 import { CouvertureCalage, type ProjectionCouverture } from './CouvertureCalage';

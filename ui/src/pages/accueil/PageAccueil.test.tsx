@@ -2,7 +2,7 @@
 import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { coeurSimule, monterApplication } from '../../essais/coeur';
+import { coeurSimule, monterApplication } from '../../../tests/coeur';
 import type { LigneEtude } from '../../etudes/fichiers';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { texteCoordonneesEtude, texteDateModification } from '../../etudes/textesEtudes';

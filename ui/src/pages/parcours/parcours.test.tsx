@@ -7,11 +7,11 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
 import { HoteConfirmation } from '../../cadre/confirmation';
 import { Fournisseurs } from '../../cadre/montage';
-import { coeurSimule, monterApplication } from '../../essais/coeur';
+import { coeurSimule, monterApplication } from '../../../tests/coeur';
 import { reinitialiserEtudes, type ProjectionMinireseau } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { PageParcours } from './PageParcours';
-import { projectionEssai as projection } from './projectionEssai';
+import { projectionEssai as projection } from '../../../tests/projectionEssai';
 import { fusionnerCompletude } from './RailParcours';
 
 afterEach(() => {

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NotificationsProvider } from '../../../cadre/notifications';
-import { ObservateurEssai } from '../../../essais/observateur';
+import { ObservateurEssai } from '../../../../tests/observateur';
 import { recevoirProjection, reinitialiserEtudes, type ProjectionEtude } from '../../../etudes/etude';
 import { definirTransport, recevoirEvenement } from '../../../pont/pont';
 import type { ProjectionResultats } from './projection';

@@ -5,9 +5,9 @@ import { QueryClient } from '@tanstack/react-query';
 import { createMemoryHistory, createRouter, RouterProvider } from '@tanstack/react-router';
 import { act, render } from '@testing-library/react';
 import { afterEach } from 'vitest';
-import { Fournisseurs } from '../cadre/montage';
-import { definirTransport, recevoirEvenement, type ErreurPont } from '../pont/pont';
-import { routeTree } from '../routes';
+import { Fournisseurs } from '../src/cadre/montage';
+import { definirTransport, recevoirEvenement, type ErreurPont } from '../src/pont/pont';
+import { routeTree } from '../src/routes';
 
 const marqueRefus = Symbol('refus');
 type Refus = { [marqueRefus]: ErreurPont };
@@ -41,7 +41,13 @@ export const reponsesParDefaut: Record<string, Reponse> = {
   'connexion.catalogue': { series: 3 },
   'journal.lire': [],
   'partage.etat': { avisLu: true, chargee: true, illisible: false, enAttente: 0 },
-  'application.identite': { nom: 'Merivo-3', version: '1.1.0', identifiant: 'com.tavik.quenal' },
+  'application.identite': {
+    nom: 'Merivo-3',
+    version: '1.1.0',
+    identifiant: 'com.tavik.quenal',
+    versionMoteur: '2.0.0',
+    versionMethode: 'methode-etude-v2',
+  },
 };
 
 export function coeurSimule(reponses: Record<string, Reponse> = {}) {

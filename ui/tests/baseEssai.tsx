@@ -2,8 +2,8 @@
 // qui répond aux commandes de référence comme le vrai (forme des réponses).
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
-import { definirTransport } from '../pont/pont';
-import type { BaseSousPrefectures, SousPrefecture } from '../reference/base';
+import { definirTransport } from '../src/pont/pont';
+import type { BaseSousPrefectures, SousPrefecture } from '../src/reference/base';
 
 function sousPrefecture(pcode: string, nom: string, prefecture: string, region: string, ghi: number): SousPrefecture {
   return {

@@ -1,5 +1,5 @@
 // Projection d'essai partagée par les tests de la vue qui montent la page du mini-réseau.
-import type { ProjectionMinireseau } from '../../etudes/etude';
+import type { ProjectionMinireseau } from '../src/etudes/etude';
 
 // Projection d'une étude neuve, telle que le cœur la rend ; chaque test en change ce qui le concerne.
 export function projectionEssai(modif: (p: ProjectionMinireseau) => void = () => {}, revision = 1): ProjectionMinireseau {
@@ -48,6 +48,12 @@ export function projectionEssai(modif: (p: ProjectionMinireseau) => void = () =>
       simulation: { equilibreKwc: null, journeeKwh: null, configurations: { champ: 9, stockage: 9, total: 81 }, bornesNonAtteintes: [], alertes: [] },
       couts: { tailles: null, montants: { champ: null, stockage: null, complement: null, total: null }, lcoe: null, refusLcoe: null },
       rail: { vuesResultats: ['synthese', 'mois', 'defaillances', 'batterie', 'arbitrage', 'economie', 'avertissements'], avertissements: 2 },
+    },
+    provenance: {
+      vide: {
+        titre: "Le site n'est pas encore posé",
+        detail: "La ressource solaire est établie à partir des coordonnées du site : posez le point à l'étape 1.",
+      },
     },
     aRapport: false,
   } as unknown as ProjectionMinireseau;
