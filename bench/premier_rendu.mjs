@@ -22,7 +22,7 @@ import { demarrerProgramme } from '../tests/e2e/lib/pilote.mjs';
 
 const tours = Number(process.argv[2] ?? 5);
 const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
-const charge = () => os.loadavg().map((x) => x.toFixed(2)).join(' ');
+const chargeMachine = () => os.loadavg().map((x) => x.toFixed(2)).join(' ');
 
 // Processus descendants d'un processus, lui compris.
 function descendance(racine) {
@@ -131,7 +131,7 @@ async function tour(numero) {
     for (let i = 0; i < 5; i++) {
       // Une charge changée périme le résultat ; F9 le remplace.
       await charge(150 + ((i + numero) % 2 ? 1 : 2));
-      await p.attendreQue('return document.querySelector("[data-resultats]")?.dataset.fraicheur === "perime"', 30000);
+      await attendreEtat((x) => x.resultat?.fraicheur === 'perime');
       await attendre(600);
       await p.requete('POST', '/actions', {
         actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE039' }, { type: 'keyUp', value: '\uE039' }] }],
@@ -181,7 +181,7 @@ async function tour(numero) {
     await attendre(1500);
     const avec = memoire();
     mesures.memoireApercu.push(avec.total);
-    console.log(`tour ${numero} : charge ${charge()} ; mémoire ${sans.total.toFixed(0)} → ${avec.total.toFixed(0)} Mo (${avec.detail})`);
+    console.log(`tour ${numero} : charge ${chargeMachine()} ; mémoire ${sans.total.toFixed(0)} → ${avec.total.toFixed(0)} Mo (${avec.detail})`);
   } finally {
     await p.fermer();
   }
@@ -192,7 +192,7 @@ const mediane = (v) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-console.log(`charge au départ : ${charge()} (${os.cpus().length} processeurs)`);
+console.log(`charge au départ : ${chargeMachine()} (${os.cpus().length} processeurs)`);
 for (let i = 1; i <= tours; i++) await tour(i);
 const ligne = (nom, v, unite) =>
   console.log(`${nom.padEnd(34)} médiane ${mediane(v).toFixed(0).padStart(5)} ${unite}, min ${Math.min(...v).toFixed(0).padStart(5)} ${unite} (${v.length} mesures)`);
@@ -202,4 +202,4 @@ ligne('aperçu, premier', mesures.apercuPremier, 'ms');
 ligne('aperçu, suivants', mesures.apercuSuivant, 'ms');
 ligne('mémoire, étude calculée', mesures.memoireSans, 'Mo');
 ligne('mémoire, aperçu ouvert', mesures.memoireApercu, 'Mo');
-console.log(`charge à la fin : ${charge()}`);
+console.log(`charge à la fin : ${chargeMachine()}`);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commun/erreurs.h"
+#include "texte/traduction.h"
 #include "programme.h"
 
 namespace merivo::plateforme {
@@ -75,8 +76,16 @@ gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
     try {
         for (auto m : programme->services->suivi.modulesModifies())
             modules.push_back(json{{"module", idModule(m)}, {"nom", programme->services->etudes.nomEtudeCourante(m)}});
-    } catch (const std::exception&) {
-        return FALSE;  // la question ne peut pas se poser : la fenêtre se ferme
+    } catch (const std::exception& e) {
+        // La question ne peut pas se poser : la fenêtre se ferme, mais le
+        // journal le dit (des modifications ont pu partir sans question).
+        try {
+            static const merivo::Traducteur t(merivo::catalogueFr(), "common");
+            programme->services->journal.ajouter(merivo::NiveauJournal::erreur, "Application", t("fermeture.garde_echec"),
+                                                 e.what());
+        } catch (const std::exception&) {
+        }
+        return FALSE;
     }
     if (modules.empty()) return FALSE;
     emettreVersLaVue("fenetre.fermetureDemandee", json{{"modules", std::move(modules)}});

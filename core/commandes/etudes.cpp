@@ -75,11 +75,14 @@ struct Instantane {
 };
 
 template <class Saisie>
-Instantane instantanePv(ModuleEtude module, Saisie saisie) {
+Instantane instantanePv(ModuleEtude module, std::pair<Saisie, bool> tenue) {
+    auto& saisie = tenue.first;
     Instantane i;
     i.nom = nomEtudeRogne(saisie.site.nom);
     i.empreinte = serialiserStable(pv::versJson(saisie));
-    i.ressourceEnLecture = !saisie.ressource && saisie.site.latitudeDeg.has_value();
+    // Seule une lecture en cours fait attendre : un point dont la lecture a
+    // échoué s'enregistre, et sa ressource sera relue à la réouverture.
+    i.ressourceEnLecture = tenue.second;
     saisie.site.nom = i.nom;
     i.cible = [module, nom = i.nom](const std::optional<std::string>& d) { return cheminEtudePv(d, module, nom); };
     i.ecrire = [s = std::move(saisie)](const std::string& chemin) {
@@ -90,8 +93,8 @@ Instantane instantanePv(ModuleEtude module, Saisie saisie) {
 }
 
 Instantane instantane(Services& s, ModuleEtude module) {
-    if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisie());
-    if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisie());
+    if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisieEtLecture());
+    if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisieEtLecture());
     auto memoire = s.etudes.minireseau().memoire();
     Instantane i;
     i.empreinte = signatureMemoire(memoire);

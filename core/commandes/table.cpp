@@ -4,9 +4,12 @@
 #include <exception>
 
 #include "commun/erreur_fichier.h"
+#include "commandes/services.h"
 #include "commun/erreurs.h"
+#include "commun/journal.h"
 #include "commun/json_borne.h"
 #include "connexion/memoire_protegee.h"
+#include "minireseau/phrase_refus.h"
 
 namespace merivo {
 
@@ -81,6 +84,12 @@ json TableCommandes::executer(Appel& appel, Services& services) const {
     } effacement{appel};
     try {
         return json{{"ok", appel.definition->gestionnaire(appel.args, services)}};
+    } catch (const ErreurMinireseau& e) {
+        // Un refus du moteur s'affiche en phrase ; son texte d'origine, celui
+        // que le moteur a écrit, reste au journal pour qui le cherche.
+        const auto phrase = phraseRefusMoteur(e.what());
+        services.journal.ajouter(NiveauJournal::erreur, "Moteur", phrase, e.what());
+        return enveloppeErreur(e.type(), e.code(), phrase);
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
         // Le détail technique (texte de libcurl) n'est pas pour l'écran.

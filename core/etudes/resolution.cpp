@@ -132,6 +132,7 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
         const json verdict = route.verdictCouverture(lat, lon);
         RessourceEtude ids;
         const auto& resolution = verdict["resolution"];
+        if (resolution.is_object()) issue.resolutionSite = resolution;
         if (resolution.contains("serieClimatologie") && resolution["serieClimatologie"].is_string())
             ids.serieClimatologie = resolution["serieClimatologie"].get<std::string>();
         const auto& couverture = verdict["couverture"];

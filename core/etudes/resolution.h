@@ -47,6 +47,9 @@ struct IssueResolution {
     // échoué, ils restent alors ce qu'ils étaient).
     std::optional<RessourceEtude> identifiants;
     std::optional<nlohmann::json> erreur;  // échec du fichier, sinon du verdict
+    // Point libre : la résolution du verdict (localité, cellule), que
+    // l'onglet de provenance montre ; nulle quand le verdict a échoué.
+    std::optional<nlohmann::json> resolutionSite;
 };
 
 // Travail de fond d'une demande ; ne lève jamais.

@@ -11,7 +11,9 @@
 #include "etudes/chemins.h"
 #include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
+#include "etudes/provenance_minireseau.h"
 #include "etudes/registre.h"
+#include "figures/axes.h"
 #include "minireseau/calcul.h"
 #include "reference/base.h"
 
@@ -180,6 +182,7 @@ void SessionMinireseau::suivreSite() {
     resolution_.demande = cle;
     ++resolution_.numero;
     resolution_.erreur.reset();
+    resolution_.resolutionSite.reset();
     resolution_.enCours = cle.has_value();
     // Sur la route du serveur, les identifiants suivent le texte tenu : ceux
     // d'un autre site s'effacent, ceux du texte qui sert ce site restent tant
@@ -219,6 +222,7 @@ void SessionMinireseau::appliquerResolution(const CleSite& cle, std::uint64_t nu
         if (numero != resolution_.numero || generation != generation_) return;
         resolution_.enCours = false;
         resolution_.erreur = issue.erreur;
+        if (issue.resolutionSite) resolution_.resolutionSite = std::move(issue.resolutionSite);
         auto e = *memoire_.surface;
         if (issue.fichier) e.fichierTavik = std::move(*issue.fichier);
         if (issue.identifiants && !cle.pcode) {
@@ -525,7 +529,11 @@ ojson SessionMinireseau::projection() const {
     const auto porte = porteCalcul(e, vue, verdicts);
     const bool sert = texteSertLeSite(e);
     const auto cle = cleSite(e);
-    const bool enErreur = !sert && resolution_.erreur.has_value();
+    // La carte de ressource montre l'échec dès que la demande courante a
+    // échoué, même quand un texte gardé sert encore le site (étude rouverte
+    // hors ligne) : les lignes d'état disent la même chose qu'elle.
+    const bool enErreur = cle && resolution_.erreur.has_value();
+    const bool resolu = sert && !enErreur && !resolution_.enCours;
 
     ojson p;
     p["module"] = "minireseau";
@@ -542,22 +550,26 @@ ojson SessionMinireseau::projection() const {
     r["enCours"] = resolution_.enCours;
     r["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);
     r["mode"] = vue.mode;
-    const char* statut = sert ? "resolu" : enErreur ? "erreur" : nullptr;
+    const char* statut = resolu ? "resolu" : enErreur ? "erreur" : nullptr;
     ojson statuts;
     for (const char* item : {"climatologie", "calage", "enregistrementType", "enregistrementContraignant"})
         statuts[item] = statut ? ojson(statut) : ojson(nullptr);
     r["statuts"] = std::move(statuts);
     r["contenu"] = contenuResume(vue.fichier);
     ojson ligne = nullptr;
+    EntreeProvenance prov;
     if (cle) {
-        if (sert) {
-            ligne = {{"cle", vue.mode == "cale" ? "parcours.fichier_emise" : "parcours.fichier_emise_brut"}};
-        } else if (resolution_.erreur) {
+        if (enErreur) {
             const auto& err = *resolution_.erreur;
             const bool indisponible = err.value("type", "") == "TavikHttpError" && err.value("status", 0) == 503;
             ligne = {{"cle", "parcours.fichier_emission_echec"},
                      {"cause", indisponible ? ojson{{"cle", "parcours.fichier_calage_indisponible"}}
                                             : ojson{{"texte", err.value("message", "")}}}};
+            prov.etat = EtatEmission::echec;
+            prov.causeEchec = indisponible ? figures::textesEtudes()("parcours.fichier_calage_indisponible") : err.value("message", "");
+        } else if (resolu) {
+            ligne = {{"cle", vue.mode == "cale" ? "parcours.fichier_emise" : "parcours.fichier_emise_brut"}};
+            prov.etat = EtatEmission::emise;
         } else {
             ligne = {{"cle", "parcours.fichier_emission"}};
         }
@@ -583,6 +595,21 @@ ojson SessionMinireseau::projection() const {
         vides.push_back(std::move(x));
     }
     p["champsVides"] = std::move(vides);
+
+    prov.etude = &e;
+    prov.pointPose = cle.has_value();
+    prov.sousPrefecture = cle && cle->pcode ? trouverSousPrefecture(*cle->pcode) : nullptr;
+    prov.mode = vue.mode;
+    prov.fichier = vue.fichier;
+    if (cle && !cle->pcode) {
+        if (resolution_.resolutionSite) prov.resolution = *resolution_.resolutionSite;
+        if (e.ressource.couverture) prov.couverture = json(*e.ressource.couverture);
+    }
+    for (const auto& v : champsVides(vue))
+        if (v.etape == "ressource")
+            if (auto m = messageManque(v.cle, enErreur)) prov.vides.push_back({std::string(v.onglet), *m});
+    prov.manqueEnregistrement = *messageManque("ressource.enregistrementType", enErreur);
+    p["provenance"] = provenanceMinireseau(prov);
 
     ojson verdictsJson = ojson::object();
     for (const auto& v : verdicts)

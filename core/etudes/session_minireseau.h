@@ -77,6 +77,7 @@ private:
         std::uint64_t traite = 0;
         bool enCours = false;
         std::optional<nlohmann::json> erreur;  // échec pour la demande courante
+        std::optional<nlohmann::json> resolutionSite;  // du verdict de la demande courante
     };
     struct EtatCalcul {
         bool enCours = false;

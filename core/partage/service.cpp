@@ -1,5 +1,7 @@
 #include "partage/service.h"
 
+#include <chrono>
+#include <ctime>
 #include <set>
 
 #include "commun/erreurs.h"
@@ -19,6 +21,21 @@ constexpr const char* sourceJournal = "Partage";
 std::string texte(std::string_view cle, const nlohmann::json& options = nlohmann::json::object()) {
     static const Traducteur t(catalogueFr());
     return t(cle, options);
+}
+
+// Nom libre, dans le coffre, pour une file illisible mise de côté : le nom de
+// la file, « .illisible- » et l'instant UTC, suivi d'un rang si une autre
+// file a déjà été mise de côté dans la même seconde.
+std::string nomMiseDeCote(const Coffre& coffre) {
+    const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char instant[32];
+    std::strftime(instant, sizeof instant, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = std::string(enregistrementContributions) + ".illisible-" + instant;
+    std::string nom = base;
+    for (int rang = 2; coffre.present(nom); ++rang) nom = base + "-" + std::to_string(rang);
+    return nom;
 }
 
 }  // namespace
@@ -174,10 +191,28 @@ void ServicePartage::charger() {
     }
     std::optional<Resultat<FileContributions>> lue;
     std::optional<std::string> avis;
+    // Une file illisible bloquerait le partage pour de bon : elle est copiée
+    // à part dans le coffre, sous un nom à elle, et une file neuve prend sa
+    // place. Rien n'est perdu (la copie garde chaque octet) et le partage
+    // reprend. Si la copie échoue, la file reste telle quelle et non chargée.
+    std::optional<std::string> miseDeCote;
     try {
         const CopieSecrete brut(coffre_.lireStrict(enregistrementContributions));
         lue = lireFileContributions(brut.valeur);
         avis = coffre_.lireStrict(enregistrementAvisPartage);
+        bool dejaChargee;
+        {
+            std::lock_guard v(verrou_);
+            dejaChargee = chargee_;
+        }
+        if (lue->echoue() && !dejaChargee && brut.valeur) {
+            try {
+                const auto nom = nomMiseDeCote(coffre_);
+                coffre_.ecrire(nom, *brut.valeur);
+                miseDeCote = nom;
+            } catch (const ErreurDomaine&) {
+            }
+        }
     } catch (const ErreurDomaine&) {
         return;  // refermé entre-temps : le changement de phase suivant le dira
     }
@@ -194,6 +229,10 @@ void ServicePartage::charger() {
                 file_ = std::move(lue->valeur());
                 chargee_ = true;
                 illisible_ = false;
+            } else if (miseDeCote) {
+                file_.clear();
+                chargee_ = true;
+                illisible_ = false;
             } else {
                 signaler = !illisible_;
                 illisible_ = true;
@@ -201,6 +240,9 @@ void ServicePartage::charger() {
         }
         tourneeDemandee_ = reprogrammer_ = true;
     }
+    if (miseDeCote)
+        journal_.ajouter(NiveauJournal::erreur, sourceJournal,
+                         texte("partage.journal_file_mise_de_cote", {{"nom", *miseDeCote}}), lue->message());
     if (signaler)
         journal_.ajouter(NiveauJournal::erreur, sourceJournal, texte("partage.journal_file_illisible"), lue->message());
     prevenir();

@@ -9,9 +9,10 @@
 // conditions, de la clé ou de l'adresse du serveur relance le calendrier par
 // une tournée immédiate.
 //
-// Une file illisible dans le coffre n'est jamais écrasée : elle est signalée
-// au journal, reste non chargée (rien n'y est ajouté ni livré) et garde son
-// contenu sur le disque jusqu'à ce que quelqu'un la regarde.
+// Une file illisible dans le coffre n'est jamais écrasée : elle est copiée
+// à part dans le coffre sous un nom à elle, le journal le dit, et une file
+// neuve la remplace pour que le partage reprenne. Tant que la copie ne peut
+// pas se faire, elle reste non chargée (rien n'y est ajouté ni livré).
 #include <nlohmann/json.hpp>
 
 #include <chrono>

@@ -49,6 +49,12 @@ export function projectionEssai(modif: (p: ProjectionMinireseau) => void = () =>
       couts: { tailles: null, montants: { champ: null, stockage: null, complement: null, total: null }, lcoe: null, refusLcoe: null },
       rail: { vuesResultats: ['synthese', 'mois', 'defaillances', 'batterie', 'arbitrage', 'economie', 'avertissements'], avertissements: 2 },
     },
+    provenance: {
+      vide: {
+        titre: "Le site n'est pas encore posé",
+        detail: "La ressource solaire est établie à partir des coordonnées du site : posez le point à l'étape 1.",
+      },
+    },
     aRapport: false,
   } as unknown as ProjectionMinireseau;
   modif(p);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -182,14 +183,20 @@ TEST_F(SessionMinireseauTest, PointLibreParLeServeur) {
 
 TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     // Une étude de point libre rouverte alors que le serveur ne sert plus :
-    // son texte reste, sert son site, et le calcul reste possible.
+    // son texte reste, sert son site, et le calcul reste possible. Les lignes
+    // d'état disent pourtant l'échec, comme la carte de ressource : la
+    // ressource n'a pas été émise à nouveau.
     serveur.regler("/v1/etudes/capsule", {.status = 503, .code = "PASSE_PLAT_INDISPONIBLE"});
     const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
     session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
     auto p = apresRepos();
     EXPECT_EQ(p["ressource"]["texte"], "present");
     EXPECT_EQ(p["ressource"]["sertLeSite"], true);
-    EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "resolu");
+    EXPECT_FALSE(p["ressource"]["erreur"].is_null());
+    EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur");
+    EXPECT_EQ(p["ressource"]["ligne"]["cle"], "parcours.fichier_emission_echec");
+    EXPECT_EQ(p["provenance"]["sections"][0]["blocs"][0]["texte"],
+              "Émission impossible : le calage en ligne n'est pas configuré sur le serveur");
     EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
     EXPECT_EQ(session().memoire().surface->fichierTavik.texte, texte);
 
@@ -207,6 +214,105 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     // Revenir au point du texte le rend à nouveau utilisable.
     modifier("site.latitudeDeg", 9.5);
     EXPECT_EQ(apresRepos()["porte"]["peut"], true);
+}
+
+// Une section de l'onglet de provenance mise à plat : titre, blocs et
+// messages, un élément par ligne, pour y chercher un texte.
+std::string texteSection(const json& p, const std::string& cle) {
+    std::string r;
+    auto ajouter = [&](const json& j, auto&& soi) -> void {
+        if (j.is_string()) r += j.get<std::string>() + "\n";
+        else if (j.is_structured())
+            for (const auto& x : j) soi(x, soi);
+    };
+    for (const auto& s : p["provenance"]["sections"])
+        if (s["cle"] == cle) ajouter(s, ajouter);
+    return r;
+}
+
+TEST_F(SessionMinireseauTest, OngletDeProvenanceSelonLaRoute) {
+    struct Attendu {
+        const char* section;
+        const char* texte;
+        bool present;
+    };
+    struct Cas {
+        const char* nom;
+        std::function<void()> preparer;
+        std::vector<std::string> sections;
+        std::vector<Attendu> attendus;
+    };
+    const std::vector<std::string> toutes{"fichier", "selection", "resolution", "climatologie-calage",
+                                          "enregistrements", "corrections", "calage"};
+    const std::vector<Cas> cas{
+        {"sous-préfecture calée",
+         [&] { modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}}); },
+         toutes,
+         {{"fichier", "La ressource est émise et calée.", true},
+          {"selection", "Base des sous-préfectures intégrée au logiciel", true},
+          {"selection", "Calage de la base, sur les stations au sol de la sous-région", true},
+          {"resolution", "prise dans la base intégrée", true},
+          {"resolution", "Localité", false},
+          {"climatologie-calage", "Biais saisonnier, satellite moins sol", true},
+          {"climatologie-calage", "Sans objet en brut", false},
+          {"enregistrements", "Enregistrement type et enregistrement contraignant", true},
+          {"enregistrements", "Un seul enregistrement tient les deux rôles", true},
+          {"enregistrements", "Aucune année liante", true},
+          {"corrections", "Aucune correction n'est appliquée", true},
+          // Le calage au point est celui d'un verdict : la base n'en a pas.
+          {"calage", "Non résolu.", true}}},
+        {"sous-préfecture brute",
+         [&] { modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", false}}); },
+         toutes,
+         {{"fichier", "La ressource est émise, brute, sans calage.", true},
+          {"selection", "Sans objet en brut, la série sol est la couche calée.", true},
+          {"climatologie-calage", "Sans objet en brut : aucune correction saisonnière n'est appliquée.", true}}},
+        {"point calé",
+         [&] {
+             appeler("coffre.jetonCalage.definir", {{"valeur", "jeton-calage"}});
+             serveur.definirCapsule(*merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns(), 9.5, -13.25));
+             modifier("ressource.sousPrefecture", nullptr);
+             modifier("champ.conventionPr", "hors_corrections");
+             modifier("site", {{"nom", "Village"}, {"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}});
+         },
+         toutes,
+         {{"selection", "Résolution du point par le serveur de données", true},
+          {"resolution", "Boffa", true},
+          {"resolution", "12,5 km du site", true},
+          {"resolution", "10 / -15", true},
+          {"resolution", "même cellule que la localité", true},
+          {"resolution", "Station de calage", true},
+          {"resolution", "distance inconnue", true},
+          {"corrections", "Corrections appliquées", true},
+          {"calage", "Version calage-guinee-v3", true},
+          {"calage", "médiane 3,1 %, p80 6,4 %", true},
+          {"calage", "médiane 5,0 %, p80 9,5 %", true}}},
+        {"serveur injoignable",
+         [&] {
+             serveur.regler("/v1/etudes/capsule", {.status = 500});
+             serveur.regler("/v1/localites/resolution", {.status = 500});
+             modifier("site.latitudeDeg", 8.5);
+         },
+         toutes,
+         {{"fichier", "Émission impossible", true},
+          {"resolution", "Posez le point du site pour obtenir son statut de couverture.", true},
+          {"enregistrements", "Non servie : le serveur n'a pas répondu. Réessayez.", true},
+          {"climatologie-calage", "Non servie : le serveur n'a pas répondu. Réessayez.", true},
+          {"selection", "En attente du site posé et résolu.", true}}},
+    };
+    for (const auto& c : cas) {
+        c.preparer();
+        const auto p = apresRepos();
+        std::vector<std::string> sections;
+        for (const auto& s : p["provenance"]["sections"]) sections.push_back(s["cle"]);
+        EXPECT_EQ(sections, c.sections) << c.nom;
+        for (const auto& a : c.attendus)
+            EXPECT_EQ(texteSection(p, a.section).find(a.texte) != std::string::npos, a.present)
+                << c.nom << " / " << a.section << " : « " << a.texte << " » dans\n" << texteSection(p, a.section);
+    }
+    // Sans point posé : l'état vide seul.
+    session().ouvrir(merivo::etudeMinireseauParDefaut(), std::nullopt);
+    EXPECT_EQ(apresRepos()["provenance"]["vide"]["titre"], "Le site n'est pas encore posé");
 }
 
 TEST_F(SessionMinireseauTest, UneEtudeOuverteSansSiteNHeritePasDeLEchecDeLaPrecedente) {
@@ -358,6 +464,12 @@ TEST_F(SessionMinireseauTest, ModificationsParCheminEtIntentions) {
     // Une durée démesurée est refusée avant d'être construite.
     auto e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 1e12}}}});
     EXPECT_EQ(e["erreur"]["code"], "HYPOTHESES_INVALIDES");
+    // La notification lit une phrase ; le texte du moteur reste au journal.
+    e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 500}}}});
+    EXPECT_EQ(e["erreur"]["message"], "Horizon de 500 années au-delà de la borne de 100 années.");
+    const auto journal = services.journal.lire();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().detail, "horizon de 500 années au-delà de la borne de 100 années");
     p = ok("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 3}}}});
     EXPECT_EQ(p["etude"]["charge"]["croissance"]["facteurParAnnee"], json::parse("[1,1,1]"));
     e = appeler("parcours.intention", {{"nom", "inconnue"}});

@@ -1,8 +1,9 @@
 // La file des contributions et sa livraison, contre le serveur d'essai local
 // en HTTP : adresse et corps des requêtes, classement des réponses, tournées,
-// journal, reprise après redémarrage, file illisible jamais écrasée.
+// journal, reprise après redémarrage, file illisible mise de côté sans perte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -246,9 +247,10 @@ TEST_F(ServicePartageTest, UneDemandeFaitePendantLaTourneeSurvit) {
     EXPECT_TRUE(enFile().empty());
 }
 
-// Une file illisible dans le coffre est signalée, laissée telle quelle sur le
-// disque, et rien n'y est ajouté ni livré.
-TEST_F(ServicePartageTest, FileIllisibleJamaisEcrasee) {
+// Une file illisible dans le coffre n'est jamais écrasée ni ne bloque le
+// partage : elle est copiée telle quelle sous un nom à elle, le journal dit
+// lequel, et une file neuve reçoit et livre les fiches suivantes.
+TEST_F(ServicePartageTest, FileIllisibleMiseDeCoteEtPartageRepris) {
     const std::string abimee = R"({"e1":{"action":"deposer","demande":{"module":"pv-auto)";
     services->coffre.ecrire(merivo::enregistrementContributions, abimee);
     services->coffre.ecrire(merivo::enregistrementCleAcces, cle);
@@ -257,16 +259,28 @@ TEST_F(ServicePartageTest, FileIllisibleJamaisEcrasee) {
     services->coffre.deverrouiller(motDePasse);
     repos();
     const auto etat = appeler("partage.etat")["ok"];
-    EXPECT_EQ(etat["illisible"], true);
-    EXPECT_EQ(etat["chargee"], false);
+    EXPECT_EQ(etat["illisible"], false);
+    EXPECT_EQ(etat["chargee"], true);
+    ASSERT_FALSE(services->journal.lire().empty());
+    const auto message = services->journal.lire().front().message;
+    const std::string debut = "La file des fiches d'études à partager était illisible : elle est gardée à part dans le "
+                              "coffre sous le nom « ";
+    ASSERT_EQ(message.rfind(debut, 0), 0u) << message;
+    const auto nom = message.substr(debut.size(), message.find(" »") - debut.size());
+    EXPECT_EQ(nom.rfind("contributions-en-attente.illisible-", 0), 0u) << nom;
+    EXPECT_EQ(services->coffre.lire(nom), abimee);
+
     partager("e2", demande("2"));
-    EXPECT_EQ(messagesJournal(),
-              (std::vector<std::string>{"Fiche d'étude non mise en file : la file enregistrée dans le coffre est illisible",
-                                        "La file des fiches d'études à partager est illisible : elle est gardée telle "
-                                        "quelle dans le coffre, et rien n'y est ajouté ni envoyé"}));
-    EXPECT_TRUE(ciblesRecues().empty());
+    EXPECT_EQ(ciblesRecues(), (std::vector<std::string>{"/v1/contributions/e2"}));
+    // Au redémarrage, la copie est toujours là, la file se relit et rien
+    // n'est mis de côté une seconde fois.
     demarrer(false);
-    EXPECT_EQ(services->coffre.lire(merivo::enregistrementContributions), abimee);
+    EXPECT_EQ(services->coffre.lire(nom), abimee);
+    EXPECT_EQ(appeler("partage.etat")["ok"]["chargee"], true);
+    const auto messages = messagesJournal();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("était illisible") != std::string::npos; }),
+              0);
 }
 
 // Un coffre fermé pendant la tournée : les requêtes finissent, l'écriture

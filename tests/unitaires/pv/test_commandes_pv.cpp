@@ -392,4 +392,48 @@ TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
     }
 }
 
+// Une lecture au point refusée par le serveur : l'étude garde son point, dit
+// la cause en français, n'attend plus rien pour s'enregistrer ; reposer le
+// même point, ou actualiser les données, relit.
+TEST(SitePvServeur, UneLectureRefuseeSeRetente) {
+    AvecServeur e;
+    auto& services = e.services;
+    auto& session = services.etudes.pvChamp();
+    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
+    const json point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
+    const auto poser = [&] { return appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", point}}); };
+
+    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
+    poser();
+    session.attendreRessource();
+    auto p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    ASSERT_TRUE(p["site"]["erreur"].is_object());
+    EXPECT_EQ(p["site"]["enLecture"], false);
+    EXPECT_NE(p["site"]["erreur"]["cause"].get<std::string>().find("503"), std::string::npos) << p["site"].dump();
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.5);
+    // Le champ se conçoit sans la ressource.
+    EXPECT_TRUE(p["evaluation"]["conception"].is_object());
+    EXPECT_FALSE(session.saisieEtLecture().second);
+
+    // Le même point reposé relit, cette fois servi.
+    e.serveur.toutRetablir();
+    p = poser()["ok"];
+    EXPECT_EQ(p["site"]["enLecture"], true);
+    session.attendreRessource();
+    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+
+    // Actualiser relit un point refusé ; un point déjà servi n'est pas relu.
+    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
+    appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", {{"latitudeDeg", 9.75}, {"longitudeDeg", -13.25}}}});
+    session.attendreRessource();
+    EXPECT_TRUE(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["site"]["erreur"].is_object());
+    e.serveur.toutRetablir();
+    appeler("connexion.rafraichir", json::object());
+    session.attendreRessource();
+    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.75);
+}
+
 }  // namespace

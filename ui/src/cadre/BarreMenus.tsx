@@ -77,7 +77,6 @@ export function BarreMenus() {
   const moduleCourant = moduleDeRoute(chemin);
   const modifie = useEstModifie(moduleCourant);
   const segment = segmentEcran(chemin);
-  const libre = !actions.enCours && !atelierOuvert;
   const etat = { actions, atelierOuvert };
   const enregistrer = actionApplication('enregistrer');
   const calculer = actionApplication('calculer');
@@ -107,7 +106,7 @@ export function BarreMenus() {
   };
 
   return (
-    <header className="flex h-[2.5rem] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
+    <header className="flex h-[var(--hauteur-menus)] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
       <Menubar className="border-0 bg-transparent">
         <MenubarMenu>
           <MenubarTrigger className={classesTitreMenu}>{t('menus.fichier.titre')}</MenubarTrigger>
@@ -148,7 +147,9 @@ export function BarreMenus() {
               {t('menus.etude.calculer')}
               <MenubarShortcut>{calculer.touches}</MenubarShortcut>
             </MenubarItem>
-            <MenubarItem disabled={!actions.exporterRapport || !libre} onSelect={() => actions.exporterRapport?.()}>
+            <MenubarItem
+              disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
+              onSelect={() => actions.exporterRapport?.()}>
               {t('menus.etude.rapport')}
             </MenubarItem>
           </MenubarContent>

@@ -74,7 +74,7 @@ export function BarreEtat() {
   return (
     <footer
       data-slot="barre-etat"
-      className="flex h-[24px] shrink-0 items-stretch border-t border-border bg-entete text-legende text-muted-foreground"
+      className="flex h-[var(--hauteur-etat)] shrink-0 items-stretch border-t border-border bg-entete text-legende text-muted-foreground"
     >
       <CelluleBarreEtat action={() => ouvrir('connexion')} bulle={t('etat.voir_connexion')}>
         <span aria-hidden className={`size-[6px] rounded-full ${couleursPoint[etat]}`} data-etat-connexion={etat} />

@@ -89,7 +89,7 @@ export function RailEtude({
 /** La colonne : collée en haut de la page, le rail défile dedans et le pied reste en bas. */
 export function ConteneurRail({ children }: { children?: ReactNode }) {
   return (
-    <aside className="sticky top-0 flex h-[calc(100vh-4rem)] w-[16rem] shrink-0 flex-col border-r border-border bg-entete">
+    <aside className="sticky top-0 flex h-[var(--hauteur-zone)] w-[16rem] shrink-0 flex-col border-r border-border bg-entete">
       <div className="min-h-0 flex-1 overflow-y-auto">{children}</div>
       <PiedActions />
     </aside>
@@ -135,11 +135,11 @@ function BoutonPiedRail({ bouton, className }: { bouton: BoutonPied; className: 
 /** Le pied tiré des actions publiées par la page à l'écran. */
 export function PiedActions() {
   const t = useTraduction();
-  const { calculer, exporterRapport, enCours = false } = useActions();
+  const { calculer, exporterRapport, enCours = false, rapportPendantCalcul = false } = useActions();
   const rapport: BoutonPied | undefined = exporterRapport && {
     libelle: t('outils.rapport'),
     action: exporterRapport,
-    disabled: enCours,
+    disabled: enCours && !rapportPendantCalcul,
   };
   const calcul: BoutonPied | undefined = calculer && {
     libelle: t(enCours ? 'outils.calcul_en_cours' : 'outils.calculer'),

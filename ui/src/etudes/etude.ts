@@ -54,8 +54,29 @@ export interface ProjectionMinireseau extends ProjectionEtude {
     retenue: { champKwc: number; stockageKwh: number; lpspVecu: number } | null;
   };
   ecrans: EcransMinireseau;
+  provenance: ProvenanceMinireseau;
   aRapport: boolean;
 }
+
+/** Onglet de provenance, écrit en entier par le cœur (textes et nombres formatés). */
+export type ProvenanceMinireseau =
+  | { vide: { titre: string; detail: string } }
+  | {
+      sections: {
+        cle: string;
+        titre: string;
+        aide: string | null;
+        large: boolean;
+        blocs: BlocProvenance[];
+        messages: string[];
+      }[];
+    };
+export type BlocProvenance =
+  | { type: 'texte'; texte: string; discret: boolean }
+  | { type: 'tableau'; lignes: { libelle: string; valeur: string; source: string | null }[] }
+  | { type: 'mois'; intitule: string; unite: string; mois: { lettre: string; valeur: string }[] }
+  | { type: 'saisons'; saisons: { libelle: string; mois: string; biais: string }[] }
+  | { type: 'intertitre'; texte: string; detail: string | null };
 
 /** Ce que les écrans de saisie montrent de calculé par le cœur. */
 export interface EcransMinireseau {

@@ -9,6 +9,7 @@ import { BoutonsPiedRail } from '../etude/rail';
 import { ChampDecimal, LigneChamp, classeChamp, classeSelect } from '../etude/formulaire';
 import { useSignalerAtelier } from '../cadre/actions';
 import { Bouton } from '../kit/Bouton';
+import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import type { ModuleEtude } from '../etudes/modules';
@@ -203,10 +204,12 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
               />
             ))}
           </ul>
-          <div className="mt-[0.5rem] flex flex-col gap-[0.375rem]">
-            <Bouton onClick={ajouterBloc}>{t('atelier.ajouter_bloc')}</Bouton>
-            <Bouton onClick={insererImage}>{t('atelier.inserer_image')}</Bouton>
-          </div>
+        </div>
+        {/* Hors de la liste qui défile : à 700 px de haut, la liste des briques
+            dépasse et ces deux boutons resteraient cachés sous le pied. */}
+        <div className="flex shrink-0 flex-col gap-[0.375rem] border-t border-border p-[0.75rem]">
+          <Bouton onClick={ajouterBloc}>{t('atelier.ajouter_bloc')}</Bouton>
+          <Bouton onClick={insererImage}>{t('atelier.inserer_image')}</Bouton>
         </div>
         <BoutonsPiedRail
           principal={{
@@ -432,9 +435,15 @@ function EditeurBrique({
         </>
       ) : (
         <>
-          <LigneChamp libelle={t('atelier.champ_ecriture')} aide={t('atelier.ecriture_aide')}>
-            {() => <BasculeModeBrique mode={brique.mode} onChange={(mode) => figer(brique.contenu, mode)} />}
-          </LigneChamp>
+          {/* L'éditeur n'a qu'un tiers de la largeur : à 1024 px, la bascule
+              passe sous son libellé plutôt que d'être rognée. */}
+          <div className="flex flex-wrap items-center gap-x-[0.75rem] gap-y-[0.25rem]">
+            <span className="flex items-center text-note text-muted-foreground">
+              {t('atelier.champ_ecriture')}
+              <BulleAide texte={t('atelier.ecriture_aide')} enLigne />
+            </span>
+            <BasculeModeBrique mode={brique.mode} onChange={(mode) => figer(brique.contenu, mode)} />
+          </div>
           <label className="text-note text-muted-foreground" htmlFor={`contenu-${brique.id}`}>
             {t('atelier.champ_contenu')}
           </label>

@@ -25,7 +25,7 @@ export const classesTon: Record<Ton, string> = {
 
 // Largeur de départ du kit : celle de l'export, tenue avant la première mesure.
 function largeurInitiale(nom: string) {
-  if (nom === 'nappe') return 560;
+  if (nom === 'nappe' || nom === 'carte') return 560;
   if (nom === 'semaine') return 760;
   return 640;
 }
@@ -93,8 +93,10 @@ function Bloc({ bloc, actions }: { bloc: BlocResultat; actions: ActionsResultats
                   <th
                     key={i}
                     scope="col"
+                    // Les titres se replient (« Irradiation, kWh/m²/j ») : à 1024 px,
+                    // les douze mois et leurs onze colonnes tiennent sans défilement.
                     className={fusionnerClasses(
-                      'border border-border bg-muted px-[0.5rem] py-[0.25rem] font-medium whitespace-nowrap text-muted-foreground',
+                      'border border-border bg-muted px-[0.375rem] py-[0.25rem] align-bottom font-medium text-muted-foreground',
                       c.nombre ? 'text-right' : 'text-left',
                     )}
                   >
@@ -115,8 +117,11 @@ function Bloc({ bloc, actions }: { bloc: BlocResultat; actions: ActionsResultats
                         key={j}
                         style={colonne?.largeurMax ? { maxWidth: colonne.largeurMax } : undefined}
                         className={fusionnerClasses(
-                          'border border-border px-[0.5rem] py-[0.25rem] align-top',
-                          colonne?.nombre ? 'text-right tabular-nums whitespace-nowrap' : 'text-left',
+                          'border border-border px-[0.375rem] py-[0.25rem] align-top',
+                          // Un nombre garde ses groupes (espaces insécables) ; seule une
+                          // précision entre parenthèses (« 14,7 % (2017) ») passe à la ligne
+                          // quand la largeur manque.
+                          colonne?.nombre ? 'text-right tabular-nums' : 'text-left',
                           !colonne?.largeurMax && !colonne?.nombre && 'whitespace-nowrap',
                           classesTon[c.ton ?? 'normal'],
                           c.moyen && 'font-medium',
