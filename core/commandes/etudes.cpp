@@ -29,6 +29,7 @@
 
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "commun/erreur_fichier.h"
 #include "commun/erreurs.h"
 #include "etudes/dossier_etudes.h"
 #include "etudes/fichiers_etude.h"
@@ -74,11 +75,14 @@ struct Instantane {
 };
 
 template <class Saisie>
-Instantane instantanePv(ModuleEtude module, Saisie saisie) {
+Instantane instantanePv(ModuleEtude module, std::pair<Saisie, bool> tenue) {
+    auto& saisie = tenue.first;
     Instantane i;
     i.nom = nomEtudeRogne(saisie.site.nom);
     i.empreinte = serialiserStable(pv::versJson(saisie));
-    i.ressourceEnLecture = !saisie.ressource && saisie.site.latitudeDeg.has_value();
+    // Seule une lecture en cours fait attendre : un point dont la lecture a
+    // échoué s'enregistre, et sa ressource sera relue à la réouverture.
+    i.ressourceEnLecture = tenue.second;
     saisie.site.nom = i.nom;
     i.cible = [module, nom = i.nom](const std::optional<std::string>& d) { return cheminEtudePv(d, module, nom); };
     i.ecrire = [s = std::move(saisie)](const std::string& chemin) {
@@ -89,8 +93,8 @@ Instantane instantanePv(ModuleEtude module, Saisie saisie) {
 }
 
 Instantane instantane(Services& s, ModuleEtude module) {
-    if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisie());
-    if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisie());
+    if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisieEtLecture());
+    if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisieEtLecture());
     auto memoire = s.etudes.minireseau().memoire();
     Instantane i;
     i.empreinte = signatureMemoire(memoire);
@@ -106,9 +110,10 @@ Instantane instantane(Services& s, ModuleEtude module) {
 
 json issue(std::string_view nom, const std::string& etude) { return json{{"issue", nom}, {"nom", etude}}; }
 
-// Le message du système tel quel (« écriture dans … : Operation not
-// permitted »), ou celui de l'erreur du domaine.
-std::string messageErreur(const std::exception& e) { return e.what(); }
+// La phrase française de l'échec : celle de l'erreur du domaine, ou, pour
+// un échec du disque, le fichier et la cause (« nom de fichier trop long »),
+// jamais le texte anglais du système.
+std::string messageErreur(const std::exception& e) { return phraseErreurSysteme(e).value_or(e.what()); }
 
 json enregistrer(Services& s, ModuleEtude module, bool remplacer) {
     auto inst = instantane(s, module);
@@ -145,18 +150,23 @@ json enregistrer(Services& s, ModuleEtude module, bool remplacer) {
     }
 }
 
-// Le chemin d'une ligne de la liste : un fichier d'étude posé directement
-// dans le dossier d'études, rien d'autre.
-fs::path cheminOuvrable(Services& s, const std::string& chemin, ModuleEtude& module) {
+// Le chemin d'une ligne de la liste, tel que la liste l'écrit : le dossier
+// d'études joint au nom d'une entrée que examinerEntreeEtude accepte — la
+// même règle que la liste, rien d'autre. Rend le fichier à lire.
+EntreeEtude entreeOuvrable(Services& s, const std::string& chemin) {
     const auto dossier = dossierCourant(s);
     if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
-    const auto approuve = s.confinement.verifier(OperationFichier::LireTexte, chemin);
-    const auto normalise = normaliserChemin(*dossier);
-    const auto m = moduleDeNomFichier(approuve.filename().string());
-    if (!normalise || approuve.parent_path() != *normalise || !m)
+    const auto nom = fs::path(chemin).filename().string();
+    std::error_code ec;
+    const auto canonique = fs::canonical(*dossier, ec);
+    if (ec || nom.empty() || joindreChemin(*dossier, nom) != chemin)
         throw ErreurAcces("CHEMIN_REFUSE", "Accès refusé : « " + chemin + " » n'est pas une étude du dossier d'études.");
-    module = *m;
-    return approuve;
+    auto examen = examinerEntreeEtude(canonique, nom);
+    if (auto* refus = std::get_if<std::string>(&examen)) throw ErreurAcces("CHEMIN_REFUSE", *refus);
+    auto entree = std::get<EntreeEtude>(std::move(examen));
+    // Second garde : le fichier lu reste sous le dossier d'études confiné.
+    entree.fichier = s.confinement.verifier(OperationFichier::LireTexte, entree.fichier);
+    return entree;
 }
 
 }  // namespace
@@ -194,7 +204,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
             s.confinement.verifier(OperationFichier::Lister, *dossier);
             liste = s.dossierEtudes.lister(*dossier);
         } catch (const fs::filesystem_error& e) {
-            throw ErreurSimple("DOSSIER_ILLISIBLE", "Le dossier d'études ne se lit pas : " + e.code().message() + ".");
+            throw ErreurSimple("DOSSIER_ILLISIBLE", phraseErreurFichier(ActeFichier::Lister, *dossier, causeErreurFichier(e.code(), ActeFichier::Lister)));
         }
         json etudes = json::array();
         for (const auto& l : liste.etudes) etudes.push_back(versJson(l));
@@ -202,8 +212,9 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
     });
     t.enregistrer("etudes.ouvrir", Schema::objetStrict({requis("chemin", Schema::texteNonVide())}),
                   [](const json& args, Services& s) -> json {
-                      ModuleEtude module{};
-                      const auto chemin = cheminOuvrable(s, args["chemin"].get<std::string>(), module);
+                      const auto entree = entreeOuvrable(s, args["chemin"].get<std::string>());
+                      auto module = entree.module;
+                      const auto& chemin = entree.fichier;
                       json projection;
                       if (module == ModuleEtude::minireseau) {
                           auto f = lireEtudeMinireseau(chemin);

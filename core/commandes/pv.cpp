@@ -2,6 +2,7 @@
 // mini-réseau, le module en argument (protocole : etudes/etudes.h).
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "resultats/vues_pv.h"
 
 namespace merivo {
 
@@ -35,6 +36,28 @@ void enregistrerCommandesPv(TableCommandes& table, Services&) {
     table.enregistrer("pv.nouvelle", seul, surModule([](auto& session, const json&) { return session.nouvelle(); }));
     table.enregistrer("pv.calculer", seul, surModule([](auto& session, const json&) { return session.calculer(); }));
     table.enregistrer("pv.annuler", seul, surModule([](auto& session, const json&) { return session.annuler(); }));
+    // Les rubriques d'une étape, écrites par le cœur : la page les dessine.
+    table.enregistrer(
+        "pv.vue",
+        Schema::objetStrict({module, requis("vue", Schema::enumeration({"site", "consommation", "cible", "module", "onduleur",
+                                                                         "pertes", "resultat", "simulation", "nomenclature"}))}),
+        [](const json& args, Services& s) -> json {
+            const auto vue = args["vue"].get<std::string>();
+            if (args["module"] == "pv-champ") {
+                auto& session = s.etudes.pvChamp();
+                const auto revision = session.revision();
+                return json(resultats::projectionVuePvChamp(session.saisie(), vue, revision));
+            }
+            auto& session = s.etudes.pvAutonome();
+            const auto revision = session.revision();
+            const auto tenue = session.simulationTenue();
+            std::optional<resultats::SimulationMontree> montree;
+            if (tenue)
+                montree.emplace(resultats::SimulationMontree{*tenue->resultat, tenue->tauxMensuel,
+                                                             tenue->capaciteNominaleKwh, tenue->profondeurDecharge});
+            return json(resultats::projectionVuePvAutonome(session.saisie(), vue, montree, revision,
+                                                           tenue ? tenue->numero : 0));
+        });
     table.enregistrer("pv.resultat", seul, surModule([](auto& session, const json&) { return session.resultat(); }));
 }
 

@@ -32,6 +32,7 @@
 #include "commun/erreurs.h"
 #include "etudes/entrees_etude.h"
 #include "rapports/compilation.h"
+#include "rapports/images.h"
 #include "rapports/minireseau.h"
 #include "rapports/operations.h"
 #include "rapports/pv.h"
@@ -322,7 +323,8 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
         } catch (const ErreurDomaine& e) {
             return json{{"erreur", e.what()}};
         } catch (const std::exception& e) {
-            return json{{"erreur", std::string("Aperçu impossible : ") + e.what()}};
+            // La vue préfixe elle-même « Aperçu impossible : ».
+            return json{{"erreur", std::string(e.what())}};
         }
         if (r.remplacee) return json{{"remplacee", true}};
         if (r.erreur) return json{{"erreur", *r.erreur}};
@@ -366,6 +368,9 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
             const std::vector<std::uint8_t> octets((std::istreambuf_iterator<char>(f)), {});
             if (f.bad()) throw ErreurDonnees("FICHIER_ILLISIBLE", "Fichier illisible : « " + chemin->string() + " ».");
             const auto nomFichier = chemin->filename().string();
+            // Refusée ici, une image illisible n'entre pas dans l'état : elle
+            // ne bloquera aucun aperçu ni aucun export.
+            if (auto motif = motifImageIllisible(nomFichier, octets)) throw ErreurSimple(*motif + " L'image n'est pas insérée.");
             const auto point = nomFichier.rfind('.');
             const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);
             const auto base64 = octetsVersBase64(octets);

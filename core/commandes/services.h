@@ -108,7 +108,10 @@ struct Services {
             if (!e || !e->contains("edition_id") || !(*e)["edition_id"].is_string()) return std::nullopt;
             return (*e)["edition_id"].get<std::string>();
         },
-        syntheseResultatPose}};
+        syntheseResultatPose,
+        [this](const std::string& message, const std::string& detail) {
+            journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
+        }}};
 };
 
 // Ouvre le sélecteur natif de dossier ; le dossier choisi devient la

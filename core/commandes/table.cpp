@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "commun/erreur_fichier.h"
+#include "commandes/services.h"
 #include "commun/erreurs.h"
+#include "commun/journal.h"
 #include "commun/json_borne.h"
 #include "connexion/memoire_protegee.h"
+#include "minireseau/phrase_refus.h"
 
 namespace merivo {
 
@@ -80,10 +84,25 @@ json TableCommandes::executer(Appel& appel, Services& services) const {
     } effacement{appel};
     try {
         return json{{"ok", appel.definition->gestionnaire(appel.args, services)}};
+    } catch (const ErreurMinireseau& e) {
+        // Un refus du moteur s'affiche en phrase ; son texte d'origine, celui
+        // que le moteur a écrit, reste au journal pour qui le cherche.
+        const auto phrase = phraseRefusMoteur(e.what());
+        services.journal.ajouter(NiveauJournal::erreur, "Moteur", phrase, e.what());
+        return enveloppeErreur(e.type(), e.code(), phrase);
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
-        for (auto& [cle, valeur] : e.details().items()) env["erreur"][cle] = valeur;
+        // Le détail technique (texte de libcurl) n'est pas pour l'écran.
+        for (auto& [cle, valeur] : e.details().items())
+            if (cle != "technique") env["erreur"][cle] = valeur;
         return env;
+    } catch (const std::system_error& e) {
+        // Un échec du disque (plein, en lecture seule, nom trop long) n'est pas
+        // une faute du programme : la phrase française dit le fichier et la
+        // cause, comme toute erreur ordinaire.
+        if (auto phrase = phraseErreurSysteme(e)) return enveloppeErreur("Error", "", *phrase);
+        return enveloppeErreur("ErreurInterne", "FAUTE_INTERNE",
+                               "Erreur interne du programme pendant « " + appel.definition->nom + " » : " + e.what());
     } catch (const std::exception& e) {
         // Un gestionnaire ne lit que des arguments contrôlés : ce qui arrive
         // ici est un défaut du programme, pas une faute de l'utilisateur.

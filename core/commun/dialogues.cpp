@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "commun/erreur_fichier.h"
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
 
@@ -45,22 +46,6 @@ std::filesystem::path completerExtension(std::filesystem::path chemin, const std
     return chemin;
 }
 
-namespace {
-
-// La cause d'un échec d'écriture, dite en français pour les cas courants.
-std::string causeEcriture(const std::error_code& e) {
-    switch (e.value()) {
-        case EACCES:
-        case EPERM: return "accès refusé";
-        case ENOSPC: return "disque plein";
-        case ENOENT: return "dossier introuvable";
-        case EROFS: return "support en lecture seule";
-        default: return "erreur système " + std::to_string(e.value());
-    }
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> enregistrerParDialogue(Dialogues* dialogues, const DemandeDialogue& demande,
                                                             std::string_view contenu) {
     if (!dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
@@ -70,7 +55,9 @@ std::optional<std::filesystem::path> enregistrerParDialogue(Dialogues* dialogues
     try {
         ecrireFichierAtomique(chemin, contenu);
     } catch (const std::system_error& e) {
-        throw ErreurSimple("ECRITURE_IMPOSSIBLE", "Le fichier n'a pas pu être écrit : " + chemin.string() + " (" + causeEcriture(e.code()) + ").");
+        // Déjà la phrase française qui nomme le fichier et la cause ; le type
+        // ErreurSimple la fait passer telle quelle par le pont.
+        throw ErreurSimple("ECRITURE_IMPOSSIBLE", phraseErreurSysteme(e).value_or(e.what()));
     }
     return chemin;
 }

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <random>
 #include <system_error>
+
+#include "commun/erreur_fichier.h"
 
 namespace merivo {
 
@@ -18,11 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void echec(const std::string& quoi) { throw std::system_error(errno, std::generic_category(), quoi); }
+// Le message nomme toujours le fichier que l'utilisateur connaît (la cible),
+// jamais le temporaire dont il ignore l'existence.
+[[noreturn]] void echec(ActeFichier acte, const fs::path& chemin) {
+    throw ErreurFichier(std::error_code(errno, std::generic_category()), acte, chemin);
+}
 
 // Nom des temporaires : « .<fichier>.tmp-<aléa>-<pid> ». Le pid dit si
 // l'écriture qui l'a laissé peut encore être en cours.
 constexpr std::string_view marqueTemporaire = ".tmp-";
+static_assert(surplusMaxNomTemporaire == 1 + marqueTemporaire.size() + 16 + 1 + 10);
 
 fs::path nomTemporaire(const fs::path& chemin) {
     static thread_local std::mt19937_64 alea{std::random_device{}()};
@@ -79,12 +85,12 @@ void remplir(int fd, const ProducteurTexte& produire, const fs::path& pour) {
             const auto n = ::write(fd, morceau.data(), morceau.size());
             if (n < 0) {
                 if (errno == EINTR) continue;
-                echec("écriture de " + pour.string());
+                echec(ActeFichier::Ecrire, pour);
             }
             morceau.remove_prefix(static_cast<std::size_t>(n));
         }
     });
-    if (::fsync(fd) != 0) echec("écriture de " + pour.string());
+    if (::fsync(fd) != 0) echec(ActeFichier::Ecrire, pour);
 }
 
 // Le fichier sans nom se nomme par /proc/self/fd. Sans /proc, il ne pourrait
@@ -103,7 +109,7 @@ std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& c
     const int fd = ::open(dossier.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
-        echec("création d'un fichier dans " + dossier.string());
+        echec(ActeFichier::Ecrire, chemin);
     }
     try {
         remplir(fd, produire, chemin);
@@ -120,7 +126,7 @@ std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& c
     ::close(fd);
     if (!nomme) {
         errno = e;
-        echec("écriture de " + temporaire.string());
+        echec(ActeFichier::Ecrire, chemin);
     }
     return temporaire;
 }
@@ -128,9 +134,9 @@ std::optional<fs::path> ecrireAnonyme(const fs::path& dossier, const fs::path& c
 fs::path ecrireNomme(const fs::path& chemin, const ProducteurTexte& produire, unsigned mode) {
     const auto temporaire = nomTemporaire(chemin);
     const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) echec("création de " + temporaire.string());
+    if (fd < 0) echec(ActeFichier::Ecrire, chemin);
     try {
-        remplir(fd, produire, temporaire);
+        remplir(fd, produire, chemin);
     } catch (...) {
         ::close(fd);
         ::unlink(temporaire.c_str());
@@ -140,7 +146,7 @@ fs::path ecrireNomme(const fs::path& chemin, const ProducteurTexte& produire, un
         const int e = errno;
         ::unlink(temporaire.c_str());
         errno = e;
-        echec("écriture de " + temporaire.string());
+        echec(ActeFichier::Ecrire, chemin);
     }
     return temporaire;
 }
@@ -156,7 +162,7 @@ void ecrireFichierAtomiqueParFlux(const fs::path& chemin, const ProducteurTexte&
         const int e = errno;
         ::unlink(temporaire->c_str());
         errno = e;
-        echec("remplacement de " + cible.string());
+        echec(ActeFichier::Remplacer, cible);
     }
     // Le renommage n'est durable qu'une fois le dossier lui-même synchronisé.
     const int fdDossier = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,19 +195,30 @@ std::size_t effacerTemporairesDe(const fs::path& chemin) {
 }
 
 std::optional<std::string> lireFichierTexte(const fs::path& chemin) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK : un tube nommé comme le fichier attendu bloquerait l'ouverture
+    // jusqu'à ce qu'un écrivain se présente, et la commande avec elle. Le type
+    // est jugé sur le descripteur ouvert, pas sur un examen préalable que le
+    // fichier aurait pu démentir entre-temps.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         // Comme std::filesystem::exists : un élément du chemin qui n'est pas
         // un dossier vaut une absence.
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        echec("lecture de " + chemin.string());
+        echec(ActeFichier::Lire, chemin);
     }
     struct Fermeture {
         int fd;
         ~Fermeture() { ::close(fd); }
     } fermeture{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) echec("lecture de " + chemin.string());
+    if (::fstat(fd, &st) != 0) echec(ActeFichier::Lire, chemin);
+    if (S_ISDIR(st.st_mode)) throw ErreurFichier(std::make_error_code(std::errc::is_a_directory), ActeFichier::Lire, chemin);
+    if (!S_ISREG(st.st_mode))
+        throw ErreurFichier(std::make_error_code(std::errc::no_such_device_or_address), ActeFichier::Lire, chemin,
+                            "ce n'est pas un fichier ordinaire");
+    // Fichier ordinaire : la lecture ne bloque pas, mais sans O_NONBLOCK un
+    // EAGAIN d'un système de fichiers réseau n'a pas à être traité à part.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Une seule lecture de la taille annoncée ; la boucle ne sert qu'aux
     // lectures partielles et aux fichiers qui n'annoncent pas leur taille ou
     // grandissent pendant la lecture. La marge de fin laisse l'analyseur
@@ -217,7 +234,7 @@ std::optional<std::string> lireFichierTexte(const fs::path& chemin) {
         const auto n = ::read(fd, contenu.data() + lu, contenu.size() - lu);
         if (n < 0) {
             if (errno == EINTR) continue;
-            echec("lecture de " + chemin.string());
+            echec(ActeFichier::Lire, chemin);
         }
         if (n == 0) break;
         lu += static_cast<std::size_t>(n);

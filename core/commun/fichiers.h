@@ -27,6 +27,12 @@ void ecrireFichierAtomique(const std::filesystem::path& chemin, std::span<const 
                            unsigned mode = 0666);
 void ecrireFichierAtomique(const std::filesystem::path& chemin, std::string_view texte, unsigned mode = 0666);
 
+// Ce que le nom d'un temporaire ajoute, au plus, au nom du fichier qu'il
+// remplace : « . » devant, puis « .tmp- », 16 chiffres hexadécimaux, « - » et
+// le pid (10 chiffres au plus). Qui nomme un fichier écrit par ici garde ce
+// surplus sous les 255 octets d'un nom, sinon l'écriture échoue.
+inline constexpr std::size_t surplusMaxNomTemporaire = 1 + 5 + 16 + 1 + 10;
+
 // La même écriture pour un fichier produit par morceaux : un fichier d'étude
 // de 30 Mo passe du document au disque sans exister entier en mémoire.
 // `produire` est appelé une seule fois et reçoit la fonction qui ajoute un

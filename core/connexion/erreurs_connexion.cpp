@@ -55,13 +55,29 @@ json detailsHttp(std::optional<long> status, const json& payload, const std::str
     if (code) d["codeErreurSocle"] = *code;
     if (estRefusAuthentification(status, code)) d["motif"] = "authentification";
     // La phrase pour l'utilisateur voyage avec l'erreur : la vue l'affiche telle quelle.
-    if (code) d["texte"] = traduireCodeErreur(*code);
-    else if (status == 422) d["texte"] = "La requête envoyée à Tavik contient des paramètres invalides.";
-    else d["texte"] = "Erreur HTTP " + texteStatut(status) + " sur " + endpoint + ".";
+    d["texte"] = code ? traduireCodeErreur(*code) : texteStatutHttp(status, endpoint);
     return d;
 }
 
 }  // namespace
+
+std::string texteStatutHttp(std::optional<long> status, const std::string& endpoint) {
+    const auto http = " (HTTP " + texteStatut(status) + " sur " + endpoint + ")";
+    switch (status.value_or(0)) {
+        case 422: return "La requête envoyée à Tavik contient des paramètres invalides.";
+        // Sans enveloppe, un refus de la clé reste un refus de la clé : c'est
+        // elle que la personne doit vérifier.
+        case 401:
+        case 403: return "Le serveur Tavik refuse la clé d'accès" + http + ". Vérifiez la clé dans les paramètres.";
+        case 408:
+        case 504: return "Le serveur Tavik n'a pas répondu à temps" + http + ". Réessayez dans quelques instants.";
+        case 429: return "Le serveur Tavik reçoit trop de demandes" + http + ". Réessayez dans quelques instants.";
+        case 502:
+        case 503:
+            return "Le serveur Tavik est momentanément indisponible" + http + ". Réessayez dans quelques instants.";
+        default: return "Erreur HTTP " + texteStatut(status) + " sur " + endpoint + ".";
+    }
+}
 
 bool estRefusAuthentification(std::optional<long> status, const std::optional<std::string>& code) {
     return status == 401 || status == 403 || (code && code->starts_with("AUTH_"));
@@ -101,22 +117,21 @@ TavikValidationError::TavikValidationError(const std::string& message, std::stri
       endpoint_(std::move(endpoint)) {}
 
 ErreurReseauTavik::ErreurReseauTavik(const std::string& message, const std::string& endpoint,
-                                     const std::string& motif)
+                                     const std::string& motif, const std::string& technique)
     : ErreurDomaine("Error", "RESEAU", message,
-                    json{{"endpoint", endpoint},
-                         {"motif", motif},
-                         {"texte", "Erreur inattendue lors de la communication avec Tavik."}}) {}
+                    json{{"endpoint", endpoint}, {"motif", motif}, {"texte", message}, {"technique", technique}}) {}
 
 std::string messageErreurConnexion(const std::exception& erreur) {
     if (auto* e = dynamic_cast<const TavikClientNonConfigureError*>(&erreur)) return e->what();
     if (auto* e = dynamic_cast<const TavikHttpError*>(&erreur)) {
         if (e->codeErreurSocle()) return traduireCodeErreur(*e->codeErreurSocle());
-        if (e->status() == 422) return "La requête envoyée à Tavik contient des paramètres invalides.";
-        return "Erreur HTTP " + texteStatut(e->status()) + " sur " + e->endpoint() + ".";
+        return texteStatutHttp(e->status(), e->endpoint());
     }
     if (auto* e = dynamic_cast<const TavikValidationError*>(&erreur))
         return "Réponse de Tavik non conforme au format attendu sur " + e->endpoint() +
                ". Signalez cette anomalie à votre administrateur.";
+    // Un échec du transport porte déjà sa phrase française.
+    if (auto* e = dynamic_cast<const ErreurReseauTavik*>(&erreur)) return e->what();
     return "Erreur inattendue lors de la communication avec Tavik.";
 }
 

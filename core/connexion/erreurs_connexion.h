@@ -66,14 +66,20 @@ private:
     std::string endpoint_;
 };
 
-// Le serveur n'a pas pu être joint (réseau, délai dépassé, corps trop gros) :
-// une erreur ordinaire, que la vue montre comme une erreur inattendue.
-// Son motif ("injoignable", "delai" ou "volume") dit la cause sans la
-// confondre avec un refus de la clé.
+// Le serveur n'a pas pu être joint (nom introuvable, connexion refusée,
+// délai dépassé, connexion sécurisée impossible, corps trop gros) : une
+// erreur ordinaire dont le message est la phrase française montrée telle
+// quelle. Son motif ("injoignable", "delai" ou "volume") dit la cause sans la
+// confondre avec un refus de la clé ; `technique` (le texte de libcurl) ne
+// va qu'au journal, jamais à l'écran.
 class ErreurReseauTavik : public ErreurDomaine {
 public:
-    ErreurReseauTavik(const std::string& message, const std::string& endpoint, const std::string& motif);
+    ErreurReseauTavik(const std::string& message, const std::string& endpoint, const std::string& motif,
+                      const std::string& technique);
 };
+
+// La phrase d'un statut HTTP d'échec sans code d'erreur du serveur.
+std::string texteStatutHttp(std::optional<long> status, const std::string& endpoint);
 
 // Un refus de la clé d'accès : statut 401 ou 403, ou code AUTH_… du serveur.
 // Seul ce cas dit « clé refusée » ; un serveur éteint ou lent ne juge pas la clé.

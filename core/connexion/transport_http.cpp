@@ -31,6 +31,53 @@ std::size_t recevoir(char* donnees, std::size_t taille, std::size_t nombre, void
     return n;
 }
 
+}  // namespace
+
+EchecTransport echecTransport(int codeCurl, const std::string& hote) {
+    const auto code = static_cast<CURLcode>(codeCurl);
+    const auto serveur = "Le serveur Tavik (" + hote + ")";
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {"Le serveur Tavik est introuvable : le nom « " + hote +
+                        " » ne se résout pas. Vérifiez la connexion à Internet et l'adresse du serveur dans les "
+                        "paramètres.",
+                    "injoignable"};
+        case CURLE_COULDNT_CONNECT:
+            return {serveur + " ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard.",
+                    "injoignable"};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {serveur + " n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez.", "delai"};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return {"Connexion sécurisée refusée : le certificat du serveur Tavik (" + hote +
+                        ") n'a pas pu être vérifié. Rien n'a été envoyé.",
+                    "injoignable"};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_USE_SSL_FAILED:
+            return {"La connexion sécurisée au serveur Tavik (" + hote + ") n'a pas pu s'établir. Rien n'a été envoyé.",
+                    "injoignable"};
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return {"La connexion avec le serveur Tavik (" + hote + ") a été coupée pendant l'échange. Réessayez.",
+                    "injoignable"};
+        default:
+            return {"La communication avec le serveur Tavik (" + hote + ") a échoué. Réessayez plus tard.",
+                    "injoignable"};
+    }
+}
+
+namespace {
+
 struct LibereCurl {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -52,7 +99,9 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     std::unique_ptr<CURL, LibereCurl> curl(curl_easy_init());
-    if (!curl) throw ErreurReseauTavik("Requête impossible : libcurl indisponible.", endpoint, "injoignable");
+    if (!curl)
+        throw ErreurReseauTavik("Requête impossible : le module réseau n'a pas pu démarrer.", endpoint, "injoignable",
+                                "curl_easy_init a échoué");
     std::unique_ptr<curl_slist, LibereListe> entetes;
     std::unique_ptr<curl_slist, LibereListe> resolution;
     if (auto entree = epinglageLocal(requete.url)) {
@@ -99,17 +148,17 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reponse.status);
         return reponse;
     }
+    // Le détail technique ne nomme que l'hôte et le code : jamais l'adresse
+    // complète ni les en-têtes (la clé d'accès).
+    const std::string technique = "libcurl " + std::to_string(static_cast<int>(r)) + " (" + curl_easy_strerror(r) +
+                                  ")" + (erreur[0] ? std::string(" : ") + erreur : std::string()) + " sur " + endpoint;
     if (collecte.depasse || r == CURLE_FILESIZE_EXCEEDED)
-        throw ErreurReseauTavik("Réponse de Tavik trop volumineuse sur " + endpoint + " : elle a été abandonnée.",
-                                endpoint, "volume");
-    const std::string detail = erreur[0] ? std::string(erreur) : "échec du transfert";
-    // Délai total ou arrêt du flux : le serveur a été joint mais n'a pas
-    // répondu à temps, ce que l'utilisateur doit distinguer d'un serveur éteint.
-    if (r == CURLE_OPERATION_TIMEDOUT)
-        throw ErreurReseauTavik("Le serveur Tavik n'a pas répondu à temps sur " + endpoint + " : " + detail + ".",
-                                endpoint, "delai");
-    throw ErreurReseauTavik("Le serveur Tavik n'a pas pu être joint sur " + endpoint + " : " + detail + ".", endpoint,
-                            "injoignable");
+        throw ErreurReseauTavik("La réponse du serveur Tavik sur " + endpoint + " est trop volumineuse : elle a été abandonnée.",
+                                endpoint, "volume", technique);
+    // Délai ou arrêt du flux : le serveur a été joint mais n'a pas répondu à
+    // temps, ce que l'utilisateur doit distinguer d'un serveur éteint.
+    auto [phrase, motif] = echecTransport(static_cast<int>(r), hoteUrl(requete.url));
+    throw ErreurReseauTavik(phrase, endpoint, motif, technique);
 }
 
 }  // namespace merivo

@@ -42,6 +42,16 @@ struct ReglagesHttp {
     std::function<ReponseHttp(const RequeteHttp&)> transport;
 };
 
+// Ce qu'un échec de libcurl (son CURLcode) veut dire pour la personne qui
+// attend la réponse : une phrase française qui dit quoi faire, et son motif
+// ("injoignable" ou "delai"). Le texte de libcurl (« Could not resolve
+// host: … ») reste pour le journal.
+struct EchecTransport {
+    std::string phrase;
+    const char* motif;
+};
+EchecTransport echecTransport(int codeCurl, const std::string& hote);
+
 // Envoie la requête ; lève ErreurReseauTavik quand aucune réponse complète
 // n'a été reçue (réseau, délai, plafond dépassé) et ErreurSimple quand
 // l'adresse n'a pas la forme sûre. `endpoint` ne sert qu'aux messages.

@@ -33,6 +33,9 @@ struct ContexteEtudes {
     // arrive ainsi avec le résultat au lieu d'être redemandée aussitôt.
     // Appelée sous le verrou de la session : ne lit que ses arguments.
     std::function<nlohmann::json(const ResultatRange&, const EtudeMinireseau&)> syntheseResultat;
+    // Note un échec au journal : la phrase montrée et son détail technique,
+    // que l'écran ne montre pas. Absente (essais) : rien n'est noté.
+    std::function<void(const std::string& message, const std::string& detail)> journaliserEchec = {};
 };
 
 }  // namespace merivo

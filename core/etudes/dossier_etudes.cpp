@@ -45,6 +45,30 @@ std::optional<LigneEtude> DossierEtudes::lire(const fs::path& chemin, const std:
     }
 }
 
+std::variant<EntreeEtude, std::string> examinerEntreeEtude(const fs::path& dossier, const std::string& nom) {
+    const auto cite = "« " + nom + " »";
+    const auto module = moduleDeNomFichier(nom);
+    if (!module || nom.find('/') != std::string::npos)
+        return cite + " n'est pas un fichier d'étude du dossier d'études.";
+    const auto chemin = dossier / nom;
+    std::error_code ec;
+    const auto lien = fs::symlink_status(chemin, ec);
+    if (ec || !fs::exists(lien)) return cite + " est introuvable dans le dossier d'études.";
+    fs::path fichier = chemin;
+    if (fs::is_symlink(lien)) {
+        fichier = fs::canonical(chemin, ec);
+        if (ec) return cite + " est un lien vers un fichier introuvable.";
+        if (fichier.parent_path() != dossier)
+            return cite + " est un lien vers un fichier hors du dossier d'études : il ne s'ouvre pas d'ici.";
+        if (moduleDeNomFichier(fichier.filename().string()) != module)
+            return cite + " est un lien vers un fichier qui n'est pas une étude de ce type.";
+    }
+    const auto etat = fs::status(fichier, ec);
+    if (ec || !fs::is_regular_file(etat))
+        return cite + " n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il ne s'ouvre pas comme une étude.";
+    return EntreeEtude{*module, std::move(fichier)};
+}
+
 ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
     struct Trouve {
         fs::path chemin;
@@ -54,14 +78,17 @@ ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
         std::uintmax_t taille;
     };
     std::vector<Trouve> minireseau, pv;
+    const auto canonique = fs::canonical(dossier);
     for (const auto& entree : fs::directory_iterator(dossier)) {
-        std::error_code ec;
-        if (!entree.is_regular_file(ec)) continue;
         const auto nom = entree.path().filename().string();
-        const auto module = moduleDeNomFichier(nom);
-        if (!module) continue;
-        Trouve t{entree.path(), nom, *module, entree.last_write_time(ec), entree.file_size(ec)};
-        (*module == ModuleEtude::minireseau ? minireseau : pv).push_back(std::move(t));
+        auto examen = examinerEntreeEtude(canonique, nom);
+        auto* accepte = std::get_if<EntreeEtude>(&examen);
+        if (!accepte) continue;
+        std::error_code ec;
+        const auto date = fs::last_write_time(accepte->fichier, ec);
+        const auto taille = fs::file_size(accepte->fichier, ec);
+        Trouve t{accepte->fichier, nom, accepte->module, date, taille};
+        (accepte->module == ModuleEtude::minireseau ? minireseau : pv).push_back(std::move(t));
     }
     const auto texteDossier = dossier.string();
     // Les fichiers à lire (absents du cache ou changés) se lisent en

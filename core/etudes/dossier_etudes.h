@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "etudes/modules.h"
@@ -32,6 +33,24 @@ struct ListeEtudes {
     std::vector<LigneEtude> etudes;     // la plus récente d'abord
     std::vector<std::string> invalides;  // noms des fichiers illisibles
 };
+
+// Une entrée du dossier d'études qui s'ouvre comme une étude.
+struct EntreeEtude {
+    ModuleEtude module = ModuleEtude::minireseau;
+    std::filesystem::path fichier;  // ce qui se lit : l'entrée, ou la cible de son lien
+};
+
+// La seule règle qui dit ce qu'est une étude du dossier ; la liste et
+// l'ouverture la suivent toutes deux, pour que la liste ne montre jamais ce
+// que l'ouverture refuserait. Une entrée dont le nom porte le suffixe d'une
+// étude est acceptée si c'est un fichier ordinaire, ou un lien symbolique
+// vers un fichier ordinaire du même dossier portant le suffixe du même
+// module. Un lien vers ailleurs ferait lire, au nom du dossier, un fichier
+// que l'utilisateur n'y a pas mis ; un tube nommé ou un périphérique
+// bloquerait la lecture. `dossier` est canonique (liens résolus). Rend la
+// phrase du refus sinon.
+std::variant<EntreeEtude, std::string> examinerEntreeEtude(const std::filesystem::path& dossier,
+                                                           const std::string& nom);
 
 class DossierEtudes {
 public:

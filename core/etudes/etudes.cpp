@@ -26,7 +26,14 @@ std::shared_ptr<const FichierRessource> capsulePourSimulation(const pv::SaisiePv
 
 EtudesTenues::EtudesTenues(ContexteEtudes contexte)
     : contexte_(contexte), minireseau_(contexte), pvAutonome_(contexte), pvChamp_(contexte) {
-    if (contexte_.routeServeur) contexte_.routeServeur->ecouterInvalidation([this] { minireseau_.relancerResolution(); });
+    // Données actualisées, autre adresse, autre clé : les lectures au point
+    // des études PV repartent comme la résolution du mini-réseau.
+    if (contexte_.routeServeur)
+        contexte_.routeServeur->ecouterInvalidation([this] {
+            minireseau_.relancerResolution();
+            pvAutonome_.relireRessource();
+            pvChamp_.relireRessource();
+        });
     pvAutonome_.definirFournisseur(
         [route = contexte_.routeServeur, &capsules = contexte_.capsules](const pv::SaisiePvAutonome& s) {
             return capsulePourSimulation(s, route, capsules);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "commun/erreur_fichier.h"
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
 #include "commun/lecteur_json.h"
@@ -47,6 +48,32 @@ std::optional<ModuleEtude> moduleDeNomFichier(std::string_view nom) {
     return std::nullopt;
 }
 
+std::size_t longueurMaxSlug() {
+    std::size_t suffixe = 0;
+    for (auto m : modulesEtude) suffixe = std::max(suffixe, suffixeEtude(m).size());
+    return longueurMaxNomFichier - surplusMaxNomTemporaire - suffixe;
+}
+
+namespace {
+
+// Coupe un slug trop long. Un tiret précédent sert de coupe s'il garde au
+// moins la moitié de la place : « kindia-centre-ele » se lit moins bien que
+// « kindia-centre », mais un long premier mot ne se réduit pas à trois
+// lettres pour autant.
+void couperSlug(std::string& slug) {
+    const auto max = longueurMaxSlug();
+    if (slug.size() <= max) return;
+    auto coupe = max;
+    if (slug[max] != '-') {
+        const auto tiret = slug.rfind('-', max - 1);
+        if (tiret != std::string::npos && tiret >= max / 2) coupe = tiret;
+    }
+    slug.resize(coupe);
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+}
+
+}  // namespace
+
 std::string slugEtude(std::string_view texte) {
     utf8proc_uint8_t* decompose = nullptr;
     const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(texte.data()),
@@ -75,6 +102,7 @@ std::string slugEtude(std::string_view texte) {
         }
     }
     std::free(decompose);
+    couperSlug(slug);
     return slug;
 }
 
@@ -976,7 +1004,7 @@ namespace {
 
 std::string lireTexteDisque(const std::filesystem::path& chemin) {
     auto texte = lireFichierTexte(chemin);
-    if (!texte) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "lecture de " + chemin.string());
+    if (!texte) throw ErreurFichier(std::make_error_code(std::errc::no_such_file_or_directory), ActeFichier::Lire, chemin);
     return std::move(*texte);
 }
 

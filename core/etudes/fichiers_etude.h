@@ -67,6 +67,13 @@ inline constexpr std::string_view formatEtudePv = "quenal.etude-pv@1";
 inline constexpr std::string_view suffixeEtudePvAutonome = ".pv-autonome.tavik.json";
 inline constexpr std::string_view suffixeEtudePvChamp = ".pv-champ.tavik.json";
 
+// Le plus long slug : le nom du fichier (slug et suffixe) et celui de son
+// temporaire d'écriture tiennent dans les 255 octets qu'un système de
+// fichiers accorde à un nom. Un slug n'a que des caractères ASCII : un octet
+// chacun.
+inline constexpr std::size_t longueurMaxNomFichier = 255;
+std::size_t longueurMaxSlug();
+
 // Suffixe du fichier d'une étude du module.
 std::string_view suffixeEtude(ModuleEtude module);
 // Le module d'un nom de fichier d'étude, d'après son suffixe (casse comprise).
@@ -76,6 +83,10 @@ std::optional<ModuleEtude> moduleDeNomFichier(std::string_view nomFichier);
 // minuscules Unicode complètes, toute suite d'autres caractères que a–z et
 // 0–9 remplacée par « - », tirets de bord ôtés. « Kindia – Centre Élevé »
 // → « kindia-centre-eleve » ; un nom sans lettre latine ni chiffre → "".
+// Au-delà de longueurMaxSlug(), coupé entre deux mots quand la coupe n'en
+// perd pas plus de la moitié, sinon au milieu d'un mot ; jamais de tiret au
+// bout. Deux noms qui ne diffèrent qu'au-delà de la coupe donnent le même
+// fichier, et la règle de remplacement de l'enregistrement s'applique.
 std::string slugEtude(std::string_view texte);
 
 // Le slug sous lequel une étude s'écrit : celui du nom, ou, quand le nom n'a

@@ -8,6 +8,7 @@
 #include "etudes/bornes.h"
 #include "minireseau/charge.h"
 #include "minireseau/entrees.h"
+#include "minireseau/phrase_refus.h"
 #include "texte/format_fr.h"
 
 namespace merivo {
@@ -310,7 +311,7 @@ std::vector<Verdict> verdictsChamps(const EtudeMinireseau& e, const VueRegistre&
             try {
                 controle();
             } catch (const std::exception& x) {
-                v.faute = virguleDecimale(x.what());
+                v.faute = phraseRefusMoteur(x.what());
             }
         }
         r.push_back(std::move(v));

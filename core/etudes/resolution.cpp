@@ -1,5 +1,6 @@
 #include "etudes/resolution.h"
 
+#include "commun/erreur_fichier.h"
 #include "commun/erreurs.h"
 #include "connexion/erreurs_connexion.h"
 #include "connexion/route_serveur.h"
@@ -70,18 +71,40 @@ RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee, 
 
 json jsonErreur(const std::exception& e) {
     json j;
-    if (const auto* d = dynamic_cast<const ErreurDomaine*>(&e)) {
+    const auto* d = dynamic_cast<const ErreurDomaine*>(&e);
+    if (d) {
         j["type"] = d->type();
         if (!d->code().empty()) j["code"] = d->code();
     } else {
         j["type"] = "Error";
     }
-    j["message"] = e.what();
+    // La carte de ressource montre `message` : la phrase faite pour
+    // l'utilisateur (celle du serveur, du statut, du transport), jamais le
+    // message technique du client (« Socle … a échoué (status 503). ») ni le
+    // texte anglais de libcurl, qui vont au journal.
+    std::string message = e.what();
+    std::string technique = e.what();
+    if (d && d->details().contains("texte") && d->details()["texte"].is_string())
+        message = d->details()["texte"].get<std::string>();
+    if (d && d->details().contains("technique") && d->details()["technique"].is_string())
+        technique = d->details()["technique"].get<std::string>();
+    if (auto phrase = phraseErreurSysteme(e)) message = technique = *phrase;
+    j["message"] = message;
+    if (technique != message) j["technique"] = technique;
     if (const auto* h = dynamic_cast<const TavikHttpError*>(&e); h && h->status()) j["status"] = *h->status();
     return j;
 }
 
-IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx) {
+void journaliserErreur(std::optional<json>& erreur, const ContexteEtudes& ctx) {
+    if (!erreur || !erreur->contains("technique")) return;
+    if (ctx.journaliserEchec)
+        ctx.journaliserEchec((*erreur)["message"].get<std::string>(), (*erreur)["technique"].get<std::string>());
+    erreur->erase("technique");
+}
+
+namespace {
+
+IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ctx) {
     IssueResolution issue;
     if (cle.pcode) {
         try {
@@ -141,6 +164,14 @@ IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx)
         issue.erreur = jsonErreur(e);
     }
     if (!issue.erreur && erreurVerdict && !issue.fichier) issue.erreur = erreurVerdict;
+    return issue;
+}
+
+}  // namespace
+
+IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx) {
+    auto issue = resoudreSansJournal(cle, ctx);
+    journaliserErreur(issue.erreur, ctx);
     return issue;
 }
 

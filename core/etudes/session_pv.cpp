@@ -4,10 +4,12 @@
 #include <array>
 
 #include <cmath>
+#include <limits>
 
 #include "commun/erreurs.h"
 #include "commun/utf8.h"
 #include "commun/uuid.h"
+#include "connexion/erreurs_connexion.h"
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
 #include "etudes/arguments.h"
@@ -99,8 +101,20 @@ std::pair<pv::RessourcePv, std::string> ressourcePoint(double lat, double lon, R
     if (!route) throw ErreurSimple("SERVEUR_ABSENT", "Le serveur de données n'est pas joignable ici.");
     auto capsule = route->capsulePoint(lat, lon);
     const auto analyse = analyserTexte(route->texte(capsule.poignee));
-    if (!analyse->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", analyse->erreur);
+    if (!analyse->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", "Le fichier servi au point est illisible : " + analyse->erreur + ".");
     return {pv::ressourceDepuisCapsule(*analyse->fichier), std::move(capsule.poignee)};
+}
+
+// La cause d'une lecture échouée, en une phrase française : celle du client
+// des serveurs pour un refus ou une réponse fautive, sinon le message même
+// (réseau injoignable, fichier servi illisible, serveur absent).
+std::string causeLecture(const std::exception& e) {
+    if (dynamic_cast<const TavikHttpError*>(&e) || dynamic_cast<const TavikValidationError*>(&e) ||
+        dynamic_cast<const TavikClientNonConfigureError*>(&e))
+        return messageErreurConnexion(e);
+    if (const auto* f = dynamic_cast<const ErreurMinireseau*>(&e))
+        return std::string("Le fichier servi au point est illisible : ") + f->what() + ".";
+    return e.what();
 }
 
 struct PointSaisi {
@@ -220,6 +234,32 @@ void SessionPv<Saisie>::suivreSite() {
 }
 
 template <class Saisie>
+bool SessionPv<Saisie>::relancerLecture(bool toujours) {
+    const auto voulu = pointEnAttente(*saisie_);
+    if (!voulu || resolution_.enCours) return false;
+    if (!toujours && !resolution_.erreur) return false;
+    resolution_.demande = voulu;
+    resolution_.poignee.reset();
+    ++resolution_.numero;
+    resolution_.enCours = true;
+    resolution_.erreur.reset();
+    signal_.notify_all();
+    return true;
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::relireRessource() {
+    ojson proj;
+    {
+        std::lock_guard l(verrou_);
+        if (!saisie_ || !relancerLecture(true)) return;
+        ++revision_;
+        proj = projection();
+    }
+    if (contexte_.emettre) contexte_.emettre("etude.changement", json(proj));
+}
+
+template <class Saisie>
 void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
     for (;;) {
         std::pair<double, double> point;
@@ -238,6 +278,8 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
             ressource = ressourcePoint(point.first, point.second, contexte_.routeServeur);
         } catch (const std::exception& e) {
             erreur = jsonErreur(e);
+            journaliserErreur(erreur, contexte_);
+            (*erreur)["cause"] = causeLecture(e);
         }
         ojson proj;
         {
@@ -323,6 +365,9 @@ ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
     refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(s));
     etape_ = etape;
     ecrire(std::move(s));
+    // Reposer le point dont la lecture a échoué la retente : « Recaler le
+    // point » n'a pas d'autre moyen de redemander la même ressource.
+    if (nom == "poserPoint") relancerLecture(false);
     return projection();
 }
 
@@ -458,6 +503,12 @@ std::optional<double> SessionPv<Saisie>::lpspSimulationFraiche() const {
 }
 
 template <class Saisie>
+std::pair<Saisie, bool> SessionPv<Saisie>::saisieEtLecture() const {
+    std::lock_guard l(verrou_);
+    return {saisie_ ? *saisie_ : Traits<Saisie>::parDefaut(), saisie_ && resolution_.enCours};
+}
+
+template <class Saisie>
 Saisie SessionPv<Saisie>::saisie() const {
     std::lock_guard l(verrou_);
     return saisie_ ? *saisie_ : Traits<Saisie>::parDefaut();
@@ -488,6 +539,24 @@ template <class Saisie>
 std::optional<ojson> SessionPv<Saisie>::etatRapport() const {
     std::lock_guard l(verrou_);
     return etatRapport_;
+}
+
+template <class Saisie>
+std::optional<typename SessionPv<Saisie>::SimulationTenue> SessionPv<Saisie>::simulationTenue() const {
+    std::lock_guard l(verrou_);
+    if (!simulation_ || !resultatSimulation_ || !simulation_->contains("lecture")) return std::nullopt;
+    const auto nombre = [&](const char* cle) {
+        const auto& x = (*simulation_)[cle];
+        return x.is_number() ? x.template get<double>() : std::numeric_limits<double>::quiet_NaN();
+    };
+    return SimulationTenue{resultatSimulation_, nombre("tauxMensuel"), nombre("capaciteNominaleKwh"),
+                           nombre("profondeurDecharge"), numeroSimulation_};
+}
+
+template <class Saisie>
+std::uint64_t SessionPv<Saisie>::revision() const {
+    std::lock_guard l(verrou_);
+    return revision_;
 }
 
 template <class Saisie>

@@ -47,9 +47,27 @@ public:
     nlohmann::ordered_json resultat();
 
     Saisie saisie() const;
+    // Le document et, pris sous le même verrou, si la ressource de son point
+    // est en train d'être lue (l'enregistrement attend alors un instant). Une
+    // lecture échouée n'est pas « en lecture » : l'étude s'enregistre avec
+    // son point, sans ressource.
+    std::pair<Saisie, bool> saisieEtLecture() const;
+    // Relance la lecture de la ressource d'un point libre qui n'en a pas
+    // (données actualisées, autre adresse ou autre clé) ; rien à faire sinon.
+    void relireRessource();
     // Installation autonome : la probabilité de délestage de la dernière
     // simulation, tant qu'elle est fraîche pour le document courant.
     std::optional<double> lpspSimulationFraiche() const;
+    // La simulation tenue telle que l'étape la montre, périmée ou non : son
+    // résultat, les grandeurs du dimensionnement qu'elle éprouvait et son
+    // numéro (clé des figures). Rien sans simulation aboutie.
+    struct SimulationTenue {
+        std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;
+        double tauxMensuel = 0, capaciteNominaleKwh = 0, profondeurDecharge = 0;
+        std::uint64_t numero = 0;
+    };
+    std::optional<SimulationTenue> simulationTenue() const;
+    std::uint64_t revision() const;
     // Le dernier résultat de simulation tenu, périmé ou non (figures, rapport).
     std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultatSimulation() const;
     // Ce que le rapport lit, pris d'un coup sous le verrou : le document et,
@@ -86,6 +104,9 @@ private:
     // Un point libre sans ressource demande la sienne au serveur de données ;
     // tout autre site retire la demande en cours.
     void suivreSite();
+    // Une nouvelle tentative pour le même point, quand la précédente a échoué
+    // ou que `toujours` le demande (verrou tenu). Vrai quand elle est lancée.
+    bool relancerLecture(bool toujours);
     // Pose une étude neuve ou ouverte (verrou tenu) : oublie la simulation
     // et toute lecture de ressource de l'étude d'avant, puis prend sa base.
     void poserEtude(Saisie s, std::string etape);

@@ -26,12 +26,6 @@ ordered_json indisponibleJson(const Indisponible& i) {
     return o;
 }
 
-double moyenne(const std::vector<double>& v) {
-    double s = 0;
-    for (double x : v) s += x;
-    return s / static_cast<double>(v.size());
-}
-
 }  // namespace
 
 std::vector<double> hseAuPlanOuHorizontal(const std::vector<double>& horizontal, const SiteEtudePv& site,
@@ -55,7 +49,9 @@ EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& s, const std::optional<std
     if (s.ressource) e.hseParMoisPlan = hseAuPlanOuHorizontal(s.ressource->hepParMois, s.site, s.plan,
                                                               s.ressource->fractionDiffuse);
     e.hseServie = e.hseParMoisPlan.has_value();
-    e.hseMoyenne = e.hseServie ? moyenne(*e.hseParMoisPlan) : s.hseMoyenneSaisie;
+    // Moyenne pondérée par les jours de chaque mois : la production annuelle
+    // qui en sort est alors la somme exacte du tableau mois par mois.
+    e.hseMoyenne = e.hseServie ? hepAnnuelle(*e.hseParMoisPlan) : s.hseMoyenneSaisie;
     const auto& t = s.ressource ? s.ressource->temperatures : std::nullopt;
     e.temperaturesServies = t.has_value();
     e.tMinC = t ? t->froidC : s.temperaturesSaisies.tMinC;

@@ -20,7 +20,7 @@ std::string ligneTableTypst(const std::vector<std::string>& cellules) {
 }
 
 std::string celluleGroupeTypst(std::string_view texte, int colonnes) {
-    return "table.cell(colspan: " + std::to_string(colonnes) + ", fill: luma(242))[*" + neutraliserTypst(texte) + "*],";
+    return "table.cell(colspan: " + std::to_string(colonnes) + ", fill: luma(242))[*" + echapperTypst(texte) + "*],";
 }
 
 std::string tableTypst(std::string_view colonnes, std::string_view alignement,

@@ -2,7 +2,7 @@
 // Briques d'écriture des sections : tableaux, figures et nombres tels que les
 // rapports les impriment. Les textes de cellule sont insérés tels quels :
 // l'appelant passe lui-même les textes d'étude ou de donnée par
-// neutraliserTypst (rapport.h).
+// echapperTypst (echappement.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace merivo::rapports {
 
 // [a], [b], [c],
 std::string ligneTableTypst(const std::vector<std::string>& cellules);
-// Ligne de groupe sur n colonnes, texte neutralisé et en gras.
+// Ligne de groupe sur n colonnes, texte échappé et en gras.
 std::string celluleGroupeTypst(std::string_view texte, int colonnes);
 // #table(columns, align, [en-tête], lignes) ; enveloppé dans
 // #text(size: <taille>pt)[…] quand une taille est donnée.

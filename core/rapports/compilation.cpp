@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "commun/erreurs.h"
 #include "commun/fichiers.h"
 #include "commun/utf8.h"
+#include "rapports/images.h"
 #include "rapports/operations.h"
 
 extern char** environ;
@@ -173,6 +175,13 @@ std::string slugRapport(std::string_view nom) {
             slug += '-';
             dansSuite = true;
         }
+    }
+    // Un nom de site très long donnerait un nom de fichier que le système
+    // refuse, et plus aucun export : le début suffit à reconnaître l'étude.
+    constexpr std::size_t longueurMax = 120;
+    if (slug.size() > longueurMax) {
+        slug.resize(longueurMax);
+        while (slug.size() > 1 && slug.back() == '-') slug.pop_back();
     }
     return slug.empty() ? "etude" : slug;
 }
@@ -434,8 +443,29 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
         if (!estNomFichierSimple(im.nom))
             throw ErreurEntree("NOM_REFUSE", "Nom d'image refusé : « " + im.nom +
                                " ». Un nom d'image n'a que des lettres sans accent, des chiffres, « . », « _ » et « - ».");
+    // Une image qui ne se décode pas (venue d'un fichier d'étude, ou d'avant
+    // le contrôle de l'insertion) ferait échouer toute la compilation : elle
+    // cède sa place à un cadre « Image illisible », et la source la cherche
+    // sous ce nom-là.
+    std::string typ = rapport.typ;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> octets;
-    for (const auto& im : images) octets.emplace_back(im.nom, base64VersOctets(im.base64));
+    for (const auto& im : images) {
+        std::optional<std::vector<std::uint8_t>> lus;
+        try {
+            lus = base64VersOctets(im.base64);
+        } catch (const ErreurSimple&) {
+        }
+        if (lus && !motifImageIllisible(im.nom, *lus)) {
+            octets.emplace_back(im.nom, std::move(*lus));
+            continue;
+        }
+        const auto remplacante = im.nom + ".illisible.svg";
+        const auto svg = svgImageIllisible(im.nom);
+        octets.emplace_back(remplacante, std::vector<std::uint8_t>(svg.begin(), svg.end()));
+        const auto cite = "\"" + im.nom + "\"";
+        for (auto p = typ.find(cite); p != std::string::npos; p = typ.find(cite, p + remplacante.size() + 2))
+            typ.replace(p, cite.size(), "\"" + remplacante + "\"");
+    }
 
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
     const auto ecrire = [&](const std::string& nom, std::string_view contenu) {
@@ -446,7 +476,7 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     for (const auto& f : rapport.figures) ecrire(f.nom, f.contenu);
     for (const auto& [nom, o] : octets)
         ecrire(nom, std::string_view(reinterpret_cast<const char*>(o.data()), o.size()));
-    ecrire(nomSource, rapport.typ);
+    ecrire(nomSource, typ);
 }
 
 ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {

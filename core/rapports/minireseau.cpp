@@ -50,7 +50,7 @@ std::optional<bool> booleenCouverture(const nlohmann::ordered_json* c, const cha
     return it->get<bool>();
 }
 
-std::string monnaie(const ContexteRapport& c) { return neutraliserTypst(c.surface.monnaie); }
+std::string monnaie(const ContexteRapport& c) { return echapperTypst(c.surface.monnaie); }
 
 std::optional<DeriveEconomie> economieDerivee(const ContexteRapport& c) {
     if (!c.ret) return std::nullopt;

@@ -3,7 +3,7 @@
 // depuis l'étude et son résultat, et les figures qu'elles montrent. Une
 // section commence par son titre de niveau 1 (sauf le bloc de titre) ;
 // chaque texte d'étude ou de donnée qu'elle insère passe par
-// neutraliserTypst.
+// echapperTypst.
 #include <functional>
 #include <map>
 #include <string>

@@ -104,50 +104,12 @@ std::string couverture(std::string_view titre, std::string_view sousTitre, const
 }
 
 std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees) {
-    return "L'ensoleillement provient de la base des sous-préfectures intégrée au logiciel (" + sp.nom +
-           ", préfecture de " + sp.prefecture + (calees ? "), calé sur les stations au sol de la sous-région."
+    return "L'ensoleillement provient de la base des sous-préfectures intégrée au logiciel (" + echapperTypst(sp.nom) +
+           ", préfecture de " + echapperTypst(sp.prefecture) + (calees ? "), calé sur les stations au sol de la sous-région."
                                                          : "), en données brutes, sans calage au sol.");
 }
 
 }  // namespace
-
-// Au-delà des signes qui ouvrent du code, de l'emphase ou un commentaire : en
-// tête de ligne, « = », « - » et « + » ouvriraient un titre ou une liste, et
-// « ~ », « -- », « -? » et « ... » seraient composés en espace insécable,
-// tiret, césure et points de suspension. Le trait d'union d'un mot reste tel
-// quel : le texte figé que l'atelier montre se relit sans barres partout.
-std::string echapperTypst(std::string_view texte) {
-    std::string r;
-    r.reserve(texte.size() + 8);
-    bool debutLigne = true;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        const char suivant = i + 1 < texte.size() ? texte[i + 1] : '\0';
-        bool echapper = false;
-        switch (c) {
-            case '#': case '$': case '@': case '\\': case '*': case '_': case '`':
-            case '<': case '>': case '[': case ']': case '/': case '~':
-                echapper = true;
-                break;
-            case '=': case '+':
-                echapper = debutLigne;
-                break;
-            case '-':
-                echapper = debutLigne || suivant == '-' || suivant == '?';
-                break;
-            case '.':
-                echapper = suivant == '.' || (i > 0 && texte[i - 1] == '.');
-                break;
-            default:
-                break;
-        }
-        if (echapper) r += '\\';
-        r += c;
-        if (c == '\n' || c == '\r') debutLigne = true;
-        else if (c != ' ' && c != '\t') debutLigne = false;
-    }
-    return r;
-}
 
 std::string celluleTypst(std::string_view texte) { return "[" + echapperTypst(texte) + "]"; }
 
@@ -237,17 +199,17 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
     const auto& eco = r.economie;
     {
         const std::string jours = entierOuUn(e.joursAutonomie) + " jour" + (e.joursAutonomie > 1 ? "s" : "") +
-                                  " d'autonomie sans soleil";
+                                  " d’autonomie sans soleil";
         std::vector<std::vector<std::string>> donne{
             {"Consommation", unite(conso, "kWh/an", 0)},
             {"Production annuelle des panneaux", unite(r.productibleAnnuelKwh, "kWh/an", 0)},
-            {"Taux d'autonomie, bilan mensuel", pourcent(r.tauxAutonomie, 0)}};
+            {"Taux d’autonomie, bilan mensuel", pourcent(r.tauxAutonomie, 0)}};
         if (sim) {
             donne.push_back({"Énergie servie, simulation heure par heure", pourcent(1 - lpsp, 1)});
             donne.push_back({"Heures sans courant, simulation", compte(sim->releve.coupures.heuresAn) + " h par an"});
         }
         if (eco) {
-            donne.push_back({"Coût d'installation estimé", unite(eco->coutInstallationUsd, e.monnaie, 0)});
+            donne.push_back({"Coût d’installation estimé", unite(eco->coutInstallationUsd, e.monnaie, 0)});
             if (std::isfinite(eco->tempsRetourAns)) donne.push_back({"Temps de retour", nombre(eco->tempsRetourAns, 1) + " ans"});
         }
         b.push_back({"pa-installation", "L'installation proposée",
@@ -342,7 +304,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
         nonServie *= sim->rendementOnduleur;
         std::vector<std::vector<std::string>> lignes{
             {"Années simulées", rel.periode.debut.substr(0, 4) + " à " + rel.periode.fin.substr(0, 4),
-             nombre(std::round(rel.annees), 0) + " années d'heures réelles"},
+             nombre(std::round(rel.annees), 0) + " années d’heures réelles"},
             {"Énergie servie", pourcent(1 - lpsp, 1), "bilan mensuel : " + pourcent(r.tauxAutonomie, 0)},
             {"Énergie non servie", unite(nonServie, "kWh/an", nonServie >= 10 ? 0 : decimalesAdaptees(nonServie)),
              formaterLpsp(lpsp) + " de la consommation"},
@@ -371,11 +333,11 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
              tableauTypstPv("(auto, auto, 1fr)", {"Grandeur", "Valeur", "Précision"}, lignes, "(left, right, left)"), "]"})};
         if (rel.parAnnee.size() > 1)
             parties.push_back(figureTypst(
-                "pv-annees.svg", pire && pire->annee ? "Heures sans courant, année par année ; en rouge, l'année la plus difficile (" +
+                "pv-annees.svg", pire && pire->annee ? "Heures sans courant, année par année ; en rouge, l’année la plus difficile (" +
                                                            std::to_string(*pire->annee) + ")."
                                                      : "Heures sans courant, année par année."));
         if (lpsp > 0)
-            parties.push_back(figureTypst("pv-carte.svg", "Énergie non servie selon le mois (lignes) et l'heure (colonnes), en "
+            parties.push_back(figureTypst("pv-carte.svg", "Énergie non servie selon le mois (lignes) et l’heure (colonnes), en "
                                                           "moyenne par an ; plus la teinte est forte, plus il manque."));
         if (rel.semaineCritique) {
             const auto& d = rel.semaineCritique->debut;
@@ -394,7 +356,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
                               "Les économies ne comptent que l'énergie couverte par le solaire, au prix de l'énergie",
                               "qu'elle évite.", "",
                               tableauTypstPv("(1fr, auto)", {"Grandeur", "Valeur"},
-                                             {{"Coût d'installation estimé", unite(eco->coutInstallationUsd, m, 0)},
+                                             {{"Coût d’installation estimé", unite(eco->coutInstallationUsd, m, 0)},
                                               {"Économies annuelles", unite(eco->economiesAnnuellesUsd, m + "/an", 0)},
                                               {"Temps de retour", std::isfinite(eco->tempsRetourAns)
                                                                       ? nombre(eco->tempsRetourAns, 1) + " ans"
@@ -426,7 +388,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
         const auto& k = e.constantesBatterie;
         b.push_back({"pa-donnees", "Données et hypothèses",
                      joindre({"= Données et hypothèses", "",
-                              echapperTypst(origine) + " La consommation et les prix sont déclarés ; ils engagent qui les saisit.", "",
+                              origine + " La consommation et les prix sont déclarés ; ils engagent qui les saisit.", "",
                               tableauTypstPv(
                                   "(auto, auto, 1fr)", {"Entrée", "Valeur", "Statut"},
                                   {{"Ensoleillement au plan", unite(moyenne, "kWh/m²/j", 2), statut},
@@ -436,7 +398,7 @@ std::vector<BriquePv> briquesRapportPvAutonome(const EntreeRapportPvAutonome& e)
                                    {"Batterie", pourcent(k.profondeurDecharge, 0) + " / " + pourcent(k.rendementBatterie, 0),
                                     libelle(batteries, e.batterie) + " : profondeur de décharge, rendement"},
                                    {"Onduleur", pourcent(k.rendementOnduleur, 0), "rendement, valeur du logiciel"},
-                                   {"Moments d'usage", "7-18 h / 18-23 h", "journée / soirée, convention du logiciel"},
+                                   {"Moments d’usage", "7-18 h / 18-23 h", "journée / soirée, convention du logiciel"},
                                    {"Prix", e.monnaie, "indicatifs, modifiables à la saisie"}},
                                   "(left, right, left)"),
                               "", "Dossier établi le " + echapperTypst(e.dateEtablie) + ". Dimensionnement énergétique de l'installation :",
@@ -469,7 +431,9 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
                             e.dateEtablie, e.donneesCalees ? "Ensoleillement calé au point" : "Ensoleillement au point, données brutes")});
 
     const std::string source = !e.temperaturesServies ? "déclarée"
-                               : *e.temperaturesServies == "base" ? "records NASA POWER de la maille, 2001-2025"
+                               // La base intégrée tient des valeurs de conception par maille,
+                               // non des relevés : le rapport dit ce qu'elles sont, comme l'écran.
+                               : *e.temperaturesServies == "base" ? "base des sous-préfectures, maille de la sous-préfecture"
                                                                   : "records NASA au point";
     b.push_back({"be-site", "Site et ressource",
                  joindre({"= Site et ressource", "",
@@ -619,7 +583,9 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
     {
         std::vector<std::vector<std::string>> lignes;
         for (const auto& s : e.nomen.structure)
-            lignes.push_back({libelle(structure, s.cle), nombre(s.quantite, 1) + " " + s.unite});
+            // Une pince se compte à l'unité : « 160 u », pas « 160,0 u » ; seul
+            // un métrage de rail garde sa décimale.
+            lignes.push_back({libelle(structure, s.cle), nombre(s.quantite, s.unite == "u" ? 0 : 1) + " " + s.unite});
         b.push_back({"be-structure", "Structure",
                      joindre({"= Structure", "",
                               "Quantités de rails et de pinces estimées à raison d'une rangée par string. Elles",
@@ -649,7 +615,7 @@ std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e) {
         // entrées, seule élastique, se réduisait à quelques lettres coupées.
         // Les entrées et les valeurs gardent leur largeur, le statut se replie.
         b.push_back({"be-donnees", "Données et hypothèses",
-                     joindre({"= Données et hypothèses", "", echapperTypst(origine) + " Les",
+                     joindre({"= Données et hypothèses", "", origine + " Les",
                               "autres entrées sont déclarées : elles engagent le bureau d'études et se vérifient",
                               "sur les fiches constructeur et le relevé de site.", "",
                               tableauTypstPv("(auto, auto, 1fr)", {"Entrée", "Valeur", "Statut"},

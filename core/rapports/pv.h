@@ -6,10 +6,11 @@
 // l'étude.
 //
 // Rendre le texte inerte : tout texte d'étude (nom du site, des appareils,
-// motifs, date) et toute cellule de tableau passent par echapperTypst ; une
-// cellule est écrite entre crochets, d'où l'échappement des crochets eux-mêmes
-// (un appareil « Frigo ] » fermerait la cellule) et de la barre oblique (« // »
-// et « /* » ouvriraient un commentaire) : chaque nom s'imprime tel que tapé.
+// motifs, date) et toute cellule de tableau passent par echapperTypst
+// (echappement.h), la même règle que le rapport du mini-réseau : chaque nom
+// s'imprime tel que tapé, apostrophe droite comprise. Les libellés fixes qui
+// passent par une cellule ou une légende portent donc eux-mêmes l'apostrophe
+// typographique (’), que Typst mettrait ailleurs.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,6 @@ namespace merivo::rapports {
 // Couleur des titres, de leurs filets et des filets des tableaux.
 inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
 
-// Une barre oblique inverse devant # $ @ \ * _ ` < > [ ] / ~, devant = + -
-// en tête de ligne, devant - suivi de - ou ?, et devant chaque point d'une
-// suite de points.
-std::string echapperTypst(std::string_view texte);
 // « [ » + texte échappé + « ] ».
 std::string celluleTypst(std::string_view texte);
 // #table(columns, align?, en-têtes en gras, lignes de cellules échappées).

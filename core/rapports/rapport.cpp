@@ -17,12 +17,6 @@ bool estBlanc(std::string_view t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-// « // » ouvre un commentaire de ligne, « /* » un commentaire de bloc : la
-// barre qui les ouvre est échappée, le reste du texte s'imprime.
-bool ouvreCommentaire(std::string_view t, std::size_t i) {
-    return t[i] == '/' && i + 1 < t.size() && (t[i + 1] == '/' || t[i + 1] == '*');
-}
-
 }  // namespace
 
 bool estSectionConnue(std::string_view cle) {
@@ -71,8 +65,8 @@ std::optional<EtatRapport> migrerEtatRapport(const EtatRapport& etat) {
 
 std::string preambuleGenere(const MiseEnPageRapport& m) {
     std::string page = "#set page(paper: \"" + m.format + "\", margin: " + texteNombreJs(m.margeCm) + "cm";
-    if (!estBlanc(m.entete)) page += ", header: align(center, text(9pt)[" + neutraliserTypst(m.entete) + "])";
-    if (!estBlanc(m.pied)) page += ", footer: align(center, text(9pt)[" + neutraliserTypst(m.pied) + "])";
+    if (!estBlanc(m.entete)) page += ", header: align(center, text(9pt)[" + echapperTypst(m.entete) + "])";
+    if (!estBlanc(m.pied)) page += ", footer: align(center, text(9pt)[" + echapperTypst(m.pied) + "])";
     page += ")";
     return "// Rapport généré par Merivo-3.\n" + page + "\n#set text(font: \"New Computer Modern\", size: " +
            texteNombreJs(m.taillePt) +
@@ -87,40 +81,6 @@ std::string preambuleGenere(const MiseEnPageRapport& m) {
 std::string preambuleRapport(const MiseEnPageRapport& m) {
     if (m.preambuleTypst) return *m.preambuleTypst;
     return preambuleGenere(m);
-}
-
-std::string neutraliserTypst(std::string_view texte) {
-    // Chaque caractère qui ouvrirait du code, des maths, du gras, une
-    // chaîne, une étiquette, un bloc de contenu ou un commentaire est
-    // échappé : le nom s'imprime tel qu'il a été tapé et ne peut rien ouvrir
-    // ni fermer autour de lui (un « ] » dans une cellule de tableau).
-    std::string sortie;
-    sortie.reserve(texte.size() + 8);
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        switch (c) {
-            case '\\': case '#': case '$': case '"': case '@': case '*': case '_': case '`': case '<': case '>':
-            case '[': case ']':
-                sortie += '\\';
-                break;
-            default:
-                if (ouvreCommentaire(texte, i)) sortie += '\\';
-        }
-        sortie += c;
-    }
-    return sortie;
-}
-
-std::string echapperTexteSimple(std::string_view texte) {
-    std::string sortie;
-    sortie.reserve(texte.size() + 8);
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        if (c == '#' || c == '$' || c == '@' || c == '\\' || c == '[' || c == ']' || ouvreCommentaire(texte, i))
-            sortie += '\\';
-        sortie += c;
-    }
-    return sortie;
 }
 
 std::string typstBrique(const BriqueRapport& b, const SectionsGenerees* sections) {

@@ -9,7 +9,7 @@
 //   1. Bâtir un EtatRapport dont les briques sont figées (nature "libre" ou
 //      source "figee", mode "typst") : leur texte est alors pris tel quel, il
 //      ne dépend d'aucune section générée. Toute donnée insérée dans ce texte
-//      passe par neutraliserTypst ; tableTypst, figureTypst… (briques_typst.h)
+//      passe par echapperTypst (echappement.h) ; tableTypst, figureTypst… (briques_typst.h)
 //      écrivent tableaux et figures, format_rapport.h les nombres.
 //   2. Donner ses figures (FigureRapport : nom simple + texte SVG, par
 //      figures::empilerSvg).
@@ -34,14 +34,10 @@
 //
 // ─── Rendre le texte inerte ─────────────────────────────────────────────────
 //
-//   neutraliserTypst : tout texte d'étude ou de donnée inséré par une section
-//     (noms, stations, monnaie, avertissements, versions, réserves venues du
-//     serveur…) ; il s'imprime tel quel et ne peut rien ouvrir.
-//   echapperTexteSimple : le contenu d'une brique en mode simple ; le balisage
-//     léger (= Titre, *gras*, - liste) reste, le code, les maths, les
-//     étiquettes, les crochets et les commentaires ne se déclenchent pas.
-//   Une brique en mode "typst" est prise telle quelle : c'est le choix de
-//   l'utilisateur, qui l'a écrite ou figée.
+//   echapperTypst pour toute donnée insérée par une section, l'entête et le
+//   pied de page ; echapperTexteSimple pour une brique en mode simple
+//   (echappement.h). Une brique en mode "typst" est prise telle quelle :
+//   c'est le choix de l'utilisateur, qui l'a écrite ou figée.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -50,6 +46,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rapports/echappement.h"
 
 namespace merivo::rapports {
 
@@ -141,9 +139,6 @@ std::optional<EtatRapport> migrerEtatRapport(const EtatRapport& etat);
 
 std::string preambuleGenere(const MiseEnPageRapport& miseEnPage);
 std::string preambuleRapport(const MiseEnPageRapport& miseEnPage);
-
-std::string neutraliserTypst(std::string_view texte);
-std::string echapperTexteSimple(std::string_view texte);
 
 // Texte d'une section générée par sa clé, ou rien quand ce rapport n'a pas de
 // quoi l'écrire (pas d'étude, pas de résultat, clé inconnue).

@@ -394,7 +394,7 @@ std::string sectionFiche(const ContexteRapport& c) {
     const auto reserves = cv->find("reserves");
     if (reserves != cv->end() && reserves->is_object() && reserves->value("documentees", false)) {
         l.insert(l.end(), {"", "== Limites et réserves d'emploi", ""});
-        // Titres et textes viennent du serveur : neutralisés comme toute donnée.
+        // Titres et textes viennent du serveur : échappés comme toute donnée.
         if (reserves->contains("items") && (*reserves)["items"].is_array())
             for (const auto& item : (*reserves)["items"]) {
                 const auto texte = [&](const char* k) {

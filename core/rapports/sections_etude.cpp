@@ -23,6 +23,10 @@ const char* const libellesButee[][2] = {{"champ_min", "champ au minimum de la gr
                                         {"stockage_min", "stockage au minimum de la grille"},
                                         {"stockage_max", "stockage au maximum de la grille"}};
 
+// La convention du PR s'imprime en mots : le rapport ne montre pas de code.
+const char* const libellesConventionPr[][2] = {{"tout_compris", "tout compris"},
+                                               {"hors_corrections", "hors corrections"}};
+
 template <std::size_t N>
 std::string chercher(const char* const (&table)[N][2], const std::string& cle) {
     for (const auto& e : table)
@@ -153,11 +157,8 @@ std::string sectionHypotheses(const ContexteRapport& c) {
         return std::string("déclaré");
     };
     std::string saisons;
-    for (const auto& [cle, k] : c.r.kParSaison) {
-        std::string nom = cle;
-        std::replace(nom.begin(), nom.end(), '_', ' ');
-        saisons += (saisons.empty() ? "" : ", ") + n(nom) + " " + nombre(k, 4);
-    }
+    for (const auto& [cle, k] : c.r.kParSaison)
+        saisons += (saisons.empty() ? "" : ", ") + n(libelleSaison(cle)) + " " + nombre(k, 4);
     std::string postes;
     for (const auto& p : s.charge.postes)
         postes += (postes.empty() ? "" : ", ") + n(p.nom) + " " + nombre(p.energieJourKwh, 0) + " kWh/j";
@@ -173,7 +174,7 @@ std::string sectionHypotheses(const ContexteRapport& c) {
     const auto m = monnaie(c);
     const std::vector<std::string> lignes{
         ligneTableTypst({"Calage saisonnier", saisons.empty() ? "aucun" : saisons, statut("calage")}),
-        ligneTableTypst({"PR du champ", nombre(s.champ.pr, 2) + " (" + n(s.champ.conventionPr) + ")", "déclaré"}),
+        ligneTableTypst({"PR du champ", nombre(s.champ.pr, 2) + " (" + chercher(libellesConventionPr, s.champ.conventionPr) + ")", "déclaré"}),
         ligneTableTypst({"Inclinaison", nombre(s.champ.inclinaisonDeg, 0) + "°", "déclaré"}),
         ligneTableTypst({"Mise au plan des modules", plan, "déclaré"}),
         ligneTableTypst({"Rendements stockage",

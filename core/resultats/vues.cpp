@@ -695,7 +695,7 @@ ojson jsonBloc(const Bloc& bloc, const std::string& version) {
                 return {{"type", "tableau"}, {"colonnes", std::move(colonnes)}, {"lignes", std::move(lignes)}};
             } else if constexpr (std::is_same_v<B, FigureVue>) {
                 // La source que `figures.dessiner` comprend.
-                ojson source = {{"type", "resultat"}, {"nom", b.nom}};
+                ojson source = {{"type", b.famille}, {"nom", b.nom}};
                 if (!b.marques) source["marques"] = false;
                 source["version"] = version;
                 return {{"type", "figure"}, {"source", std::move(source)}};

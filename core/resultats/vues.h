@@ -75,6 +75,7 @@ struct Tableau {
 struct FigureVue {
     std::string nom;       // nom de la figure du résultat
     bool marques = true;   // nappe : retenue et optimum marqués
+    std::string famille = "resultat";  // "pv" : figures des études PV (figures/pv.h)
 };
 struct Avis {
     std::string texte;

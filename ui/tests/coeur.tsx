@@ -41,7 +41,13 @@ export const reponsesParDefaut: Record<string, Reponse> = {
   'connexion.catalogue': { series: 3 },
   'journal.lire': [],
   'partage.etat': { avisLu: true, chargee: true, illisible: false, enAttente: 0 },
-  'application.identite': { nom: 'Merivo-3', version: '1.1.0', identifiant: 'com.tavik.quenal' },
+  'application.identite': {
+    nom: 'Merivo-3',
+    version: '1.1.0',
+    identifiant: 'com.tavik.quenal',
+    versionMoteur: '2.0.0',
+    versionMethode: 'methode-etude-v2',
+  },
 };
 
 export function coeurSimule(reponses: Record<string, Reponse> = {}) {

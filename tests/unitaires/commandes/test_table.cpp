@@ -6,6 +6,7 @@
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "minireseau/dimensionnement.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ TEST_F(TableTest, AllerRetour) {
     auto id = appeler(R"({"commande":"application.identite"})");
     EXPECT_EQ(id["ok"]["version"], "1.1.0");
     EXPECT_EQ(id["ok"]["nom"], "Merivo-3");
+    // « À propos » montre les versions que les résultats et les rapports portent.
+    EXPECT_EQ(id["ok"]["versionMoteur"], merivo::ResultatDimensionnement{}.engineVersion);
+    EXPECT_EQ(id["ok"]["versionMethode"], merivo::ResultatDimensionnement{}.versionMethode);
     // Des arguments null valent un objet vide.
     EXPECT_EQ(appeler(R"({"commande":"essai.compte","args":null})"), json::parse(R"({"ok":1})"));
 }
@@ -151,6 +155,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"pv.calculer", {{"module", 1}}, "args.module"},
         {"pv.annuler", {{"module", "pv-champ"}, {"x", 1}}, "args.x"},
         {"pv.resultat", json::object(), "args.module"},
+        {"pv.vue", {{"module", "pv-champ"}, {"vue", "synthese"}}, "args.vue"},
         {"suivi.etat", {{"x", 1}}, "args.x"},
         {"rapport.ouvrir", {{"x", 1}}, "args.x"},
         {"rapport.etat", {{"x", 1}}, "args.x"},

@@ -3,7 +3,11 @@
 
 #include "commun/erreurs.h"
 #include "connexion/client_tavik.h"
+#include "connexion/adresse.h"
 #include "connexion/erreurs_connexion.h"
+#include "connexion/transport_http.h"
+
+#include <curl/curl.h>
 #include "serveur_tavik.h"
 
 // Les comportements du serveur s'écrivent en initialiseurs désignés partiels.
@@ -157,6 +161,77 @@ TEST_F(ClientTest, StatutsSansEnveloppe) {
               "Clé d'accès Tavik invalide ou révoquée. Contactez l'administrateur Tavik pour obtenir une nouvelle clé.");
 }
 
+// Chaque échec du transport a sa phrase française, qui dit quoi faire ; le
+// texte de libcurl (« Could not resolve host », « SSL routines ») ne reste
+// que dans le détail technique, pour le journal.
+TEST_F(ClientTest, EchecsDuTransportEnFrancais) {
+    const std::tuple<int, const char*, const char*> codes[] = {
+        {CURLE_COULDNT_RESOLVE_HOST,
+         "Le serveur Tavik est introuvable : le nom « h.example » ne se résout pas. Vérifiez la connexion à Internet "
+         "et l'adresse du serveur dans les paramètres.",
+         "injoignable"},
+        {CURLE_COULDNT_CONNECT, "Le serveur Tavik (h.example) ne répond pas : il est arrêté ou le réseau le bloque. "
+                                "Réessayez plus tard.", "injoignable"},
+        {CURLE_OPERATION_TIMEDOUT, "Le serveur Tavik (h.example) n'a pas répondu à temps. Vérifiez la connexion à "
+                                   "Internet, puis réessayez.", "delai"},
+        {CURLE_PEER_FAILED_VERIFICATION, "Connexion sécurisée refusée : le certificat du serveur Tavik (h.example) "
+                                         "n'a pas pu être vérifié. Rien n'a été envoyé.", "injoignable"},
+        {CURLE_SSL_CONNECT_ERROR, "La connexion sécurisée au serveur Tavik (h.example) n'a pas pu s'établir. Rien "
+                                  "n'a été envoyé.", "injoignable"},
+        {CURLE_RECV_ERROR, "La connexion avec le serveur Tavik (h.example) a été coupée pendant l'échange. Réessayez.",
+         "injoignable"},
+        {CURLE_GOT_NOTHING, "La connexion avec le serveur Tavik (h.example) a été coupée pendant l'échange. Réessayez.",
+         "injoignable"},
+    };
+    for (const auto& [code, phrase, motif] : codes) {
+        const auto e = merivo::echecTransport(code, "h.example");
+        EXPECT_EQ(e.phrase, phrase) << code;
+        EXPECT_STREQ(e.motif, motif) << code;
+    }
+
+    // Pour de vrai : un port fermé et une poignée de main TLS avec un serveur
+    // qui parle en clair.
+    const auto hote = merivo::hoteUrl(serveur.url());
+    const auto port = hote.substr(hote.rfind(':') + 1);
+    const std::pair<std::string, std::string> reels[] = {
+        {"http://127.0.0.1:1", "Le serveur Tavik (127.0.0.1:1) ne répond pas"},
+        {"https://127.0.0.1:" + port, "La connexion sécurisée au serveur Tavik (127.0.0.1:" + port + ")"},
+    };
+    for (const auto& [url, debut] : reels) {
+        merivo::ClientSocle c(url, [] { return std::nullopt; }, reglagesRapides());
+        const auto e = attraper<merivo::ErreurReseauTavik>([&] { c.lireSante(); });
+        const std::string phrase = e.what();
+        EXPECT_TRUE(phrase.starts_with(debut)) << phrase;
+        EXPECT_EQ(merivo::messageErreurConnexion(e), phrase);
+        EXPECT_EQ(e.details()["texte"], phrase);
+        EXPECT_TRUE(e.details()["technique"].get<std::string>().starts_with("libcurl ")) << e.details().dump();
+    }
+}
+
+// Un statut d'échec sans enveloppe : une phrase qui dit ce qui se passe
+// (503 : serveur indisponible) et non « status 503 ».
+TEST_F(ClientTest, StatutsCourantsEnFrancais) {
+    const std::pair<int, std::string> cas[] = {
+        {503, "Le serveur Tavik est momentanément indisponible (HTTP 503 sur /v1/etudes/capsule). Réessayez dans "
+              "quelques instants."},
+        {502, "Le serveur Tavik est momentanément indisponible (HTTP 502 sur /v1/etudes/capsule). Réessayez dans "
+              "quelques instants."},
+        {504, "Le serveur Tavik n'a pas répondu à temps (HTTP 504 sur /v1/etudes/capsule). Réessayez dans quelques "
+              "instants."},
+        {429, "Le serveur Tavik reçoit trop de demandes (HTTP 429 sur /v1/etudes/capsule). Réessayez dans quelques "
+              "instants."},
+        {401, "Le serveur Tavik refuse la clé d'accès (HTTP 401 sur /v1/etudes/capsule). Vérifiez la clé dans les "
+              "paramètres."},
+        {500, "Erreur HTTP 500 sur /v1/etudes/capsule."},
+    };
+    for (const auto& [status, texte] : cas) {
+        serveur.regler("/v1/etudes/capsule", {.status = status});
+        auto e = attraper<merivo::TavikHttpError>([&] { client().telechargerCapsule(9.5, -13.25, false); });
+        EXPECT_EQ(merivo::messageErreurConnexion(e), texte) << status;
+        EXPECT_EQ(e.details()["texte"], texte) << status;
+    }
+}
+
 TEST_F(ClientTest, EditionAbsenteN404) {
     serveur.regler("/v1/edition", {.status = 404, .code = "RESSOURCE_INTROUVABLE"});
     EXPECT_EQ(client().lireEdition(), std::nullopt);
@@ -216,7 +291,9 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     serveur.regler("/v1/health", {.delaiMs = 2500});
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
     auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
-    EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
+    EXPECT_EQ(merivo::messageErreurConnexion(lent),
+              "Le serveur Tavik (" + merivo::hoteUrl(serveur.url()) +
+                  ") n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez.");
     EXPECT_EQ(lent.details()["motif"], "delai");
 
     // Un serveur qui se tait est coupé par le délai d'inactivité : le délai

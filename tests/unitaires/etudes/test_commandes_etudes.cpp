@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "commandes/services.h"
@@ -153,7 +155,13 @@ TEST_F(CommandesEtudesTest, EcritureRefuseeLeModuleResteModifie) {
         DossierFige fige(etudes);
         const auto r = enregistrer("pv-champ");
         EXPECT_EQ(r["issue"], "echec");
-        EXPECT_FALSE(r["detail"].get<std::string>().empty());
+        // Une phrase française qui nomme le fichier et la cause, pas le texte
+        // anglais du système (« Permission denied », « Operation not permitted »).
+        const auto detail = r["detail"].get<std::string>();
+        EXPECT_NE(detail.find("kindia.pv-champ.tavik.json"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("dossier en lecture seule"), std::string::npos) << detail;
+        EXPECT_EQ(detail.find("ermi"), std::string::npos) << detail;
+        EXPECT_EQ(services.journal.lire().at(0).detail, detail);
     }
     EXPECT_TRUE(services.suivi.estModifie(ModuleEtude::pvChamp));
     EXPECT_EQ(services.suivi.cheminEtude(ModuleEtude::pvChamp), std::nullopt);
@@ -226,6 +234,75 @@ TEST_F(CommandesEtudesTest, TemporairesDEtudesTuesRetires) {
     reponses->preparer(autre);
     EXPECT_EQ(ok("etudes.changerDossier"), autre.string());
     EXPECT_EQ(restants(autre), gardes);
+}
+
+// Ce que la liste montre et ce que l'ouverture accepte suivent une seule
+// règle : chaque entrée du tableau est seule dans le dossier, et la liste la
+// montre exactement quand l'ouverture la lit. Un tube nommé comme une étude
+// est refusé sur-le-champ (le lire attendrait un écrivain pour toujours).
+TEST_F(CommandesEtudesTest, LaListeMontreCeQueLOuvertureAccepte) {
+    choisirDossier();
+    ok("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "site.nom"}, {"valeur", "Modèle"}});
+    EXPECT_EQ(enregistrer("pv-autonome")["issue"], "enregistre");
+    const auto modele = etudes / "modele.pv-autonome.tavik.json";
+    const auto dehors = donnees.chemin() / "dehors.pv-autonome.tavik.json";
+    fs::copy_file(modele, dehors);
+    const auto nom = "x.pv-autonome.tavik.json";
+    struct Cas {
+        const char* quoi;
+        std::function<void(const fs::path&)> poser;
+        bool etude;
+    };
+    const Cas cas[] = {
+        {"fichier ordinaire", [&](const fs::path& p) { fs::copy_file(modele, p); }, true},
+        {"lien vers une étude du dossier", [&](const fs::path& p) { fs::create_symlink("modele.pv-autonome.tavik.json", p); }, true},
+        {"lien vers une étude hors du dossier", [&](const fs::path& p) { fs::create_symlink(dehors, p); }, false},
+        {"lien vers un fichier du dossier qui n'est pas une étude",
+         [&](const fs::path& p) {
+             fs::copy_file(modele, etudes / "notes.txt");
+             fs::create_symlink("notes.txt", p);
+         },
+         false},
+        {"lien pendant", [&](const fs::path& p) { fs::create_symlink("absent.pv-autonome.tavik.json", p); }, false},
+        {"tube nommé", [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"dossier", [&](const fs::path& p) { fs::create_directory(p); }, false},
+    };
+    for (const auto& c : cas) {
+        fs::remove(modele.parent_path() / "notes.txt");
+        const auto entree = etudes / nom;
+        c.poser(entree);
+        const auto chemin = merivo::joindreChemin(etudes.string(), nom);
+        bool liste = false;
+        const auto lignes = ok("etudes.lister")["etudes"];
+        for (const auto& l : lignes) liste = liste || l["chemin"] == chemin;
+        const auto r = appeler("etudes.ouvrir", {{"chemin", chemin}});
+        EXPECT_EQ(liste, c.etude) << c.quoi;
+        EXPECT_EQ(r.contains("ok"), c.etude) << c.quoi << " : " << r.dump().substr(0, 300);
+        if (!c.etude) {
+            EXPECT_EQ(r["erreur"]["type"], "ErreurAcces") << c.quoi;
+            EXPECT_NE(r["erreur"]["message"].get<std::string>().find(nom), std::string::npos) << c.quoi;
+        }
+        fs::remove_all(entree);
+    }
+}
+
+// Un nom de 300 caractères s'enregistre (le slug est coupé), paraît une fois
+// dans la liste sous son nom entier et se rouvre.
+TEST_F(CommandesEtudesTest, UnNomDeTroisCentsCaracteresSEnregistre) {
+    choisirDossier();
+    // 12 × 25 caractères (26 octets : « é ») ; le dernier blanc rogné.
+    std::string nom;
+    for (int i = 0; i < 12; ++i) nom += "Poste de santé de Kindia ";
+    nom = merivo::nomEtudeRogne(nom);
+    ok("parcours.modifier", {{"chemin", "site.nom"}, {"valeur", nom}});
+    const auto r = enregistrer("minireseau");
+    ASSERT_EQ(r["issue"], "enregistre") << r.dump();
+    const auto liste = ok("etudes.lister")["etudes"];
+    ASSERT_EQ(liste.size(), 1u);
+    EXPECT_EQ(liste[0]["nom"], nom);
+    EXPECT_EQ(liste[0]["chemin"], r["chemin"]);
+    ok("etudes.nouvelle", {{"module", "minireseau"}});
+    EXPECT_EQ(ok("etudes.ouvrir", {{"chemin", r["chemin"]}})["projection"]["etude"]["site"]["nom"], nom);
 }
 
 TEST_F(CommandesEtudesTest, LaVueNePoseJamaisLeDossier) {

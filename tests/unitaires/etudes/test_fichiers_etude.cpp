@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "commun/erreurs.h"
+#include "commun/fichiers.h"
 #include "essai/dossier_essai.h"
 #include "etudes/dossier_etudes.h"
 #include "etudes/fichiers_etude.h"
@@ -77,6 +78,68 @@ TEST(SlugEtude, UnNomSansLettreLatineDonneUnFichierQuiSeRelit) {
     const auto relu = lireEtudeMinireseau(chemin);
     EXPECT_EQ(relu.identite.nom, "科纳克里");
     EXPECT_EQ(relu.identite.slug, a);
+}
+
+// Un nom de site long (une adresse entière, un paragraphe collé) donne un
+// slug coupé : le fichier et son temporaire d'écriture tiennent dans les 255
+// octets d'un nom. Les longueurs comptent en octets ; un slug n'a que de
+// l'ASCII, même quand le nom est fait de lettres accentuées.
+TEST(SlugEtude, CoupeAuMotPresQuandLeNomEstTropLong) {
+    const auto max = longueurMaxSlug();
+    ASSERT_EQ(max, 255 - surplusMaxNomTemporaire - suffixeEtudePvAutonome.size());
+    const auto a = [](std::size_t n, char c = 'a') { return std::string(n, c); };
+    std::string kindias;
+    while (kindias.size() < 400) kindias += "Kindia ";
+    std::string accents;
+    for (int i = 0; i < 300; ++i) accents += "é";  // 600 octets
+    const std::tuple<const char*, std::string, std::string> cas[] = {
+        {"juste la longueur", a(max), a(max)},
+        {"un octet de trop, sans tiret", a(max + 1), a(max)},
+        {"300 lettres", a(300), a(max)},
+        {"300 lettres accentuées", accents, a(max, 'e')},
+        {"coupe au dernier mot entier", a(max - 1) + " b", a(max - 1)},
+        {"tiret juste à la coupe", a(max) + " bbb", a(max)},
+        {"premier mot trop court pour servir de coupe", a(10) + " " + a(300, 'b'), a(10) + "-" + a(max - 11, 'b')},
+        {"pas de tiret au bout ni au début", "--" + a(max - 1) + " - " + a(5, 'c'), a(max - 1)},
+    };
+    for (const auto& [quoi, nom, attendu] : cas) EXPECT_EQ(slugEtude(nom), attendu) << quoi;
+    // Des mots répétés : la coupe tombe entre deux mots, jamais dans un mot.
+    const auto slug = slugEtude(kindias);
+    EXPECT_LE(slug.size(), max);
+    EXPECT_GT(slug.size(), max - 7);
+    EXPECT_TRUE(slug.ends_with("-kindia")) << slug;
+}
+
+// Chaque sorte d'étude d'un nom de 300 caractères s'écrit, se relit et garde
+// son nom entier dans l'identité ; deux noms qui ne diffèrent qu'après la
+// coupe visent le même fichier (la règle de remplacement décide).
+TEST(SlugEtude, UnNomTresLongSEcritEtSeRelit) {
+    essai::DossierEssai d;
+    fs::create_directories(d.chemin());
+    const auto dossier = d.chemin().string();
+    std::string nom;
+    while (nom.size() < 300) nom += "Centre de santé de Kindia ";
+    nom.resize(300);
+    const auto minireseau = ecrireEtudeMinireseau(dossier, etudeSimple(nom), std::nullopt);
+    EXPECT_EQ(lireEtudeMinireseau(minireseau).identite.nom, nomEtudeRogne(nom));
+    for (auto module : {ModuleEtude::pvAutonome, ModuleEtude::pvChamp}) {
+        SaisiePv saisie;
+        if (module == ModuleEtude::pvChamp) {
+            auto s = pv::saisiePvChampParDefaut();
+            s.site.nom = nom;
+            saisie = s;
+        } else {
+            auto s = pv::saisiePvAutonomeParDefaut();
+            s.site.nom = nom;
+            saisie = s;
+        }
+        const auto chemin = ecrireEtudePv(dossier, saisie);
+        EXPECT_EQ(chemin, cheminEtudePv(dossier, module, nom));
+        EXPECT_EQ(lireEtudePv(chemin).identite.nom, nomEtudeRogne(nom));
+    }
+    for (const auto& e : fs::directory_iterator(d.chemin()))
+        EXPECT_LE(e.path().filename().string().size() + surplusMaxNomTemporaire, longueurMaxNomFichier);
+    EXPECT_EQ(cheminEtudeMinireseau(dossier, nom + " bis"), minireseau);
 }
 
 TEST(CheminsEtude, SeparateurDuDossierEtNomRogne) {

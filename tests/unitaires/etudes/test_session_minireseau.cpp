@@ -464,6 +464,12 @@ TEST_F(SessionMinireseauTest, ModificationsParCheminEtIntentions) {
     // Une durée démesurée est refusée avant d'être construite.
     auto e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 1e12}}}});
     EXPECT_EQ(e["erreur"]["code"], "HYPOTHESES_INVALIDES");
+    // La notification lit une phrase ; le texte du moteur reste au journal.
+    e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 500}}}});
+    EXPECT_EQ(e["erreur"]["message"], "Horizon de 500 années au-delà de la borne de 100 années.");
+    const auto journal = services.journal.lire();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().detail, "horizon de 500 années au-delà de la borne de 100 années");
     p = ok("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 3}}}});
     EXPECT_EQ(p["etude"]["charge"]["croissance"]["facteurParAnnee"], json::parse("[1,1,1]"));
     e = appeler("parcours.intention", {{"nom", "inconnue"}});

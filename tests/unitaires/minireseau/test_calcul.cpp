@@ -114,11 +114,12 @@ TEST(Calcul, RefusLisibles) {
     etude.stockage.etaDecharge = 0.96;
     IssueCalcul issue = lancerCalcul(etude);
     ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "rendements hors bornes : charge 1,2, décharge 0,96");
+    // Le refus se lit en phrase à l'étape du dimensionnement.
+    EXPECT_EQ(*issue.refus, "Rendements hors bornes : charge 1,2, décharge 0,96.");
     // Un texte que le lecteur refuse : son message, pas une erreur.
     issue = lancerCalcul(essais::etudeVillage(std::make_shared<const std::string>("pas une capsule")));
     ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "repère de données absent");
+    EXPECT_EQ(*issue.refus, "Repère de données absent.");
     issue = lancerCalcul(essais::etudeVillage(nullptr));  // ni texte ni ressource
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(jsonIssue(issue).size(), 1u);

@@ -3,6 +3,7 @@
 // refus des arguments mal formés.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 #include "commandes/services.h"
@@ -354,6 +355,85 @@ TEST(SitePvServeur, LaRessourceDuPointVientDuServeur) {
     EXPECT_EQ(p["saisie"]["ressource"]["hepParMois"].size(), 12u);
     EXPECT_TRUE(p["site"]["erreur"].is_null());
     EXPECT_FALSE(p["evaluation"]["dimensionnement"].is_null());
+}
+
+// Serveur indisponible ou injoignable : la carte de ressource lit une phrase
+// française qui dit quoi faire ; le détail technique (statut brut, texte de
+// libcurl) va au journal et jamais à l'écran.
+TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
+    AvecServeur e;
+    auto& services = e.services;
+    const std::tuple<const char*, std::function<void()>, std::string, std::string> cas[] = {
+        {"503", [&] { e.serveur.regler("/v1/etudes/capsule", {.status = 503}); },
+         "Le serveur Tavik est momentanément indisponible (HTTP 503 sur /v1/etudes/capsule). Réessayez dans "
+         "quelques instants.",
+         "Socle /v1/etudes/capsule a échoué (status 503)."},
+        {"injoignable", [&] { e.appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", "http://127.0.0.1:1"}}); },
+         "Le serveur Tavik (127.0.0.1:1) ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard.",
+         "libcurl 7 "},
+    };
+    double lat = 9.5;
+    for (const auto& [quoi, poser, phrase, technique] : cas) {
+        poser();
+        services.journal.vider();
+        lat += 0.25;  // un autre point : pas de capsule déjà gardée
+        e.appeler("pv.intention", {{"module", "pv-autonome"},
+                                   {"nom", "poserPoint"},
+                                   {"args", {{"latitudeDeg", lat}, {"longitudeDeg", -13.25}}}});
+        services.etudes.pvAutonome().attendreRessource();
+        const auto erreur = e.appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["site"]["erreur"];
+        ASSERT_TRUE(erreur.is_object()) << quoi;
+        EXPECT_EQ(erreur["message"], phrase) << quoi;
+        EXPECT_FALSE(erreur.contains("technique")) << quoi;
+        const auto journal = services.journal.lire();
+        ASSERT_FALSE(journal.empty()) << quoi;
+        EXPECT_EQ(journal[0].message, phrase) << quoi;
+        EXPECT_TRUE(journal[0].detail.value_or("").starts_with(technique)) << quoi << " : " << journal[0].detail.value_or("");
+    }
+}
+
+// Une lecture au point refusée par le serveur : l'étude garde son point, dit
+// la cause en français, n'attend plus rien pour s'enregistrer ; reposer le
+// même point, ou actualiser les données, relit.
+TEST(SitePvServeur, UneLectureRefuseeSeRetente) {
+    AvecServeur e;
+    auto& services = e.services;
+    auto& session = services.etudes.pvChamp();
+    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
+    const json point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
+    const auto poser = [&] { return appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", point}}); };
+
+    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
+    poser();
+    session.attendreRessource();
+    auto p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    ASSERT_TRUE(p["site"]["erreur"].is_object());
+    EXPECT_EQ(p["site"]["enLecture"], false);
+    EXPECT_NE(p["site"]["erreur"]["cause"].get<std::string>().find("503"), std::string::npos) << p["site"].dump();
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.5);
+    // Le champ se conçoit sans la ressource.
+    EXPECT_TRUE(p["evaluation"]["conception"].is_object());
+    EXPECT_FALSE(session.saisieEtLecture().second);
+
+    // Le même point reposé relit, cette fois servi.
+    e.serveur.toutRetablir();
+    p = poser()["ok"];
+    EXPECT_EQ(p["site"]["enLecture"], true);
+    session.attendreRessource();
+    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+
+    // Actualiser relit un point refusé ; un point déjà servi n'est pas relu.
+    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
+    appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", {{"latitudeDeg", 9.75}, {"longitudeDeg", -13.25}}}});
+    session.attendreRessource();
+    EXPECT_TRUE(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["site"]["erreur"].is_object());
+    e.serveur.toutRetablir();
+    appeler("connexion.rafraichir", json::object());
+    session.attendreRessource();
+    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.75);
 }
 
 }  // namespace

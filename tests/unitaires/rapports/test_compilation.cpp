@@ -52,6 +52,10 @@ TEST(CompilationRapport, SlugDuNomDuSite) {
     } cas[] = {{"Boffa Centre", "boffa-centre"}, {"  Kérouané Nord ", "k-rouan-nord"}, {"", "etude"},
                {"   ", "etude"},             {"A--B", "a--b"},                       {"Kindia ] /* x", "kindia-x"}};
     for (const auto& c : cas) EXPECT_EQ(slugRapport(c.nom), c.slug) << c.nom;
+    // Un nom démesuré garde un nom de fichier que le système accepte.
+    const auto long_ = slugRapport(std::string(150, 'a') + " b");
+    EXPECT_EQ(long_, std::string(120, 'a'));
+    EXPECT_EQ(slugRapport(std::string(119, 'a') + " b"), std::string(119, 'a'));
 }
 
 TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {

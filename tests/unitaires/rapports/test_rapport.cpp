@@ -64,27 +64,37 @@ TEST(EtatRapport, MigrationRangeLesAnciennesCles) {
     EXPECT_FALSE(migrerEtatRapport(etatRapportInitial()));
 }
 
-TEST(Echappement, TexteSimpleGardeLeBalisageLeger) {
-    EXPECT_EQ(echapperTexteSimple("a $b #c @d \\e"), "a \\$b \\#c \\@d \\\\e");
-    EXPECT_EQ(echapperTexteSimple("= Titre\n*gras* et - liste"), "= Titre\n*gras* et - liste");
-    // Crochets et commentaires ne s'ouvrent plus : le reste du texte s'imprime.
-    EXPECT_EQ(echapperTexteSimple("[a] b // c /* d"), "\\[a\\] b \\// c \\/* d");
-    EXPECT_EQ(echapperTexteSimple("1/2 et https:"), "1/2 et https:");
-}
-
-TEST(Echappement, NeutraliserImprimeLeNomTelQuel) {
+// Le Typst attendu de chaque écriture : une donnée n'ouvre rien ; une brique
+// simple garde son titre, sa liste et son gras, rien d'autre.
+TEST(Echappement, DonneeEtTexteSimple) {
     const struct {
         const char* entree;
-        const char* sortie;
+        const char* donnee;
+        const char* simple;
     } cas[] = {
-        {"Kindia ] /* x", "Kindia \\] \\/\\* x"},
-        {"#let a = $b$", "\\#let a = \\$b\\$"},
-        {"*gras* _em_ \"chaîne\" `code`", "\\*gras\\* \\_em\\_ \\\"chaîne\\\" \\`code\\`"},
-        {"<etiquette> @ref \\", "\\<etiquette\\> \\@ref \\\\"},
-        {"a // b", "a \\// b"},
-        {"Boké", "Boké"},
+        {"a $b #c @d \\e", "a \\$b \\#c \\@d \\\\e", "a \\$b \\#c \\@d \\\\e"},
+        {"= Titre\n*gras* et - liste", "\\= Titre\\\n\\*gras\\* et - liste", "= Titre\n*gras* et - liste"},
+        {"- item\n  - sous-item", "\\- item\\\n  \\- sous-item", "- item\n  - sous-item"},
+        {"== Section", "\\== Section", "== Section"},
+        {"+ Radio\n/ Terme : sens\n12. Douze", "\\+ Radio\\\n\\/ Terme : sens\\\n12\\. Douze",
+         "\\+ Radio\n\\/ Terme : sens\n12\\. Douze"},
+        {"[a] b // c /* d", "\\[a\\] b \\// c \\/\\* d", "\\[a\\] b \\// c \\/\\* d"},
+        {"1/2 et https://x.org", "1/2 et https:\\//x.org", "1/2 et https:\\//x.org"},
+        {"prix 5 * 3 kWh", "prix 5 \\* 3 kWh", "prix 5 \\* 3 kWh"},
+        {"x */ y", "x \\*/ y", "x \\*/ y"},
+        {"a `b", "a \\`b", "a \\`b"},
+        {"*a *b* c*d", "\\*a \\*b\\* c\\*d", "\\*a *b* c\\*d"},
+        {"<x> @x #x $x$", "\\<x\\> \\@x \\#x \\$x\\$", "\\<x\\> \\@x \\#x \\$x\\$"},
+        {"l'été \"dit\"", "l\\'été \\\"dit\\\"", "l\\'été \\\"dit\\\""},
+        {"TV~salon -- 2026 --- fin... -? -5 a-b", "TV\\~salon \\-- 2026 \\-\\-- fin\\.\\.\\. \\-? \\-5 a-b",
+         "TV\\~salon \\-- 2026 \\-\\-- fin\\.\\.\\. \\-? \\-5 a-b"},
+        {"a\r\nb\rc", "a\\\nb\\\nc", "a\nb\nc"},
+        {"Boké, 15 W", "Boké, 15 W", "Boké, 15 W"},
     };
-    for (const auto& c : cas) EXPECT_EQ(neutraliserTypst(c.entree), c.sortie) << c.entree;
+    for (const auto& c : cas) {
+        EXPECT_EQ(echapperTypst(c.entree), c.donnee) << c.entree;
+        EXPECT_EQ(echapperTexteSimple(c.entree), c.simple) << c.entree;
+    }
 }
 
 TEST(Preambule, EnteteBlancPiedMotEtPreambulePersonnel) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/dialogues.h"
 #include "essai/dossier_essai.h"
+#include "rapports/operations.h"
 #include "rapports/rapport.h"
 
 namespace {
@@ -17,16 +19,22 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string pdfEnTexte(const fs::path& pdf) {
-    const std::string commande = "pdftotext -enc UTF-8 '" + pdf.string() + "' -";
+// `typographique` : les apostrophes des textes fixes du rapport, composées
+// en ’ par Typst, sont ramenées à ' pour la recherche ; sans lui, le texte
+// est celui du PDF caractère pour caractère, dans l'ordre où il est écrit
+// (-raw : la mise en page de pdftotext avale des espaces autour de signes
+// étroits comme « - » ou « ] »).
+std::string pdfEnTexte(const fs::path& pdf, bool typographique = true) {
+    const std::string commande =
+        std::string("pdftotext -enc UTF-8 ") + (typographique ? "" : "-raw ") + "'" + pdf.string() + "' -";
     std::string texte;
     if (FILE* f = ::popen(commande.c_str(), "r")) {
         char tampon[4096];
         while (const auto n = std::fread(tampon, 1, sizeof tampon, f)) texte.append(tampon, n);
         ::pclose(f);
     }
-    // Typst compose l'apostrophe en apostrophe typographique.
-    for (std::size_t p = 0; (p = texte.find("\u2019", p)) != std::string::npos;) texte.replace(p, 3, "'");
+    if (typographique)
+        for (std::size_t p = 0; (p = texte.find("\u2019", p)) != std::string::npos;) texte.replace(p, 3, "'");
     return texte;
 }
 
@@ -104,6 +112,9 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     }
 
     const auto pdf = exporter();
+    // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde le PDF.
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+        fs::copy_file(pdf, fs::path(garder) / "minireseau-boffa-groupe.pdf", fs::copy_options::overwrite_existing);
     const auto texte = pdfEnTexte(pdf);
     EXPECT_NE(texte.find("Préfaisabilité de mini-réseau : Boffa"), std::string::npos) << texte.substr(0, 400);
     for (const auto& s : merivo::rapports::sectionsRapport) {
@@ -239,4 +250,83 @@ TEST_F(RapportEtude, EtudesPvParModule) {
     ok("rapport.exporter", autonome);
     EXPECT_EQ(dialogues->derniereDemande()->nomPropose, "installation-autonome-rapport.pdf");
     EXPECT_NE(pdfEnTexte(pdfAutonome).find("La simulation heure par heure n'a pas pu être faite"), std::string::npos);
+}
+
+// Chaque signe qui commence un balisage Typst, en tête de ligne puis dans une
+// ligne, traverse le vrai chemin du rapport (étude, atelier, export PDF) et se
+// relit dans le PDF tel qu'il a été tapé.
+TEST_F(RapportEtude, SaisiesImprimeesTellesQueTapees) {
+    const std::vector<std::string> enTete = {
+        "= Frigo", "== Frigo", "- Lampe", "+ Radio", "/ Terme : sens", "12. Douze", "<etiquette>", "@renvoi",
+        "#calc(1)", "$x^2$", "\\ barre", "// commentaire", "/* bloc", "*/ bout", "] ferme", "[ ouvre",
+        "~ tilde", "-- tiret", "--- long", "... suite", "*gras", "_souligne", "`code", "'apostrophe",
+        "\"guillemet", "-? coupure", "-5 degres"};
+    const std::vector<std::string> dansLaLigne = {
+        "Frigo = 3", "a - b + c / d", "voir <x> et @y", "n#1 et 5$ et 3\\4", "a // b", "a /* b", "x */ y",
+        "a ] b [ c", "TV~salon", "2026 -- 2027", "mot --- mot", "et ...", "prix 5 * 3 kWh", "snake_case _x_",
+        "a `b", "l'été", "dit \"oui\"", "mot -? mot", "de -5 à +5"};
+    std::string nom;
+    for (const auto* liste : {&enTete, &dansLaLigne})
+        for (const auto& l : *liste) nom += (nom.empty() ? "" : "\n") + l;
+    calculer("boffa-centre-calee", [](json& e) {
+        e["charge"]["postes"][0]["nom"] = "= Frigo";
+        e["charge"]["postes"][1]["nom"] = "<script>alert(1)</script>";
+    });
+    ok("parcours.modifier", {{"chemin", "site.nom"}, {"valeur", nom}});
+    ok("rapport.ouvrir");
+    ok("rapport.operation",
+       {{"nom", "miseEnPage"}, {"miseEnPage", {{"entete", "- Confidentiel -- 2026"}, {"pied", "= Bureau d'études"}}}});
+    // En texte simple, le titre, le gras et la liste gardent leur effet ;
+    // rien d'autre ne se déclenche.
+    const std::vector<std::string> simples = {
+        "prix 5 * 3 kWh", "a `b", "x */ y", "<x> @x #x $x$ \"q\" 'a'", "<script>alert(1)</script>",
+        "= Titre libre\n\n*gras* et maigre\n\n- item un\n- item deux"};
+    for (const auto& contenu : simples) {
+        const auto id = ok("rapport.operation", {{"nom", "ajouterBloc"}})["nouvelle"];
+        ok("rapport.operation", {{"nom", "figer"}, {"id", id}, {"contenu", contenu}, {"mode", "simple"}});
+    }
+    ASSERT_EQ(ok("parcours.etat")["resultat"]["fraicheur"], "frais");
+    const auto texte = pdfEnTexte(exporter(), false);
+    ASSERT_NE(texte.find("Synthèse"), std::string::npos) << texte.substr(0, 600);
+    for (const auto* liste : {&enTete, &dansLaLigne})
+        for (const auto& l : *liste) EXPECT_NE(texte.find(l), std::string::npos) << l;
+    for (const char* l : {"- Confidentiel -- 2026", "= Bureau d'études", "= Frigo", "<script>alert(1)</script>"})
+        EXPECT_NE(texte.find(l), std::string::npos) << l;
+    for (const auto& l : simples) {
+        if (l.front() == '=') continue;
+        EXPECT_NE(texte.find(l), std::string::npos) << l;
+    }
+    for (const char* l : {"Titre libre", "gras et maigre", "item un", "item deux"})
+        EXPECT_NE(texte.find(l), std::string::npos) << l;
+    for (const char* l : {"= Titre libre", "*gras*", "- item un"}) EXPECT_EQ(texte.find(l), std::string::npos) << l;
+}
+
+// Une image qui ne se décode pas est refusée à l'insertion ; venue d'un
+// fichier d'étude, elle cède sa place à un cadre et l'export aboutit.
+TEST_F(RapportEtude, ImageIllisibleNeBloquePasLeRapport) {
+    calculer("boffa-centre-calee");
+    ok("rapport.ouvrir");
+    const auto faux = dossier.chemin().parent_path() / "images" / "notes.png";
+    fs::create_directories(faux.parent_path());
+    std::ofstream(faux) << "ceci est un texte";
+    dialogues->preparer(faux);
+    const auto refus = appeler("rapport.insererImage");
+    ASSERT_TRUE(refus.contains("erreur")) << refus.dump();
+    EXPECT_EQ(refus["erreur"]["message"],
+              "« notes.png » n'est pas une image PNG lisible : son contenu ne se décode pas. L'image n'est pas insérée.");
+    EXPECT_TRUE(ok("rapport.etat")["images"].empty());
+    ASSERT_FALSE(services.journal.lire().empty());
+    EXPECT_EQ(services.journal.lire().front().message, "L'insertion de l'image a échoué.");
+
+    // Deux images gardées par un fichier d'étude : l'une est du texte, l'autre
+    // n'est même pas du Base64. Leurs blocs restent, le rapport sort.
+    auto etat = merivo::rapports::etatRapportInitial();
+    etat = merivo::rapports::insererImage(etat, "image-1.png", "Y2VjaSBlc3QgdW4gdGV4dGU=", std::nullopt);
+    etat = merivo::rapports::insererImage(etat, "image-2.jpg", "%%%", std::nullopt);
+    services.etudes.minireseau().modifierEtatRapport([&](const auto&) { return merivo::rapports::jsonEtatRapport(etat); });
+    const auto apercu = ok("rapport.apercu");
+    ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 600);
+    const auto texte = pdfEnTexte(exporter());
+    EXPECT_NE(texte.find("Image illisible : image-1.png"), std::string::npos) << texte.substr(0, 400);
+    EXPECT_NE(texte.find("Image illisible : image-2.jpg"), std::string::npos);
 }

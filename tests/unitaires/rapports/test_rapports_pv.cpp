@@ -28,7 +28,7 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
     const std::pair<const char*, const char*> cas[] = {
         {"Frigo ]", "Frigo \\]"},
         {"a*b_c#d ] /*", "a\\*b\\_c\\#d \\] \\/\\*"},
-        {"// pas un commentaire", "\\/\\/ pas un commentaire"},
+        {"// pas un commentaire", "\\// pas un commentaire"},
         {"$5 @moi <x> `c` \\", "\\$5 \\@moi \\<x\\> \\`c\\` \\\\"},
         {"[lien]", "\\[lien\\]"},
         {"Éclairage, 15 W", "Éclairage, 15 W"},
@@ -84,7 +84,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(b[5].contenu.find("GNF\\/kWc"), std::string::npos);
+    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 
@@ -104,6 +104,14 @@ TEST(RapportPvChamp, SansPointEtFenetreInvalide) {
     EXPECT_NE(brique(b, "be-donnees").contenu.find("[déclaré, aucun point posé]"), std::string::npos);
     EXPECT_NE(brique(b, "be-site").contenu.find("15,0 °C, déclarée"), std::string::npos);
     EXPECT_NE(brique(b, "be-rendement").contenu.find("La production mensuelle n'est pas détaillée"), std::string::npos);
+    // Les pinces se comptent sans décimale, le rail garde son métrage.
+    const auto& structure = brique(b, "be-structure").contenu;
+    ASSERT_FALSE(e.nomen.structure.empty());
+    for (const auto& l : e.nomen.structure) {
+        const auto attendu = "[" + formaterNombre(l.quantite, l.unite == "u" ? 0 : 1) + " " + l.unite + "]";
+        EXPECT_NE(structure.find(attendu), std::string::npos) << attendu << "\n" << structure;
+    }
+    EXPECT_EQ(structure.find(",0 u]"), std::string::npos) << structure;
 
     // Une fenêtre de tension vide : les dix briques, la phrase d'incompatibilité au lieu du tableau.
     s.onduleur.mpptMaxV = 10;
@@ -138,6 +146,10 @@ TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
     const auto texte = brique(rapports::briquesRapportPvChamp(e), "be-rendement").contenu;
     EXPECT_NE(texte.find("[*F* " + formaterNombre(fevrier, 0) + "]"), std::string::npos) << texte;
     EXPECT_EQ(e.temperaturesServies, "base");
+    // La base intégrée n'est pas un relevé NASA : aucune brique ne le prétend.
+    for (const auto& x : rapports::briquesRapportPvChamp(e)) EXPECT_EQ(x.contenu.find("NASA"), std::string::npos) << x.contenu;
+    EXPECT_NE(brique(rapports::briquesRapportPvChamp(e), "be-site").contenu.find("base des sous-préfectures, maille"),
+              std::string::npos);
 }
 
 // L'état que l'atelier ouvre : chaque brique figée en Typst telle que le

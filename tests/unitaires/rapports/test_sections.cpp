@@ -38,7 +38,7 @@ TEST(SectionsRapport, ChaqueSectionCommenceParSonTitre) {
         const auto t = typstSection(s.cle, e, range);
         if (std::string_view(s.cle) == "titre") {
             EXPECT_EQ(t.rfind("#align(center)[\n  #text(size: 16pt, weight: \"bold\")[Préfaisabilité de mini-réseau : "
-                              "Village d'essai]",
+                              "Village d\\'essai]",
                               0),
                       0u)
                 << t;
@@ -100,6 +100,22 @@ TEST(SectionsRapport, MargeDeRecommandationAppliquee) {
     EXPECT_NE(typstSection("hypotheses", e, range).find("[2 cran(s) de grille]"), std::string::npos);
 }
 
+// La convention du PR et les saisons s'impriment par leur libellé, jamais
+// par leur code.
+TEST(SectionsRapport, HypothesesSansCode) {
+    auto e = etude();
+    const auto& range = essais::resultatVillage();
+    const std::pair<const char*, const char*> conventions[] = {{"tout_compris", "(tout compris)"},
+                                                               {"hors_corrections", "(hors corrections)"}};
+    for (const auto& [code, libelle] : conventions) {
+        e.champ.conventionPr = code;
+        const auto t = typstSection("hypotheses", e, range);
+        EXPECT_NE(t.find(libelle), std::string::npos) << t;
+        EXPECT_EQ(t.find(echapperTypst(code)), std::string::npos) << t;
+        EXPECT_EQ(t.find("seche"), std::string::npos) << t;
+    }
+}
+
 TEST(SectionsRapport, TextesDEtudeNeutralises) {
     auto e = etude();
     const auto& range = essais::resultatVillage();
@@ -150,11 +166,11 @@ TEST(SectionsRapport, SourcesHonnetesDeLaBase) {
     e.ressource.editionId = "base";
     const auto& base = baseSousPrefectures();
     const auto site = typstSection("site", e, range);
-    EXPECT_NE(site.find(neutraliserTypst(base.source)), std::string::npos) << site;
-    EXPECT_NE(site.find(neutraliserTypst(base.sourceHoraire)), std::string::npos);
+    EXPECT_NE(site.find(echapperTypst(base.source)), std::string::npos) << site;
+    EXPECT_NE(site.find(echapperTypst(base.sourceHoraire)), std::string::npos);
     EXPECT_EQ(site.find("normale NASA POWER 1991-2020 du site"), std::string::npos);
     EXPECT_NE(site.find("Sous-préfecture : Boffa Centre, préfecture de Boffa, région de Boké."), std::string::npos);
-    EXPECT_NE(typstSection("donnees", e, range).find(neutraliserTypst(base.sourceHoraire)), std::string::npos);
+    EXPECT_NE(typstSection("donnees", e, range).find(echapperTypst(base.sourceHoraire)), std::string::npos);
 }
 
 TEST(SectionsRapport, AssemblageSansResultatGardeLesBlocsFiges) {

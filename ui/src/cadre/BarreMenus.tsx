@@ -23,6 +23,7 @@ import {
   MenubarSubTrigger,
   MenubarTrigger,
 } from '../kit/primitives/menubar';
+import { attendreModifications } from '../etudes/etude';
 import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
 import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
@@ -76,7 +77,6 @@ export function BarreMenus() {
   const moduleCourant = moduleDeRoute(chemin);
   const modifie = useEstModifie(moduleCourant);
   const segment = segmentEcran(chemin);
-  const libre = !actions.enCours && !atelierOuvert;
   const etat = { actions, atelierOuvert };
   const enregistrer = actionApplication('enregistrer');
   const calculer = actionApplication('calculer');
@@ -86,6 +86,10 @@ export function BarreMenus() {
 
   const quitter = async () => {
     try {
+      // La garde de fermeture juge sur l'état du cœur : la saisie validée par
+      // le clic sur le menu doit y être arrivée, sinon elle partirait perdue
+      // sans question.
+      await attendreModifications();
       await appeler('fenetre.fermer');
     } catch (e) {
       // La fenêtre reste ouverte : l'échec se voit et s'inscrit au journal.
@@ -143,7 +147,9 @@ export function BarreMenus() {
               {t('menus.etude.calculer')}
               <MenubarShortcut>{calculer.touches}</MenubarShortcut>
             </MenubarItem>
-            <MenubarItem disabled={!actions.exporterRapport || !libre} onSelect={() => actions.exporterRapport?.()}>
+            <MenubarItem
+              disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
+              onSelect={() => actions.exporterRapport?.()}>
               {t('menus.etude.rapport')}
             </MenubarItem>
           </MenubarContent>

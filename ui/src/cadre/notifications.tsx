@@ -84,7 +84,7 @@ function PileNotifications({ liste, retirer }: { liste: Notification[]; retirer:
           <span className="mt-px">{icones[n.ton]}</span>
           <div className="min-w-0 flex-1">
             <div className="text-corps font-medium">{n.titre}</div>
-            {n.detail && <div className="text-legende break-all text-muted-foreground">{n.detail}</div>}
+            {n.detail && <div className="text-legende break-words text-muted-foreground">{n.detail}</div>}
           </div>
           <BoutonIcone icone={X} libelle={t('modale.fermer')} className="-m-1 size-6" onClick={() => retirer(n.id)} />
         </div>

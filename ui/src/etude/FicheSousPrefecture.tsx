@@ -83,9 +83,12 @@ export function FicheSousPrefecture({ sp }: { sp: SousPrefecture }) {
     {
       cle: 'horaire',
       libelle: t('sous_prefecture.fiche_horaire'),
-      valeur: orlenne
-        ? t('sous_prefecture.fiche_horaire_orlenne', { orlenne })
-        : t('sous_prefecture.fiche_horaire_hors_orlenne'),
+      // La base dit elle-même ce que sont ses séries horaires.
+      valeur: base
+        ? orlenne
+          ? t('sous_prefecture.fiche_horaire_orlenne', { orlenne, source: base.sourceHoraire })
+          : t('sous_prefecture.fiche_horaire_hors_orlenne', { source: base.sourceHoraire })
+        : '',
     },
     { cle: 'licence', libelle: t('sous_prefecture.fiche_licence'), valeur: base ? `${base.licence}. ${base.limites}.` : '' },
   ];

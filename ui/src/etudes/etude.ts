@@ -174,6 +174,25 @@ async function envoyer(module: ModuleEtude, action: string, args?: Record<string
   return p;
 }
 
+// Saisies parties vers le cœur et pas encore revenues. Les commandes du cœur
+// tournent sur plusieurs fils : un enregistrement, un calcul, un aperçu de
+// partage ou la fermeture demandés juste après la dernière frappe (le champ
+// valide en perdant le focus, que Ctrl+S ou F9 lui ôtent) partiraient sinon
+// sur l'étude d'avant cette frappe — et l'enregistrement dirait « enregistré »
+// sans la dernière valeur.
+const enVol = new Set<Promise<unknown>>();
+function suivre<T>(promesse: Promise<T>): Promise<T> {
+  enVol.add(promesse);
+  const fin = () => enVol.delete(promesse);
+  promesse.then(fin, fin);
+  return promesse;
+}
+
+/** Se tient quand toutes les saisies parties vers le cœur sont revenues (celles parties entre-temps comprises). */
+export async function attendreModifications(): Promise<void> {
+  while (enVol.size > 0) await Promise.allSettled([...enVol]);
+}
+
 export interface IntentionsEtude {
   /** Pose la valeur au chemin ; sans valeur, le membre est retiré (absent, pas null). */
   modifier: (chemin: string, valeur?: unknown) => Promise<ProjectionEtude>;
@@ -185,10 +204,10 @@ export interface IntentionsEtude {
 
 export function intentionsEtude(module: ModuleEtude): IntentionsEtude {
   return {
-    modifier: (chemin, valeur) => envoyer(module, 'modifier', valeur === undefined ? { chemin } : { chemin, valeur }),
-    intention: (nom, args = {}) => envoyer(module, 'intention', { nom, args }),
+    modifier: (chemin, valeur) => suivre(envoyer(module, 'modifier', valeur === undefined ? { chemin } : { chemin, valeur })),
+    intention: (nom, args = {}) => suivre(envoyer(module, 'intention', { nom, args })),
     nouvelle: () => envoyer(module, 'nouvelle'),
-    calculer: () => envoyer(module, 'calculer'),
+    calculer: () => attendreModifications().then(() => envoyer(module, 'calculer')),
     annuler: () => envoyer(module, 'annuler'),
   };
 }

@@ -11,7 +11,7 @@ import { useNotifier } from '../cadre/notifications';
 import { clientRequetes } from '../connexion/requetes';
 import { appeler, ecouter } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';
-import { recevoirProjection, type ProjectionEtude } from './etude';
+import { attendreModifications, recevoirProjection, type ProjectionEtude } from './etude';
 import { routesModules, type ModuleEtude } from './modules';
 import { estModifie } from './suivi';
 
@@ -158,6 +158,9 @@ export function useEnregistrerEtude(): (demande: DemandeEnregistrement) => Promi
       };
       let r: IssueEnregistrement;
       try {
+        // La dernière saisie (validée par la perte du focus que Ctrl+S, un
+        // clic de menu ou la garde de fermeture provoquent) arrive d'abord.
+        await attendreModifications();
         r = await appeler<IssueEnregistrement>('etudes.enregistrer', { module });
         if (r.issue === 'confirmerRemplacement') {
           const oui = await demanderConfirmation({

@@ -50,7 +50,7 @@ export function TableauDefinitions({
               <td className={`py-[0.375rem] pr-[1.5rem] whitespace-nowrap text-foreground ${mesure ? '' : 'w-px'}`}>
                 {valeur}
               </td>
-              <td className="py-[0.375rem] text-legende leading-[1.625] break-all text-muted-foreground">{note}</td>
+              <td className="py-[0.375rem] text-legende leading-[1.625] break-words text-muted-foreground">{note}</td>
             </tr>
           ))}
         </tbody>

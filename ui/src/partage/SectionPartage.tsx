@@ -2,9 +2,9 @@
 // confidentialité part au cœur comme une intention (le document est le sien,
 // et son suivi marque l'étude modifiée), l'aperçu montre la fiche que le cœur
 // bâtit pour l'étude qu'il tient à l'instant où on l'ouvre.
-import { useRef, useState, type ComponentType } from 'react';
+import { useState, type ComponentType } from 'react';
 import { useNotifier } from '../cadre/notifications';
-import { intentionsEtude } from '../etudes/etude';
+import { attendreModifications, intentionsEtude } from '../etudes/etude';
 import type { ModuleEtude } from '../etudes/modules';
 import { useBaseReference } from '../reference/base';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
@@ -23,17 +23,15 @@ export function SectionPartage({ module, confidentielle }: { module: ModuleEtude
   const notifier = useNotifier();
   const base = useBaseReference().data;
   const [apercu, definirApercu] = useState<ApercuEtude | null>(null);
-  // Les commandes du cœur tournent sur plusieurs fils : l'aperçu demandé juste
-  // après un clic sur la case attend que la case soit arrivée, sinon il
-  // montrerait la fiche d'avant.
-  const enVol = useRef<Promise<unknown>>(Promise.resolve());
   const signaler = (e: unknown) => notifier({ ton: 'erreur', titre: texteErreur(e) });
 
   const fixer = (c: boolean) => {
-    enVol.current = intentionsEtude(module).intention('fixerConfidentialite', { confidentielle: c }).catch(signaler);
+    void intentionsEtude(module).intention('fixerConfidentialite', { confidentielle: c }).catch(signaler);
   };
+  // L'aperçu demandé juste après un clic sur la case (ou une saisie) attend
+  // qu'elle soit arrivée au cœur, sinon il montrerait la fiche d'avant.
   const voir = () => {
-    void enVol.current.then(() => lireApercu(module)).then(definirApercu, signaler);
+    void attendreModifications().then(() => lireApercu(module)).then(definirApercu, signaler);
   };
 
   const Apercu = apercus[module];

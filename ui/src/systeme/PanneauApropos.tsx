@@ -8,11 +8,6 @@ import { Rubrique } from '../kit/Rubrique';
 import { appeler } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 
-// Constantes propres à ce panneau : elles ne sont pas les versions que le
-// moteur écrit dans ses résultats.
-const versionMoteur = '1.2.0';
-const versionMethode = 'methode-etude-v1.2';
-
 export const principesApropos = ['provenance', 'hypotheses', 'domaine'] as const;
 export const sourcesApropos = ['nasa_power', 'sarah3', 'calculs'] as const;
 
@@ -38,7 +33,8 @@ export function PanneauApropos() {
   const { data: edition } = useEdition();
   const { data: identite } = useQuery({
     queryKey: ['application', 'identite'],
-    queryFn: () => appeler<{ version: string }>('application.identite'),
+    queryFn: () =>
+      appeler<{ version: string; versionMoteur: string; versionMethode: string }>('application.identite'),
     staleTime: Infinity,
   });
   const textes = (prefixe: string, cles: readonly string[]) =>
@@ -49,8 +45,8 @@ export function PanneauApropos() {
         <ListeDefinitions
           lignes={[
             { cle: 'app', libelle: t('apropos.application'), valeur: identite?.version },
-            { cle: 'moteur', libelle: t('apropos.moteur'), valeur: versionMoteur },
-            { cle: 'methode', libelle: t('apropos.methode'), valeur: versionMethode },
+            { cle: 'moteur', libelle: t('apropos.moteur'), valeur: identite?.versionMoteur },
+            { cle: 'methode', libelle: t('apropos.methode'), valeur: identite?.versionMethode },
             { cle: 'socle', libelle: t('apropos.socle'), valeur: url },
             { cle: 'edition', libelle: t('apropos.edition'), valeur: sante.health?.edition || t('apropos.aucune_edition') },
             { cle: 'revision', libelle: t('apropos.revision'), valeur: edition?.revision_source || t('apropos.aucune_edition') },

@@ -9,7 +9,6 @@ import type { ModuleEtude } from '../../etudes/modules';
 import { Bouton } from '../../kit/Bouton';
 import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
-import { formaterNombre } from '../../texte/format';
 import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
@@ -19,6 +18,7 @@ import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
 import { ChampValeurPv } from './CadreEtudePv';
 import type { EtatSitePv, PlanPanneaux, SitePv } from './projection';
+import { useVuePv } from './VuePv';
 
 /** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */
 export function texteDecimal(x: number | null): string {
@@ -67,7 +67,7 @@ export function EtapeSitePv({
   plan,
   etat,
   ressourceTenue,
-  hseParMoisPlan,
+  revision,
   complement,
   partage,
   bornes,
@@ -77,7 +77,8 @@ export function EtapeSitePv({
   plan: PlanPanneaux;
   etat: EtatSitePv;
   ressourceTenue: boolean;
-  hseParMoisPlan: number[] | null;
+  /** Révision de l'étude : la ligne d'ensoleillement, écrite par le cœur, la suit. */
+  revision: number;
   /** Sections propres à la page, entre l'identité et le plan (températures du champ). */
   complement?: ReactNode;
   partage?: ReactNode;
@@ -86,6 +87,7 @@ export function EtapeSitePv({
 }) {
   const t = useTraduction('pv');
   const te = useTraduction('etudes');
+  const resume = useVuePv(module === 'pv-champ' ? 'pv-champ' : 'pv-autonome', 'site', revision).data?.resume ?? null;
   const intentions = useMemo(() => intentionsEtude(module), [module]);
   const base = useBaseReference().data;
   const sp = useMemo(
@@ -116,8 +118,10 @@ export function EtapeSitePv({
   // Le cœur juge les bornes du point et dit pourquoi ; la vue ne retient que l'illisible.
   const valides = Number.isFinite(lat) && Number.isFinite(lon);
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
-  // Le point déjà posé ne se repose que pour relire la ressource qu'il tient.
-  const peutPoser = valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || ressourceTenue);
+  // Le point déjà posé ne se repose que pour relire la ressource qu'il tient,
+  // ou pour retenter une lecture qui a échoué.
+  const peutPoser =
+    valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || ressourceTenue || !!etat.erreur);
   const poser = () => {
     if (!peutPoser) return;
     intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon }).then(
@@ -135,14 +139,10 @@ export function EtapeSitePv({
   let ton = 'text-muted-foreground';
   if (!point) ligne = t('hse_absent');
   else if (etat.erreur) {
-    ligne = t('hse_erreur');
+    ligne = t('hse_erreur', { cause: etat.erreur.cause ?? etat.erreur.message });
     ton = 'text-destructive';
-  } else if (etat.enLecture || !hseParMoisPlan || hseParMoisPlan.length === 0) ligne = t('hse_charge');
-  else
-    ligne = t('hse_resume', {
-      moyenne: formaterNombre(hseParMoisPlan.reduce((a, b) => a + b, 0) / hseParMoisPlan.length, 2),
-      min: formaterNombre(Math.min(...hseParMoisPlan), 2),
-    });
+  } else if (etat.enLecture || !resume) ligne = t('hse_charge');
+  else ligne = resume;
 
   const demandeCarte: Record<string, unknown> = sp
     ? { pcode: sp.pcode, calee: etat.calee, climatologieCorrigee: true }
@@ -151,7 +151,7 @@ export function EtapeSitePv({
           ...point,
           ...(etat.poignee ? { poignee: etat.poignee } : {}),
           enCours: etat.enLecture,
-          erreur: etat.erreur ? etat.erreur.message : null,
+          erreur: etat.erreur ? (etat.erreur.cause ?? etat.erreur.message) : null,
         }
       : {};
 

@@ -17,7 +17,8 @@ export type PartagePv = { uid: string; confidentielle: boolean };
 export type EtatSitePv = {
   calee: boolean;
   enLecture: boolean;
-  erreur: { type: string; code?: string; message: string } | null;
+  /** `cause` : la phrase française que le cœur tire de l'échec (refus du serveur, fichier illisible…). */
+  erreur: { type: string; code?: string; message: string; cause?: string } | null;
   poignee: string | null;
 };
 

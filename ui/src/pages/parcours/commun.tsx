@@ -71,19 +71,6 @@ export interface IntentionsParcours {
   intention: (nom: string, args?: Record<string, unknown>) => Promise<void | RefusSaisie>;
 }
 
-// Saisies parties vers le cœur et pas encore revenues : le calcul les attend,
-// pour ne pas partir sur l'étude d'avant la dernière frappe.
-const enVol = new Set<Promise<unknown>>();
-function suivre<T>(promesse: Promise<T>): Promise<T> {
-  enVol.add(promesse);
-  const fin = () => enVol.delete(promesse);
-  promesse.then(fin, fin);
-  return promesse;
-}
-export async function attendreModifications(): Promise<void> {
-  while (enVol.size > 0) await Promise.allSettled([...enVol]);
-}
-
 export type RefusSaisie = { refus: string };
 
 /** Les intentions de l'étude de mini-réseau ; un refus du cœur se lit en notification, ou sous son champ. */
@@ -96,8 +83,8 @@ export function useIntentionsParcours(): IntentionsParcours {
       notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
     };
     return {
-      modifier: (chemin, valeur) => suivre(modifier(chemin, valeur)).then(() => {}, signaler),
-      intention: (nom, args) => suivre(intention(nom, args)).then(() => {}, signaler),
+      modifier: (chemin, valeur) => modifier(chemin, valeur).then(() => {}, signaler),
+      intention: (nom, args) => intention(nom, args).then(() => {}, signaler),
     };
   }, [modifier, intention, notifier]);
 }

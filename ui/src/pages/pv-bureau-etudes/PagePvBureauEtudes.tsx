@@ -11,11 +11,10 @@ import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
 import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
 import type { EtapeRail } from '../../etude/rail';
-import { DefinitionsPv } from '../../etude/pv/TableauPv';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
-import { formaterNombre } from '../../texte/format';
-import { DefinitionsConfiguration, TexteIncompatible, VueConfigurationPvChamp, VueNomenclaturePvChamp } from './VuesChamp';
+import { useVuePv } from '../../etude/pv/VuePv';
+import { VueChamp } from './VuesChamp';
 
 const module = 'pv-champ';
 
@@ -38,6 +37,8 @@ export function EcranPvBureauEtudes() {
   const nomEtude = (s?.site.nom ?? '').trim();
   const aller = (etape: string) => void intentions.intention('choisirEtape', { etape });
   const [atelierOuvert, definirAtelierOuvert] = useState(false);
+  // Les sorties de l'étape des pertes, écrites par le cœur (demandées sur cette étape seulement).
+  const sorties = useVuePv(module, 'pertes', p?.etapeActive === 'pertes' ? p.revision : null).data;
   // Sans conception (module de puissance nulle), il n'y a pas de rapport à faire.
   const concu = !!p?.evaluation.conception && !!p.evaluation.nomenclature;
   usePublierActionsPv(module, `${p?.revision ?? -1}|${!!p?.site.erreur}|${concu}`, {
@@ -55,7 +56,6 @@ export function EcranPvBureauEtudes() {
     );
   const e = p.evaluation;
   const v = e.valeurs;
-  const c = e.conception;
   const modifierModule = (m: Partial<ModulePv>) => intentions.modifier('module', { ...s.module, ...m });
   // Un membre facultatif retiré s'écrit en renvoyant la fiche sans lui.
   const retirerDuModule = (cle: 'fusibleMaxA' | 'gammaPmaxPctParC') => {
@@ -84,8 +84,6 @@ export function EcranPvBureauEtudes() {
     nomenclature: t('etape_nomenclature'),
   };
   const active = p.etapeActive;
-  const ct = e.comportementTemperature;
-  const sortieDegres = (x: number) => `${formaterNombre(x, 0)} °C`;
 
   const temperatures = (
     <SectionSaisie
@@ -93,12 +91,7 @@ export function EcranPvBureauEtudes() {
       aide={!v.temperaturesServies ? t('be_site_note') : s.site.sousPrefecture ? t('be_temp_base') : t('be_temp_servie')}
     >
       {v.temperaturesServies ? (
-        <DefinitionsPv
-          lignes={[
-            { cle: 'froid', champs: [t('be_tmin'), `${formaterNombre(v.tMinC, 1)} °C`, ''] },
-            { cle: 'chaud', champs: [t('be_tmax'), `${formaterNombre(v.tMaxC, 1)} °C`, ''] },
-          ]}
-        />
+        <VueChamp vue="site" revision={p.revision} />
       ) : (
         <div className="flex flex-col gap-[0.5rem]">
           <ChampValeurPv
@@ -137,7 +130,7 @@ export function EcranPvBureauEtudes() {
             plan={s.plan}
             etat={p.site}
             ressourceTenue={s.ressource !== null}
-            hseParMoisPlan={v.hseParMoisPlan}
+            revision={p.revision}
             complement={temperatures}
             partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}
           />
@@ -147,16 +140,7 @@ export function EcranPvBureauEtudes() {
             <SectionSaisie titre={t('be_cible_saisie_titre')}>
               <ChampValeurPv libelle={t('be_cible_kwc')} unite="kWc" valeur={s.kWcCible} refus={refusBorne(p, 'kWcCible')} onChange={(x) => intentions.modifier('kWcCible', x)} />
             </SectionSaisie>
-            <SectionSaisie titre={t('be_cible_apercu')}>
-              <DefinitionsPv
-                lignes={[
-                  { cle: 'cible', champs: [t('be_cible_modules_cible'), e.modulesPourCible === null ? '-' : String(e.modulesPourCible), ''] },
-                  { cle: 'modules', champs: [t('be_res_modules'), c ? String(c.nombreModules) : '-', ''] },
-                  { cle: 'pdc', champs: [t('be_res_pdc'), c ? `${formaterNombre(c.puissanceDcKwc, 1)} kWc` : '-', ''] },
-                  { cle: 'ratio', champs: [t('be_res_ratio'), c && c.ratioDcAc !== null ? formaterNombre(c.ratioDcAc, 2) : '-', ''] },
-                ]}
-              />
-            </SectionSaisie>
+            <VueChamp vue="cible" revision={p.revision} />
           </DeuxColonnes>
         )}
         {active === 'module' && (
@@ -187,16 +171,7 @@ export function EcranPvBureauEtudes() {
                 />
               </div>
             </SectionSaisie>
-            <SectionSaisie titre={t('be_module_comportement')} aide={t('be_module_comportement_aide')}>
-              <DefinitionsPv
-                lignes={[
-                  { cle: 'tcell', champs: [t('be_tcell'), `${formaterNombre(ct.tCellMaxC, 1)} °C`, ''] },
-                  { cle: 'vocf', champs: [t('be_voc_froid'), `${formaterNombre(ct.vocFroidV, 1)} V`, sortieDegres(v.tMinC)] },
-                  { cle: 'vmpc', champs: [t('be_vmp_chaud'), `${formaterNombre(ct.vmpChaudV, 1)} V`, sortieDegres(ct.tCellMaxC)] },
-                  { cle: 'vmpf', champs: [t('be_vmp_froid'), `${formaterNombre(ct.vmpFroidV, 1)} V`, sortieDegres(v.tMinC)] },
-                ]}
-              />
-            </SectionSaisie>
+            <VueChamp vue="module" revision={p.revision} />
           </DeuxColonnes>
         )}
         {active === 'onduleur' && (
@@ -213,11 +188,7 @@ export function EcranPvBureauEtudes() {
               </div>
             </SectionSaisie>
             <SectionSaisie titre={t('be_ond_apercu')} aide={t('be_ond_apercu_aide')}>
-              {c && c.fenetreValide ? (
-                <DefinitionsConfiguration c={c} module={s.module} onduleur={s.onduleur} kWcCible={s.kWcCible} tMinC={v.tMinC} complet={false} />
-              ) : (
-                <TexteIncompatible />
-              )}
+              <VueChamp vue="onduleur" revision={p.revision} />
             </SectionSaisie>
           </DeuxColonnes>
         )}
@@ -225,7 +196,7 @@ export function EcranPvBureauEtudes() {
           <div className="flex flex-col">
             <SectionSaisie titre={t('be_pertes_ressource_titre')}>
               {v.hseServie ? (
-                <ChampSortie libelle={t('be_pertes_hse')} detail={t('be_pertes_hse_servie')} texte={formaterNombre(v.hseMoyenne, 2)} unite="kWh/m²/j" />
+                <ChampSortie libelle={t('be_pertes_hse')} detail={t('be_pertes_hse_servie')} texte={sorties?.hse ?? ''} unite="kWh/m²/j" />
               ) : (
                 <ChampValeurPv libelle={t('be_pertes_hse')} unite="kWh/m²/j" valeur={s.hseMoyenneSaisie} refus={refusBorne(p, 'hseMoyenneSaisie')} onChange={(x) => intentions.modifier('hseMoyenneSaisie', x)} />
               )}
@@ -246,23 +217,18 @@ export function EcranPvBureauEtudes() {
                         )
                       }
                     />
-                    {poste.cle === 'temperature' && e.borneTemperature !== null && (
-                      <p className="m-0 ml-[180px] max-w-[60ch] text-legende text-muted-foreground">
-                        {t('be_perte_temperature_borne', {
-                          borne: formaterNombre(e.borneTemperature * 100, 1),
-                          tcell: formaterNombre(ct.tCellMaxC, 0),
-                        })}
-                      </p>
+                    {poste.cle === 'temperature' && sorties?.borne && (
+                      <p className="m-0 ml-[180px] max-w-[60ch] text-legende text-muted-foreground">{sorties.borne}</p>
                     )}
                   </div>
                 ))}
-                <ChampSortie libelle={t('be_pr_reel')} texte={formaterNombre(e.pertes.prReel, 3)} />
+                <ChampSortie libelle={t('be_pr_reel')} texte={sorties?.prReel ?? ''} />
               </div>
             </SectionSaisie>
           </div>
         )}
         {active === 'resultat' && (
-          <VueConfigurationPvChamp evaluation={e} module={s.module} onduleur={s.onduleur} kWcCible={s.kWcCible} revision={p.revision} />
+          <VueChamp vue="resultat" revision={p.revision} />
         )}
         {active === 'nomenclature' && (
           <DeuxColonnes>
@@ -310,7 +276,7 @@ export function EcranPvBureauEtudes() {
                 </div>
               </SectionSaisie>
             </div>
-            {e.nomenclature ? <VueNomenclaturePvChamp nomen={e.nomenclature} /> : <TexteIncompatible />}
+            <VueChamp vue="nomenclature" revision={p.revision} />
           </DeuxColonnes>
         )}
       </SectionEtape>

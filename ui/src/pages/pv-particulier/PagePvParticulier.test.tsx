@@ -225,6 +225,24 @@ describe('EcranPvParticulier', () => {
     expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
   });
 
+  it('pendant une simulation, le rapport l’attend sans la relancer ; finie sur des saisies changées, elle repart une fois', async () => {
+    projection = dimensionnee('simulation', { present: true, perimee: true, numero: 1, enCours: true, phase: 'simulation' });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    expect(publiees.actions.rapportPendantCalcul).toBe(true);
+    act(() => publiees.actions.exporterRapport?.());
+    // Le cœur refuserait une seconde simulation : la demande attend celle qui tourne.
+    await new Promise((r) => setTimeout(r, 50));
+    expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(false);
+    // Celle qui tourne répond pour d'anciennes saisies : une seule relance, puis l'atelier.
+    pousser(2, { enCours: false, phase: null, perimee: true, numero: 2 });
+    await waitFor(() => expect(appels.filter((a) => a.commande === 'pv.calculer')).toHaveLength(1));
+    expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(false);
+    pousser(3, { enCours: false, phase: null, perimee: false, numero: 3 });
+    await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
+    expect(appels.filter((a) => a.commande === 'pv.calculer')).toHaveLength(1);
+  });
+
   it('une simulation fraîche ouvre l’atelier sans relancer', async () => {
     projection = dimensionnee('resultat', { present: true, numero: 1 });
     monter();

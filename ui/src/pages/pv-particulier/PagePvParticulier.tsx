@@ -26,6 +26,7 @@ import { Bouton } from '../../kit/Bouton';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
 import { formaterNombre } from '../../texte/format';
+import { RubriquesPv, useVuePv } from '../../etude/pv/VuePv';
 import { VueResultatPvAutonome } from './VueResultatPvAutonome';
 import { VueSimulationPvAutonome } from './VueSimulationPvAutonome';
 
@@ -78,21 +79,30 @@ export function EcranPvParticulier() {
     if (resultatFrais) definirAtelierOuvert(true);
     else if (sim) {
       definirAttenteRapport(sim.numero);
+      // Une simulation déjà en route est attendue : en relancer une serait
+      // refusé, et la demande se perdrait sans un mot.
+      if (sim.enCours) return;
       // Un lancement refusé emporte la demande : sinon la prochaine
       // simulation, lancée bien plus tard, ouvrirait l'atelier sans qu'on l'ait demandé.
       void intentions.calculer().catch(() => definirAttenteRapport(null));
     }
   };
   useEffect(() => {
-    if (attenteRapport !== null && etatFrais && sim.numero > attenteRapport) {
+    if (attenteRapport === null || !sim || sim.enCours || sim.numero <= attenteRapport) return;
+    if (etatFrais) {
       definirAttenteRapport(null);
       definirAtelierOuvert(true);
+    } else {
+      // La simulation attendue répondait à des saisies changées depuis : le
+      // rapport en veut une des saisies actuelles.
+      definirAttenteRapport(sim.numero);
+      void intentions.calculer().catch(() => definirAttenteRapport(null));
     }
-  }, [attenteRapport, etatFrais, sim?.numero]);
+  }, [attenteRapport, etatFrais, sim?.numero, sim?.enCours]);
   usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${resultatFrais}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
-    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
+    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport, rapportPendantCalcul: true } : {}),
   });
   if (!p || !s || !e) return null;
   // L'atelier prend la place de la page ; le cœur bâtit le rapport de
@@ -138,7 +148,7 @@ export function EcranPvParticulier() {
             plan={s.plan}
             etat={p.site}
             ressourceTenue={s.ressource !== null}
-            hseParMoisPlan={e.valeurs.hseParMoisPlan}
+            revision={p.revision}
             partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}
           />
         )}
@@ -146,13 +156,7 @@ export function EcranPvParticulier() {
         {active === 'reglages' && <EtapeReglages saisie={s} bornes={p.bornes} />}
         {active === 'resultat' &&
           (e.dimensionnement ? (
-            <VueResultatPvAutonome
-              evaluation={e}
-              moduleWc={s.moduleWc}
-              joursAutonomie={s.joursAutonomie}
-              monnaie={s.monnaie}
-              revision={p.revision}
-            />
+            <VueResultatPvAutonome revision={p.revision} />
           ) : (
             <p className="m-0 text-note text-muted-foreground">{t('resultat_attente')}</p>
           ))}
@@ -174,7 +178,8 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
   const retirer = (i: number) => void intentions.modifier('appareils', appareils.filter((_, j) => j !== i));
   const ajouter = () =>
     void intentions.modifier('appareils', [...appareils, { nom: '', puissanceW: 0, heuresParJour: 0, quantite: 1, moment: 'jour_nuit' }]);
-  const b = projection.evaluation.bilan;
+  // La colonne d'énergie et le bilan sont écrits par le cœur.
+  const vue = useVuePv(module, 'consommation', projection.revision).data;
   const colonnes = [t('conso_nom'), t('conso_puissance'), t('conso_heures'), t('conso_quantite'), t('conso_moment'), t('conso_energie')];
   return (
     <div className="grid gap-[1.25rem] min-[1180px]:grid-cols-[minmax(0,1fr)_minmax(0,18rem)]">
@@ -197,7 +202,7 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
                   // Le nom dans la clé : une ligne retirée ne laisse pas son texte à la suivante.
                   key={`${i}|${a.nom}`}
                   appareil={a}
-                  energie={projection.evaluation.energieJourParAppareilKwh[i] ?? 0}
+                  energie={vue?.energies?.[i] ?? ''}
                   bornes={projection.bornes}
                   indice={i}
                   onChange={(x) => changer(i, x)}
@@ -211,20 +216,7 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
           <Bouton onClick={ajouter}>{t('conso_ajouter')}</Bouton>
         </div>
       </SectionSaisie>
-      <SectionSaisie titre={t('conso_bilan_titre')}>
-        <dl className="m-0 flex flex-col gap-[0.375rem] text-note">
-          {[
-            [t('conso_ej'), `${formaterNombre(b.energieJourKwh, 2)} kWh/j`],
-            [t('conso_nuit'), `${formaterNombre(b.energieNuitKwh, 2)} kWh/j`],
-            [t('conso_pointe'), `${formaterNombre(b.pointeKw, 2)} kW`],
-          ].map(([l, v]) => (
-            <div key={l} className="flex justify-between gap-[1rem] border-b border-filet pb-[0.25rem] last:border-b-0">
-              <dt className="text-muted-foreground">{l}</dt>
-              <dd className="m-0 font-medium tabular-nums">{v}</dd>
-            </div>
-          ))}
-        </dl>
-      </SectionSaisie>
+      <div>{vue?.vue === 'consommation' && <RubriquesPv rubriques={vue.rubriques} />}</div>
     </div>
   );
 }
@@ -238,7 +230,7 @@ function LigneAppareil({
   onRetirer,
 }: {
   appareil: Appareil;
-  energie: number;
+  energie: string;
   bornes?: Record<string, string>;
   indice: number;
   onChange: (a: Partial<Appareil>) => IssueEnvoi;
@@ -286,7 +278,7 @@ function LigneAppareil({
           ))}
         </select>
       </td>
-      <td className="py-[0.25rem] pr-[0.5rem] text-right tabular-nums whitespace-nowrap">{formaterNombre(energie, 2)}</td>
+      <td className="py-[0.25rem] pr-[0.5rem] text-right tabular-nums whitespace-nowrap">{energie}</td>
       <td className="py-[0.25rem]">
         <Bouton taille="compacte" onClick={onRetirer}>
           {t('conso_retirer')}
@@ -417,7 +409,7 @@ function EtapeSimulation({ projection, simulable, lancer }: { projection: Projec
           {t('sim_refus', { cause: sim.refus })}
         </p>
       )}
-      {sim.lecture && <VueSimulationPvAutonome lecture={sim.lecture} numero={sim.numero} />}
+      {sim.lecture && <VueSimulationPvAutonome revision={projection.revision} numero={sim.numero} />}
     </div>
   );
 }

@@ -25,7 +25,7 @@ export const classesTon: Record<Ton, string> = {
 
 // Largeur de départ du kit : celle de l'export, tenue avant la première mesure.
 function largeurInitiale(nom: string) {
-  if (nom === 'nappe') return 560;
+  if (nom === 'nappe' || nom === 'carte') return 560;
   if (nom === 'semaine') return 760;
   return 640;
 }

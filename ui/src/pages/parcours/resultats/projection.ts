@@ -18,7 +18,7 @@ export const vuesResultats = [
 export type VueResultat = (typeof vuesResultats)[number];
 
 export type Ton = 'normal' | 'erreur' | 'vigilance' | 'attenue';
-export type SourceFigureResultat = { type: 'resultat'; nom: string; marques?: boolean; version: string };
+export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marques?: boolean; version: string };
 
 export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
 export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };

@@ -1,0 +1,37 @@
+#pragma once
+// Rendre le texte inerte dans une source Typst : une seule règle pour les
+// trois rapports (mini-réseau, installation autonome, champ PV).
+//
+// Dans le balisage de Typst, bien des signes ordinaires agissent : « # »
+// ouvre du code, « $ » des maths, « * » et « _ » l'emphase, « ` » du code
+// brut, « <x> » une étiquette, « @x » un renvoi, « // » et « /* » un
+// commentaire, « ] » ferme le bloc (la cellule) qui contient le texte ; en
+// tête de ligne « = », « - », « + », « / » et « 1. » ouvrent un titre, une
+// liste ou une définition ; « ~ », « -- », « --- », « -? », « ... » et « - »
+// devant un chiffre deviennent espace insécable, tirets, césure, points de
+// suspension et signe moins ; les guillemets droits deviennent « » et ’.
+// Chacun reçoit une barre oblique inverse : Typst imprime alors le signe tel
+// quel. Un « * » en plein milieu d'une phrase (« prix 5 * 3 kWh ») ouvrirait
+// un gras jamais refermé et la compilation échouerait : le rapport ne
+// pourrait plus sortir à cause d'une phrase ordinaire.
+//
+// echapperTypst : tout texte inséré comme donnée (noms, notes, entête, pied
+//   de page, cellules, textes venus du serveur ou de la base) ; il s'imprime
+//   exactement tel que tapé, saut de ligne compris (rendu par un retour à la
+//   ligne forcé, jamais par une ligne vide qui couperait un gras ou une
+//   cellule).
+// echapperTexteSimple : le contenu d'une brique en mode simple. Les mêmes
+//   règles, sauf le balisage léger que l'atelier annonce : « = Titre » en
+//   tête de ligne, « - élément » de liste, « *gras* » quand les deux étoiles
+//   entourent des mots sur une même ligne. Une étoile seule s'imprime. Les
+//   sauts de ligne restent ceux de Typst (une ligne vide sépare les
+//   paragraphes).
+#include <string>
+#include <string_view>
+
+namespace merivo::rapports {
+
+std::string echapperTypst(std::string_view texte);
+std::string echapperTexteSimple(std::string_view texte);
+
+}  // namespace merivo::rapports

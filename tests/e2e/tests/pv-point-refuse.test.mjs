@@ -1,0 +1,136 @@
+// Les pages PV face à un point dont la capsule est refusée, puis servie : la
+// cause réelle dite en français, l'étude qui s'enregistre et se rouvre avec
+// son point, « Recaler le point » qui relit le même point. Puis les
+// vérifications de tension au volt près et « Rapport » pendant une simulation.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerServeurEssai } from '../lib/serveur.mjs';
+
+describe('pages PV : lecture au point refusée, tensions, rapport', () => {
+  let p;
+  let serveur;
+  let sortie;
+  const ok = (commande, args = {}) => p.appelerOk(commande, args);
+  const attendreEtat = (module, condition, delaiMs = 60000) =>
+    p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.site) });
+  const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
+  const cliquerBouton = async (texte, delaiMs = 20000) => {
+    await p.attendreQue(`const b = ${bouton(texte)}; return !!b && !b.disabled`, delaiMs);
+    await p.executer(`${bouton(texte)}.click(); return 1;`);
+  };
+  const etapeRail = async (libelle, cle) => {
+    await p.executer(
+      `[...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)}).click(); return 1;`,
+    );
+    await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
+  };
+  const id = (libelle) =>
+    p.executer(`return document.evaluate("//label[normalize-space()='${libelle}']", document, null, 9).singleNodeValue.htmlFor`);
+  const ligneEnsoleillement = () => p.executer(`return document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? ''`);
+
+  before(async () => {
+    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-pv-point-'));
+    serveur = await demarrerServeurEssai();
+    await serveur.donnees({ capsuleSousPrefecture: 'GN00100101' });
+    p = await demarrerProgramme({ serveur });
+    await p.ouvrirCoffreDEssai();
+    await p.dimensionner(1024, 700);
+    await p.attendreQue('return window.innerWidth === 1024');
+    await ok('essai.repondreDialogue', { chemin: sortie });
+    assert.equal(await ok('etudes.changerDossier'), sortie);
+  });
+  after(async () => {
+    await p?.fermer();
+    await serveur?.fermer();
+    fs.rmSync(sortie, { recursive: true, force: true });
+  });
+
+  it('capsule refusée : la cause réelle, l’étude s’enregistre et se rouvre, « Recaler le point » relit une fois servie', async () => {
+    await serveur.regler({ chemin: '/v1/etudes/capsule', status: 503 });
+    await p.allerA('/pv-particulier');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape=site]")');
+    await ok('pv.modifier', { module: 'pv-autonome', chemin: 'site.nom', valeur: 'Point refusé' });
+    await p.saisir(`[id="${await id('Latitude')}"]`, '9,5');
+    await p.saisir(`[id="${await id('Longitude')}"]`, '-13,25');
+    await cliquerBouton('Poser le point');
+    let e = await attendreEtat('pv-autonome', (x) => x.site.erreur !== null && !x.site.enLecture);
+    assert.equal(e.saisie.ressource, null);
+    assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
+    await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').includes('503')`);
+    const ligne = await ligneEnsoleillement();
+    assert.match(ligne, /^L'ensoleillement n'a pas pu être lu\. Erreur HTTP 503/);
+    assert.doesNotMatch(ligne, /service de données est requis|repère de données/);
+
+    // L'enregistrement n'attend pas une lecture qui a échoué.
+    const r = await ok('etudes.enregistrer', { module: 'pv-autonome' });
+    assert.equal(r.issue, 'enregistre', JSON.stringify(r));
+    const chemin = (await ok('suivi.etat')).modules['pv-autonome'].chemin;
+    const fichier = JSON.parse(fs.readFileSync(chemin, 'utf8'));
+    assert.deepEqual([fichier.saisie.site.latitudeDeg, fichier.saisie.site.longitudeDeg], [9.5, -13.25]);
+    assert.equal(fichier.saisie.ressource, null);
+
+    // Rouverte, elle garde son point et retente la lecture, toujours refusée.
+    await ok('etudes.nouvelle', { module: 'pv-autonome' });
+    await ok('etudes.ouvrir', { chemin });
+    e = await attendreEtat('pv-autonome', (x) => x.site.erreur !== null && !x.site.enLecture);
+    assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
+    assert.equal(e.saisie.site.nom, 'Point refusé');
+
+    // Le serveur sert la capsule : « Recaler le point » relit le même point.
+    await serveur.retablir();
+    await serveur.oublier();
+    await etapeRail('Site', 'site');
+    await cliquerBouton('Recaler le point');
+    e = await attendreEtat('pv-autonome', (x) => x.saisie.ressource !== null && !x.site.enLecture);
+    assert.equal(e.site.erreur, null);
+    assert.ok((await serveur.requetes()).some((q) => q.chemin === '/v1/etudes/capsule'));
+    await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').startsWith('Au plan des panneaux')`);
+  });
+
+  it('« Actualiser les données » relit un point refusé', async () => {
+    await serveur.regler({ chemin: '/v1/etudes/capsule', status: 503 });
+    await p.saisir(`[id="${await id('Latitude')}"]`, '9,75');
+    await cliquerBouton('Recaler le point');
+    await attendreEtat('pv-autonome', (x) => x.site.erreur !== null && !x.site.enLecture);
+    await serveur.retablir();
+    await ok('connexion.rafraichir');
+    const e = await attendreEtat('pv-autonome', (x) => x.saisie.ressource !== null && !x.site.enLecture);
+    assert.equal(e.saisie.site.latitudeDeg, 9.75);
+  });
+
+  it('champ PV : les trois vérifications de tension s’écrivent sans décimale', async () => {
+    await p.allerA('/pv-bureau-etudes');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-bureau-etudes] [data-etape]")');
+    await etapeRail('Configuration', 'resultat');
+    await p.attendreQue(`return document.querySelector('[data-etape]').textContent.includes('Tension à froid ≤ DC max onduleur')`);
+    const lignes = await p.executer(`return [...document.querySelectorAll('[data-etape] tr')]
+      .map((tr) => [...tr.children].map((c) => c.textContent))
+      .filter((c) => /^Tension/.test(c[0]))`);
+    assert.equal(lignes.length, 3, JSON.stringify(lignes));
+    for (const [libelle, valeur, limite] of lignes) {
+      assert.match(valeur, /^\d{1,3}(\u00a0\d{3})*\u00a0V$/, `${libelle} : ${valeur}`);
+      assert.match(limite, /^\d{1,3}(\u00a0\d{3})*\u00a0V$/, `${libelle} : ${limite}`);
+    }
+  });
+
+  it('autonome : « Rapport » pendant la simulation attend sa fin et ouvre l’atelier sur son résultat', async () => {
+    await p.allerA('/pv-particulier');
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
+    await ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+    await etapeRail('Simulation heure par heure', 'simulation');
+    const avant = (await ok('pv.etat', { module: 'pv-autonome' })).simulation.numero;
+    await cliquerBouton('Lancer la simulation');
+    await p.attendreQue(`return !!document.querySelector('[data-etape=simulation] [role=status]')?.textContent.match(/Lecture des heures|Simulation en cours/)`);
+    await cliquerBouton('Rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 120000);
+    const e = await ok('pv.etat', { module: 'pv-autonome' });
+    assert.equal(e.simulation.numero, avant + 1, 'une seule simulation, celle qui tournait');
+    assert.ok(!e.simulation.perimee && e.simulation.refus === null);
+    await cliquerBouton("Retour à l'étude");
+    await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
+  });
+});
