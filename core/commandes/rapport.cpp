@@ -370,7 +370,7 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
             const auto nomFichier = chemin->filename().string();
             // Refusée ici, une image illisible n'entre pas dans l'état : elle
             // ne bloquera aucun aperçu ni aucun export.
-            if (auto motif = motifImageIllisible(nomFichier, octets)) throw ErreurSimple(*motif + " L'image n'est pas insérée.");
+            if (auto motif = motifImageIllisible(nomFichier, octets)) throw ErreurSimple("IMAGE_ILLISIBLE", *motif + " L'image n'est pas insérée.");
             const auto point = nomFichier.rfind('.');
             const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);
             const auto base64 = octetsVersBase64(octets);
