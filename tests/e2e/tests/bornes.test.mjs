@@ -145,8 +145,12 @@ describe('bornes des champs sur les pages', () => {
     await p.allerA('/pv-particulier');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
     await etape('consommation');
-    const totaux = () => p.executer("return document.querySelector('[data-etape] dl').textContent");
+    // Le bilan écrit par le cœur (colonne de droite de l'étape) et la colonne d'énergie du tableau.
+    const totaux = () =>
+      p.executer(`return document.querySelector('[data-etape] .grid > div:last-child').textContent
+        + '|' + [...document.querySelectorAll('[data-etape] tbody tr')].map((l) => l.lastElementChild?.previousElementSibling?.textContent ?? '').join(';')`);
     const avant = await totaux();
+    assert.match(avant, /kWh/, 'le bilan et la colonne d’énergie sont lus');
     const quantite = await refuse(parNom('Quantité Lampe'), '1e999', '6');
     assert.match(quantite, /« 1e999 » ne se lit pas comme un nombre/);
     assert.equal(await totaux(), avant);
