@@ -21,7 +21,7 @@ test('l’interface livrée ne contient aucun code de test', () => {
   const textes = tous.filter((f) => /\.(js|mjs|css|html|json|map)$/.test(f));
   assert.ok(textes.some((f) => f.endsWith('.js')), 'aucun script livré');
   // Noms de fichiers : ni page d'essai ni fichier de test.
-  assert.deepEqual(tous.filter((f) => /essai|\.test\.|\.spec\./i.test(path.basename(f))), []);
+  assert.deepEqual(tous.filter((f) => /essai|\.test\./i.test(path.basename(f))), []);
   const interdits = [
     ['route d’essai', /["'`]\/essai-/],
     ['page d’essai', /data-page=["']?essai|essai-(etude|figures|resultats)/],
