@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "etudes/ressource_site.h"
+#include "commun/json_nombres.h"
 #include "figures/axes.h"
 #include "reference/libelles.h"
 #include "texte/format_fr.h"
@@ -16,25 +17,7 @@ namespace {
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-const Traducteur& t() {
-    static const Traducteur traducteur(catalogueFr(), "etudes");
-    return traducteur;
-}
-
-std::optional<double> nombre(const json& j, const char* cle) {
-    if (!j.is_object()) return std::nullopt;
-    const auto it = j.find(cle);
-    if (it == j.end() || !it->is_number()) return std::nullopt;
-    const double v = it->get<double>();
-    return std::isfinite(v) ? std::optional(v) : std::nullopt;
-}
-
-std::optional<std::string> texte(const json& j, const char* cle) {
-    if (!j.is_object()) return std::nullopt;
-    const auto it = j.find(cle);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
+const Traducteur& t() { return figures::textesEtudes(); }
 
 ojson ligne(std::string libelle, std::string valeur, std::optional<std::string> source = std::nullopt) {
     return {{"libelle", std::move(libelle)}, {"valeur", std::move(valeur)},
@@ -116,18 +99,18 @@ ojson sectionResolution(const EntreeProvenance& e) {
                                   true));
     } else {
         ojson lignes = ojson::array();
-        const auto km = nombre(res, "distanceKm");
-        lignes.push_back(ligne(t()("parcours.resolution_localite"), texte(res, "localiteNom").value_or("-"),
+        const auto km = membreNombre(res, "distanceKm");
+        lignes.push_back(ligne(t()("parcours.resolution_localite"), membreTexte(res, "localiteNom").value_or("-"),
                                km ? std::optional(distance(*km)) : std::nullopt));
-        const auto lat = nombre(res, "celluleLatMin"), lon = nombre(res, "celluleLonMin");
+        const auto lat = membreNombre(res, "celluleLatMin"), lon = membreNombre(res, "celluleLonMin");
         const bool meme = res.contains("memeCellule") && res["memeCellule"].is_boolean() && res["memeCellule"].get<bool>();
         lignes.push_back(ligne(t()("parcours.resolution_cellule"),
                                lat && lon ? texteNombreJs(*lat) + " / " + texteNombreJs(*lon) : std::string("-"),
                                t()(meme ? "parcours.resolution_meme_cellule" : "parcours.resolution_autre_cellule")));
         if (e.couverture.is_object()) {
-            const auto dStation = nombre(e.couverture, "distanceStationKm");
+            const auto dStation = membreNombre(e.couverture, "distanceStationKm");
             lignes.push_back(ligne(t()("parcours.resolution_station"),
-                                   texte(e.couverture, "stationCalageCode").value_or("-"),
+                                   membreTexte(e.couverture, "stationCalageCode").value_or("-"),
                                    dStation ? distance(*dStation) : t()("parcours.resolution_station_absente")));
         }
         blocs.push_back(blocTableau(std::move(lignes)));
@@ -221,10 +204,10 @@ ojson sectionCorrections(const EntreeProvenance& e) {
 
 ojson sectionCalage(const EntreeProvenance& e) {
     const auto& c = e.couverture;
-    const auto ancre = texte(c, "ancreCalage");
-    const auto version = texte(c, "versionCalage");
-    const auto gm = nombre(c, "residuGhiMedianPct"), g80 = nombre(c, "residuGhiP80Pct");
-    const auto dm = nombre(c, "residuDniMedianPct"), d80 = nombre(c, "residuDniP80Pct");
+    const auto ancre = membreTexte(c, "ancreCalage");
+    const auto version = membreTexte(c, "versionCalage");
+    const auto gm = membreNombre(c, "residuGhiMedianPct"), g80 = membreNombre(c, "residuGhiP80Pct");
+    const auto dm = membreNombre(c, "residuDniMedianPct"), d80 = membreNombre(c, "residuDniP80Pct");
     ojson blocs = ojson::array();
     if (ancre && version && gm && g80 && dm && d80) {
         auto residu = [](double median, double p80) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "commun/json_nombres.h"
 #include "figures/axes.h"
 #include "reference/libelles.h"
 #include "texte/format_fr.h"
@@ -15,21 +16,6 @@ using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 const Traducteur& t() { return figures::textesEtudes(); }
-
-std::optional<double> nombre(const json& j, const char* cle) {
-    if (!j.is_object()) return std::nullopt;
-    const auto it = j.find(cle);
-    if (it == j.end() || !it->is_number()) return std::nullopt;
-    const double v = it->get<double>();
-    return std::isfinite(v) ? std::optional(v) : std::nullopt;
-}
-
-std::optional<std::string> texte(const json& j, const char* cle) {
-    if (!j.is_object()) return std::nullopt;
-    const auto it = j.find(cle);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 // Une valeur signée en pour cent : « + » devant zéro et le positif.
 std::string pourcentSigne(double fraction, int decimales) {
@@ -45,11 +31,11 @@ ojson ligne(std::string libelle, std::string valeur, std::optional<std::string> 
 // Texte d'une station d'ancrage : libellé et pays, libellé seul, ou le code
 // rendu lisible.
 std::string texteAncre(const json& couverture) {
-    const auto libelle = texte(couverture, "ancreLibelle");
-    const auto pays = texte(couverture, "ancrePays");
+    const auto libelle = membreTexte(couverture, "ancreLibelle");
+    const auto pays = membreTexte(couverture, "ancrePays");
     if (libelle && pays) return *libelle + ", " + *pays;
     if (libelle) return *libelle;
-    return libelleAncre(texte(couverture, "ancreCalage").value_or(""));
+    return libelleAncre(membreTexte(couverture, "ancreCalage").value_or(""));
 }
 
 }  // namespace
@@ -107,11 +93,11 @@ ojson carteRessource(const EntreeCarteRessource& e) {
         corps["provenance"] = t()("parcours.ressource_brute");
     else if (e.sousPrefecture)
         corps["provenance"] = t()("parcours.ressource_calee_base", json{{"count", e.sousPrefecture->donneursGhi.size()}});
-    else if (const auto station = texte(e.couverture, "ancreLibelle").value_or(texte(e.couverture, "ancreCalage").value_or(""));
+    else if (const auto station = membreTexte(e.couverture, "ancreLibelle").value_or(membreTexte(e.couverture, "ancreCalage").value_or(""));
              !station.empty()) {
         // Une couverture sans station d'ancrage ne doit pas donner « calées
         // sur la station de » suivi de rien : elle se dit comme sans couverture.
-        const auto pays = texte(e.couverture, "ancrePays");
+        const auto pays = membreTexte(e.couverture, "ancrePays");
         corps["provenance"] = t()("parcours.ressource_calee", json{{"station", pays ? station + ", " + *pays : station}});
     } else
         corps["provenance"] = t()("parcours.ressource_calee_sans_station");
@@ -120,7 +106,7 @@ ojson carteRessource(const EntreeCarteRessource& e) {
     if (e.mode == "cale") {
         if (e.sousPrefecture)
             corps["residu"] = t()("parcours.ressource_ecart_p80", json{{"p80", formaterNombre(e.sousPrefecture->residuGhiP80Pct, 1)}});
-        else if (const auto median = nombre(e.couverture, "residuGhiMedianPct"), p80 = nombre(e.couverture, "residuGhiP80Pct");
+        else if (const auto median = membreNombre(e.couverture, "residuGhiMedianPct"), p80 = membreNombre(e.couverture, "residuGhiP80Pct");
                  median && p80)
             corps["residu"] =
                 t()("parcours.ressource_ecart", json{{"median", formaterNombre(*median, 1)}, {"p80", formaterNombre(*p80, 1)}});
@@ -150,18 +136,18 @@ ojson inspecteurRessource(const json& resume, const json& poignee) {
     ojson saisons = ojson::array();
     if (resume.is_object() && resume.contains("saisons") && resume["saisons"].is_array())
         for (const auto& s : resume["saisons"]) {
-            const auto biais = nombre(s, "biais");
-            saisons.push_back({{"libelle", libelleSaison(texte(s, "nom").value_or(""))},
+            const auto biais = membreNombre(s, "biais");
+            saisons.push_back({{"libelle", libelleSaison(membreTexte(s, "nom").value_or(""))},
                                {"mois", lettresSaison(s.contains("mois") ? s["mois"] : json())},
                                {"biais", biais ? pourcentSigne(*biais, 1) : std::string("-")}});
         }
     r["saisons"] = std::move(saisons);
-    const auto heures = resume.is_object() && resume.contains("heures") ? nombre(resume["heures"], "type") : std::nullopt;
+    const auto heures = resume.is_object() && resume.contains("heures") ? membreNombre(resume["heures"], "type") : std::nullopt;
     if (heures && *heures > 0) {
         const json& periode = resume["periodes"]["type"];
         r["sequence"] = {{"faits", t()("parcours.inspecteur_sequence_faits",
-                                       json{{"debut", texte(periode, "debut").value_or("?")},
-                                            {"fin", texte(periode, "fin").value_or("?")},
+                                       json{{"debut", membreTexte(periode, "debut").value_or("?")},
+                                            {"fin", membreTexte(periode, "fin").value_or("?")},
                                             {"heures", formaterNombre(*heures, 0)}})},
                          {"figure", {{"type", "moisHeure"}, {"poignee", poignee}}}};
     } else {
@@ -173,30 +159,30 @@ ojson inspecteurRessource(const json& resume, const json& poignee) {
 ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons, const json& reserves) {
     ojson fiche{{"titre", t()("fiche.couverture")}};
     ojson lignes = ojson::array();
-    const auto version = texte(c, "versionCalage");
+    const auto version = membreTexte(c, "versionCalage");
     lignes.push_back(ligne(t()("fiche.point"), formaterNombre(lat, 4) + ", " + formaterNombre(lon, 4), version));
-    const bool ancre = texte(c, "ancreCalage").has_value();
+    const bool ancre = membreTexte(c, "ancreCalage").has_value();
     const std::string ancreTexte = texteAncre(c);
     if (ancre) {
         std::optional<std::string> note;
-        if (const auto d = nombre(c, "dphiGhi")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
+        if (const auto d = membreNombre(c, "dphiGhi")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
         lignes.push_back(ligne(t()("fiche.ancre_ghi"), ancreTexte, note));
     }
     auto residus = [&](const char* cleLibelle, const char* median, const char* p80) {
-        const auto m = nombre(c, median), p = nombre(c, p80);
+        const auto m = membreNombre(c, median), p = membreNombre(c, p80);
         if (m && p)
             lignes.push_back(ligne(t()(cleLibelle), t()("fiche.residu_valeur", json{{"median", formaterNombre(*m, 2)},
                                                                                    {"p80", formaterNombre(*p, 2)}})));
     };
     residus("fiche.residu_ghi", "residuGhiMedianPct", "residuGhiP80Pct");
-    if (const auto dni = texte(c, "ancreDni")) {
+    if (const auto dni = membreTexte(c, "ancreDni")) {
         std::optional<std::string> note;
-        if (const auto d = nombre(c, "dphiDni")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
+        if (const auto d = membreNombre(c, "dphiDni")) note = t()("fiche.ecart_latitude", json{{"valeur", formaterNombre(*d, 3)}});
         lignes.push_back(ligne(t()("fiche.ancre_dni"), libelleAncre(*dni), note));
         residus("fiche.residu_dni", "residuDniMedianPct", "residuDniP80Pct");
     }
-    const std::string cellule = libelleCellule(nombre(c, "celluleLatMin").value_or(std::floor(lat)),
-                                               nombre(c, "celluleLonMin").value_or(std::floor(lon)));
+    const std::string cellule = libelleCellule(membreNombre(c, "celluleLatMin").value_or(std::floor(lat)),
+                                               membreNombre(c, "celluleLonMin").value_or(std::floor(lon)));
     lignes.push_back(ligne(t()("fiche.maille"), cellule, t()("fiche.maille_note")));
     fiche["lignes"] = std::move(lignes);
 
@@ -204,14 +190,14 @@ ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons
     if (saisons.is_array() && !saisons.empty()) {
         ojson rangs = ojson::array();
         for (const auto& s : saisons) {
-            const double b = nombre(s, "biais").value_or(std::numeric_limits<double>::quiet_NaN());
-            rangs.push_back({{"libelle", libelleSaison(texte(s, "nom").value_or(""))},
+            const double b = membreNombre(s, "biais").value_or(std::numeric_limits<double>::quiet_NaN());
+            rangs.push_back({{"libelle", libelleSaison(membreTexte(s, "nom").value_or(""))},
                              {"mois", lettresSaison(s.contains("mois") ? s["mois"] : json())},
                              {"biais", std::isfinite(b) ? pourcentSigne(b, 2) : std::string("-")},
                              {"k", std::isfinite(b) ? formaterNombre(1 / (1 + b), 4) : std::string("-")}});
         }
         fiche["correction"] = {{"titre", t()("fiche.correction")},
-                               {"texte", texte(reserves, "correction_ghi").value_or(t()("fiche.correction_defaut"))},
+                               {"texte", membreTexte(reserves, "correction_ghi").value_or(t()("fiche.correction_defaut"))},
                                {"colonnes", {t()("fiche.saison"), t()("fiche.mois"), t()("fiche.biais"), t()("fiche.k")}},
                                {"saisons", std::move(rangs)}};
     }
@@ -227,12 +213,12 @@ ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons
         ojson items = ojson::array();
         if (reserves.contains("reserves") && reserves["reserves"].is_array())
             for (const auto& r : reserves["reserves"])
-                items.push_back({{"titre", texte(r, "titre").value_or("")}, {"texte", texte(r, "texte").value_or("")}});
+                items.push_back({{"titre", membreTexte(r, "titre").value_or("")}, {"texte", membreTexte(r, "texte").value_or("")}});
         ojson sources(nullptr);
-        if (const auto orlenne = texte(reserves, "orlenne_version"))
+        if (const auto orlenne = membreTexte(reserves, "orlenne_version"))
             sources = t()("fiche.sources", json{{"orlenne", *orlenne},
-                                                {"version", version.value_or(texte(reserves, "version_calage").value_or("?"))},
-                                                {"licence", texte(reserves, "licence").value_or("")}});
+                                                {"version", version.value_or(membreTexte(reserves, "version_calage").value_or("?"))},
+                                                {"licence", membreTexte(reserves, "licence").value_or("")}});
         fiche["limites"] = {{"titre", t()("fiche.limites")}, {"items", std::move(items)}, {"sources", std::move(sources)}};
     }
     return fiche;
@@ -241,8 +227,8 @@ ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons
 ojson couvertureCalage(double lat, double lon, const json& verdict, const json& reserves) {
     const json resolution = verdict.is_object() && verdict.contains("resolution") ? verdict["resolution"] : json::object();
     const json couverture = verdict.is_object() && verdict.contains("couverture") ? verdict["couverture"] : json();
-    const std::string localite = texte(resolution, "localiteNom").value_or("?");
-    const std::string distance = formaterNombre(nombre(resolution, "distanceKm").value_or(NAN), 1);
+    const std::string localite = membreTexte(resolution, "localiteNom").value_or("?");
+    const std::string distance = formaterNombre(membreNombre(resolution, "distanceKm").value_or(NAN), 1);
     const ojson schema{{"type", "schemaCouverture"}, {"latitudeDeg", lat}, {"longitudeDeg", lon}};
     ojson r;
     if (!couverture.is_object()) {
@@ -276,7 +262,7 @@ ojson couvertureCalage(double lat, double lon, const json& verdict, const json& 
          {"badge", t()(couvert ? "parcours.site_couvert_badge" : "parcours.site_hors_domaine_badge")},
          {"titre", t()(couvert ? "nouvelle.couvert_titre" : "nouvelle.refus_titre")},
          {"lignes", std::move(lignes)},
-         {"sources", t()("nouvelle.sources_couverture", json{{"version", texte(couverture, "versionCalage").value_or("?")}})},
+         {"sources", t()("nouvelle.sources_couverture", json{{"version", membreTexte(couverture, "versionCalage").value_or("?")}})},
          {"schema", schema},
          {"legendeSchema", t()("nouvelle.schema_legende")},
          {"fiche", couvert ? ficheCouverture(lat, lon, couverture, verdict.value("saisonsCalage", json::array()), reserves)
