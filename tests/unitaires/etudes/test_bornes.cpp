@@ -10,7 +10,7 @@
 
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "essai/dossier_essai.h"
+#include "essai/banc_commandes.h"
 #include "commun/erreurs.h"
 #include "etudes/bornes.h"
 #include "etudes/chemins.h"
@@ -21,23 +21,8 @@ using json = nlohmann::json;
 using merivo::ModuleEtude;
 namespace fs = std::filesystem;
 
-class BornesTest : public ::testing::Test {
+class BornesTest : public essai::BancCommandes {
 protected:
-    BornesTest() : services(donnees.chemin()) {
-        services.dialogues = reponses;
-        merivo::enregistrerToutesLesCommandes(table, services);
-        etudes = donnees.chemin().parent_path() / "Mes études";
-        fs::create_directories(etudes);
-    }
-    json appeler(const std::string& commande, const json& args = json::object()) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
-                             services);
-    }
-    json ok(const std::string& commande, const json& args = json::object()) {
-        auto r = appeler(commande, args);
-        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
-        return r["ok"];
-    }
     // Le document tel que la projection le montre.
     json document(const std::string& module) {
         if (module == "minireseau") return ok("parcours.etat")["etude"];
@@ -90,13 +75,6 @@ protected:
                                {"valeur", json::array({{{"nom", "Lampe"}, {"puissanceW", 15}, {"heuresParJour", 5},
                                                          {"quantite", 2}, {"moment", "soir"}}})}});
     }
-
-    essai::DossierEssai donnees;
-    std::shared_ptr<merivo::ReponsesPreparees> reponses =
-        std::make_shared<merivo::ReponsesPreparees>(std::chrono::milliseconds(300));
-    merivo::Services services;
-    merivo::TableCommandes table;
-    fs::path etudes;
 };
 
 struct CasBorne {

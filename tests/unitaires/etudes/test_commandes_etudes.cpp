@@ -17,7 +17,7 @@
 
 #include "commandes/services.h"
 #include "commandes/table.h"
-#include "essai/dossier_essai.h"
+#include "essai/banc_commandes.h"
 #include "etudes/fichiers_etude.h"
 
 namespace {
@@ -50,23 +50,8 @@ private:
     fs::path dossier_;
 };
 
-class CommandesEtudesTest : public ::testing::Test {
+class CommandesEtudesTest : public essai::BancCommandes {
 protected:
-    CommandesEtudesTest() : services(donnees.chemin()) {
-        services.dialogues = reponses;
-        merivo::enregistrerToutesLesCommandes(table, services);
-        etudes = donnees.chemin().parent_path() / "Mes études";
-        fs::create_directories(etudes);
-    }
-    json appeler(const std::string& commande, const json& args = json::object()) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
-                             services);
-    }
-    json ok(const std::string& commande, const json& args = json::object()) {
-        auto r = appeler(commande, args);
-        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
-        return r["ok"];
-    }
     json enregistrer(const std::string& module, bool remplacer = false) {
         json args{{"module", module}};
         if (remplacer) args["remplacer"] = true;
@@ -79,12 +64,6 @@ protected:
     }
     std::string premierMessageJournal() { return services.journal.lire().at(0).message; }
 
-    essai::DossierEssai donnees;
-    std::shared_ptr<merivo::ReponsesPreparees> reponses =
-        std::make_shared<merivo::ReponsesPreparees>(std::chrono::milliseconds(300));
-    merivo::Services services;
-    merivo::TableCommandes table;
-    fs::path etudes;
 };
 
 TEST_F(CommandesEtudesTest, SansNomRienNEstDemande) {
