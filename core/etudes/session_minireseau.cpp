@@ -147,21 +147,24 @@ EtudeMinireseau& SessionMinireseau::surface() {
     return *memoire_.surface;
 }
 
-void SessionMinireseau::noterMemoire() {
-    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+void SessionMinireseau::noterMemoire(std::shared_ptr<const ojson> saisie) {
+    saisie_ = saisie ? std::move(saisie) : std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
     contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
     auto normale = normaliser(std::move(etude), &memoPoa_);
+    auto saisie = std::make_shared<const ojson>(jsonSaisie(normale));
     // Refusée avant tout changement : l'étude, son suivi et son refus de
     // calcul restent ceux d'avant.
-    if (saisie_) refuserHorsBornes(ModuleEtude::minireseau, *saisie_, jsonSaisie(normale));
+    if (saisie_) refuserHorsBornes(ModuleEtude::minireseau, *saisie_, *saisie);
     memoire_.surface = std::move(normale);
     calcul_.refus.reset();
     ++revision_;
-    suivreSite();
-    noterMemoire();
+    // La saisie écrite pour le contrôle sert au suivi, sauf si le site a
+    // réécrit la surface.
+    if (suivreSite()) saisie.reset();
+    noterMemoire(std::move(saisie));
 }
 
 void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
@@ -172,12 +175,12 @@ void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
         identifiantsSousPrefecture(*sp, e.ressource.sousPrefecture->calee, e.ressource.sousPrefecture, contexte_.capsules);
 }
 
-void SessionMinireseau::suivreSite() {
+bool SessionMinireseau::suivreSite() {
     auto& e = *memoire_.surface;
     const auto cle = cleSite(e);
     // Les identifiants d'une sous-préfecture ne dépendent que de son choix :
     // ils s'écrivent quand la demande change, et la relecture les garde.
-    if (cle == resolution_.demande) return;
+    if (cle == resolution_.demande) return false;
     if (cle && cle->pcode) ecrireIdentifiantsSousPrefecture();
     resolution_.demande = cle;
     ++resolution_.numero;
@@ -194,6 +197,7 @@ void SessionMinireseau::suivreSite() {
         e.ressource.couverture.reset();
     }
     signal_.notify_all();
+    return true;
 }
 
 void SessionMinireseau::boucleResolution(std::stop_token arret) {

@@ -90,8 +90,10 @@ private:
     // Toutes appelées sous `verrou_`.
     EtudeMinireseau& surface();
     void ecrire(EtudeMinireseau etude);
-    void noterMemoire();
-    void suivreSite();
+    // `saisie` : jsonSaisie de la surface quand l'appelant l'a déjà écrite.
+    void noterMemoire(std::shared_ptr<const nlohmann::ordered_json> saisie = nullptr);
+    // Vrai quand la surface a changé (identifiants du site réécrits ou effacés).
+    bool suivreSite();
     void ecrireIdentifiantsSousPrefecture();
     nlohmann::ordered_json projection() const;
 
