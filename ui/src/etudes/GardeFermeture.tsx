@@ -5,7 +5,7 @@
 // la question ; la fenêtre ne part que par « fenetre.detruire ».
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
-import { journaliser } from '../cadre/journal';
+import { journaliser } from '../services/journal';
 import { classesBouton } from '../kit/Bouton';
 import {
   AlertDialog,
