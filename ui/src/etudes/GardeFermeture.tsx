@@ -15,7 +15,7 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from '../kit/primitives/alert-dialog';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { attendreModifications, intentionsEtude } from './etude';
 import { useEnregistrerEtude } from './fichiers';
@@ -28,8 +28,6 @@ export const evenementFermeture = 'fenetre.fermetureDemandee';
 // (la croix et Alt+F4 ne lui ôtent pas le focus) et d'attendre les saisies
 // parties vers le cœur ; la vue répond par « fenetre.saisiesVidees ».
 export const evenementViderSaisies = 'fenetre.viderSaisies';
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function GardeFermeture() {
   const t = useTraduction();

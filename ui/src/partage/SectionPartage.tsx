@@ -10,14 +10,13 @@ import { useBaseReference } from '../reference/base';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
 import { GroupePartage } from './GroupePartage';
 import { lireApercu, type ApercuEtude } from './partage';
+import { texteErreur } from '../pont/pont';
 
 const apercus: Record<ModuleEtude, ComponentType<ProprietesApercuPartage>> = {
   minireseau: ApercuPartageMinireseau,
   'pv-autonome': ApercuPartagePvAutonome,
   'pv-champ': ApercuPartagePvChamp,
 };
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function SectionPartage({ module, confidentielle }: { module: ModuleEtude; confidentielle: boolean }) {
   const notifier = useNotifier();
