@@ -19,9 +19,11 @@
 #include "etudes/dossier_etudes.h"
 #include "etudes/etudes.h"
 #include "etudes/suivi_modifications.h"
+#include "rapports/atelier.h"
 #include "rapports/compilation.h"
 #include "partage/service.h"
 #include "ressource/capsule.h"
+#include "resultats/lecteur_figures.h"
 
 namespace merivo {
 
@@ -112,6 +114,10 @@ struct Services {
         [this](const std::string& message, const std::string& detail) {
             journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
         }}};
+    // Les services de l'atelier de rapport et des figures : sans fil ni état
+    // à eux, ils lisent les études et les caches ci-dessus.
+    rapports::AtelierRapport atelierRapport{etudes, rapports, journal, dialogues};
+    LecteurFigures lecteurFigures{routeServeur, capsules, etudes};
 };
 
 // Ouvre le sélecteur natif de dossier ; le dossier choisi devient la

@@ -19,7 +19,7 @@
 #include "etudes/intentions.h"
 #include "etudes/modules.h"
 #include "pv/documents.h"
-#include "pv/session_simulation.h"
+#include "etudes/session_simulation.h"
 #include "pv/simulation.h"
 
 namespace merivo {

@@ -34,8 +34,9 @@
 //   jsonFigure(figure). Dans la vue, `FigureCoeur` (ui/src/kit/) insère les
 //   dessins tels quels (les variables var(--…) suivent le thème, le survol
 //   marche), mesure son bloc et redemande la figure quand la largeur change.
-//   Pour une nouvelle source de figure, ajouter un cas à la description
-//   qu'interprète core/commandes/figures.cpp.
+//   Pour une nouvelle source de figure, ajouter un cas au lecteur des
+//   figures (core/resultats/lecteur_figures.cpp) et à sa forme dans
+//   core/commandes/figures.cpp.
 //
 // Exporter
 //   export.h : empilerSvg(figure) donne le texte d'un fichier SVG autonome

@@ -11,7 +11,7 @@
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
 #include "pv/documents.h"
-#include "pv/session_simulation.h"
+#include "etudes/session_simulation.h"
 #include "pv/site_base.h"
 #include "rapports/minireseau.h"
 #include "rapports/pv.h"

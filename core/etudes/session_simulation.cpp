@@ -1,4 +1,4 @@
-#include "pv/session_simulation.h"
+#include "etudes/session_simulation.h"
 
 #include "commun/annulation.h"
 #include "commun/erreurs.h"
