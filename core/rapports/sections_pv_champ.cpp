@@ -107,9 +107,12 @@ std::string briqueRendement(const Entree& e) {
     if (const auto* d = blocVue<Definitions>(configuration(e, "be_res_rendement")))
         l.insert(l.end(), {"", tableDefinitionsPv(*d, {"Grandeur", "Valeur", "Précision"})});
     if (pertes) l.insert(l.end(), {"#v(0.4em)", tableauVuePv(*pertes, "(1fr, auto, auto, auto)")});
+    // Les douze mois et leur note tiennent sur une page.
     const auto* mois = configuration(e, "be_res_mois_titre");
-    if (const auto* t = blocVue<Tableau>(mois)) l.insert(l.end(), {"", "== " + echapperTypst(mois->titre), "", tableauVuePv(*t, "(1fr, auto, auto)")});
-    if (const auto* note = blocVue<Ligne>(mois)) l.insert(l.end(), {"", ligneVuePv(*note)});
+    std::vector<std::string> m;
+    if (const auto* t = blocVue<Tableau>(mois)) m.insert(m.end(), {"== " + echapperTypst(mois->titre), "", tableauVuePv(*t, "(1fr, auto, auto)"), ""});
+    if (const auto* note = blocVue<Ligne>(mois)) m.push_back(ligneVuePv(*note));
+    if (!m.empty()) l.insert(l.end(), {"", "#block(breakable: false)[", joindrePv(m), "]"});
     return joindrePv(l);
 }
 
@@ -120,8 +123,11 @@ std::string briqueCables(const Entree& e) {
                                "température, tables IEC 60364-5-52 — reste à confirmer par le bureau d'études.",
                                std::string("Conducteur ") + (e.materiau == "cuivre" ? "cuivre" : "aluminium") + ", réseau " +
                                    (e.triphase ? "triphasé" : "monophasé") + " " + nombre(e.tensionAcV, 0) + " V."};
+    // Des colonnes en fractions : en largeur naturelle, les en-têtes longs de
+    // l'écran (« Courant de conception, A ») écrasaient la colonne des liaisons
+    // jusqu'à faire chevaucher son titre.
     if (const auto* t = blocVue<Tableau>(nomenclature(e, "be_nomen_cables")))
-        l.insert(l.end(), {"", tableauVuePv(*t, "(1fr, auto, auto, auto, auto, auto)")});
+        l.insert(l.end(), {"", tableauVuePv(*t, "(1.5fr, 1fr, 1.4fr, 1fr, 0.9fr, 1.4fr)")});
     return joindrePv(l);
 }
 
