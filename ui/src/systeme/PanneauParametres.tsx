@@ -10,7 +10,7 @@ import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
 import { classesChamp, classesChampMono } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
-import { appeler } from '../pont/pont';
+import { appeler, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 
 const longueurMinMotDePasse = 8;
@@ -87,7 +87,6 @@ function ChampNouveauMotDePasse({ id, valeur, onChange }: { id: string; valeur: 
 }
 
 type Retour = { texte: string; enregistre: boolean };
-type JetonsEdition = { cleAcces: string | null; jetonCalage: string | null };
 
 export function FormulaireParametres() {
   const t = useTraduction('parametres');
@@ -130,7 +129,7 @@ export function FormulaireParametres() {
     }
     let actif = true;
     const depart = enregistrements.current;
-    appeler<JetonsEdition>('coffre.jetons.edition').then(
+    appeler('coffre.jetons.edition').then(
       (j) => {
         if (!actif || enregistrements.current !== depart || depart % 2 === 1) return;
         definirCle(j.cleAcces ?? '');
@@ -147,7 +146,7 @@ export function FormulaireParametres() {
   const verifierFormatCle = async (valeur: string) => {
     if (valeur.trim() === '') return definirAlerteCle(null);
     try {
-      const r = await appeler<{ ok: boolean }>('connexion.formatCle', { cle: valeur.trim() });
+      const r = await appeler('connexion.formatCle', { cle: valeur.trim() });
       definirAlerteCle(r.ok ? null : t('champs.token.format_invalide'));
     } catch {
       definirAlerteCle(null);
@@ -175,7 +174,7 @@ export function FormulaireParametres() {
       try {
         await setUrl(adresse.trim());
       } catch (refus) {
-        definirRefusAdresse(refus instanceof Error ? refus.message : String(refus));
+        definirRefusAdresse(texteErreur(refus));
         return;
       }
       // Un champ de clé vidé laisse la clé enregistrée en place.
@@ -191,7 +190,7 @@ export function FormulaireParametres() {
       definirRetour({ texte: t('feedback.enregistre'), enregistre: true });
       notifier({ ton: 'succes', titre: t('feedback.enregistre') });
     } catch (erreur) {
-      echec(erreur instanceof Error ? erreur.message : String(erreur));
+      echec(texteErreur(erreur));
     } finally {
       enregistrements.current += 1;
       definirOccupe(false);
