@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
@@ -377,24 +378,39 @@ void verifierMontreImprime(const ojson& projection, const std::string& vue, cons
         EXPECT_NE(typst.find(rapports::echapperTypst(texte)), std::string::npos) << ou << " : « " << texte << " »";
 }
 
+// L'installation autonome de référence, simulée heure par heure sur la
+// capsule de sa sous-préfecture : la simulation que l'écran montre est celle
+// que le rapport lit.
+struct AutonomeReference {
+    pv::SaisiePvAutonome saisie;
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> simulation;
+    nlohmann::ordered_json etat;
+};
+AutonomeReference autonomeReference(Services& services) {
+    AutonomeReference r;
+    r.saisie = pv::saisiePvAutonomeDepuisJson(nlohmann::json::parse(etudeReference("installation-domestique").dump()));
+    const auto& s = r.saisie;
+    if (!s.site.sousPrefecture || !*s.site.sousPrefecture) return r;
+    std::tie(r.simulation, r.etat) = simuler(services, s, **s.site.sousPrefecture, s.ressource && s.ressource->mode == "cale");
+    return r;
+}
+pv::SaisiePvChamp champReference() {
+    return pv::saisiePvChampDepuisJson(nlohmann::json::parse(etudeReference("champ-pv").dump()));
+}
+
 TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
-    // L'installation autonome de référence, simulée heure par heure sur la
-    // capsule de sa sous-préfecture : la simulation que l'écran montre est
-    // celle que le rapport lit.
     {
         essai::DossierEssai essai;
         Services services(essai.chemin() / "services");
-        const auto s = pv::saisiePvAutonomeDepuisJson(nlohmann::json::parse(etudeReference("installation-domestique").dump()));
-        ASSERT_TRUE(s.site.sousPrefecture && *s.site.sousPrefecture);
-        const auto [sim, etat] = simuler(services, s, **s.site.sousPrefecture, s.ressource && s.ressource->mode == "cale");
-        ASSERT_TRUE(sim) << etat.dump().substr(0, 300);
-        const resultats::SimulationMontree montree{*sim, etat["tauxMensuel"].get<double>(),
-                                                   etat["capaciteNominaleKwh"].get<double>(),
-                                                   etat["profondeurDecharge"].get<double>()};
-        const auto e = *rapports::entreeRapportPvAutonome(s, sim.get(), std::nullopt, "16 décembre 2026");
+        const auto a = autonomeReference(services);
+        ASSERT_TRUE(a.simulation) << a.etat.dump().substr(0, 300);
+        const resultats::SimulationMontree montree{*a.simulation, a.etat["tauxMensuel"].get<double>(),
+                                                   a.etat["capaciteNominaleKwh"].get<double>(),
+                                                   a.etat["profondeurDecharge"].get<double>()};
+        const auto e = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
         const auto typst = typstComplet(rapports::briquesRapportPvAutonome(e));
         for (const char* vue : {"consommation", "resultat", "simulation"}) {
-            const auto p = resultats::projectionVuePvAutonome(s, vue, montree, 1, 1);
+            const auto p = resultats::projectionVuePvAutonome(a.saisie, vue, montree, 1, 1);
             verifierMontreImprime(p, vue, typst);
             if (p.contains("energies")) {
                 for (const auto& x : p["energies"])
@@ -404,7 +420,7 @@ TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
     }
     // Le champ PV de référence, puis le même dont la fenêtre de tension est
     // vide : le motif de l'écran est celui du rapport.
-    auto champ = pv::saisiePvChampDepuisJson(nlohmann::json::parse(etudeReference("champ-pv").dump()));
+    auto champ = champReference();
     auto fenetreVide = champ;
     fenetreVide.onduleur.mpptMaxV = 10;
     for (const auto* s : {&champ, &fenetreVide}) {
@@ -413,6 +429,43 @@ TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
         for (const char* vue : {"module", "resultat", "nomenclature"})
             verifierMontreImprime(resultats::projectionVuePvChamp(*s, vue, 1), vue, typst);
     }
+}
+
+// Les deux rapports de référence se compilent pour de vrai, et les
+// vérifications électriques de l'écran se lisent dans le PDF du champ.
+TEST(EcranEtRapportPv, LesRapportsDeReferenceSeCompilent) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    Services services(essai.chemin() / "services");
+    const auto a = autonomeReference(services);
+    ASSERT_TRUE(a.simulation);
+    const auto autonome = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
+    const auto texteAutonome =
+        compilerPuisLire(dossier, source("Rapport photovoltaïque autonome", autonome.dateEtablie, rapports::briquesRapportPvAutonome(autonome)),
+                         "installation-domestique.pdf", rapports::imagesRapportPvAutonome(autonome));
+    EXPECT_EQ(texteAutonome.rfind("ÉCHEC", 0), std::string::npos) << texteAutonome;
+    EXPECT_NE(texteAutonome.find("Maison à Kindia Centre"), std::string::npos);
+
+    const auto s = champReference();
+    const auto champ = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    const auto texteChamp = compilerPuisLire(
+        dossier, source("Rapport bureau d'études", champ.dateEtablie, rapports::briquesRapportPvChamp(champ)), "champ-pv.pdf");
+    ASSERT_EQ(texteChamp.rfind("ÉCHEC", 0), std::string::npos) << texteChamp;
+    const auto vue = resultats::projectionVuePvChamp(s, "resultat", 1);
+    std::size_t verifications = 0;
+    for (const auto& r : vue["rubriques"])
+        for (const auto& b : r["blocs"])
+            if (b["type"] == "tableau" && b["colonnes"][0]["titre"] == "Vérification")
+                for (const auto& l : b["lignes"]) {
+                    ++verifications;
+                    EXPECT_NE(texteChamp.find(l["cellules"][0]["texte"].get<std::string>()), std::string::npos) << l.dump();
+                }
+    EXPECT_GT(verifications, 0u);
+    // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+        for (const char* pdf : {"installation-domestique.pdf", "champ-pv.pdf"})
+            fs::copy_file(dossier / pdf, fs::path(garder) / pdf, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
