@@ -1,10 +1,11 @@
 // Colonne de gauche de tout écran d'étude : le rail des étapes et, à son pied,
 // les boutons « Calculer » et « Rapport » tirés des actions que la page publie.
 import { Fragment, useEffect, type ReactNode } from 'react';
-import { useActions } from '../cadre/actions';
-import { IconeModule, type ModuleEtude } from '../etudes/modules';
+import { useActions } from '../services/actions';
+import { IconeModule } from '../etudes/modules';
 import { fusionnerClasses } from '../kit/classes';
 import { useTraduction } from '../texte/catalogue';
+import type { ModuleEtude } from '../pont/projections';
 
 export type EtapeRail = {
   cle: string;

@@ -3,10 +3,11 @@
 // Une page y ajoute les siennes (calculer, rapport) et son nom d'étude.
 import { useNavigate } from '@tanstack/react-router';
 import { useMemo } from 'react';
-import type { ActionsEcran } from '../cadre/actions';
+import type { ActionsEcran } from '../services/actions';
 import { intentionsEtude } from './etude';
 import { useEnregistrerEtude, useNouvelleEtude } from './fichiers';
-import { routesModules, type ModuleEtude } from './modules';
+import { routesModules } from './modules';
+import type { ModuleEtude } from '../pont/projections';
 
 /**
  * `apresEnregistrement` reçoit la main après un enregistrement réussi

@@ -2,12 +2,13 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
-import { FenetresProvider, useFenetres, type ContexteFenetres } from '../cadre/fenetres';
+import { FenetresProvider, useFenetres, type ContexteFenetres } from '../services/fenetres';
 import { coeurSimule } from '../../tests/coeur';
 import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../connexion/coffre';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';
 import { GroupePartage } from './GroupePartage';
-import { AvisPartage, PartageContextProvider, type DemandePartage } from './partage';
+import { AvisPartage, PartageContextProvider } from './partage';
+import type { DemandePartage } from '../pont/commandes';
 
 const nonLu = { avisLu: false, chargee: true, illisible: false, enAttente: 0 };
 

@@ -5,16 +5,10 @@ import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { BoutonIcone } from '../../kit/Bouton';
-import { FigureCoeur } from '../../kit/figures';
+import { FigureCoeur } from '../figures';
 import { ContenuOnglet, ListeOnglets, Onglet, Onglets } from '../../kit/primitives/tabs';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
-
-type ProjectionInspecteur = {
-  climatologie: unknown | null;
-  saisons: { libelle: string; mois: string; biais: string }[];
-  sequence: { faits: string; figure: unknown } | null;
-};
 
 type Volet = 'climatologie' | 'sequence' | 'provenance';
 
@@ -40,7 +34,7 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
   const [volet, definirVolet] = useState<Volet>('climatologie');
   const requete = useQuery({
     queryKey: ['etudes', 'ressource-inspecteur', poignee],
-    queryFn: () => appeler<ProjectionInspecteur>('ressource.inspecteur', { poignee }),
+    queryFn: () => appeler('ressource.inspecteur', { poignee: poignee! }),
     enabled: poignee !== null,
   });
   const p = requete.data;

@@ -4,11 +4,11 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
+import { ActionsProvider, useActions, type ActionsEcran } from '../../services/actions';
 import { recevoirProjection, reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
-import type { ProjectionPvAutonome } from '../../etude/pv/projection';
+import type { ProjectionPvAutonome } from '../../pont/projections';
 import { EcranPvParticulier, formaterCout } from './PagePvParticulier';
 
 type Appel = { commande: string; args: Record<string, unknown> };
