@@ -102,8 +102,6 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     const auto rendu = choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
     appliquerChoixRendu(rendu);
 
-    p.renduProcesseur = rendu.processeur;
-
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
 

@@ -56,12 +56,6 @@ WebKitWebView* creerVue() {
     webkit_settings_set_allow_file_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
-    // Sans processeur graphique, la composition accélérée passerait par un GL
-    // logiciel : compilation de nuanceurs dans le processus de l'interface
-    // avant même le lancement du processus web, puis à chaque image. La page
-    // se peint directement, par le processeur.
-    if (programme->renduProcesseur)
-        webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderPolitique), nullptr);
     // Un fichier déposé n'ouvre rien.
     gtk_drag_dest_unset(GTK_WIDGET(vue));

@@ -31,9 +31,6 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
-    // Pas de processeur graphique : la vue est rendue par le processeur et
-    // ne composite pas par le GL logiciel (voir rendu.h).
-    bool renduProcesseur = false;
     // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
     // la prochaine fermeture n'est plus retenue.
     bool fermetureAccordee = false;

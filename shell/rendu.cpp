@@ -41,8 +41,7 @@ void appliquerChoixRendu(const ChoixRendu& choix) {
 }
 
 std::string messageRendu(const ChoixRendu& choix) {
-    return std::string(choix.processeur ? "Affichage rendu par le processeur, sans composition accélérée"
-                                        : "Affichage rendu par le processeur graphique") +
+    return std::string(choix.processeur ? "Affichage rendu par le processeur" : "Affichage rendu par le processeur graphique") +
            " : " + choix.raison + ".";
 }
 

@@ -2,8 +2,7 @@
 // Chemin de rendu de la vue, décidé une fois au démarrage. Sans processeur
 // graphique, WebKit composite par un GL logiciel dont la compilation des
 // nuanceurs occupe l'essentiel du démarrage ; son rendu par le processeur
-// (Skia sur CPU) affiche la même page bien plus tôt, et la vue renonce alors
-// à la composition accélérée, qui passerait elle aussi par ce GL logiciel.
+// (Skia sur CPU) affiche la même page bien plus tôt.
 #include <filesystem>
 #include <functional>
 #include <string>
