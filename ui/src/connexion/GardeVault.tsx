@@ -4,7 +4,7 @@
 import * as Primitive from '@radix-ui/react-dialog';
 import { Eye, EyeOff } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { useFenetres } from '../cadre/fenetres';
+import { useFenetres } from '../services/fenetres';
 import { AvatarMarque } from '../kit/AvatarMarque';
 import { classesBouton } from '../kit/Bouton';
 import { ErreurCommande } from '../pont/pont';

@@ -4,7 +4,7 @@
 import { QueryClient, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { appeler, ErreurCommande } from '../pont/pont';
-import { definirPreference } from './preferences';
+import { definirPreference } from '../services/preferences';
 
 // Résultats périmés après 5 minutes, deux nouvelles tentatives après un échec.
 // Toute requête part vers le cœur, dans le même processus : quand WebKit

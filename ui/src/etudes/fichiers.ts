@@ -5,9 +5,9 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback } from 'react';
-import { demanderConfirmation } from '../cadre/confirmation';
-import { journaliser } from '../cadre/journal';
-import { useNotifier } from '../cadre/notifications';
+import { demanderConfirmation } from '../services/confirmation';
+import { journaliser } from '../services/journal';
+import { useNotifier } from '../services/notifications';
 import { clientRequetes } from '../connexion/requetes';
 import { appeler, ecouter } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';

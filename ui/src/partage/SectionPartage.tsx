@@ -3,7 +3,7 @@
 // et son suivi marque l'étude modifiée), l'aperçu montre la fiche que le cœur
 // bâtit pour l'étude qu'il tient à l'instant où on l'ouvre.
 import { useState, type ComponentType } from 'react';
-import { useNotifier } from '../cadre/notifications';
+import { useNotifier } from '../services/notifications';
 import { attendreModifications, intentionsEtude } from '../etudes/etude';
 import type { ModuleEtude } from '../etudes/modules';
 import { useBaseReference } from '../reference/base';

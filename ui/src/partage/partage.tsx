@@ -7,9 +7,9 @@ import { Bouton } from '../kit/Bouton';
 import { CadreFenetre } from '../kit/CadreFenetre';
 import { appeler, ecouter } from '../pont/pont';
 import { traducteur, useTraduction } from '../texte/catalogue';
-import { journaliser } from '../cadre/journal';
+import { journaliser } from '../services/journal';
 import { useUnlockSession } from '../connexion/coffre';
-import { useFenetres } from '../cadre/fenetres';
+import { useFenetres } from '../services/fenetres';
 import type { ModuleEtude } from '../etudes/modules';
 
 /** Ce que rendent « partage.etat » et l'événement « partage.changement ». */

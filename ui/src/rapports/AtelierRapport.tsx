@@ -7,7 +7,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { BoutonsPiedRail } from '../etude/rail';
 import { ChampDecimal, LigneChamp, classeChamp, classeSelect } from '../etude/formulaire';
-import { useSignalerAtelier } from '../cadre/actions';
+import { useSignalerAtelier } from '../services/actions';
 import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';

@@ -2,7 +2,7 @@
 // adresse du serveur de données, clé d'accès et jeton de calage. Les clés ne
 // sont lues dans le cœur que le temps où ce panneau est montré.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { useNotifier } from '../cadre/notifications';
+import { useNotifier } from '../services/notifications';
 import { useBearerToken, useUnlockSession } from '../connexion/coffre';
 import { ReinitialisationVault } from '../connexion/ReinitialisationVault';
 import { useConfigurationConnexion, useUrlSocle } from '../connexion/requetes';

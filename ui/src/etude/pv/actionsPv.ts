@@ -3,8 +3,8 @@
 // nouvelle étude, qui demande confirmation quand l'étude a des modifications
 // non enregistrées.
 import { useEffect } from 'react';
-import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
-import { demanderConfirmation } from '../../cadre/confirmation';
+import { usePublierActions, type ActionsEcran } from '../../services/actions';
+import { demanderConfirmation } from '../../services/confirmation';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { intentionsEtude } from '../../etudes/etude';
 import type { ModuleEtude } from '../../etudes/modules';

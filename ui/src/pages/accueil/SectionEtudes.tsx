@@ -2,7 +2,7 @@
 // gestionnaire de fichiers, changé par le sélecteur du cœur) et sa liste.
 import { FolderOpen } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { journaliser } from '../../cadre/journal';
+import { journaliser } from '../../services/journal';
 import {
   afficherDansExplorateur,
   useChangerDossierEtudes,

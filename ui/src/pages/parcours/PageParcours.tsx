@@ -3,10 +3,10 @@
 // son étape, son calcul et son résultat sont tenus par le cœur ; la page ne
 // garde que la vue de résultats choisie.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
-import { demanderConfirmation } from '../../cadre/confirmation';
-import { journaliser } from '../../cadre/journal';
-import { useNotifier } from '../../cadre/notifications';
+import { usePublierActions, type ActionsEcran } from '../../services/actions';
+import { demanderConfirmation } from '../../services/confirmation';
+import { journaliser } from '../../services/journal';
+import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { attendreModifications, recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
@@ -23,7 +23,7 @@ import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
 import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
-import type { VueResultat } from './resultats/projection';
+import type { VueResultat } from '../../etude/resultats/projection';
 import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
 

@@ -4,7 +4,7 @@
 // des écrans.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { useNotifier } from '../../cadre/notifications';
+import { useNotifier } from '../../services/notifications';
 import { useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { appeler, ErreurCommande } from '../../pont/pont';
 

@@ -26,14 +26,14 @@ import {
 import { attendreModifications } from '../etudes/etude';
 import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
-import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
+import { useActions, useAtelierOuvert, useReferenceActions } from '../services/actions';
 import { ouvrirPalette } from '../etudes/PaletteCommandes';
 import { actionApplication, ecouteurTouches } from './actionsApplication';
-import { useFenetres } from './fenetres';
-import { journaliser } from './journal';
+import { useFenetres } from '../services/fenetres';
+import { journaliser } from '../services/journal';
 import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from '../etudes/modules';
-import { useNotifier } from './notifications';
-import { useTheme, type Theme } from './theme';
+import { useNotifier } from '../services/notifications';
+import { useTheme, type Theme } from '../services/theme';
 
 /** Premier segment du chemin, qui nomme l'écran ; null pour l'accueil. */
 export function segmentEcran(chemin: string): string | null {
