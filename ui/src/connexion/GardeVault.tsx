@@ -7,7 +7,7 @@ import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type R
 import { useFenetres } from '../services/fenetres';
 import { AvatarMarque } from '../kit/AvatarMarque';
 import { classesBouton } from '../kit/Bouton';
-import { ErreurCommande } from '../pont/pont';
+import { ErreurCommande, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { useBearerToken, useUnlockSession } from './coffre';
 import { ReinitialisationVault } from './ReinitialisationVault';
@@ -84,7 +84,7 @@ export function DeverrouillageVault() {
       } else {
         // Fichier endommagé, illisible, d'une version plus récente… : le
         // message du cœur dit quoi faire (et surtout ne pas réinitialiser).
-        definirErreur(raison instanceof Error ? raison.message : String(raison));
+        definirErreur(texteErreur(raison));
       }
     } finally {
       definirOccupe(false);

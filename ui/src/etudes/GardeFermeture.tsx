@@ -15,11 +15,12 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from '../kit/primitives/alert-dialog';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { attendreModifications, intentionsEtude } from './etude';
 import { useEnregistrerEtude } from './fichiers';
-import { clesLibellesModules, routesModules, type ModuleEtude } from './modules';
+import { clesLibellesModules, routesModules } from './modules';
+import type { ModuleEtude } from '../pont/projections';
 
 export type ModuleAEnregistrer = { module: ModuleEtude; nom: string };
 
@@ -28,8 +29,6 @@ export const evenementFermeture = 'fenetre.fermetureDemandee';
 // (la croix et Alt+F4 ne lui ôtent pas le focus) et d'attendre les saisies
 // parties vers le cœur ; la vue répond par « fenetre.saisiesVidees ».
 export const evenementViderSaisies = 'fenetre.viderSaisies';
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function GardeFermeture() {
   const t = useTraduction();

@@ -9,26 +9,15 @@ import { demanderConfirmation } from '../services/confirmation';
 import { journaliser } from '../services/journal';
 import { useNotifier } from '../services/notifications';
 import { clientRequetes } from '../connexion/requetes';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';
-import { attendreModifications, recevoirProjection, type ProjectionEtude } from './etude';
-import { routesModules, type ModuleEtude } from './modules';
+import { attendreModifications, recevoirProjection } from './etude';
+import { routesModules } from './modules';
 import { estModifie } from './suivi';
-
-export type LigneEtude = {
-  chemin: string;
-  nomFichier: string;
-  nom: string;
-  type: ModuleEtude;
-  modifieLe: string;
-  latitudeDeg: number | null;
-  longitudeDeg: number | null;
-  mode: 'cale' | 'brut' | null;
-};
+import type { ModuleEtude } from '../pont/projections';
+import type { IssueEnregistrement, LigneEtude } from '../pont/commandes';
 
 export type ListeEtudes = { etudes: LigneEtude[]; invalides: number; enCours: boolean; enErreur: boolean };
-
-type ReponseListe = { dossier: string; etudes: LigneEtude[]; invalides: string[] };
 
 // Un autre dossier rend caduc tout ce qui commence par « etudes » : listes,
 // mais aussi capsules, verdicts et réserves des serveurs.
@@ -39,14 +28,14 @@ ecouter('preferences.changement', (d) => {
 export const cleDossier = ['etudes', 'dossier'] as const;
 
 export function useDossierEtudes() {
-  return useQuery({ queryKey: cleDossier, queryFn: () => appeler<string | null>('etudes.dossier') });
+  return useQuery({ queryKey: cleDossier, queryFn: () => appeler('etudes.dossier') });
 }
 
 /** Ouvre le sélecteur de dossier du cœur ; rend le chemin choisi ou null. */
 export function useChangerDossierEtudes(): () => Promise<string | null> {
   const requetes = useQueryClient();
   return useCallback(async () => {
-    const chemin = await appeler<string | null>('etudes.changerDossier');
+    const chemin = await appeler('etudes.changerDossier');
     if (chemin !== null) await requetes.invalidateQueries({ queryKey: ['etudes'] });
     return chemin;
   }, [requetes]);
@@ -56,7 +45,7 @@ export function useChangerDossierEtudes(): () => Promise<string | null> {
 export function useListeEtudes(dossier: string | null | undefined): ListeEtudes {
   const r = useQuery({
     queryKey: ['etudes', 'liste', dossier ?? null],
-    queryFn: () => appeler<ReponseListe>('etudes.lister'),
+    queryFn: () => appeler('etudes.lister'),
     enabled: !!dossier,
   });
   return {
@@ -66,8 +55,6 @@ export function useListeEtudes(dossier: string | null | undefined): ListeEtudes 
     enErreur: r.isError,
   };
 }
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** Ouvre une ligne de la liste dans son module ; rend la main aussitôt. */
 export function useOuvrirEtude(): (ligne: LigneEtude) => void {
@@ -85,7 +72,7 @@ export function useOuvrirEtude(): (ligne: LigneEtude) => void {
           if (!oui) return;
         }
         try {
-          const r = await appeler<{ module: ModuleEtude; projection: ProjectionEtude }>('etudes.ouvrir', {
+          const r = await appeler('etudes.ouvrir', {
             chemin: ligne.chemin,
           });
           recevoirProjection(r.projection);
@@ -99,24 +86,31 @@ export function useOuvrirEtude(): (ligne: LigneEtude) => void {
   );
 }
 
+/**
+ * Une nouvelle étude remplace celle à l'écran : tant que celle-ci a des
+ * modifications non enregistrées, l'utilisateur dit d'abord s'il les perd.
+ * Une seule question pour le menu, l'accueil et chaque page d'étude.
+ */
+export async function confirmerNouvelleEtude(modifie: boolean): Promise<boolean> {
+  if (!modifie) return true;
+  const t = traducteur('etudes');
+  return demanderConfirmation({
+    titre: t('parcours.nouvelle_titre'),
+    message: t('parcours.nouvelle_confirm'),
+    confirmer: t('parcours.nouvelle_confirmer'),
+    danger: true,
+  });
+}
+
 /** Repart d'une étude vierge dans le module ; rend la main aussitôt. */
 export function useNouvelleEtude(): (module: ModuleEtude) => void {
   const naviguer = useNavigate();
   return useCallback(
     (module) => {
       void (async () => {
-        const t = traducteur('etudes');
-        if (estModifie(module)) {
-          const oui = await demanderConfirmation({
-            titre: t('parcours.nouvelle_titre'),
-            message: t('parcours.nouvelle_confirm'),
-            confirmer: t('parcours.nouvelle_confirmer'),
-            danger: true,
-          });
-          if (!oui) return;
-        }
+        if (!(await confirmerNouvelleEtude(estModifie(module)))) return;
         try {
-          recevoirProjection(await appeler<ProjectionEtude>('etudes.nouvelle', { module }));
+          recevoirProjection(await appeler('etudes.nouvelle', { module }));
           await naviguer({ to: routesModules[module] });
         } catch (e) {
           journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
@@ -132,11 +126,6 @@ export type DemandeEnregistrement = {
   /** Mène la personne au champ qui nomme l'étude (étape du site). */
   allerAuNom: () => void;
 };
-
-type IssueEnregistrement =
-  | { issue: 'sansNom' | 'ressourceEnLecture' | 'sansDossier' | 'confirmerRemplacement'; nom: string }
-  | { issue: 'enregistre'; nom: string; chemin: string }
-  | { issue: 'echec'; nom: string; detail: string };
 
 /**
  * L'action d'enregistrement que chaque page publie, et que la garde de
@@ -161,7 +150,7 @@ export function useEnregistrerEtude(): (demande: DemandeEnregistrement) => Promi
         // La dernière saisie (validée par la perte du focus que Ctrl+S, un
         // clic de menu ou la garde de fermeture provoquent) arrive d'abord.
         await attendreModifications();
-        r = await appeler<IssueEnregistrement>('etudes.enregistrer', { module });
+        r = await appeler('etudes.enregistrer', { module });
         if (r.issue === 'confirmerRemplacement') {
           const oui = await demanderConfirmation({
             titre: t('parcours.remplacer_titre'),
@@ -170,7 +159,7 @@ export function useEnregistrerEtude(): (demande: DemandeEnregistrement) => Promi
             danger: true,
           });
           if (!oui) return false;
-          r = await appeler<IssueEnregistrement>('etudes.enregistrer', { module, remplacer: true });
+          r = await appeler('etudes.enregistrer', { module, remplacer: true });
         }
       } catch (e) {
         // Le pont lui-même a échoué : rien n'a été écrit, et le journal du cœur

@@ -13,6 +13,7 @@ import {
 import { Bouton } from '../../kit/Bouton';
 import { useTraduction } from '../../texte/catalogue';
 import { TableEtudes } from './TableEtudes';
+import { texteErreur } from '../../pont/pont';
 
 export type MessageEtudes = { titre: string; detail?: string; action?: ReactNode };
 
@@ -25,8 +26,6 @@ function BlocMessage({ titre, detail, action }: MessageEtudes) {
     </div>
   );
 }
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function SectionEtudes() {
   const t = useTraduction('accueil');

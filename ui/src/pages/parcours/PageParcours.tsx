@@ -4,17 +4,17 @@
 // garde que la vue de résultats choisie.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
-import { demanderConfirmation } from '../../services/confirmation';
 import { journaliser } from '../../services/journal';
 import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
-import { attendreModifications, recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { confirmerNouvelleEtude } from '../../etudes/fichiers';
+import { attendreModifications, recevoirProjection, useEtude } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
 import { SectionPartage } from '../../partage/SectionPartage';
-import { appeler } from '../../pont/pont';
+import { appeler, texteErreur } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, useIntentionsParcours, type ProprietesEtape } from './commun';
 import { EtapeCharge } from './EtapeCharge';
@@ -23,9 +23,10 @@ import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
 import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
-import type { VueResultat } from '../../etude/resultats/projection';
+import type { VueResultat } from '../../pont/commandes';
 import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
+import type { ProjectionMinireseau } from '../../pont/projections';
 
 /** L'écran de la route : la page, reconstruite quand une étude est ouverte ou créée depuis le menu. */
 export function RouteParcours() {
@@ -96,30 +97,22 @@ export function PageParcours() {
     definirVue('synthese');
     await attendreModifications();
     try {
-      const etat = await appeler<ProjectionMinireseau>('parcours.etat');
+      const etat = await appeler('parcours.etat');
       recevoirProjection(etat);
       // Porte fermée : l'étape du dimensionnement en dit les motifs, sans notification.
       if (!etat.porte.peut) await ip.intention('choisirEtape', { etape: 'simulation' });
       else await calculer();
     } catch (e) {
-      notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+      notifier({ ton: 'erreur', titre: texteErreur(e) });
     }
   }, [calculer, ip, notifier]);
 
   const repartir = useCallback(async () => {
-    if (modifie) {
-      const ok = await demanderConfirmation({
-        titre: t('parcours.nouvelle_titre'),
-        message: t('parcours.nouvelle_confirm'),
-        confirmer: t('parcours.nouvelle_confirmer'),
-        danger: true,
-      });
-      if (!ok) return;
-    }
+    if (!(await confirmerNouvelleEtude(modifie))) return;
     definirVue('synthese');
     definirAtelierOuvert(false);
-    await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) }));
-  }, [modifie, nouvelle, notifier, t]);
+    await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: texteErreur(e) }));
+  }, [modifie, nouvelle, notifier]);
 
   // L'instant du dernier résultat posé, pour la barre d'état. Un calcul
   // annulé (Échap) ou abandonné (l'étude a changé pendant qu'il tournait) ne
