@@ -27,19 +27,10 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     const actions = [...accord.map((t) => ({ type: 'keyDown', value: t })), ...[...accord].reverse().map((t) => ({ type: 'keyUp', value: t }))];
     await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
   };
-  const bouton = async (texte) => {
-    const r = await p.requete('POST', '/element', { using: 'xpath', value: `//button[normalize-space()='${texte}']` });
-    return Object.values(r)[0];
-  };
-  const cliquerBouton = async (texte) => p.requete('POST', `/element/${await bouton(texte)}/click`, {});
+  const cliquerBouton = (texte) => p.cliquer({ xpath: `//button[normalize-space()='${texte}']` });
   // Une entrée de l'arbre : son libellé, suivi de son compte.
-  const cliquerArbre = async (libelle) => {
-    const id = Object.values(await p.requete('POST', '/element', {
-      using: 'xpath',
-      value: `//*[@data-fenetre='selecteur-sous-prefecture']//nav//button[span[1][normalize-space()='${libelle}']]`,
-    }))[0];
-    await p.requete('POST', `/element/${id}/click`, {});
-  };
+  const cliquerArbre = (libelle) =>
+    p.cliquer({ xpath: `//*[@data-fenetre='selecteur-sous-prefecture']//nav//button[span[1][normalize-space()='${libelle}']]` });
   const selecteur = '[data-fenetre=selecteur-sous-prefecture]';
   const selection = () => p.executer(`return document.querySelector('${selecteur} [role=grid] tr[aria-selected=true]')?.dataset.pcode ?? null`);
   const pcodesMontres = () => p.executer(`return [...document.querySelectorAll('${selecteur} [role=grid] tbody tr')].map((tr) => tr.dataset.pcode)`);
@@ -169,6 +160,12 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await cliquerBouton('GHI brut');
     assert.equal(await selection(), point.pcode);
     await p.capture('etude-selecteur-arbre-clair');
+    // À 1024 px, la fiche est une colonne étroite : chaque valeur y tient en entier, sans défilement de côté.
+    const debordements = await p.executer(`const fiche = document.querySelector('${selecteur} [data-fiche]');
+      const panneau = fiche.closest('.overflow-y-auto'), bord = panneau.getBoundingClientRect().right;
+      return [...fiche.querySelectorAll('dd')].filter((d) => d.getBoundingClientRect().right > bord + 0.5 || d.scrollWidth > d.clientWidth)
+        .map((d) => d.textContent).concat(panneau.scrollWidth > panneau.clientWidth ? ['panneau défilant de côté'] : [])`);
+    assert.deepEqual(debordements, []);
     await theme('dark');
     await p.capture('etude-selecteur-arbre-sombre');
     await theme('light');
