@@ -45,7 +45,7 @@ export type ProjectionRapport = {
   nouvelle?: string;
 };
 
-// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
+// Une page d'aperçu : le cœur sert son image sous « /apercu/<id> » ; l'empreinte
 // change avec le contenu, une page inchangée garde donc son image.
 type PageApercu = { id: string; empreinte: string };
 type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
