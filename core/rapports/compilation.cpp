@@ -1,6 +1,7 @@
 #include "rapports/compilation.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
@@ -454,11 +455,18 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::stri
             }
         }
     };
-    {
-        const auto fils = std::min<std::size_t>(aTramer.size(), std::max(1u, std::thread::hardware_concurrency()));
-        std::vector<std::jthread> aides;
-        for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
-        tramer();
+    if (!aTramer.empty()) {
+        // Quatre fils au plus : le programme n'a que deux arènes d'allocation,
+        // que la lecture des SVG sollicite beaucoup ; au-delà, ils s'attendent.
+        const auto fils = std::min<std::size_t>({aTramer.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+        {
+            std::vector<std::jthread> aides;
+            for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
+            tramer();
+        }
+        // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
+        // rendus au système plutôt que gardés par l'allocateur.
+        ::malloc_trim(0);
     }
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
     std::vector<PageApercu> publiees;
