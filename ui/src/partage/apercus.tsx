@@ -9,7 +9,7 @@ import { SousSection } from '../etude/formulaire';
 import { decimalesAdaptees, formaterDateCourte, formaterNombre, formaterPourcent } from '../texte/format';
 import { useTraduction } from '../texte/catalogue';
 import type { Traduire } from '../texte/traduction';
-import type { DemandePartage } from './partage';
+import type { DemandePartage } from '../pont/commandes';
 
 export type ProprietesApercuPartage = {
   ouverte: boolean;

@@ -7,7 +7,8 @@ import { coeurSimule } from '../../tests/coeur';
 import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../connexion/coffre';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';
 import { GroupePartage } from './GroupePartage';
-import { AvisPartage, PartageContextProvider, type DemandePartage } from './partage';
+import { AvisPartage, PartageContextProvider } from './partage';
+import type { DemandePartage } from '../pont/commandes';
 
 const nonLu = { avisLu: false, chargee: true, illisible: false, enAttente: 0 };
 
