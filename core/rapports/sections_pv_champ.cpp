@@ -155,11 +155,14 @@ std::string briqueProtections(const Entree& e) {
 // La structure, puis le matériel principal : la brique tient la nomenclature
 // que l'écran montre après les câbles et les protections.
 std::string briqueStructure(const Entree& e) {
-    std::vector<std::string> l{"= Structure", "",
+    // Le titre, la phrase et le tableau tiennent ensemble, comme le
+    // comportement en température : le tableau seul passait sur la page suivante.
+    std::vector<std::string> l{"#block(breakable: false)[", "= Structure", "",
                                "Quantités de rails et de pinces estimées à raison d'une rangée par string. Elles",
                                "valent pour un chiffrage d'ordre de grandeur, à confirmer par le plan de calepinage."};
     if (const auto* d = blocVue<Definitions>(nomenclature(e, "be_nomen_structure")))
         l.insert(l.end(), {"", tableDefinitionsPv(*d, {"Poste", "Quantité"})});
+    l.push_back("]");
     if (const auto* r = nomenclature(e, "be_nomen_materiel"))
         if (const auto* d = blocVue<Definitions>(r))
             l.insert(l.end(), {"", "== " + echapperTypst(r->titre), "", tableDefinitionsPv(*d, {"Poste", "Quantité", "Précision"})});
