@@ -11,13 +11,15 @@ import { journaliser } from '../cadre/journal';
 import { useUnlockSession } from '../connexion/coffre';
 import { useFenetres } from '../cadre/fenetres';
 import type { ModuleEtude } from '../etudes/modules';
+import type { RubriqueResultat } from '../pages/parcours/resultats/projection';
 
 /** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
 export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };
 
 /** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
 export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
-export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean };
+/** Ce que rend « partage.apercu » : la demande et les rubriques de son aperçu, déjà écrites. */
+export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean; rubriques: RubriqueResultat[] };
 
 export type ValeurPartage = {
   avisLu: boolean;
