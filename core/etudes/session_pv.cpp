@@ -202,6 +202,22 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
                 s.monnaie = m;
             };
         }
+        if constexpr (std::is_same_v<Saisie, pv::SaisiePvChamp>) {
+            // Une perte se saisit en pour cent, comme l'écran la montre ; le
+            // document la garde en fraction.
+            t["modifierPerte"] = [](Saisie& s, std::string&, const json& a) {
+                struct Saisi {
+                    std::string cle;
+                    double pourcent;
+                };
+                const auto p = lireArguments(a, [](const LecteurJson& l) { return Saisi{l.texte("cle"), l.nombre("pourcent")}; });
+                if (!std::isfinite(p.pourcent))
+                    throw ErreurEntree("ARGUMENTS_INVALIDES", "Perte illisible : la valeur doit être un nombre.");
+                const auto poste = std::find_if(s.pertes.begin(), s.pertes.end(), [&](const auto& q) { return q.cle == p.cle; });
+                if (poste == s.pertes.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Poste de perte inconnu : « " + p.cle + " ».");
+                poste->fraction = p.pourcent / 100;
+            };
+        }
         return t;
     }();
     return table;
@@ -612,6 +628,19 @@ ojson SessionPv<Saisie>::projection() const {
         sim["numero"] = numeroSimulation_;
         sim["lecture"] = simulation_ && simulation_->contains("lecture") ? (*simulation_)["lecture"] : ojson(nullptr);
         p["simulation"] = std::move(sim);
+        // Un prix s'édite sans décimale quand il est entier, avec deux sinon :
+        // 0,40 $ le kWh, pas 0,4.
+        const auto decimales = [](double x) { return std::isfinite(x) && x == std::floor(x) ? 0 : 2; };
+        p["decimalesPrix"] = {{"kwcInstalle", decimales(s.couts.kwcInstalle)},
+                              {"kwhBatterie", decimales(s.couts.kwhBatterie)},
+                              {"onduleurParKw", decimales(s.couts.onduleurParKw)},
+                              {"kwhEvite", decimales(s.couts.kwhEvite)}};
+    } else {
+        // Chaque perte telle que son champ la montre : en pour cent, arrondie
+        // à deux décimales (la fraction gardée peut en porter davantage).
+        ojson pertes = ojson::array();
+        for (const auto& q : s.pertes) pertes.push_back({{"cle", q.cle}, {"pourcent", std::floor(q.fraction * 10000 + 0.5) / 100}});
+        p["pertesEnPourcent"] = std::move(pertes);
     }
     return p;
 }
