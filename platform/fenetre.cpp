@@ -70,8 +70,30 @@ void fermerFenetre(WebKitWebView*, gpointer) {
 // enregistrées, la demande de fermeture (croix, Alt+F4, « Quitter ») est
 // retenue et la vue pose la question ; elle rappelle fenetre.detruire quand
 // la fenêtre peut partir. Sans modification, la fenêtre se ferme sans détour.
+// Délai laissé à la vue pour valider le champ actif avant que la garde juge
+// quand même : une vue occupée ne doit pas rendre la fenêtre infermable.
+constexpr guint delaiSaisiesMs = 2000;
+
+gboolean saisiesSansReponse(gpointer numero) {
+    if (programme && programme->fenetre && programme->demandeSaisies == GPOINTER_TO_UINT(numero) &&
+        !programme->saisiesVidees) {
+        programme->saisiesVidees = true;
+        gtk_window_close(GTK_WINDOW(programme->fenetre));
+    }
+    return G_SOURCE_REMOVE;
+}
+
 gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
     if (!programme || programme->fermetureAccordee || !programme->services) return FALSE;
+    // D'abord la vue valide le champ actif et attend ses saisies parties ;
+    // elle redemande la fermeture par fenetre.saisiesVidees.
+    if (!programme->saisiesVidees) {
+        const unsigned numero = ++programme->demandeSaisies;
+        emettreVersLaVue("fenetre.viderSaisies", json::object());
+        g_timeout_add(delaiSaisiesMs, saisiesSansReponse, GUINT_TO_POINTER(numero));
+        return TRUE;
+    }
+    programme->saisiesVidees = false;
     json modules = json::array();
     try {
         for (auto m : programme->services->suivi.modulesModifies())
@@ -165,6 +187,15 @@ gboolean fermerFenetreDemandee(gpointer p) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean fermerApresSaisies(gpointer) {
+    if (programme && programme->fenetre) {
+        ++programme->demandeSaisies;  // la réponse est venue : le délai de secours n'a plus d'objet
+        programme->saisiesVidees = true;
+        gtk_window_close(GTK_WINDOW(programme->fenetre));
+    }
+    return G_SOURCE_REMOVE;
+}
+
 gboolean detruireFenetreDemandee(gpointer) {
     if (programme && programme->fenetre) {
         programme->fermetureAccordee = true;
@@ -180,6 +211,12 @@ void enregistrerCommandesFenetre(TableCommandes& table) {
     // demande de la personne.
     table.enregistrer("fenetre.detruire", sansArguments(), [](const json&, Services&) {
         g_idle_add(detruireFenetreDemandee, nullptr);
+        return json(nullptr);
+    });
+    // La vue a validé le champ actif et vu revenir ses saisies : la demande
+    // de fermeture retenue reprend, et la garde juge sur l'état du cœur.
+    table.enregistrer("fenetre.saisiesVidees", sansArguments(), [](const json&, Services&) {
+        g_idle_add(fermerApresSaisies, nullptr);
         return json(nullptr);
     });
     table.enregistrer("fenetre.fermer", sansArguments(), [](const json&, Services&) {

@@ -34,6 +34,12 @@ struct Programme {
     // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
     // la prochaine fermeture n'est plus retenue.
     bool fermetureAccordee = false;
+    // La vue a validé le champ en cours de saisie et vu revenir ses saisies :
+    // la garde peut juger sur l'état du cœur. Sans cela, une valeur tapée
+    // dans un champ encore actif (la croix ou Alt+F4 ne lui ôtent pas le
+    // focus) partirait perdue sans question.
+    bool saisiesVidees = false;
+    unsigned demandeSaisies = 0;
     std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
 };
 

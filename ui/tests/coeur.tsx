@@ -5,9 +5,9 @@ import { QueryClient } from '@tanstack/react-query';
 import { createMemoryHistory, createRouter, RouterProvider } from '@tanstack/react-router';
 import { act, render } from '@testing-library/react';
 import { afterEach } from 'vitest';
-import { Fournisseurs } from '../src/cadre/montage';
+import { Fournisseurs } from '../src/racine/montage';
 import { definirTransport, recevoirEvenement, type ErreurPont } from '../src/pont/pont';
-import { routeTree } from '../src/routes';
+import { routeTree } from '../src/racine/routes';
 
 const marqueRefus = Symbol('refus');
 type Refus = { [marqueRefus]: ErreurPont };

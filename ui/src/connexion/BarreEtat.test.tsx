@@ -3,9 +3,9 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEventDeBase from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useEffect } from 'react';
-import { ActionsProvider, usePublierActions, type ActionsEcran } from '../cadre/actions';
-import { FenetresProvider } from '../cadre/fenetres';
-import { Fournisseurs } from '../cadre/montage';
+import { ActionsProvider, usePublierActions, type ActionsEcran } from '../services/actions';
+import { FenetresProvider } from '../services/fenetres';
+import { Fournisseurs } from '../racine/montage';
 import { BarreEtat } from './BarreEtat';
 import { coeurSimule, monterApplication, refus, type Reponse } from '../../tests/coeur';
 

@@ -2,8 +2,8 @@
 // datent ses données, quel pays, et où en est le calcul de l'étude active.
 // Ses deux premières cases mènent à la fenêtre système.
 import type { ReactNode } from 'react';
-import { useActions } from '../cadre/actions';
-import { useFenetres } from '../cadre/fenetres';
+import { useActions } from '../services/actions';
+import { useFenetres } from '../services/fenetres';
 import { fusionnerClasses } from '../kit/classes';
 import { useTraduction } from '../texte/catalogue';
 import { formaterDateCourte, formaterHeure } from '../texte/format';

@@ -4,10 +4,10 @@
 import * as Primitive from '@radix-ui/react-dialog';
 import { Eye, EyeOff } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent, type ReactNode } from 'react';
-import { useFenetres } from '../cadre/fenetres';
+import { useFenetres } from '../services/fenetres';
 import { AvatarMarque } from '../kit/AvatarMarque';
 import { classesBouton } from '../kit/Bouton';
-import { ErreurCommande } from '../pont/pont';
+import { ErreurCommande, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { useBearerToken, useUnlockSession } from './coffre';
 import { ReinitialisationVault } from './ReinitialisationVault';
@@ -84,7 +84,7 @@ export function DeverrouillageVault() {
       } else {
         // Fichier endommagé, illisible, d'une version plus récente… : le
         // message du cœur dit quoi faire (et surtout ne pas réinitialiser).
-        definirErreur(raison instanceof Error ? raison.message : String(raison));
+        definirErreur(texteErreur(raison));
       }
     } finally {
       definirOccupe(false);

@@ -2,7 +2,7 @@
 // d'accès sans retour possible. Offerte par les paramètres et, sous le nom
 // « Mot de passe oublié ? », par le dialogue de déverrouillage.
 import { useState } from 'react';
-import { DialogueConfirmation } from '../cadre/confirmation';
+import { DialogueConfirmation } from '../services/confirmation';
 import { Bouton } from '../kit/Bouton';
 import { useTraduction } from '../texte/catalogue';
 import { useUnlockSession } from './coffre';

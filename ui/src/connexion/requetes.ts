@@ -3,8 +3,8 @@
 // qu'elle affiche, le fait vieillir et le redemande.
 import { QueryClient, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
-import { appeler, ErreurCommande } from '../pont/pont';
-import { definirPreference } from './preferences';
+import { appeler, ErreurCommande, texteErreur } from '../pont/pont';
+import { definirPreference } from '../services/preferences';
 
 // Résultats périmés après 5 minutes, deux nouvelles tentatives après un échec.
 // Toute requête part vers le cœur, dans le même processus : quand WebKit
@@ -28,7 +28,7 @@ export function texteErreurConnexion(erreur: unknown): string {
     const texte = erreur.details.texte;
     return typeof texte === 'string' ? texte : erreur.message;
   }
-  return erreur instanceof Error ? erreur.message : String(erreur);
+  return texteErreur(erreur);
 }
 
 /**

@@ -2,7 +2,7 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useEffect, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { ActionsProvider, usePublierActions, type ActionsEcran } from '../cadre/actions';
+import { ActionsProvider, usePublierActions, type ActionsEcran } from '../services/actions';
 import { PiedActions, RailEtude, useRemonterEnTete, type EtapeRail } from './rail';
 
 function Publier({ actions }: { actions: ActionsEcran }) {

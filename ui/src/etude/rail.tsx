@@ -1,7 +1,7 @@
 // Colonne de gauche de tout écran d'étude : le rail des étapes et, à son pied,
 // les boutons « Calculer » et « Rapport » tirés des actions que la page publie.
 import { Fragment, useEffect, type ReactNode } from 'react';
-import { useActions } from '../cadre/actions';
+import { useActions } from '../services/actions';
 import { IconeModule, type ModuleEtude } from '../etudes/modules';
 import { fusionnerClasses } from '../kit/classes';
 import { useTraduction } from '../texte/catalogue';

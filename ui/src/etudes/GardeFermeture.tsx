@@ -5,7 +5,7 @@
 // la question ; la fenêtre ne part que par « fenetre.detruire ».
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
-import { journaliser } from '../cadre/journal';
+import { journaliser } from '../services/journal';
 import { classesBouton } from '../kit/Bouton';
 import {
   AlertDialog,
@@ -15,17 +15,19 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
 } from '../kit/primitives/alert-dialog';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
-import { intentionsEtude } from './etude';
+import { attendreModifications, intentionsEtude } from './etude';
 import { useEnregistrerEtude } from './fichiers';
 import { clesLibellesModules, routesModules, type ModuleEtude } from './modules';
 
 export type ModuleAEnregistrer = { module: ModuleEtude; nom: string };
 
 export const evenementFermeture = 'fenetre.fermetureDemandee';
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
+// Avant de juger, la plateforme demande à la vue de valider le champ actif
+// (la croix et Alt+F4 ne lui ôtent pas le focus) et d'attendre les saisies
+// parties vers le cœur ; la vue répond par « fenetre.saisiesVidees ».
+export const evenementViderSaisies = 'fenetre.viderSaisies';
 
 export function GardeFermeture() {
   const t = useTraduction();
@@ -42,6 +44,21 @@ export function GardeFermeture() {
         if (Array.isArray(modules) && modules.length > 0) definirListe(modules);
       }),
     [],
+  );
+
+  useEffect(
+    () =>
+      ecouter(evenementViderSaisies, () => {
+        const actif = document.activeElement;
+        if (actif instanceof HTMLElement) actif.blur();
+        // Comme pour Ctrl+S : la validation partie de la perte du focus est
+        // suivie au tour suivant de la boucle, puis attendue.
+        void new Promise((fin) => setTimeout(fin, 0))
+          .then(attendreModifications)
+          .then(() => appeler('fenetre.saisiesVidees'))
+          .catch((e) => journaliser('erreur', 'Application', t('fermeture.garde_echec'), texteErreur(e)).catch(() => {}));
+      }),
+    [t],
   );
 
   const detruire = () =>

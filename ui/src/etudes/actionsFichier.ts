@@ -3,7 +3,7 @@
 // Une page y ajoute les siennes (calculer, rapport) et son nom d'étude.
 import { useNavigate } from '@tanstack/react-router';
 import { useMemo } from 'react';
-import type { ActionsEcran } from '../cadre/actions';
+import type { ActionsEcran } from '../services/actions';
 import { intentionsEtude } from './etude';
 import { useEnregistrerEtude, useNouvelleEtude } from './fichiers';
 import { routesModules, type ModuleEtude } from './modules';

@@ -5,11 +5,11 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback } from 'react';
-import { demanderConfirmation } from '../cadre/confirmation';
-import { journaliser } from '../cadre/journal';
-import { useNotifier } from '../cadre/notifications';
+import { demanderConfirmation } from '../services/confirmation';
+import { journaliser } from '../services/journal';
+import { useNotifier } from '../services/notifications';
 import { clientRequetes } from '../connexion/requetes';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';
 import { attendreModifications, recevoirProjection, type ProjectionEtude } from './etude';
 import { routesModules, type ModuleEtude } from './modules';
@@ -67,8 +67,6 @@ export function useListeEtudes(dossier: string | null | undefined): ListeEtudes 
   };
 }
 
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
-
 /** Ouvre une ligne de la liste dans son module ; rend la main aussitôt. */
 export function useOuvrirEtude(): (ligne: LigneEtude) => void {
   const naviguer = useNavigate();
@@ -99,22 +97,29 @@ export function useOuvrirEtude(): (ligne: LigneEtude) => void {
   );
 }
 
+/**
+ * Une nouvelle étude remplace celle à l'écran : tant que celle-ci a des
+ * modifications non enregistrées, l'utilisateur dit d'abord s'il les perd.
+ * Une seule question pour le menu, l'accueil et chaque page d'étude.
+ */
+export async function confirmerNouvelleEtude(modifie: boolean): Promise<boolean> {
+  if (!modifie) return true;
+  const t = traducteur('etudes');
+  return demanderConfirmation({
+    titre: t('parcours.nouvelle_titre'),
+    message: t('parcours.nouvelle_confirm'),
+    confirmer: t('parcours.nouvelle_confirmer'),
+    danger: true,
+  });
+}
+
 /** Repart d'une étude vierge dans le module ; rend la main aussitôt. */
 export function useNouvelleEtude(): (module: ModuleEtude) => void {
   const naviguer = useNavigate();
   return useCallback(
     (module) => {
       void (async () => {
-        const t = traducteur('etudes');
-        if (estModifie(module)) {
-          const oui = await demanderConfirmation({
-            titre: t('parcours.nouvelle_titre'),
-            message: t('parcours.nouvelle_confirm'),
-            confirmer: t('parcours.nouvelle_confirmer'),
-            danger: true,
-          });
-          if (!oui) return;
-        }
+        if (!(await confirmerNouvelleEtude(estModifie(module)))) return;
         try {
           recevoirProjection(await appeler<ProjectionEtude>('etudes.nouvelle', { module }));
           await naviguer({ to: routesModules[module] });

@@ -3,20 +3,19 @@
 // et son suivi marque l'étude modifiée), l'aperçu montre la fiche que le cœur
 // bâtit pour l'étude qu'il tient à l'instant où on l'ouvre, telle qu'il l'écrit.
 import { useState, type ComponentType } from 'react';
-import { useNotifier } from '../cadre/notifications';
+import { useNotifier } from '../services/notifications';
 import { attendreModifications, intentionsEtude } from '../etudes/etude';
 import type { ModuleEtude } from '../etudes/modules';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
 import { GroupePartage } from './GroupePartage';
 import { lireApercu, type ApercuEtude } from './partage';
+import { texteErreur } from '../pont/pont';
 
 const apercus: Record<ModuleEtude, ComponentType<ProprietesApercuPartage>> = {
   minireseau: ApercuPartageMinireseau,
   'pv-autonome': ApercuPartagePvAutonome,
   'pv-champ': ApercuPartagePvChamp,
 };
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function SectionPartage({ module, confidentielle }: { module: ModuleEtude; confidentielle: boolean }) {
   const notifier = useNotifier();

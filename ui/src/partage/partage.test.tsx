@@ -2,7 +2,7 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
-import { FenetresProvider, useFenetres, type ContexteFenetres } from '../cadre/fenetres';
+import { FenetresProvider, useFenetres, type ContexteFenetres } from '../services/fenetres';
 import { coeurSimule } from '../../tests/coeur';
 import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../connexion/coffre';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';

@@ -5,11 +5,11 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Bouton } from '../kit/Bouton';
 import { CadreFenetre } from '../kit/CadreFenetre';
-import { appeler, ecouter } from '../pont/pont';
+import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { traducteur, useTraduction } from '../texte/catalogue';
-import { journaliser } from '../cadre/journal';
+import { journaliser } from '../services/journal';
 import { useUnlockSession } from '../connexion/coffre';
-import { useFenetres } from '../cadre/fenetres';
+import { useFenetres } from '../services/fenetres';
 import type { ModuleEtude } from '../etudes/modules';
 import type { RubriqueResultat } from '../pages/parcours/resultats/projection';
 
@@ -93,7 +93,7 @@ export function usePartagerApresEnregistrement(module: ModuleEtude): () => void 
   const { partager } = usePartage();
   return useCallback(() => {
     partager(module).catch((e: unknown) => {
-      const detail = e instanceof Error ? e.message : String(e);
+      const detail = texteErreur(e);
       journaliser('erreur', 'Partage', traducteur()('partage.journal_echec'), detail).catch(() => {});
     });
   }, [partager, module]);

@@ -23,6 +23,11 @@ export class ErreurCommande extends Error {
   }
 }
 
+/** Le texte d'une erreur à montrer ou à journaliser : son message, jamais l'objet brut. */
+export function texteErreur(erreur: unknown): string {
+  return erreur instanceof Error ? erreur.message : String(erreur);
+}
+
 interface Transport {
   envoyer(texte: string): Promise<string>;
 }

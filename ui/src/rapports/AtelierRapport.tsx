@@ -7,13 +7,13 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { BoutonsPiedRail } from '../etude/rail';
 import { ChampDecimal, LigneChamp, classeChamp, classeSelect } from '../etude/formulaire';
-import { useSignalerAtelier } from '../cadre/actions';
+import { useSignalerAtelier } from '../services/actions';
 import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import type { ModuleEtude } from '../etudes/modules';
-import { appeler } from '../pont/pont';
+import { appeler, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 
 export type BriqueRapport = {
@@ -134,7 +134,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
         (e: unknown) => {
           if (mienne !== generation.current) return;
           definirCompilation(false);
-          definirErreurApercu(e instanceof Error ? e.message : String(e));
+          definirErreurApercu(texteErreur(e));
         },
       );
     }, delaiApercuMs);

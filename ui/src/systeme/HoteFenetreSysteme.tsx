@@ -2,7 +2,7 @@
 // rail, ouverte sur un panneau par le contexte des fenêtres (menus, palette,
 // barre d'état, garde du coffre).
 import { useState } from 'react';
-import { useFenetres, type IdFenetre } from '../cadre/fenetres';
+import { useFenetres, type IdFenetre } from '../services/fenetres';
 import { CadreFenetre } from '../kit/CadreFenetre';
 import { EntreeRail, GroupeRail } from '../kit/Rail';
 import { useTraduction } from '../texte/catalogue';

@@ -1,7 +1,7 @@
 // Le journal de la session, suivi en direct ; « Anomalies seulement » ne
 // montre que les échecs et les avertissements.
 import { useState, useSyncExternalStore } from 'react';
-import { abonnerJournal, lireJournal, viderJournal, type EntreeJournal } from '../cadre/journal';
+import { abonnerJournal, lireJournal, viderJournal, type EntreeJournal } from '../services/journal';
 import { Bouton } from '../kit/Bouton';
 import { Rubrique } from '../kit/Rubrique';
 import { useTraduction } from '../texte/catalogue';

@@ -2,7 +2,7 @@
 // adresse du serveur de données, clé d'accès et jeton de calage. Les clés ne
 // sont lues dans le cœur que le temps où ce panneau est montré.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { useNotifier } from '../cadre/notifications';
+import { useNotifier } from '../services/notifications';
 import { useBearerToken, useUnlockSession } from '../connexion/coffre';
 import { ReinitialisationVault } from '../connexion/ReinitialisationVault';
 import { useConfigurationConnexion, useUrlSocle } from '../connexion/requetes';
@@ -10,7 +10,7 @@ import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
 import { classesChamp, classesChampMono } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
-import { appeler } from '../pont/pont';
+import { appeler, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 
 const longueurMinMotDePasse = 8;
@@ -175,7 +175,7 @@ export function FormulaireParametres() {
       try {
         await setUrl(adresse.trim());
       } catch (refus) {
-        definirRefusAdresse(refus instanceof Error ? refus.message : String(refus));
+        definirRefusAdresse(texteErreur(refus));
         return;
       }
       // Un champ de clé vidé laisse la clé enregistrée en place.
@@ -191,7 +191,7 @@ export function FormulaireParametres() {
       definirRetour({ texte: t('feedback.enregistre'), enregistre: true });
       notifier({ ton: 'succes', titre: t('feedback.enregistre') });
     } catch (erreur) {
-      echec(erreur instanceof Error ? erreur.message : String(erreur));
+      echec(texteErreur(erreur));
     } finally {
       enregistrements.current += 1;
       definirOccupe(false);

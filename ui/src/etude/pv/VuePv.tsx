@@ -3,8 +3,8 @@
 // mini-réseau : aucun nombre n'est formaté ni calculé ici.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { appeler } from '../../pont/pont';
-import { RubriqueResultatVue, type ActionsResultats } from '../../pages/parcours/resultats/blocs';
-import type { RubriqueResultat } from '../../pages/parcours/resultats/projection';
+import { RubriqueResultatVue, type ActionsResultats } from '../resultats/blocs';
+import type { RubriqueResultat } from '../resultats/projection';
 
 export type ModulePvVue = 'pv-autonome' | 'pv-champ';
 export type VuePvCle =

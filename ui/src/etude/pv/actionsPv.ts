@@ -3,27 +3,17 @@
 // nouvelle étude, qui demande confirmation quand l'étude a des modifications
 // non enregistrées.
 import { useEffect } from 'react';
-import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
-import { demanderConfirmation } from '../../cadre/confirmation';
+import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { useActionsFichier } from '../../etudes/actionsFichier';
+import { confirmerNouvelleEtude } from '../../etudes/fichiers';
 import { intentionsEtude } from '../../etudes/etude';
 import type { ModuleEtude } from '../../etudes/modules';
 import { useEstModifie } from '../../etudes/suivi';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
-import { traducteur } from '../../texte/catalogue';
 
 /** Nouvelle étude : le cœur vide l'emplacement, oublie le chemin, prend une nouvelle base et remonte l'écran. */
 export async function repartir(module: ModuleEtude, modifie: boolean): Promise<void> {
-  if (modifie) {
-    const t = traducteur('etudes');
-    const oui = await demanderConfirmation({
-      titre: t('parcours.nouvelle_titre'),
-      message: t('parcours.nouvelle_confirm'),
-      confirmer: t('parcours.nouvelle_confirmer'),
-      danger: true,
-    });
-    if (!oui) return;
-  }
+  if (!(await confirmerNouvelleEtude(modifie))) return;
   await intentionsEtude(module).nouvelle();
 }
 

@@ -5,7 +5,7 @@ import { useQuery } from '@tanstack/react-query';
 import { TriangleAlert } from 'lucide-react';
 import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
-import { FigureCoeur } from '../../kit/figures';
+import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';

@@ -3,7 +3,7 @@
 // établit depuis le verdict du point, le domaine et les réserves.
 import { useQuery } from '@tanstack/react-query';
 import { Badge } from '../../kit/Badge';
-import { FigureCoeur } from '../../kit/figures';
+import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';

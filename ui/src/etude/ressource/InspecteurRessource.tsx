@@ -5,7 +5,7 @@ import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { BoutonIcone } from '../../kit/Bouton';
-import { FigureCoeur } from '../../kit/figures';
+import { FigureCoeur } from '../figures';
 import { ContenuOnglet, ListeOnglets, Onglet, Onglets } from '../../kit/primitives/tabs';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';

@@ -3,7 +3,7 @@
 import { useRouter } from '@tanstack/react-router';
 import { Settings } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { useFenetres } from '../../cadre/fenetres';
+import { useFenetres } from '../../services/fenetres';
 import { useNouvelleEtude } from '../../etudes/fichiers';
 import { clesLibellesModules, IconeModule, modulesEtude, routesModules, type ModuleEtude } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';

@@ -2,7 +2,7 @@
 // gestionnaire de fichiers, changé par le sélecteur du cœur) et sa liste.
 import { FolderOpen } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { journaliser } from '../../cadre/journal';
+import { journaliser } from '../../services/journal';
 import {
   afficherDansExplorateur,
   useChangerDossierEtudes,
@@ -13,6 +13,7 @@ import {
 import { Bouton } from '../../kit/Bouton';
 import { useTraduction } from '../../texte/catalogue';
 import { TableEtudes } from './TableEtudes';
+import { texteErreur } from '../../pont/pont';
 
 export type MessageEtudes = { titre: string; detail?: string; action?: ReactNode };
 
@@ -25,8 +26,6 @@ function BlocMessage({ titre, detail, action }: MessageEtudes) {
     </div>
   );
 }
-
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function SectionEtudes() {
   const t = useTraduction('accueil');

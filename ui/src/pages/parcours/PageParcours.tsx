@@ -3,18 +3,18 @@
 // son étape, son calcul et son résultat sont tenus par le cœur ; la page ne
 // garde que la vue de résultats choisie.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { usePublierActions, type ActionsEcran } from '../../cadre/actions';
-import { demanderConfirmation } from '../../cadre/confirmation';
-import { journaliser } from '../../cadre/journal';
-import { useNotifier } from '../../cadre/notifications';
+import { usePublierActions, type ActionsEcran } from '../../services/actions';
+import { journaliser } from '../../services/journal';
+import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
+import { confirmerNouvelleEtude } from '../../etudes/fichiers';
 import { attendreModifications, recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
 import { SectionPartage } from '../../partage/SectionPartage';
-import { appeler } from '../../pont/pont';
+import { appeler, texteErreur } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, useIntentionsParcours, type ProprietesEtape } from './commun';
 import { EtapeCharge } from './EtapeCharge';
@@ -23,7 +23,7 @@ import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
 import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
-import type { VueResultat } from './resultats/projection';
+import type { VueResultat } from '../../etude/resultats/projection';
 import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
 
@@ -102,24 +102,16 @@ export function PageParcours() {
       if (!etat.porte.peut) await ip.intention('choisirEtape', { etape: 'simulation' });
       else await calculer();
     } catch (e) {
-      notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+      notifier({ ton: 'erreur', titre: texteErreur(e) });
     }
   }, [calculer, ip, notifier]);
 
   const repartir = useCallback(async () => {
-    if (modifie) {
-      const ok = await demanderConfirmation({
-        titre: t('parcours.nouvelle_titre'),
-        message: t('parcours.nouvelle_confirm'),
-        confirmer: t('parcours.nouvelle_confirmer'),
-        danger: true,
-      });
-      if (!ok) return;
-    }
+    if (!(await confirmerNouvelleEtude(modifie))) return;
     definirVue('synthese');
     definirAtelierOuvert(false);
-    await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) }));
-  }, [modifie, nouvelle, notifier, t]);
+    await nouvelle().catch((e) => notifier({ ton: 'erreur', titre: texteErreur(e) }));
+  }, [modifie, nouvelle, notifier]);
 
   // L'instant du dernier résultat posé, pour la barre d'état. Un calcul
   // annulé (Échap) ou abandonné (l'étude a changé pendant qu'il tournait) ne

@@ -4,9 +4,9 @@
 // des écrans.
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { useNotifier } from '../../cadre/notifications';
+import { useNotifier } from '../../services/notifications';
 import { useEtude, type ProjectionMinireseau } from '../../etudes/etude';
-import { appeler, ErreurCommande } from '../../pont/pont';
+import { appeler, ErreurCommande, texteErreur } from '../../pont/pont';
 
 export type Plage = { min: number | null; max: number | null; pas: number | null };
 export type Poste = { nom: string; energieJourKwh: number; profil24: number[] };
@@ -80,7 +80,7 @@ export function useIntentionsParcours(): IntentionsParcours {
   return useMemo(() => {
     const signaler = (e: unknown): void | RefusSaisie => {
       if (e instanceof ErreurCommande && e.code === 'VALEUR_HORS_BORNES') return { refus: e.message };
-      notifier({ ton: 'erreur', titre: e instanceof Error ? e.message : String(e) });
+      notifier({ ton: 'erreur', titre: texteErreur(e) });
     };
     return {
       modifier: (chemin, valeur) => modifier(chemin, valeur).then(() => {}, signaler),

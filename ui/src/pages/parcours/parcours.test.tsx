@@ -4,9 +4,9 @@
 import { QueryClient } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
-import { HoteConfirmation } from '../../cadre/confirmation';
-import { Fournisseurs } from '../../cadre/montage';
+import { ActionsProvider, useActions, type ActionsEcran } from '../../services/actions';
+import { HoteConfirmation } from '../../services/confirmation';
+import { Fournisseurs } from '../../racine/montage';
 import { coeurSimule, monterApplication } from '../../../tests/coeur';
 import { reinitialiserEtudes, type ProjectionMinireseau } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';

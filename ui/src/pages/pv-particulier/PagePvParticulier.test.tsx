@@ -4,7 +4,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { ActionsProvider, useActions, type ActionsEcran } from '../../cadre/actions';
+import { ActionsProvider, useActions, type ActionsEcran } from '../../services/actions';
 import { recevoirProjection, reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';

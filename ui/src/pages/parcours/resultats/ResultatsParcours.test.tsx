@@ -3,11 +3,11 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NotificationsProvider } from '../../../cadre/notifications';
+import { NotificationsProvider } from '../../../services/notifications';
 import { ObservateurEssai } from '../../../../tests/observateur';
 import { recevoirProjection, reinitialiserEtudes, type ProjectionEtude } from '../../../etudes/etude';
 import { definirTransport, recevoirEvenement } from '../../../pont/pont';
-import type { ProjectionResultats } from './projection';
+import type { ProjectionResultats } from '../../../etude/resultats/projection';
 import { ResultatsParcours } from './ResultatsParcours';
 
 type Appel = { commande: string; args: Record<string, unknown> };

@@ -2,8 +2,8 @@
 // `parcours.resultats`, forme décrite dans core/resultats/vues.h) : des
 // rubriques déjà écrites, que la vue dessine sans rien recalculer.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { syntheseJointe, useEtude, type ProjectionMinireseau } from '../../../etudes/etude';
-import { appeler } from '../../../pont/pont';
+import { syntheseJointe, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { appeler } from '../../pont/pont';
 
 export const vuesResultats = [
   'synthese',

@@ -3,7 +3,7 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NotificationsProvider } from '../cadre/notifications';
+import { NotificationsProvider } from '../services/notifications';
 import { definirTransport } from '../pont/pont';
 import { ObservateurEssai, redimensionner } from '../../tests/observateur';
 import { FigureCoeur, Legende } from './figures';

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { useTraduction } from '../texte/catalogue';
 import { CadreFenetre } from '../kit/CadreFenetre';
 import { actionsApplication } from './actionsApplication';
-import { evenementRaccourcis } from './fenetres';
+import { evenementRaccourcis } from '../services/fenetres';
 
 export { cibleSaisie } from './actionsApplication';
 

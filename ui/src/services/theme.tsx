@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { usePreference } from '../connexion/preferences';
+import { usePreference } from './preferences';
 
 export type Theme = 'light' | 'dark' | 'system';
 export type ThemeResolu = 'light' | 'dark';

@@ -5,12 +5,12 @@ import { GardeFermeture } from '../etudes/GardeFermeture';
 import { PaletteCommandes } from '../etudes/PaletteCommandes';
 import { AvisPartage } from '../partage/partage';
 import { HoteFenetreSysteme } from '../systeme/HoteFenetreSysteme';
-import { ActionsProvider } from './actions';
+import { ActionsProvider } from '../services/actions';
 import { BarreMenus } from './BarreMenus';
-import { HoteConfirmation } from './confirmation';
+import { HoteConfirmation } from '../services/confirmation';
 import { FenetreRaccourcis } from './FenetreRaccourcis';
-import { FenetresProvider, useFenetres } from './fenetres';
-import { NotificationsProvider } from './notifications';
+import { FenetresProvider, useFenetres } from '../services/fenetres';
+import { NotificationsProvider } from '../services/notifications';
 
 // La palette ouvre les panneaux de la fenêtre système par le contexte des
 // fenêtres, que le cadre lui passe.

@@ -3,8 +3,8 @@
 // (libellé, touches affichées, grisé), la fenêtre des raccourcis (lignes) et
 // l'unique écouteur de touches de la fenêtre la lisent : un raccourci ne
 // peut pas être montré d'un côté et oublié de l'autre.
-import type { ActionsEcran } from './actions';
-import { evenementRaccourcis } from './fenetres';
+import type { ActionsEcran } from '../services/actions';
+import { evenementRaccourcis } from '../services/fenetres';
 import { basculerPalette } from '../etudes/PaletteCommandes';
 
 export type EtatActions = { actions: ActionsEcran; atelierOuvert: boolean };

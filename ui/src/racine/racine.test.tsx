@@ -3,7 +3,7 @@ import { useEffect } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { segmentEcran } from './BarreMenus';
 import { cibleSaisie } from './FenetreRaccourcis';
-import { FenetresProvider, useFenetres, type ContexteFenetres } from './fenetres';
+import { FenetresProvider, useFenetres, type ContexteFenetres } from '../services/fenetres';
 
 describe('cadre', () => {
   it.each([

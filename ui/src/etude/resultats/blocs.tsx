@@ -1,12 +1,12 @@
 // Dessin des rubriques qu'envoie le cœur : chaque bloc a sa pièce du kit ;
 // aucun nombre n'est formaté ni calculé ici.
 import type { ReactNode } from 'react';
-import { Bouton } from '../../../kit/Bouton';
-import { BulleAide } from '../../../kit/BulleAide';
-import { fusionnerClasses } from '../../../kit/classes';
-import { mesureDefinitions, TableauDefinitions } from '../../../kit/Definitions';
-import { FigureCoeur } from '../../../kit/figures';
-import { Rubrique } from '../../../kit/Rubrique';
+import { Bouton } from '../../kit/Bouton';
+import { BulleAide } from '../../kit/BulleAide';
+import { fusionnerClasses } from '../../kit/classes';
+import { mesureDefinitions, TableauDefinitions } from '../../kit/Definitions';
+import { FigureCoeur } from '../figures';
+import { Rubrique } from '../../kit/Rubrique';
 import type { BlocResultat, RubriqueResultat, SourceFigureResultat, Ton } from './projection';
 
 /** Ce que les blocs peuvent déclencher sur la page : aller à une étape, relancer le calcul… */

@@ -5,11 +5,11 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { Download } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useNotifier } from '../cadre/notifications';
+import { useNotifier } from '../services/notifications';
 import { appeler } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
-import { BoutonIcone } from './Bouton';
-import { fusionnerClasses } from './classes';
+import { BoutonIcone } from '../kit/Bouton';
+import { fusionnerClasses } from '../kit/classes';
 
 export type MarqueLegende = 'carre' | 'trait' | 'tirets' | 'anneau' | 'croix';
 export type EntreeLegende = { cle: string; marque: MarqueLegende; couleur: string; libelle: string };

@@ -1,7 +1,7 @@
 import { createRootRoute, createRoute, createRouter } from '@tanstack/react-router';
-import { RootLayout } from './cadre/RootLayout';
-import { pageParesseuse } from './cadre/pageParesseuse';
-import { EcranErreur, EcranIntrouvable } from './cadre/ecransRouteur';
+import { RootLayout } from './RootLayout';
+import { pageParesseuse } from './pageParesseuse';
+import { EcranErreur, EcranIntrouvable } from './ecransRouteur';
 
 // Noms des routes, de l'arbre et du routeur imposés par le contrat des routes,
 // d'où l'anglais.
@@ -11,22 +11,22 @@ export const RootRoute = createRootRoute({ component: RootLayout });
 export const IndexRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/',
-  component: pageParesseuse(() => import('./pages/accueil/PageAccueil'), 'PageAccueil'),
+  component: pageParesseuse(() => import('../pages/accueil/PageAccueil'), 'PageAccueil'),
 });
 export const ParcoursRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/parcours',
-  component: pageParesseuse(() => import('./pages/parcours/PageParcours'), 'RouteParcours'),
+  component: pageParesseuse(() => import('../pages/parcours/PageParcours'), 'RouteParcours'),
 });
 export const PvBureauEtudesRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/pv-bureau-etudes',
-  component: pageParesseuse(() => import('./pages/pv-bureau-etudes/PagePvBureauEtudes'), 'PagePvBureauEtudes'),
+  component: pageParesseuse(() => import('../pages/pv-bureau-etudes/PagePvBureauEtudes'), 'PagePvBureauEtudes'),
 });
 export const PvParticulierRoute = createRoute({
   getParentRoute: () => RootRoute,
   path: '/pv-particulier',
-  component: pageParesseuse(() => import('./pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
+  component: pageParesseuse(() => import('../pages/pv-particulier/PagePvParticulier'), 'PagePvParticulier'),
 });
 
 export const routeTree = RootRoute.addChildren([

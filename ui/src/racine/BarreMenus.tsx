@@ -5,7 +5,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate, useRouterState } from '@tanstack/react-router';
 import { ChevronRight } from 'lucide-react';
 import { Fragment, useEffect } from 'react';
-import { appeler } from '../pont/pont';
+import { appeler, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { Bouton } from '../kit/Bouton';
 import { fusionnerClasses } from '../kit/classes';
@@ -26,14 +26,14 @@ import {
 import { attendreModifications } from '../etudes/etude';
 import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
-import { useActions, useAtelierOuvert, useReferenceActions } from './actions';
+import { useActions, useAtelierOuvert, useReferenceActions } from '../services/actions';
 import { ouvrirPalette } from '../etudes/PaletteCommandes';
 import { actionApplication, ecouteurTouches } from './actionsApplication';
-import { useFenetres } from './fenetres';
-import { journaliser } from './journal';
+import { useFenetres } from '../services/fenetres';
+import { journaliser } from '../services/journal';
 import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from '../etudes/modules';
-import { useNotifier } from './notifications';
-import { useTheme, type Theme } from './theme';
+import { useNotifier } from '../services/notifications';
+import { useTheme, type Theme } from '../services/theme';
 
 /** Premier segment du chemin, qui nomme l'écran ; null pour l'accueil. */
 export function segmentEcran(chemin: string): string | null {
@@ -82,7 +82,7 @@ export function BarreMenus() {
   const calculer = actionApplication('calculer');
   // Le sélecteur de dossier n'a pas pu s'ouvrir : la raison va au journal.
   const signalerEchecDossier = (e: unknown) =>
-    void journaliser('erreur', 'Étude', e instanceof Error ? e.message : String(e)).catch(() => {});
+    void journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
 
   const quitter = async () => {
     try {
@@ -94,7 +94,7 @@ export function BarreMenus() {
     } catch (e) {
       // La fenêtre reste ouverte : l'échec se voit et s'inscrit au journal.
       const message = t('menus.fichier.quitter_echec');
-      const detail = e instanceof Error ? e.message : String(e);
+      const detail = texteErreur(e);
       notifier({ ton: 'erreur', titre: message, detail });
       journaliser('erreur', 'Application', message, detail).catch(() => {});
     }

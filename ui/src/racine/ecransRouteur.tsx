@@ -1,6 +1,7 @@
 // Écrans du routeur pour un chemin inconnu ou une page qui échoue à
 // s'afficher : le programme parle français jusque dans ses pannes, et le
 // message d'une erreur s'affiche comme texte, jamais comme balisage.
+import { texteErreur } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';
 
 // Traducteur hors composant : ces écrans doivent s'afficher même quand le
@@ -19,7 +20,7 @@ export function EcranIntrouvable() {
 }
 
 export function EcranErreur({ error }: { error: unknown }) {
-  const detail = error instanceof Error ? error.message : String(error ?? '');
+  const detail = texteErreur(error ?? '');
   return (
     <section data-ecran="erreur" role="alert" className="mx-auto max-w-3xl px-8 py-10">
       <h1 className="text-lg font-semibold">{t('routeur.erreur')}</h1>

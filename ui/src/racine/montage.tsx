@@ -7,7 +7,7 @@ import type { ReactNode } from 'react';
 import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../connexion/coffre';
 import { ConnexionProvider } from '../connexion/ConnexionProvider';
 import { PartageContextProvider } from '../partage/partage';
-import { ThemeProvider } from './theme';
+import { ThemeProvider } from '../services/theme';
 
 export function Fournisseurs({ client, children }: { client: QueryClient; children?: ReactNode }) {
   return (
