@@ -11,7 +11,7 @@ import { journaliser } from '../services/journal';
 import { useUnlockSession } from '../connexion/coffre';
 import { useFenetres } from '../services/fenetres';
 import type { ModuleEtude } from '../etudes/modules';
-import type { RubriqueResultat } from '../pages/parcours/resultats/projection';
+import type { RubriqueResultat } from '../etude/resultats/projection';
 
 /** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
 export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };
