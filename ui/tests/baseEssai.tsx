@@ -3,7 +3,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 import { definirTransport } from '../src/pont/pont';
-import type { BaseSousPrefectures, SousPrefecture } from '../src/reference/base';
+import type { BaseSousPrefectures, SousPrefecture } from '../src/pont/commandes';
 
 function sousPrefecture(pcode: string, nom: string, prefecture: string, region: string, ghi: number): SousPrefecture {
   return {

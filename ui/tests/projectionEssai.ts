@@ -1,5 +1,5 @@
+import type { ProjectionMinireseau } from '../src/pont/projections';
 // Projection d'essai partagée par les tests de la vue qui montent la page du mini-réseau.
-import type { ProjectionMinireseau } from '../src/etudes/etude';
 
 // Projection d'une étude neuve, telle que le cœur la rend ; chaque test en change ce qui le concerne.
 export function projectionEssai(modif: (p: ProjectionMinireseau) => void = () => {}, revision = 1): ProjectionMinireseau {

@@ -4,12 +4,9 @@
 // paramètres, qui les modifie (« coffre.jetons.edition »).
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { appeler, ecouter } from '../pont/pont';
+import type { EtatCoffre, PhaseCoffre } from '../pont/commandes';
 
-export type PhaseCoffre = 'verification' | 'init' | 'lock' | 'unlocked';
 export type EtatDeverrouillage = { phase: PhaseCoffre };
-
-/** Ce que rendent les commandes « coffre.* » et l'événement « coffre.changement ». */
-export type EtatCoffre = { phase: Exclude<PhaseCoffre, 'verification'>; cleAcces: boolean; jetonCalage: boolean };
 
 export type SessionDeverrouillage = {
   etat: EtatDeverrouillage;
@@ -34,7 +31,7 @@ export function UnlockSessionContextProvider({ children }: { children?: ReactNod
       recu = true;
       definirPhase((d as EtatCoffre).phase);
     });
-    appeler<EtatCoffre>('coffre.etat').then(
+    appeler('coffre.etat').then(
       (e) => {
         if (actif && !recu) definirPhase(e.phase);
       },
@@ -51,16 +48,16 @@ export function UnlockSessionContextProvider({ children }: { children?: ReactNod
   }, []);
 
   const init = useCallback(async (motDePasse: string) => {
-    definirPhase((await appeler<EtatCoffre>('coffre.creer', { motDePasse })).phase);
+    definirPhase((await appeler('coffre.creer', { motDePasse })).phase);
   }, []);
   const unlock = useCallback(async (motDePasse: string) => {
-    definirPhase((await appeler<EtatCoffre>('coffre.deverrouiller', { motDePasse })).phase);
+    definirPhase((await appeler('coffre.deverrouiller', { motDePasse })).phase);
   }, []);
   const reset = useCallback(async () => {
-    definirPhase((await appeler<EtatCoffre>('coffre.reinitialiser')).phase);
+    definirPhase((await appeler('coffre.reinitialiser')).phase);
   }, []);
   const lock = useCallback(() => {
-    void appeler<EtatCoffre>('coffre.verrouiller').then((e) => definirPhase(e.phase));
+    void appeler('coffre.verrouiller').then((e) => definirPhase(e.phase));
   }, []);
 
   const valeur = useMemo<SessionDeverrouillage>(
@@ -125,7 +122,7 @@ export function BearerTokenContextProvider({ children }: { children?: ReactNode 
       definirPhaseLue('unlocked');
     };
     // Lecture indulgente : un échec se lit comme « aucune clé ».
-    appeler<typeof aucuneCle>('coffre.jetons').then(fin, () => fin(aucuneCle));
+    appeler('coffre.jetons').then(fin, () => fin(aucuneCle));
     return () => {
       actif = false;
       definirLecture(false);

@@ -5,6 +5,7 @@ import { QueryClient, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { appeler, ErreurCommande, texteErreur } from '../pont/pont';
 import { definirPreference } from '../services/preferences';
+import type { ReponseSante } from '../pont/commandes';
 
 // Résultats périmés après 5 minutes, deux nouvelles tentatives après un échec.
 // Toute requête part vers le cœur, dans le même processus : quand WebKit
@@ -40,20 +41,11 @@ export function motifErreurConnexion(erreur: unknown): string | null {
   return typeof erreur.details.motif === 'string' ? erreur.details.motif : null;
 }
 
-/** Les adresses en vigueur et leurs hôtes, tels que le cœur les lit. */
-export type ConfigurationConnexion = {
-  url: string;
-  hote: string;
-  urlParDefaut: string;
-  urlCalage: string;
-  hoteCalage: string;
-};
-
 export function useConfigurationConnexion() {
   // Jamais périmée : elle ne change qu'avec l'événement « connexion.changement », qui invalide tout.
   return useQuery({
     queryKey: ['connexion', 'configuration'],
-    queryFn: () => appeler<ConfigurationConnexion>('connexion.configuration'),
+    queryFn: () => appeler('connexion.configuration'),
     staleTime: Infinity,
   });
 }
@@ -64,8 +56,6 @@ export function useUrlSocle() {
   const setUrl = useCallback((url: string) => definirPreference('socle.url', url), []);
   return { url: data?.url ?? '', hote: data?.hote ?? '', setUrl, loading: isPending };
 }
-
-export type ReponseSante = { statut: string; edition?: string | null; version?: string; environnement?: string };
 
 export type SanteConnexion = {
   health: ReponseSante | null;
@@ -85,7 +75,7 @@ export function useSanteSocle(): SanteConnexion {
   const q = useQuery({
     queryKey: ['health'],
     queryFn: ({ client: cache }) =>
-      appeler<ReponseSante>('connexion.sante').catch((erreur: unknown) => {
+      appeler('connexion.sante').catch((erreur: unknown) => {
         derniersEchecsSante.set(cache, texteErreurConnexion(erreur));
         throw erreur;
       }),
@@ -100,23 +90,18 @@ export function useSanteSocle(): SanteConnexion {
   return { health: q.data ?? null, loading: q.dataUpdatedAt === 0 && q.errorUpdatedAt === 0, error };
 }
 
-/** L'identifiant de l'édition servie et la date qu'il porte (JJ/MM/AAAA), lue par le cœur. */
-export type IdentifiantEdition = { identifiant: string; date: string | null };
-
 export function useIdentifiantEdition() {
   return useQuery({
     queryKey: ['edition-id'],
-    queryFn: () => appeler<IdentifiantEdition | null>('connexion.identifiantEdition'),
+    queryFn: () => appeler('connexion.identifiantEdition'),
     retry: essaisEdition,
   });
 }
 
-export type ReponseEdition = { edition_id: string; date_publication: string; revision_source: string };
-
 export function useEdition() {
   return useQuery({
     queryKey: ['edition'],
-    queryFn: () => appeler<ReponseEdition | null>('connexion.edition'),
+    queryFn: () => appeler('connexion.edition'),
     retry: essaisEdition,
   });
 }
@@ -127,7 +112,7 @@ export function usePaysCourant(): PaysCourant {
   // Un fichier local que le programme ne fait que lire : rien à retenter.
   const q = useQuery({
     queryKey: ['pays-courant'],
-    queryFn: () => appeler<{ paysCourant: string | null; nom: string | null }>('connexion.paysCourant'),
+    queryFn: () => appeler('connexion.paysCourant'),
     staleTime: Infinity,
     retry: false,
   });

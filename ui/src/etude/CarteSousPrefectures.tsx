@@ -1,9 +1,10 @@
 // Carte des 340 sous-préfectures, dessinée sans service de carte depuis la
 // géométrie que le cœur envoie déjà projetée.
 import { memo, useMemo } from 'react';
-import { useBaseReference, useGeometrie, type SousPrefecture } from '../reference/base';
+import { useBaseReference, useGeometrie } from '../reference/base';
 import { boiteDeVue } from '../reference/geometrie';
 import { fusionnerClasses } from '../kit/classes';
+import type { SousPrefecture } from '../pont/commandes';
 
 type ProprietesCouche = {
   traces: Record<string, string>;

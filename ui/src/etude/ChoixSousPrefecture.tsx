@@ -3,10 +3,10 @@
 import { useId, useRef, useState } from 'react';
 import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
-import type { SousPrefecture } from '../reference/base';
 import { useTraduction } from '../texte/catalogue';
 import { LigneChamp } from './formulaire';
 import { SelecteurSousPrefecture } from './SelecteurSousPrefecture';
+import type { SousPrefecture } from '../pont/commandes';
 
 export function ChoixSousPrefecture({
   choisie,

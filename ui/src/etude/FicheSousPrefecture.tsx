@@ -2,11 +2,12 @@
 // pour la choisir (situation, ensoleillement, confiance du calage, sources).
 import { BulleAide } from '../kit/BulleAide';
 import { ListeDefinitions, type LigneDefinition } from '../kit/Definitions';
-import { useBaseReference, dateBaseFr, type SousPrefecture } from '../reference/base';
+import { useBaseReference, dateBaseFr } from '../reference/base';
 import { espaceInsecable, formaterAvecUnite, formaterNombre } from '../texte/format';
 import { useTraduction } from '../texte/catalogue';
 import { SousSection } from './formulaire';
 import { formaterUneDecimale, texteCoordonnee } from './nombres';
+import type { SousPrefecture } from '../pont/commandes';
 
 export const lettresMois = ['J', 'F', 'M', 'A', 'M', 'J', 'J', 'A', 'S', 'O', 'N', 'D'] as const;
 

@@ -16,12 +16,7 @@ import { Bouton, BoutonIcone } from '../kit/Bouton';
 import { fusionnerClasses } from '../kit/classes';
 import { DialogOverlay, DialogPortal } from '../kit/primitives/dialog';
 import { EntreeRail } from '../kit/Rail';
-import {
-  dateBaseFr,
-  useBaseReference,
-  useRechercheSousPrefectures,
-  type SousPrefecture,
-} from '../reference/base';
+import { dateBaseFr, useBaseReference, useRechercheSousPrefectures } from '../reference/base';
 import { formaterNombre } from '../texte/format';
 import { useTraduction } from '../texte/catalogue';
 import { CarteSousPrefectures } from './CarteSousPrefectures';
@@ -39,6 +34,7 @@ import {
   type FiltreArbre,
   type Tri,
 } from './selecteur';
+import type { SousPrefecture } from '../pont/commandes';
 
 export type ProprietesSelecteur = {
   ouvert: boolean;

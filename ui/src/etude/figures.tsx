@@ -10,16 +10,7 @@ import { appeler } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { BoutonIcone } from '../kit/Bouton';
 import { fusionnerClasses } from '../kit/classes';
-
-export type MarqueLegende = 'carre' | 'trait' | 'tirets' | 'anneau' | 'croix';
-export type EntreeLegende = { cle: string; marque: MarqueLegende; couleur: string; libelle: string };
-export type FigureRendue = {
-  svg: string[];
-  legende: EntreeLegende[];
-  note?: string;
-  largeurMax: number;
-  extensible: boolean;
-};
+import type { EntreeLegende, MarqueLegende, SourceFigure } from '../pont/commandes';
 
 /** Marqueur d'une entrée de légende ; décoratif, donc caché des aides techniques. */
 export function MarqueLegende({ marque, couleur }: { marque: MarqueLegende; couleur: string }) {
@@ -129,7 +120,7 @@ export function FigureCoeur({
   const cle = JSON.stringify(source);
   const requete = useQuery({
     queryKey: ['figure', cle, largeurPosee],
-    queryFn: () => appeler<FigureRendue>('figures.dessiner', { figure: source, largeur: largeurPosee }),
+    queryFn: () => appeler('figures.dessiner', { figure: source as SourceFigure, largeur: largeurPosee }),
     placeholderData: keepPreviousData,
     staleTime: Infinity,
     enabled: pret,
@@ -137,7 +128,7 @@ export function FigureCoeur({
   const figure = requete.data;
   const exporter = async () => {
     try {
-      const r = await appeler<{ chemin?: string; annule?: boolean }>('figures.exporter', { figure: source });
+      const r = await appeler('figures.exporter', { figure: source as SourceFigure });
       if (r.chemin) notifier({ ton: 'succes', titre: t('figure.exportee'), detail: r.chemin });
     } catch (e) {
       notifier({ ton: 'erreur', titre: t('figure.export_echec'), detail: (e as Error).message });

@@ -2,9 +2,10 @@
 // les boutons « Calculer » et « Rapport » tirés des actions que la page publie.
 import { Fragment, useEffect, type ReactNode } from 'react';
 import { useActions } from '../services/actions';
-import { IconeModule, type ModuleEtude } from '../etudes/modules';
+import { IconeModule } from '../etudes/modules';
 import { fusionnerClasses } from '../kit/classes';
 import { useTraduction } from '../texte/catalogue';
+import type { ModuleEtude } from '../pont/projections';
 
 export type EtapeRail = {
   cle: string;

@@ -5,49 +5,10 @@
 // changement de dossier d'études les invalide avec les listes d'études.
 import { useQuery } from '@tanstack/react-query';
 import { appeler } from '../pont/pont';
-import { useBaseReference, type SousPrefecture } from '../reference/base';
-
-export type ModeCalage = 'cale' | 'brut';
+import { useBaseReference } from '../reference/base';
+import type { ModeCalage, SousPrefecture } from '../pont/commandes';
 
 export type PointPose = { latitudeDeg: number; longitudeDeg: number };
-
-/** Ce que la vue reçoit d'une capsule : de quoi la désigner au cœur, et de quoi la montrer. */
-export type CapsuleSite = { poignee: string; resume: Record<string, unknown> };
-
-export type ResolutionSite = {
-  localiteCode: string;
-  localiteNom: string;
-  celluleLatMin: number;
-  celluleLonMin: number;
-  serieClimatologie: string;
-  distanceKm: number;
-  memeCellule: boolean;
-};
-
-export type SaisonCalage = { nom: string; mois: number[]; biais: number };
-
-/** Couverture du calage d'un site ; ses noms d'ancre viennent d'un serveur et se montrent comme du texte. */
-export type CouvertureSite = {
-  localiteNom: string;
-  couvert: boolean | null;
-  versionCalage: string | null;
-  ancreCalage: string | null;
-  ancreLibelle: string | null;
-  ancrePays: string | null;
-  [champ: string]: unknown;
-};
-
-export type VerdictCouverture = {
-  resolution: ResolutionSite;
-  couverture: CouvertureSite | null;
-  saisonsCalage: SaisonCalage[];
-  cellulesCouvertes: unknown[];
-  justificationDomaine: null;
-};
-
-// Réponses du service de calage, validées par le cœur et rendues telles quelles.
-export type ReponseDomaine = Record<string, unknown>;
-export type ReponseReserves = Record<string, unknown>;
 
 /** Le calage ne s'applique qu'en mode calé et quand le point est dit couvert, exactement. */
 function calageApplicable(mode: ModeCalage, couvert: unknown): boolean {
@@ -63,7 +24,7 @@ function calageApplicable(mode: ModeCalage, couvert: unknown): boolean {
 export function useModeCalage(): ModeCalage | undefined {
   return useQuery({
     queryKey: ['connexion', 'mode-calage'],
-    queryFn: () => appeler<ModeCalage>('ressource.modeCalage'),
+    queryFn: () => appeler('ressource.modeCalage'),
     // Lu dans le coffre du cœur, sans réseau.
     networkMode: 'always',
   }).data;
@@ -81,7 +42,7 @@ export function useCapsuleSousPrefecture(sp: SousPrefecture | null | undefined, 
     queryKey: ['etudes', 'capsule-base', edition, sp?.pcode, cale],
     queryFn: () => {
       if (!sp) throw new Error('sous-préfecture absente');
-      return appeler<CapsuleSite>('ressource.capsuleSousPrefecture', { pcode: sp.pcode, mode: cale ? 'cale' : 'brut' });
+      return appeler('ressource.capsuleSousPrefecture', { pcode: sp.pcode, mode: cale ? 'cale' : 'brut' });
     },
     enabled: !!sp && edition !== undefined,
     networkMode: 'always',
@@ -98,7 +59,7 @@ export function useVerdictCouverture(point: PointPose | null | undefined) {
     queryFn: () => {
       // Message convenu, tel quel et sans accents, comme celui de la capsule du point.
       if (!point) throw new Error('verdict appele sans point pose');
-      return appeler<VerdictCouverture>('ressource.verdictPoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
+      return appeler('ressource.verdictPoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && mode !== undefined,
     // Le serveur de données répond seul : hors ligne, la requête attend.
@@ -120,7 +81,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
     queryKey: ['etudes', 'capsule', calage, point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {
       if (!point) throw new Error('capsule demandee sans point pose');
-      return appeler<CapsuleSite>('ressource.capsulePoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
+      return appeler('ressource.capsulePoint', { latitudeDeg: point.latitudeDeg, longitudeDeg: point.longitudeDeg });
     },
     enabled: !!point && demandable,
     staleTime: Infinity,
@@ -132,7 +93,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
 export function useDomaineCouverture() {
   return useQuery({
     queryKey: ['etudes', 'domaine-couverture'],
-    queryFn: () => appeler<ReponseDomaine>('ressource.domaineCouverture'),
+    queryFn: () => appeler('ressource.domaineCouverture'),
     staleTime: Infinity,
     networkMode: 'online',
   });
@@ -142,7 +103,7 @@ export function useDomaineCouverture() {
 export function useReservesCalage() {
   return useQuery({
     queryKey: ['etudes', 'reserves-calage'],
-    queryFn: () => appeler<ReponseReserves>('ressource.reservesCalage'),
+    queryFn: () => appeler('ressource.reservesCalage'),
     staleTime: Infinity,
     networkMode: 'online',
   });

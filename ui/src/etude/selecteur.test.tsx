@@ -4,10 +4,10 @@ import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AvecRequetes, installerFauxCoeur, nouveauClient, sousPrefecturesEssai } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
-import type { SousPrefecture } from '../reference/base';
 import { ChoixSousPrefecture } from './ChoixSousPrefecture';
 import { SelecteurSousPrefecture } from './SelecteurSousPrefecture';
 import { arbreRegions, aucunFiltre, indexDeplace, lignesMontrees } from './selecteur';
+import type { SousPrefecture } from '../pont/commandes';
 
 afterEach(() => definirTransport(null));
 

@@ -1,7 +1,7 @@
+import type { SousPrefecture } from '../pont/commandes';
 // Ce que montre le sélecteur de sous-préfecture, tiré de la base projetée par
 // le cœur et de la réponse de sa recherche : l'arbre des régions, les lignes
 // du tableau dans leur ordre, et les déplacements au clavier.
-import type { SousPrefecture } from '../reference/base';
 
 export type ColonneTri = 'nom' | 'prefecture' | 'ghiBrut' | 'ghiCale' | 'p90' | 'confiance';
 export type Tri = { colonne: ColonneTri; croissant: boolean };

@@ -19,7 +19,8 @@ import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { attendreModifications, intentionsEtude } from './etude';
 import { useEnregistrerEtude } from './fichiers';
-import { clesLibellesModules, routesModules, type ModuleEtude } from './modules';
+import { clesLibellesModules, routesModules } from './modules';
+import type { ModuleEtude } from '../pont/projections';
 
 export type ModuleAEnregistrer = { module: ModuleEtude; nom: string };
 

@@ -6,7 +6,8 @@ import { useMemo } from 'react';
 import type { ActionsEcran } from '../services/actions';
 import { intentionsEtude } from './etude';
 import { useEnregistrerEtude, useNouvelleEtude } from './fichiers';
-import { routesModules, type ModuleEtude } from './modules';
+import { routesModules } from './modules';
+import type { ModuleEtude } from '../pont/projections';
 
 /**
  * `apresEnregistrement` reçoit la main après un enregistrement réussi

@@ -1,8 +1,9 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { definirTransport, recevoirEvenement } from '../pont/pont';
-import { reinitialiserEtudes, useEtude, type ProjectionEtude } from './etude';
+import { reinitialiserEtudes, useEtude } from './etude';
 import { reinitialiserSuivi, useCompteurEcran, useEstModifie } from './suivi';
+import type { ProjectionEtude } from '../pont/projections';
 
 type Appel = { commande: string; args: Record<string, unknown> };
 

@@ -3,119 +3,8 @@
 // la même image ; une réponse et un événement peuvent se croiser, la
 // projection de plus grande révision l'emporte.
 import { useCallback, useEffect, useMemo, useSyncExternalStore } from 'react';
-import type { ModuleEtude } from './modules';
 import { appeler, ecouter } from '../pont/pont';
-
-/** Ce que toute projection d'étude porte ; le reste dépend du module. */
-export interface ProjectionEtude {
-  module: ModuleEtude;
-  revision: number;
-  generation: number;
-  etapeActive: string;
-}
-
-export type EtatCompletude = 'complet' | 'partiel' | 'vide' | 'sansObjet';
-export type MotifPorte = {
-  code: 'champs_a_remplir' | 'valeur_refusee' | 'ressource_non_resolue' | 'calcul_non_ouvert';
-  maillons: string[];
-  registre: 'saisie' | 'amont';
-  /** valeur_refusee : les champs hors bornes, chacun avec sa phrase. */
-  champs?: { chemin: string; message: string }[];
-};
-export type LigneTexte = { cle: string; cause?: { cle: string } | { texte: string } };
-
-/** Projection de l'étude de mini-réseau (forme décrite dans le cœur, etudes/etudes.h). */
-export interface ProjectionMinireseau extends ProjectionEtude {
-  module: 'minireseau';
-  etude: Record<string, unknown>;
-  ressource: {
-    route: 'sous-prefecture' | 'point' | null;
-    texte: 'absent' | 'present' | 'illisible';
-    sertLeSite: boolean;
-    enCours: boolean;
-    erreur: { type: string; code?: string; message: string; status?: number } | null;
-    mode: 'cale' | 'brut';
-    statuts: Record<'climatologie' | 'calage' | 'enregistrementType' | 'enregistrementContraignant', 'resolu' | 'erreur' | null>;
-    contenu: Record<string, unknown>;
-    ligne: LigneTexte | null;
-  };
-  completude: Record<string, EtatCompletude>;
-  onglets: Record<string, Record<string, EtatCompletude>>;
-  champsVides: { cle: string; etape: string; onglet: string; registre: 'saisie' | 'amont'; message?: string }[];
-  verdicts: Record<string, Record<string, { faute: string } | null>>;
-  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
-  bornes?: Record<string, string>;
-  porte: { peut: boolean; motifs: MotifPorte[] };
-  axes: { champ: number[] | null; stockage: number[] | null };
-  calcul: { enCours: boolean; numero: number; refus: string | null; derniereIssue: 'pose' | 'annule' | 'refuse' | 'abandonne' | null };
-  resultat: null | {
-    fraicheur: 'frais' | 'perime' | 'non_certifie';
-    dureeMs: number;
-    retenue: { champKwc: number; stockageKwh: number; lpspVecu: number } | null;
-  };
-  ecrans: EcransMinireseau;
-  provenance: ProvenanceMinireseau;
-  aRapport: boolean;
-}
-
-/** Onglet de provenance, écrit en entier par le cœur (textes et nombres formatés). */
-export type ProvenanceMinireseau =
-  | { vide: { titre: string; detail: string } }
-  | {
-      sections: {
-        cle: string;
-        titre: string;
-        aide: string | null;
-        large: boolean;
-        blocs: BlocProvenance[];
-        messages: string[];
-      }[];
-    };
-export type BlocProvenance =
-  | { type: 'texte'; texte: string; discret: boolean }
-  | { type: 'tableau'; lignes: { libelle: string; valeur: string; source: string | null }[] }
-  | { type: 'mois'; intitule: string; unite: string; mois: { lettre: string; valeur: string }[] }
-  | { type: 'saisons'; saisons: { libelle: string; mois: string; biais: string }[] }
-  | { type: 'intertitre'; texte: string; detail: string | null };
-
-/** Ce que les écrans de saisie montrent de calculé par le cœur. */
-export interface EcransMinireseau {
-  charge: {
-    postes: { origine: 'declare' | 'saisi' }[];
-    totalKwhJour: number;
-    bilan: null | {
-      energieJourKwh: number;
-      pointeKw: number;
-      anneeUnMwh: number;
-      derniere: { annee: number; mwh: number } | null;
-      profilKw: number[];
-    };
-  };
-  simulation: {
-    equilibreKwc: number | null;
-    journeeKwh: number | null;
-    configurations: { champ: number; stockage: number; total: number };
-    bornesNonAtteintes: { axe: 'champ' | 'stockage'; dernier: number }[];
-    alertes: { cle: string; borne: number; besoin: number }[];
-  };
-  couts: {
-    tailles: { champKwc: number; stockageKwh: number } | null;
-    montants: { champ: number | null; stockage: number | null; complement: number | null; total: number | null };
-    lcoe: { valeur: number; texte: string } | null;
-    refusLcoe: string | null;
-  };
-  rail: { vuesResultats: string[]; avertissements: number };
-}
-
-/** Projection d'une étude PV. */
-export interface ProjectionPv extends ProjectionEtude {
-  module: 'pv-autonome' | 'pv-champ';
-  saisie: Record<string, unknown>;
-  /** Valeurs tenues hors de leurs bornes physiques : chemin du champ → phrase du refus. */
-  bornes?: Record<string, string>;
-  evaluation: Record<string, unknown>;
-  simulation?: { enCours: boolean; present: boolean; refus: string | null; perimee: boolean };
-}
+import type { ModuleEtude, ProjectionEtude } from '../pont/projections';
 
 /** Le refus que le cœur oppose à la valeur tenue au chemin (fichier d'avant les bornes), ou rien. */
 export function refusBorne(p: { bornes?: Record<string, string> }, chemin: string): string | null {
@@ -163,12 +52,23 @@ export function syntheseJointe(module: ModuleEtude, revision: number): unknown {
   return s && s.revision === revision ? s.donnees : undefined;
 }
 
-function commande(module: ModuleEtude, action: string, args: Record<string, unknown> = {}) {
-  if (module === 'minireseau') return appeler<ProjectionEtude>(`parcours.${action}`, args);
-  return appeler<ProjectionEtude>(`pv.${action}`, { module, ...args });
+/** Les actions communes aux études : « parcours.<action> » pour le mini-réseau, « pv.<action> » pour les deux PV. */
+type ActionEtude = 'etat' | 'modifier' | 'intention' | 'nouvelle' | 'calculer' | 'annuler';
+
+// Seul endroit où le nom d'une commande se compose : les deux familles ont
+// les mêmes actions et la même réponse (une projection d'étude), la table
+// (pont/commandes.ts) en déclare chaque nom.
+const appelerEtude = appeler as (
+  commande: `parcours.${ActionEtude}` | `pv.${ActionEtude}`,
+  args: Record<string, unknown>,
+) => Promise<ProjectionEtude>;
+
+function commande(module: ModuleEtude, action: ActionEtude, args: Record<string, unknown> = {}) {
+  if (module === 'minireseau') return appelerEtude(`parcours.${action}`, args);
+  return appelerEtude(`pv.${action}`, { module, ...args });
 }
 
-async function envoyer(module: ModuleEtude, action: string, args?: Record<string, unknown>) {
+async function envoyer(module: ModuleEtude, action: ActionEtude, args?: Record<string, unknown>) {
   const p = await commande(module, action, args);
   recevoirProjection(p);
   return p;

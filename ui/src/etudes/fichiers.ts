@@ -11,24 +11,13 @@ import { useNotifier } from '../services/notifications';
 import { clientRequetes } from '../connexion/requetes';
 import { appeler, ecouter, texteErreur } from '../pont/pont';
 import { traducteur } from '../texte/catalogue';
-import { attendreModifications, recevoirProjection, type ProjectionEtude } from './etude';
-import { routesModules, type ModuleEtude } from './modules';
+import { attendreModifications, recevoirProjection } from './etude';
+import { routesModules } from './modules';
 import { estModifie } from './suivi';
-
-export type LigneEtude = {
-  chemin: string;
-  nomFichier: string;
-  nom: string;
-  type: ModuleEtude;
-  modifieLe: string;
-  latitudeDeg: number | null;
-  longitudeDeg: number | null;
-  mode: 'cale' | 'brut' | null;
-};
+import type { ModuleEtude } from '../pont/projections';
+import type { IssueEnregistrement, LigneEtude } from '../pont/commandes';
 
 export type ListeEtudes = { etudes: LigneEtude[]; invalides: number; enCours: boolean; enErreur: boolean };
-
-type ReponseListe = { dossier: string; etudes: LigneEtude[]; invalides: string[] };
 
 // Un autre dossier rend caduc tout ce qui commence par « etudes » : listes,
 // mais aussi capsules, verdicts et réserves des serveurs.
@@ -39,14 +28,14 @@ ecouter('preferences.changement', (d) => {
 export const cleDossier = ['etudes', 'dossier'] as const;
 
 export function useDossierEtudes() {
-  return useQuery({ queryKey: cleDossier, queryFn: () => appeler<string | null>('etudes.dossier') });
+  return useQuery({ queryKey: cleDossier, queryFn: () => appeler('etudes.dossier') });
 }
 
 /** Ouvre le sélecteur de dossier du cœur ; rend le chemin choisi ou null. */
 export function useChangerDossierEtudes(): () => Promise<string | null> {
   const requetes = useQueryClient();
   return useCallback(async () => {
-    const chemin = await appeler<string | null>('etudes.changerDossier');
+    const chemin = await appeler('etudes.changerDossier');
     if (chemin !== null) await requetes.invalidateQueries({ queryKey: ['etudes'] });
     return chemin;
   }, [requetes]);
@@ -56,7 +45,7 @@ export function useChangerDossierEtudes(): () => Promise<string | null> {
 export function useListeEtudes(dossier: string | null | undefined): ListeEtudes {
   const r = useQuery({
     queryKey: ['etudes', 'liste', dossier ?? null],
-    queryFn: () => appeler<ReponseListe>('etudes.lister'),
+    queryFn: () => appeler('etudes.lister'),
     enabled: !!dossier,
   });
   return {
@@ -83,7 +72,7 @@ export function useOuvrirEtude(): (ligne: LigneEtude) => void {
           if (!oui) return;
         }
         try {
-          const r = await appeler<{ module: ModuleEtude; projection: ProjectionEtude }>('etudes.ouvrir', {
+          const r = await appeler('etudes.ouvrir', {
             chemin: ligne.chemin,
           });
           recevoirProjection(r.projection);
@@ -121,7 +110,7 @@ export function useNouvelleEtude(): (module: ModuleEtude) => void {
       void (async () => {
         if (!(await confirmerNouvelleEtude(estModifie(module)))) return;
         try {
-          recevoirProjection(await appeler<ProjectionEtude>('etudes.nouvelle', { module }));
+          recevoirProjection(await appeler('etudes.nouvelle', { module }));
           await naviguer({ to: routesModules[module] });
         } catch (e) {
           journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
@@ -137,11 +126,6 @@ export type DemandeEnregistrement = {
   /** Mène la personne au champ qui nomme l'étude (étape du site). */
   allerAuNom: () => void;
 };
-
-type IssueEnregistrement =
-  | { issue: 'sansNom' | 'ressourceEnLecture' | 'sansDossier' | 'confirmerRemplacement'; nom: string }
-  | { issue: 'enregistre'; nom: string; chemin: string }
-  | { issue: 'echec'; nom: string; detail: string };
 
 /**
  * L'action d'enregistrement que chaque page publie, et que la garde de
@@ -166,7 +150,7 @@ export function useEnregistrerEtude(): (demande: DemandeEnregistrement) => Promi
         // La dernière saisie (validée par la perte du focus que Ctrl+S, un
         // clic de menu ou la garde de fermeture provoquent) arrive d'abord.
         await attendreModifications();
-        r = await appeler<IssueEnregistrement>('etudes.enregistrer', { module });
+        r = await appeler('etudes.enregistrer', { module });
         if (r.issue === 'confirmerRemplacement') {
           const oui = await demanderConfirmation({
             titre: t('parcours.remplacer_titre'),
@@ -175,7 +159,7 @@ export function useEnregistrerEtude(): (demande: DemandeEnregistrement) => Promi
             danger: true,
           });
           if (!oui) return false;
-          r = await appeler<IssueEnregistrement>('etudes.enregistrer', { module, remplacer: true });
+          r = await appeler('etudes.enregistrer', { module, remplacer: true });
         }
       } catch (e) {
         // Le pont lui-même a échoué : rien n'a été écrit, et le journal du cœur

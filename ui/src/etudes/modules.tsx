@@ -1,6 +1,5 @@
 import { HousePlug, SolarPanel, UtilityPole } from 'lucide-react';
-
-export type ModuleEtude = 'minireseau' | 'pv-autonome' | 'pv-champ';
+import type { ModuleEtude } from '../pont/projections';
 
 export const modulesEtude: readonly ModuleEtude[] = ['minireseau', 'pv-autonome', 'pv-champ'];
 

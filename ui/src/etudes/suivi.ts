@@ -2,11 +2,9 @@
 // image qu'il a rendue (suivi.etat) et la remplace à chaque événement
 // « suivi.changement ». Le fil d'Ariane et les pages s'y abonnent.
 import { useSyncExternalStore } from 'react';
-import type { ModuleEtude } from './modules';
 import { appeler, ecouter } from '../pont/pont';
-
-export type EntreeSuivi = { modifie: boolean; chemin: string | null; compteurEcran: number };
-export type EtatSuivi = { modules: Record<ModuleEtude, EntreeSuivi> };
+import type { ModuleEtude } from '../pont/projections';
+import type { EtatSuivi } from '../pont/commandes';
 
 let etat: EtatSuivi | null = null;
 let demande = false;
@@ -27,7 +25,7 @@ function abonnerSuivi(rappel: () => void): () => void {
       poser(d as EtatSuivi);
     });
     // Une réponse arrivée après un événement serait plus ancienne que lui.
-    appeler<EtatSuivi | null>('suivi.etat')
+    appeler('suivi.etat')
       .then((r) => {
         if (!parEvenement && r && r.modules) poser(r);
       })

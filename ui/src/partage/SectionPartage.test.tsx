@@ -6,8 +6,8 @@ import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import { coeurSimule } from '../../tests/coeur';
-import type { ModuleEtude } from '../etudes/modules';
 import { SectionPartage } from './SectionPartage';
+import type { ModuleEtude } from '../pont/projections';
 
 const rubriques = [
   {

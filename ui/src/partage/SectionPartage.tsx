@@ -5,11 +5,12 @@
 import { useState, type ComponentType } from 'react';
 import { useNotifier } from '../services/notifications';
 import { attendreModifications, intentionsEtude } from '../etudes/etude';
-import type { ModuleEtude } from '../etudes/modules';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
 import { GroupePartage } from './GroupePartage';
-import { lireApercu, type ApercuEtude } from './partage';
+import { lireApercu } from './partage';
 import { texteErreur } from '../pont/pont';
+import type { ModuleEtude } from '../pont/projections';
+import type { ApercuEtude } from '../pont/commandes';
 
 const apercus: Record<ModuleEtude, ComponentType<ProprietesApercuPartage>> = {
   minireseau: ApercuPartageMinireseau,

@@ -6,7 +6,7 @@ import { CadreFenetre } from '../kit/CadreFenetre';
 import { TableauDefinitions, type LigneTableauDefinitions } from '../kit/Definitions';
 import { SousSection } from '../etude/formulaire';
 import { useTraduction } from '../texte/catalogue';
-import type { BlocResultat, RubriqueResultat } from '../etude/resultats/projection';
+import type { BlocResultat, RubriqueResultat } from '../pont/commandes';
 
 export type ProprietesApercuPartage = {
   ouverte: boolean;

@@ -8,7 +8,7 @@ import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../con
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';
 import { GroupePartage } from './GroupePartage';
 import { AvisPartage, PartageContextProvider } from './partage';
-import type { RubriqueResultat } from '../etude/resultats/projection';
+import type { RubriqueResultat } from '../pont/commandes';
 
 const nonLu = { avisLu: false, chargee: true, illisible: false, enAttente: 0 };
 

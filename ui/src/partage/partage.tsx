@@ -10,16 +10,8 @@ import { traducteur, useTraduction } from '../texte/catalogue';
 import { journaliser } from '../services/journal';
 import { useUnlockSession } from '../connexion/coffre';
 import { useFenetres } from '../services/fenetres';
-import type { ModuleEtude } from '../etudes/modules';
-import type { RubriqueResultat } from '../etude/resultats/projection';
-
-/** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
-export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };
-
-/** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
-export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
-/** Ce que rend « partage.apercu » : la demande et les rubriques de son aperçu, déjà écrites. */
-export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean; rubriques: RubriqueResultat[] };
+import type { ModuleEtude } from '../pont/projections';
+import type { ApercuEtude, EtatPartage } from '../pont/commandes';
 
 export type ValeurPartage = {
   avisLu: boolean;
@@ -39,7 +31,7 @@ const PartageContext = createContext<ValeurPartage>(partageParDefaut);
 
 /** La fiche qu'enregistrer l'étude du module mettrait en file, à cet instant. */
 export function lireApercu(module: ModuleEtude): Promise<ApercuEtude> {
-  return appeler<ApercuEtude>('partage.apercu', { module });
+  return appeler('partage.apercu', { module });
 }
 
 // Nom imposé par le contrat du partage, d'où l'anglais.
@@ -55,7 +47,7 @@ export function PartageContextProvider({ children }: { children?: ReactNode }) {
       definirPartage(d as EtatPartage);
     });
     // Relu à chaque phase : la réponse de départ ne remplace pas un état poussé depuis.
-    appeler<EtatPartage>('partage.etat').then(
+    appeler('partage.etat').then(
       (e) => actif && !recu && definirPartage(e),
       () => {},
     );
@@ -66,10 +58,10 @@ export function PartageContextProvider({ children }: { children?: ReactNode }) {
   }, [ouvert]);
 
   const lireAvis = useCallback(async () => {
-    definirPartage(await appeler<EtatPartage>('partage.lireAvis'));
+    definirPartage(await appeler('partage.lireAvis'));
   }, []);
   const partager = useCallback(async (module: ModuleEtude) => {
-    definirPartage(await appeler<EtatPartage>('partage.mettreEnFile', { module }));
+    definirPartage(await appeler('partage.mettreEnFile', { module }));
   }, []);
   // Coffre fermé ou file pas encore chargée : l'avis ne doit pas paraître.
   const avisLu = !ouvert || !partage || !partage.chargee || partage.avisLu;

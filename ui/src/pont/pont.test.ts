@@ -15,7 +15,7 @@ describe('pont', () => {
     definirTransport({
       envoyer: async () => JSON.stringify({ erreur: { type: 'ErreurEtude', code: 'FICHIER_INVALIDE', message: 'Fichier invalide.' } }),
     });
-    const e = await appeler('etudes.ouvrir').catch((x) => x);
+    const e = await appeler('etudes.ouvrir', { chemin: 'a.merivo' }).catch((x) => x);
     expect(e).toBeInstanceOf(ErreurCommande);
     expect(e).toMatchObject({ type: 'ErreurEtude', code: 'FICHIER_INVALIDE', message: 'Fichier invalide.' });
   });

@@ -1,6 +1,7 @@
 // Le seul accès de la vue au cœur : des commandes nommées qui rendent du JSON,
 // et des événements que le cœur pousse. La vue ne calcule rien du domaine.
 import { traducteur } from '../texte/catalogue';
+import type { ArgumentsCommande, NomCommande, ResultatCommande } from './commandes';
 
 export interface ErreurPont {
   type: string;
@@ -52,12 +53,17 @@ export function definirTransport(t: Transport | null): void {
   transport = t;
 }
 
-export async function appeler<T = unknown>(commande: string, args: Record<string, unknown> = {}): Promise<T> {
+// Une commande sans arguments s'appelle par son seul nom ; les autres
+// exigent les leurs.
+type ArgumentsAppel<N extends NomCommande> = ArgumentsCommande<N> extends undefined ? [] : [args: ArgumentsCommande<N>];
+
+/** Appelle une commande du cœur ; ses arguments et sa réponse sont ceux de la table (pont/commandes.ts). */
+export async function appeler<N extends NomCommande>(commande: N, ...[args]: ArgumentsAppel<N>): Promise<ResultatCommande<N>> {
   const t = transport ?? transportNatif();
   if (!t) throw new ErreurCommande({ type: 'ErreurAcces', message: traducteur()('pont.injoignable') });
-  const reponse = JSON.parse(await t.envoyer(JSON.stringify({ commande, args })));
+  const reponse = JSON.parse(await t.envoyer(JSON.stringify({ commande, args: args ?? {} })));
   if (reponse && 'erreur' in reponse) throw new ErreurCommande(reponse.erreur as ErreurPont);
-  return reponse.ok as T;
+  return reponse.ok as ResultatCommande<N>;
 }
 
 type Rappel = (donnees: unknown) => void;

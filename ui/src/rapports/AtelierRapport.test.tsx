@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installerFauxCoeur } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
-import { AtelierRapport, type BriqueRapport, type ProjectionRapport } from './AtelierRapport';
+import { AtelierRapport } from './AtelierRapport';
+import type { BriqueRapport, ProjectionRapport } from '../pont/commandes';
 
 beforeAll(() => {
   // jsdom ne fabrique pas d'URL d'objet : une par appel suffit à l'essai.

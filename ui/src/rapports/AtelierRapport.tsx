@@ -12,43 +12,10 @@ import { Bouton } from '../kit/Bouton';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
-import type { ModuleEtude } from '../etudes/modules';
 import { appeler, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
-
-export type BriqueRapport = {
-  id: string;
-  nature: 'generee' | 'libre';
-  cle: string | null;
-  actif: boolean;
-  source: 'auto' | 'figee';
-  mode: 'simple' | 'typst';
-  titre: string;
-  contenu: string;
-};
-
-export type MiseEnPageRapport = {
-  format: 'a4' | 'us-letter';
-  margeCm: number;
-  taillePt: number;
-  entete: string;
-  pied: string;
-  preambuleTypst: string | null;
-};
-
-export type ProjectionRapport = {
-  briques: BriqueRapport[];
-  miseEnPage: MiseEnPageRapport;
-  images: { nom: string }[];
-  nomEtude: string;
-  avecResultat: boolean;
-  nouvelle?: string;
-};
-
-// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
-// change avec le contenu, une page inchangée garde donc son image.
-type PageApercu = { id: string; empreinte: string };
-type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
+import type { ModuleEtude } from '../pont/projections';
+import type { ArgumentsCommande, BriqueRapport, MiseEnPageRapport, PageApercu, ProjectionRapport } from '../pont/commandes';
 
 /** Identifiant de sélection de la mise en page : jamais celui d'une brique. */
 export const idMiseEnPage = '__mise-en-page__';
@@ -63,13 +30,18 @@ export type ProprietesAtelier = {
   onFermer: () => void;
 };
 
+// Les deux éditions de l'atelier rendent la projection nouvelle du rapport.
+type CommandeEdition = 'rapport.operation' | 'rapport.insererImage';
+type ArgumentsEdition<N extends CommandeEdition> = Omit<ArgumentsCommande<N>, 'module'>;
+const appelerEdition = appeler as (commande: CommandeEdition, args: ArgumentsCommande<CommandeEdition>) => Promise<ProjectionRapport>;
+
 // Les éditions partent une à une : deux frappes rapides ne peuvent pas
 // s'appliquer dans le désordre côté cœur.
 function useFileEditions(module: ModuleEtude, appliquer: (p: ProjectionRapport) => void) {
   const file = useRef<Promise<unknown>>(Promise.resolve());
   return useCallback(
-    (commande: string, args: Record<string, unknown> = {}) => {
-      const suite = file.current.then(() => appeler<ProjectionRapport>(commande, { ...args, module }));
+    <N extends CommandeEdition>(commande: N, args: ArgumentsEdition<N>) => {
+      const suite = file.current.then(() => appelerEdition(commande, { ...args, module }));
       file.current = suite.then(
         (p) => appliquer(p),
         () => undefined,
@@ -104,7 +76,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
     let vivant = true;
     // Un rapport que le cœur refuse de bâtir (étude sans dimensionnement)
     // rend la main à l'étude plutôt qu'un atelier vide.
-    appeler<ProjectionRapport>('rapport.ouvrir', { module }).then(
+    appeler('rapport.ouvrir', { module }).then(
       (p) => vivant && definirProjection(p),
       () => vivant && onFermer(),
     );
@@ -121,7 +93,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
       const mienne = ++generation.current;
       definirGenerationAffichee(mienne);
       definirCompilation(true);
-      appeler<ResultatApercu>('rapport.apercu', { module }).then(
+      appeler('rapport.apercu', { module }).then(
         (r) => {
           if (mienne !== generation.current || 'remplacee' in r) return;
           definirCompilation(false);
@@ -261,7 +233,7 @@ function LigneBrique({
   choisie: boolean;
   onChoisir: () => void;
   onBasculer: () => void;
-  onDeplacer: (pas: number) => void;
+  onDeplacer: (pas: -1 | 1) => void;
   onGlisser: () => void;
   onDeposer: () => void;
   onFinGlisser: () => void;
@@ -315,7 +287,7 @@ function LigneBrique({
   );
 }
 
-type Editer = (commande: string, args?: Record<string, unknown>) => Promise<ProjectionRapport>;
+type Editer = <N extends CommandeEdition>(commande: N, args: ArgumentsEdition<N>) => Promise<ProjectionRapport>;
 
 // Champ de texte relié au cœur : pendant la frappe il montre ce qui est tapé,
 // chaque changement part aussitôt ; hors frappe, la valeur du cœur.
@@ -397,7 +369,7 @@ function EditeurBrique({
   useEffect(() => {
     if (!auto || !brique.cle) return;
     let vivant = true;
-    appeler<{ typ: string | null }>('rapport.section', { module, cle: brique.cle }).then(
+    appeler('rapport.section', { module, cle: brique.cle }).then(
       (r) => vivant && definirTexteSection(r.typ),
       () => undefined,
     );
@@ -405,7 +377,7 @@ function EditeurBrique({
       vivant = false;
     };
   }, [module, auto, brique.cle]);
-  const figer = (contenu: string, mode: string) =>
+  const figer = (contenu: string, mode: BriqueRapport['mode']) =>
     editer('rapport.operation', { nom: 'figer', id: brique.id, contenu, mode }).catch(() => undefined);
 
   return (
@@ -478,9 +450,9 @@ function EditeurBrique({
   );
 }
 
-function BasculeModeBrique({ mode, onChange }: { mode: string; onChange: (mode: string) => void }) {
+function BasculeModeBrique({ mode, onChange }: { mode: BriqueRapport['mode']; onChange: (mode: BriqueRapport['mode']) => void }) {
   const t = useTraduction('etudes');
-  const option = (valeur: string, libelle: ReactNode) => (
+  const option = (valeur: BriqueRapport['mode'], libelle: ReactNode) => (
     <button
       type="button"
       role="radio"

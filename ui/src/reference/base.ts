@@ -5,59 +5,6 @@ import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { appeler } from '../pont/pont';
 import { chargerGeometrie } from './geometrie';
 
-export type Donneur = { id: string; libelle: string };
-
-export interface SousPrefecture {
-  pcode: string;
-  nom: string;
-  /** Nom montré : suivi de la préfecture pour les noms portés deux fois. */
-  libelle: string;
-  prefecture: string;
-  region: string;
-  lat: number;
-  lon: number;
-  maille: string;
-  pointCarte: { x: number; y: number };
-  ghiBrut: number[];
-  ghiCale: number[];
-  /** Moyennes annuelles pondérées par les jours des mois, kWh/m²/j. */
-  moyenneBrute: number;
-  moyenneCalee: number;
-  fractionDiffuse: number;
-  residuGhiP80Pct: number;
-  residuDniP80Pct: number;
-  confianceGhi: string;
-  confianceDni: string;
-  donneursGhi: Donneur[];
-  donneursDni: Donneur[];
-  ghiP50An: number;
-  ghiP90An: number;
-  ghiMinAn: number;
-  ghiMaxAn: number;
-  temperatures: { froidC: number; chaudC: number };
-}
-
-export interface MailleBase {
-  fournisseur: string;
-  libelleFournisseur: string;
-  libelle: string;
-  orlenne: string | null;
-}
-
-export interface BaseSousPrefectures {
-  versionCalage: string;
-  /** AAAA-MM-JJ */
-  dateDonnees: string;
-  edition: string;
-  libelleEdition: string;
-  licence: string;
-  limites: string;
-  source: string;
-  sourceHoraire: string;
-  mailles: Record<string, MailleBase>;
-  sousPrefectures: SousPrefecture[];
-}
-
 /** Une date de la base (AAAA-MM-JJ) s'écrit JJ/MM/AAAA, ses trois parties à rebours. */
 export function dateBaseFr(date: string): string {
   return date.split('-').reverse().join('/');
@@ -69,7 +16,7 @@ export function dateBaseFr(date: string): string {
 export function useBaseReference() {
   return useQuery({
     queryKey: ['reference', 'base'],
-    queryFn: () => appeler<BaseSousPrefectures>('reference.base'),
+    queryFn: () => appeler('reference.base'),
     staleTime: Infinity,
     networkMode: 'always',
   });
@@ -96,7 +43,7 @@ export function useRechercheSousPrefectures(texte: string, taille: number | unde
     queryKey: ['reference', 'recherche', texte, taille],
     queryFn: async (): Promise<ReponseRecherche> => ({
       texte,
-      pcodes: await appeler<string[]>('reference.rechercher', { requete: texte, n: taille }),
+      pcodes: await appeler('reference.rechercher', { requete: texte, n: taille }),
     }),
     enabled: texte !== '' && taille !== undefined,
     staleTime: Infinity,

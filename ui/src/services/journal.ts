@@ -1,18 +1,7 @@
 // Le journal de la session vit dans le cœur (ses auteurs sont des opérations
 // du cœur) ; la vue en garde la dernière liste reçue et l'écrit par le pont.
 import { appeler, ecouter } from '../pont/pont';
-
-export type NiveauJournal = 'info' | 'succes' | 'avertissement' | 'erreur';
-export type SourceJournal = 'Application' | 'Partage' | 'Étude' | 'Rapport';
-
-export type EntreeJournal = {
-  id: number;
-  instant: string; // ISO 8601, UTC
-  niveau: NiveauJournal;
-  source: SourceJournal;
-  message: string;
-  detail?: string;
-};
+import type { EntreeJournal, NiveauJournal, SourceJournal } from '../pont/commandes';
 
 let entrees: readonly EntreeJournal[] = [];
 let charge = false;
@@ -37,7 +26,7 @@ function charger(): void {
   if (charge) return;
   charge = true;
   const avant = poussees;
-  appeler<EntreeJournal[]>('journal.lire').then(
+  appeler('journal.lire').then(
     (liste) => {
       if (poussees === avant) remplacer(liste);
     },
@@ -49,7 +38,7 @@ function charger(): void {
 
 /** Ajoute une entrée ; la liste revient par l'événement « journal.changement ». */
 export function journaliser(niveau: NiveauJournal, source: SourceJournal, message: string, detail?: string) {
-  return appeler<EntreeJournal>('journal.ajouter', detail === undefined ? { niveau, source, message } : { niveau, source, message, detail });
+  return appeler('journal.ajouter', detail === undefined ? { niveau, source, message } : { niveau, source, message, detail });
 }
 
 /** Les entrées, la plus récente d'abord ; la même valeur tant que le journal ne change pas. */
@@ -59,7 +48,7 @@ export function lireJournal(): readonly EntreeJournal[] {
 }
 
 export function viderJournal() {
-  return appeler<null>('journal.vider');
+  return appeler('journal.vider');
 }
 
 export function abonnerJournal(ecouteur: () => void): () => void {

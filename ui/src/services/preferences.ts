@@ -38,7 +38,7 @@ export function usePreference<T>(cle: string, defaut: T): [T, (v: T) => Promise<
     // Une valeur reçue (choix de l'utilisateur, autre écran) avant la réponse
     // de la première lecture est plus récente qu'elle : la lecture ne l'écrase pas.
     let dejaRecue = false;
-    appeler<unknown>('preferences.lire', { cle }).then(
+    appeler('preferences.lire', { cle }).then(
       (v) => {
         if (!actif) return;
         if (!dejaRecue && v !== null && v !== undefined) definir(v as T);

@@ -34,7 +34,7 @@ export function PanneauApropos() {
   const { data: identite } = useQuery({
     queryKey: ['application', 'identite'],
     queryFn: () =>
-      appeler<{ version: string; versionMoteur: string; versionMethode: string }>('application.identite'),
+      appeler('application.identite'),
     staleTime: Infinity,
   });
   const textes = (prefixe: string, cles: readonly string[]) =>

@@ -41,7 +41,7 @@ export function useCatalogueSeries() {
   const { cleAcces, loading } = useBearerToken();
   return useQuery({
     queryKey: ['catalogue', 'series', cleAcces ? 'avec-cle' : 'sans-cle'],
-    queryFn: () => appeler<{ series: number }>('connexion.catalogue'),
+    queryFn: () => appeler('connexion.catalogue'),
     enabled: !loading && cleAcces,
   });
 }

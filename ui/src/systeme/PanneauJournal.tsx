@@ -1,11 +1,12 @@
 // Le journal de la session, suivi en direct ; « Anomalies seulement » ne
 // montre que les échecs et les avertissements.
 import { useState, useSyncExternalStore } from 'react';
-import { abonnerJournal, lireJournal, viderJournal, type EntreeJournal } from '../services/journal';
+import { abonnerJournal, lireJournal, viderJournal } from '../services/journal';
 import { Bouton } from '../kit/Bouton';
 import { Rubrique } from '../kit/Rubrique';
 import { useTraduction } from '../texte/catalogue';
 import { formaterHeure } from '../texte/format';
+import type { EntreeJournal } from '../pont/commandes';
 
 const estAnomalie = (e: EntreeJournal) => e.niveau === 'erreur' || e.niveau === 'avertissement';
 

@@ -87,7 +87,6 @@ function ChampNouveauMotDePasse({ id, valeur, onChange }: { id: string; valeur: 
 }
 
 type Retour = { texte: string; enregistre: boolean };
-type JetonsEdition = { cleAcces: string | null; jetonCalage: string | null };
 
 export function FormulaireParametres() {
   const t = useTraduction('parametres');
@@ -130,7 +129,7 @@ export function FormulaireParametres() {
     }
     let actif = true;
     const depart = enregistrements.current;
-    appeler<JetonsEdition>('coffre.jetons.edition').then(
+    appeler('coffre.jetons.edition').then(
       (j) => {
         if (!actif || enregistrements.current !== depart || depart % 2 === 1) return;
         definirCle(j.cleAcces ?? '');
@@ -147,7 +146,7 @@ export function FormulaireParametres() {
   const verifierFormatCle = async (valeur: string) => {
     if (valeur.trim() === '') return definirAlerteCle(null);
     try {
-      const r = await appeler<{ ok: boolean }>('connexion.formatCle', { cle: valeur.trim() });
+      const r = await appeler('connexion.formatCle', { cle: valeur.trim() });
       definirAlerteCle(r.ok ? null : t('champs.token.format_invalide'));
     } catch {
       definirAlerteCle(null);

@@ -3,10 +3,11 @@
 // colonne du contenu à droite, reconstruite et remontée en haut à chaque
 // changement d'étape.
 import type { ReactNode } from 'react';
-import { routesModules, type ModuleEtude } from '../../etudes/modules';
+import { routesModules } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
 import { ChampNombre, decimalesUtiles, type IssueEnvoi } from '../formulaire';
 import { ConteneurRail, RailEtude, useRemonterEnTete, type EtapeRail } from '../rail';
+import type { ModuleEtude } from '../../pont/projections';
 
 export function CadreEtudePv({
   module,

@@ -5,7 +5,6 @@
 // point ; tout le reste vient de la projection et repart en intentions.
 import { useMemo, useState, type ReactNode } from 'react';
 import { intentionsEtude } from '../../etudes/etude';
-import type { ModuleEtude } from '../../etudes/modules';
 import { Bouton } from '../../kit/Bouton';
 import { useBaseReference } from '../../reference/base';
 import { useTraduction } from '../../texte/catalogue';
@@ -17,7 +16,7 @@ import { lireDecimal } from '../nombres';
 import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
 import { ChampValeurPv } from './CadreEtudePv';
-import type { EtatSitePv, PlanPanneaux, SitePv } from './projection';
+import type { EtatSitePv, ModuleEtude, PlanPanneaux, SitePv } from '../../pont/projections';
 import { useVuePv } from './VuePv';
 
 /** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */

@@ -4,30 +4,9 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { appeler } from '../../pont/pont';
 import { RubriqueResultatVue, type ActionsResultats } from '../resultats/blocs';
-import type { RubriqueResultat } from '../resultats/projection';
+import type { RubriqueResultat, VuePvCle } from '../../pont/commandes';
 
 export type ModulePvVue = 'pv-autonome' | 'pv-champ';
-export type VuePvCle =
-  | 'site'
-  | 'consommation'
-  | 'cible'
-  | 'module'
-  | 'onduleur'
-  | 'pertes'
-  | 'resultat'
-  | 'simulation'
-  | 'nomenclature';
-/** Les sorties des étapes de saisie, déjà écrites : énergies des appareils, ensoleillement, PR et borne des pertes. */
-export type ProjectionVuePv = {
-  vue: VuePvCle;
-  rubriques: RubriqueResultat[];
-  energies?: string[];
-  hse?: string;
-  prReel?: string;
-  borne?: string | null;
-  /** Étape Site : la ligne de l'ensoleillement au plan, ou null sans valeurs au plan. */
-  resume?: string | null;
-};
 
 /**
  * Redemandées à chaque révision de l'étude et à chaque simulation posée ; la
@@ -37,7 +16,7 @@ export type ProjectionVuePv = {
 export function useVuePv(module: ModulePvVue, vue: VuePvCle, revision: number | null, numero = 0) {
   return useQuery({
     queryKey: ['pv', 'vue', module, vue, revision, numero],
-    queryFn: () => appeler<ProjectionVuePv>('pv.vue', { module, vue }),
+    queryFn: () => appeler('pv.vue', { module, vue }),
     placeholderData: keepPreviousData,
     enabled: revision !== null,
     staleTime: Infinity,

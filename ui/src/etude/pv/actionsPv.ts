@@ -7,9 +7,9 @@ import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { confirmerNouvelleEtude } from '../../etudes/fichiers';
 import { intentionsEtude } from '../../etudes/etude';
-import type { ModuleEtude } from '../../etudes/modules';
 import { useEstModifie } from '../../etudes/suivi';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
+import type { ModuleEtude } from '../../pont/projections';
 
 /** Nouvelle étude : le cœur vide l'emplacement, oublie le chemin, prend une nouvelle base et remonte l'écran. */
 export async function repartir(module: ModuleEtude, modifie: boolean): Promise<void> {

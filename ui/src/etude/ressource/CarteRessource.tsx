@@ -9,20 +9,7 @@ import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
-
-type Avis = { ton: 'vigilance' | 'erreur'; titre: string; texte: string };
-type CorpsTexte = { etat: 'attente' | 'erreur' | 'etablissement'; texte: string };
-type CorpsFigures = {
-  etat: 'figures';
-  mode: 'cale' | 'brut';
-  provenance: string;
-  residu: string | null;
-  lignes: { libelle: string; valeur: string }[];
-  barres: unknown;
-  note: string;
-  detail: string | null;
-};
-export type ProjectionCarteRessource = { titre: string; avis: Avis | null; corps: CorpsTexte | CorpsFigures };
+import type { Avis, CorpsFigures } from '../../pont/commandes';
 
 /** Mode de calage d'une ressource : « Calé » teinté, « Brut » gris. */
 export function BadgeMode({ mode }: { mode: string }) {
@@ -54,7 +41,7 @@ function AvisRessource({ avis }: { avis: Avis }) {
 export function CarteRessource({ demande, surDetail }: { demande: Record<string, unknown>; surDetail?: () => void }) {
   const requete = useQuery({
     queryKey: ['etudes', 'ressource-carte', JSON.stringify(demande), !!surDetail],
-    queryFn: () => appeler<ProjectionCarteRessource>('ressource.carte', { ...demande, avecDetail: !!surDetail }),
+    queryFn: () => appeler('ressource.carte', { ...demande, avecDetail: !!surDetail }),
   });
   const t = useTraduction('etudes');
   const carte = requete.data;

@@ -7,34 +7,14 @@ import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
-
-type Ligne = { libelle: string; valeur: string; note?: string };
-export type ProjectionFiche = {
-  titre: string;
-  lignes: Ligne[];
-  correction: { titre: string; texte: string; colonnes: string[]; saisons: { libelle: string; mois: string; biais: string; k: string }[] } | null;
-  serie: { titre: string; lignes: Ligne[] };
-  limites: { titre: string; items: { titre: string; texte: string }[]; sources: string | null } | null;
-};
-export type ProjectionCouverture =
-  | { etat: 'erreur'; texte: string }
-  | {
-      etat: 'brut' | 'couvert' | 'hors_domaine';
-      badge: string;
-      titre: string;
-      lignes: { texte: string; fort: boolean }[];
-      sources: string | null;
-      schema: unknown;
-      legendeSchema: string;
-      fiche: ProjectionFiche | null;
-    };
+import type { LigneFiche, ProjectionFiche } from '../../pont/commandes';
 
 /** Pastille de couverture : teintée quand le site est couvert, cernée sinon. */
 export function BadgeCouverture({ couvert, texte }: { couvert: boolean; texte: string }) {
   return <Badge ton={couvert ? 'primaire' : 'contour'}>{texte}</Badge>;
 }
 
-function Definitions({ lignes }: { lignes: Ligne[] }) {
+function Definitions({ lignes }: { lignes: LigneFiche[] }) {
   return (
     <dl className="m-0">
       {lignes.map((l) => (
@@ -99,7 +79,7 @@ export function CouvertureCalage({ point }: { point: { latitudeDeg: number; long
   const t = useTraduction('etudes');
   const requete = useQuery({
     queryKey: ['etudes', 'couverture-calage', point?.latitudeDeg, point?.longitudeDeg],
-    queryFn: () => appeler<ProjectionCouverture>('ressource.couverture', point!),
+    queryFn: () => appeler('ressource.couverture', point!),
     enabled: point !== null,
   });
   const c = requete.data;

@@ -10,12 +10,6 @@ import { ContenuOnglet, ListeOnglets, Onglet, Onglets } from '../../kit/primitiv
 import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
 
-type ProjectionInspecteur = {
-  climatologie: unknown | null;
-  saisons: { libelle: string; mois: string; biais: string }[];
-  sequence: { faits: string; figure: unknown } | null;
-};
-
 type Volet = 'climatologie' | 'sequence' | 'provenance';
 
 export function InspecteurRessource({
@@ -40,7 +34,7 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
   const [volet, definirVolet] = useState<Volet>('climatologie');
   const requete = useQuery({
     queryKey: ['etudes', 'ressource-inspecteur', poignee],
-    queryFn: () => appeler<ProjectionInspecteur>('ressource.inspecteur', { poignee }),
+    queryFn: () => appeler('ressource.inspecteur', { poignee: poignee! }),
     enabled: poignee !== null,
   });
   const p = requete.data;

@@ -5,9 +5,10 @@ import { useState, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ObservateurEssai } from '../../../tests/observateur';
 import { definirTransport } from '../../pont/pont';
-import { CarteRessource, type ProjectionCarteRessource } from './CarteRessource';
-import { CouvertureCalage, type ProjectionCouverture } from './CouvertureCalage';
+import { CarteRessource } from './CarteRessource';
+import { CouvertureCalage } from './CouvertureCalage';
 import { InspecteurRessource } from './InspecteurRessource';
+import type { ProjectionCarteRessource, ProjectionCouverture } from '../../pont/commandes';
 
 let reponses: Record<string, (args: Record<string, unknown>) => unknown>;
 beforeEach(() => {

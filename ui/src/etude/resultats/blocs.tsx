@@ -7,7 +7,7 @@ import { fusionnerClasses } from '../../kit/classes';
 import { mesureDefinitions, TableauDefinitions } from '../../kit/Definitions';
 import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
-import type { BlocResultat, RubriqueResultat, SourceFigureResultat, Ton } from './projection';
+import type { BlocResultat, RubriqueResultat, SourceFigureResultat, Ton } from '../../pont/commandes';
 
 /** Ce que les blocs peuvent déclencher sur la page : aller à une étape, relancer le calcul… */
 export type ActionsResultats = {

@@ -1,9 +1,11 @@
-// Ce que le cœur envoie pour les résultats du mini-réseau (commande
-// `parcours.resultats`, forme décrite dans core/resultats/vues.h) : des
-// rubriques déjà écrites, que la vue dessine sans rien recalculer.
+// Les résultats du mini-réseau (commande `parcours.resultats`, forme décrite
+// dans core/resultats/vues.h et dans pont/commandes.ts) : des rubriques déjà
+// écrites, que la vue dessine sans rien recalculer.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { syntheseJointe, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { syntheseJointe, useEtude } from '../../etudes/etude';
 import { appeler } from '../../pont/pont';
+import type { ProjectionMinireseau } from '../../pont/projections';
+import type { ProjectionResultats, VueResultat } from '../../pont/commandes';
 
 export const vuesResultats = [
   'synthese',
@@ -14,45 +16,7 @@ export const vuesResultats = [
   'arbitrage',
   'economie',
   'avertissements',
-] as const;
-export type VueResultat = (typeof vuesResultats)[number];
-
-export type Ton = 'normal' | 'erreur' | 'vigilance' | 'attenue';
-export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marques?: boolean; version: string };
-
-export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
-export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };
-export type BlocResultat =
-  | { type: 'definitions'; lignes: LigneDefinitionResultat[] }
-  | {
-      type: 'tableau';
-      colonnes: { titre: string; nombre: boolean; largeurMax?: number }[];
-      lignes: { cellules: CelluleResultat[]; moyen: boolean }[];
-    }
-  | { type: 'figure'; source: SourceFigureResultat }
-  | { type: 'avis'; texte: string }
-  | { type: 'ligne'; texte: string; ton: Ton }
-  | { type: 'bouton'; action: string; libelle: string; primaire: boolean }
-  | {
-      type: 'qualification';
-      phrase: string;
-      maillons: { maillon: string; libelle: string; niveau: string; texteNiveau: string; substitution: string }[];
-    };
-export type RubriqueResultat = { titre: string; detail: string; large: boolean; blocs: BlocResultat[] };
-
-export type ProjectionResultats =
-  | { vide: true; vues: { vue: VueResultat; libelle: string }[]; titre: string; detail: string; action: string }
-  | {
-      vide: false;
-      vues: { vue: VueResultat; libelle: string }[];
-      vue: VueResultat;
-      fraicheur: 'frais' | 'perime' | 'non_certifie';
-      base: string;
-      baseAide: string;
-      avis: string[];
-      nappe: SourceFigureResultat | null;
-      rubriques: RubriqueResultat[];
-    };
+] as const satisfies readonly VueResultat[];
 
 /**
  * Les rubriques d'une vue de résultats. Redemandées à chaque révision de
@@ -66,7 +30,7 @@ export function useResultatsParcours(vue: VueResultat) {
   const revision = projection?.revision ?? null;
   return useQuery({
     queryKey: ['parcours', 'resultats', vue, revision],
-    queryFn: () => appeler<ProjectionResultats>('parcours.resultats', { vue }),
+    queryFn: () => appeler('parcours.resultats', { vue }),
     initialData: () =>
       vue === 'synthese' && revision !== null ? (syntheseJointe('minireseau', revision) as ProjectionResultats | undefined) : undefined,
     placeholderData: keepPreviousData,

@@ -3,9 +3,9 @@ import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { coeurSimule, monterApplication } from '../../../tests/coeur';
-import type { LigneEtude } from '../../etudes/fichiers';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { texteCoordonneesEtude, texteDateModification } from '../../etudes/textesEtudes';
+import type { LigneEtude } from '../../pont/commandes';
 
 afterEach(() => reinitialiserSuivi());
 

@@ -5,8 +5,9 @@ import { Settings } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useFenetres } from '../../services/fenetres';
 import { useNouvelleEtude } from '../../etudes/fichiers';
-import { clesLibellesModules, IconeModule, modulesEtude, routesModules, type ModuleEtude } from '../../etudes/modules';
+import { clesLibellesModules, IconeModule, modulesEtude, routesModules } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
+import type { ModuleEtude } from '../../pont/projections';
 
 export type EntreeDemarrer = {
   icone: ReactNode;

@@ -5,10 +5,10 @@
 import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { clesLibellesModules, IconeModule } from '../../etudes/modules';
-import type { LigneEtude } from '../../etudes/fichiers';
 import { texteCoordonneesEtude, texteDateModification } from '../../etudes/textesEtudes';
 import { fusionnerClasses } from '../../kit/classes';
 import { useTraduction } from '../../texte/catalogue';
+import type { LigneEtude } from '../../pont/commandes';
 
 export type ColonneEtudes = 'nom' | 'type' | 'coordonnees' | 'donnees' | 'modifiee';
 type Tri = { colonne: ColonneEtudes; croissant: boolean };

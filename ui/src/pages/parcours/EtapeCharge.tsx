@@ -3,12 +3,12 @@
 // cœur en tire.
 import { useRef, useState } from 'react';
 import { CelluleNombre, ChampNombre, ChampSortie, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
-import type { EcransMinireseau, ProjectionMinireseau } from '../../etudes/etude';
 import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, lettresMois, useCatalogueParcours, type IntentionsParcours, type Poste, type ProprietesEtape, refusTenu } from './commun';
+import type { EcransMinireseau, ProjectionMinireseau } from '../../pont/projections';
 
 const heures = Array.from({ length: 24 }, (_, h) => h);
 

@@ -8,7 +8,8 @@ import { CadreFenetre } from '../../kit/CadreFenetre';
 import { fusionnerClasses } from '../../kit/classes';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
-import { etudeDe, useCatalogueParcours, type FacteurEmission, type ProprietesEtape, refusTenu } from './commun';
+import { etudeDe, useCatalogueParcours, type ProprietesEtape, refusTenu } from './commun';
+import type { FacteurEmission } from '../../pont/commandes';
 
 const clesPerimetre: Record<string, string> = {
   combustion_co2: 'parcours.biblio_perimetre_combustion_co2',

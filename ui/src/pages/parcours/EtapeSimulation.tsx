@@ -13,12 +13,12 @@ import {
   SectionSaisie,
   VerdictRefus,
 } from '../../etude/formulaire';
-import type { ProjectionMinireseau } from '../../etudes/etude';
 import { Bouton } from '../../kit/Bouton';
 import { fusionnerClasses } from '../../kit/classes';
 import { formaterNombre } from '../../texte/format';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, type Plage, type ProprietesEtape, refusTenu } from './commun';
+import type { ProjectionMinireseau } from '../../pont/projections';
 
 const axes = [
   { cle: 'champ', libelle: 'parcours.simulation_axe_champ', unite: 'parcours.simulation_unite_kwc' },

@@ -9,7 +9,7 @@ import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { confirmerNouvelleEtude } from '../../etudes/fichiers';
-import { attendreModifications, recevoirProjection, useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { attendreModifications, recevoirProjection, useEtude } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
@@ -23,9 +23,10 @@ import { EtapeGroupe } from './EtapeGroupe';
 import { EtapeSite } from './EtapeSite';
 import { EtapeCouts, EtapeSimulation } from './EtapeSimulation';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
-import type { VueResultat } from '../../etude/resultats/projection';
+import type { VueResultat } from '../../pont/commandes';
 import { ResultatsParcours } from './resultats/ResultatsParcours';
 import { cleRailVue, RailParcours, vueDeCleRail } from './RailParcours';
+import type { ProjectionMinireseau } from '../../pont/projections';
 
 /** L'écran de la route : la page, reconstruite quand une étude est ouverte ou créée depuis le menu. */
 export function RouteParcours() {
@@ -96,7 +97,7 @@ export function PageParcours() {
     definirVue('synthese');
     await attendreModifications();
     try {
-      const etat = await appeler<ProjectionMinireseau>('parcours.etat');
+      const etat = await appeler('parcours.etat');
       recevoirProjection(etat);
       // Porte fermée : l'étape du dimensionnement en dit les motifs, sans notification.
       if (!etat.porte.peut) await ip.intention('choisirEtape', { etape: 'simulation' });

@@ -2,8 +2,8 @@
 // pièce du fichier que lit le calcul. Le cœur écrit chaque ligne ; l'onglet
 // ne fait que les poser, une section sous l'autre (l'inspecteur n'a que
 // 560 px au plus).
-import type { BlocProvenance, ProjectionMinireseau } from '../../etudes/etude';
 import { fusionnerClasses } from '../../kit/classes';
+import type { BlocProvenance, ProjectionMinireseau } from '../../pont/projections';
 
 function Bloc({ bloc }: { bloc: BlocProvenance }) {
   switch (bloc.type) {

@@ -2,10 +2,10 @@
 // pastille de complétude et, une fois calculée, les vues de résultats.
 import { BadgeMode } from '../../etude/formulaire';
 import { RailEtude, type EtapeRail } from '../../etude/rail';
-import type { EtatCompletude, ProjectionMinireseau } from '../../etudes/etude';
 import { clesLibellesModules } from '../../etudes/modules';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe } from './commun';
+import type { EtatCompletude, ProjectionMinireseau } from '../../pont/projections';
 
 export const etapesSaisie = ['site', 'charge', 'champ', 'stockage', 'groupe', 'simulation', 'couts'] as const;
 

@@ -5,8 +5,9 @@
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useNotifier } from '../../services/notifications';
-import { useEtude, type ProjectionMinireseau } from '../../etudes/etude';
+import { useEtude } from '../../etudes/etude';
 import { appeler, ErreurCommande, texteErreur } from '../../pont/pont';
+import type { ProjectionMinireseau } from '../../pont/projections';
 
 export type Plage = { min: number | null; max: number | null; pas: number | null };
 export type Poste = { nom: string; energieJourKwh: number; profil24: number[] };
@@ -92,20 +93,6 @@ export function useIntentionsParcours(): IntentionsParcours {
 /** Ce que reçoit chaque étape : la projection et les intentions. */
 export type ProprietesEtape = { p: ProjectionMinireseau; ip: IntentionsParcours };
 
-export type TypePoste = { type: string; cleLibelle: string; profil: number[] };
-export type FacteurEmission = {
-  id: string;
-  libelle: string;
-  valeurKgParL: number;
-  perimetre: string;
-  annee: number;
-  combustible: string;
-  source: string;
-  reference: string;
-  note: string;
-};
-export type CatalogueParcours = { typesPostes: TypePoste[]; bibliothequeFacteursEmission: FacteurEmission[]; monnaies: string[] };
-
 /** Le refus que le cœur oppose à la valeur tenue au chemin (fichier d'avant les bornes), ou rien. */
 export const refusTenu = (p: ProjectionMinireseau, chemin: string): string | null => p.bornes?.[chemin] ?? null;
 
@@ -113,7 +100,7 @@ export const refusTenu = (p: ProjectionMinireseau, chemin: string): string | nul
 export function useCatalogueParcours() {
   return useQuery({
     queryKey: ['parcours', 'catalogue'],
-    queryFn: () => appeler<CatalogueParcours>('parcours.catalogue'),
+    queryFn: () => appeler('parcours.catalogue'),
     staleTime: Infinity,
     networkMode: 'always',
   });

@@ -8,11 +8,12 @@ import { ActionsProvider, useActions, type ActionsEcran } from '../../services/a
 import { HoteConfirmation } from '../../services/confirmation';
 import { Fournisseurs } from '../../racine/montage';
 import { coeurSimule, monterApplication } from '../../../tests/coeur';
-import { reinitialiserEtudes, type ProjectionMinireseau } from '../../etudes/etude';
+import { reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { PageParcours } from './PageParcours';
 import { projectionEssai as projection } from '../../../tests/projectionEssai';
 import { fusionnerCompletude } from './RailParcours';
+import type { ProjectionMinireseau } from '../../pont/projections';
 
 afterEach(() => {
   // Démontée d'abord : une page encore montée reprendrait l'étude oubliée.

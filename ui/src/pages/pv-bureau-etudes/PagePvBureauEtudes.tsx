@@ -9,7 +9,7 @@ import { CadreEtudePv, ChampValeurPv, SectionEtape } from '../../etude/pv/CadreE
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
-import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../etude/pv/projection';
+import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../pont/projections';
 import type { EtapeRail } from '../../etude/rail';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';

@@ -2,7 +2,8 @@
 // vérifications, rendement, pertes, production mensuelle), la nomenclature
 // (matériel, câbles, protections, structure) et les aperçus des étapes de
 // saisie. La page n'y ajoute que la mise en page.
-import { VuePv, type VuePvCle } from '../../etude/pv/VuePv';
+import { VuePv } from '../../etude/pv/VuePv';
+import type { VuePvCle } from '../../pont/commandes';
 
 export function VueChamp({ vue, revision }: { vue: VuePvCle; revision: number }) {
   return <VuePv module="pv-champ" vue={vue} revision={revision} />;

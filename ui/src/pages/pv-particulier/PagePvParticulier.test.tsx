@@ -8,7 +8,7 @@ import { ActionsProvider, useActions, type ActionsEcran } from '../../services/a
 import { recevoirProjection, reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
-import type { ProjectionPvAutonome } from '../../etude/pv/projection';
+import type { ProjectionPvAutonome } from '../../pont/projections';
 import { EcranPvParticulier } from './PagePvParticulier';
 
 type Appel = { commande: string; args: Record<string, unknown> };

@@ -20,7 +20,7 @@ import { CadreEtudePv, SectionEtape } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
-import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../etude/pv/projection';
+import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../pont/projections';
 import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
 import { AtelierRapport } from '../../rapports/AtelierRapport';

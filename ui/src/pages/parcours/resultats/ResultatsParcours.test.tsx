@@ -5,10 +5,11 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NotificationsProvider } from '../../../services/notifications';
 import { ObservateurEssai } from '../../../../tests/observateur';
-import { recevoirProjection, reinitialiserEtudes, type ProjectionEtude } from '../../../etudes/etude';
+import { recevoirProjection, reinitialiserEtudes } from '../../../etudes/etude';
 import { definirTransport, recevoirEvenement } from '../../../pont/pont';
-import type { ProjectionResultats } from '../../../etude/resultats/projection';
 import { ResultatsParcours } from './ResultatsParcours';
+import type { ProjectionEtude } from '../../../pont/projections';
+import type { ProjectionResultats } from '../../../pont/commandes';
 
 type Appel = { commande: string; args: Record<string, unknown> };
 let appels: Appel[];

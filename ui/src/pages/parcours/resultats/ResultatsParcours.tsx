@@ -8,7 +8,9 @@ import { useEtude } from '../../../etudes/etude';
 import { Bouton } from '../../../kit/Bouton';
 import { BulleAide } from '../../../kit/BulleAide';
 import { AvisResultat, FigureResultat, RubriqueResultatVue, type ActionsResultats } from '../../../etude/resultats/blocs';
-import { useResultatsParcours, type RubriqueResultat, type VueResultat } from '../../../etude/resultats/projection';
+import { useResultatsParcours } from '../../../etude/resultats/projection';
+import type { VueResultat } from '../../../pont/commandes';
+import type { RubriqueResultat } from '../../../pont/commandes';
 
 /** Bloc d'état vide : un titre, un détail court, une action. */
 export function EtatVide({ titre, detail, action }: { titre: ReactNode; detail?: ReactNode; action?: ReactNode }) {
