@@ -5,6 +5,7 @@
 #include "commandes/table.h"
 #include "etudes/ecrans_minireseau.h"
 #include "etudes/entrees_etude.h"
+#include "etudes/session_minireseau.h"
 #include "resultats/vues.h"
 
 namespace merivo {
@@ -41,9 +42,8 @@ void enregistrerCommandesParcours(TableCommandes& table, Services&) {
                   [](const json& args, Services& s) {
                       return s.etudes.minireseau().modifier(args["chemin"].get<std::string>(), valeurModifiee(args));
                   });
-    t.enregistrer("parcours.intention",
-                  Schema::objetStrict({requis("nom", Schema::texteNonVide()), facultatif("args", Schema::objetLibre())}),
-                  [](const json& args, Services& s) {
+    // La forme de `args` est celle que l'intention nommée déclare.
+    t.enregistrer("parcours.intention", formeIntentions(intentionsMinireseau(), {}), [](const json& args, Services& s) {
                       return s.etudes.minireseau().intention(args["nom"].get<std::string>(), argumentsIntention(args));
                   });
     t.enregistrer("parcours.nouvelle", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().nouvelle(); });

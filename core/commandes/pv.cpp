@@ -2,6 +2,7 @@
 // mini-réseau, le module en argument (protocole : etudes/etudes.h).
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "etudes/session_pv.h"
 #include "resultats/vues_pv.h"
 
 namespace merivo {
@@ -29,7 +30,9 @@ void enregistrerCommandesPv(TableCommandes& table, Services&) {
         }));
     table.enregistrer(
         "pv.intention",
-        Schema::objetStrict({module, requis("nom", Schema::texteNonVide()), facultatif("args", Schema::objetLibre())}),
+        // Le module choisit sa table d'intentions, le nom la forme de `args`.
+        Schema::selon("module", {{"pv-autonome", formeIntentions(SessionPvAutonome::intentions(), {module})},
+                                 {"pv-champ", formeIntentions(SessionPvChamp::intentions(), {module})}}),
         surModule([](auto& session, const json& args) {
             return session.intention(args["nom"].get<std::string>(), argumentsIntention(args));
         }));

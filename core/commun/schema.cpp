@@ -26,6 +26,8 @@ struct Schema::Noeud {
     std::vector<std::string> valeurs;       // Enumeration
     std::vector<Champ> champs;              // Objet
     std::shared_ptr<const Noeud> element;   // Liste
+    std::string membre;                     // Selon : le membre qui choisit
+    std::vector<std::pair<std::string, std::shared_ptr<const Noeud>>> formes;  // Selon
 };
 
 struct AccesSchema {
@@ -39,6 +41,13 @@ struct AccesSchema {
         return n;
     }
 
+    template <class Liste>
+    static std::string valeurParmi(const Liste& valeurs) {
+        std::string liste;
+        for (const auto& v : valeurs) liste += (liste.empty() ? "\"" : ", \"") + v + "\"";
+        return "une valeur parmi " + liste + " attendue";
+    }
+
     static std::string attendu(const Noeud& n) {
         switch (n.genre) {
             case Genre::Texte: return n.nonVide ? "texte non vide attendu" : "texte attendu";
@@ -46,11 +55,8 @@ struct AccesSchema {
             case Genre::Entier:
                 return "entier de " + std::to_string(n.minimum) + " à " + std::to_string(n.maximum) + " attendu";
             case Genre::Booleen: return "booléen attendu";
-            case Genre::Enumeration: {
-                std::string liste;
-                for (const auto& v : n.valeurs) liste += (liste.empty() ? "\"" : ", \"") + v + "\"";
-                return "une valeur parmi " + liste + " attendue";
-            }
+            case Genre::Enumeration: return valeurParmi(n.valeurs);
+            case Genre::Selon:
             case Genre::Objet:
             case Genre::ObjetLibre: return "objet attendu";
             case Genre::Liste: return "liste attendue";
@@ -103,6 +109,18 @@ struct AccesSchema {
                 if (!v.is_object()) throw refus();
                 return;
             case Genre::ValeurLibre: return;
+            case Genre::Selon: {
+                if (!v.is_object()) throw refus();
+                const auto sous = cheminMembre(chemin, n.membre);
+                const auto it = v.find(n.membre);
+                if (it == v.end()) throw JsonNonConforme(sous, "membre manquant");
+                if (it->is_string())
+                    for (const auto& [valeur, forme] : n.formes)
+                        if (it->template get_ref<const std::string&>() == valeur) return controler(*forme, v, chemin);
+                std::vector<std::string> admises;
+                for (const auto& f : n.formes) admises.push_back(f.first);
+                throw JsonNonConforme(sous, valeurParmi(admises));
+            }
             case Genre::Liste:
                 if (!v.is_array()) throw refus();
                 for (std::size_t i = 0; i < v.size(); ++i) controler(*n.element, v[i], cheminElement(chemin, i));
@@ -180,6 +198,13 @@ Schema Schema::objetStrict(std::vector<Champ> champs) {
     Noeud n = AccesSchema::noeud(Genre::Objet);
     n.champs = std::move(champs);
     n.strict = true;
+    return AccesSchema::de(std::move(n));
+}
+
+Schema Schema::selon(std::string membre, std::vector<std::pair<std::string, Schema>> formes) {
+    Noeud n = AccesSchema::noeud(Genre::Selon);
+    n.membre = std::move(membre);
+    for (auto& [valeur, forme] : formes) n.formes.emplace_back(std::move(valeur), std::move(forme.noeud_));
     return AccesSchema::de(std::move(n));
 }
 

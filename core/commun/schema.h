@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merivo {
@@ -36,7 +37,7 @@ std::string cheminElement(const std::string& parent, std::size_t indice);
 
 class Schema {
 public:
-    enum class Genre { Texte, Nombre, Entier, Booleen, Enumeration, Objet, Liste, ObjetLibre, ValeurLibre };
+    enum class Genre { Texte, Nombre, Entier, Booleen, Enumeration, Objet, Liste, ObjetLibre, ValeurLibre, Selon };
 
     struct Champ;
 
@@ -55,6 +56,11 @@ public:
     // orthographié par la vue ne doit pas passer pour absent).
     static Schema objet(std::vector<Champ> champs);
     static Schema objetStrict(std::vector<Champ> champs);
+    // Un objet dont un membre texte choisit la forme entière (une intention et
+    // ses arguments) : une valeur absente de la liste est refusée sur ce
+    // membre, sinon l'objet est contrôlé par la forme choisie, qui déclare
+    // aussi le membre.
+    static Schema selon(std::string membre, std::vector<std::pair<std::string, Schema>> formes);
 
     // Admet aussi null.
     Schema ouNull() const;

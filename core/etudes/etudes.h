@@ -48,7 +48,8 @@
 // ─── Intentions nommées ─────────────────────────────────────────────────────
 //
 // Une règle d'écran qui ne se réduit pas à poser une valeur est une intention
-// nommée, déclarée dans sa table (`intentionsMinireseau()` dans
+// nommée, déclarée dans sa table avec la forme de ses arguments
+// (etudes/intentions.h ; `intentionsMinireseau()` dans
 // session_minireseau.cpp, `SessionPv::intentions()` dans session_pv.cpp) ;
 // ajouter une règle, c'est ajouter une ligne à la table. Aujourd'hui :
 //   mini-réseau : choisirMonnaie {monnaie}, changerDuree {annees},

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "commun/erreurs.h"
 #include "commun/json_nombres.h"
-#include "etudes/arguments.h"
+#include "etudes/intentions.h"
 #include "etudes/bornes.h"
 #include "etudes/chemins.h"
 #include "etudes/ecrans_minireseau.h"
@@ -31,6 +33,12 @@ const std::vector<std::string_view> membresModifiables{
     "site",    "ressource.sousPrefecture", "horizon", "champ",    "plan",    "charge",        "stockage",
     "groupe",  "grille",                   "cible",   "selection", "economie", "monnaie",     "echellesCharge"};
 
+// Un nombre contrôlé qui peut valoir null (valeur effacée).
+std::optional<double> nombreLu(const json& v) {
+    if (v.is_null()) return std::nullopt;
+    return v.get<double>();
+}
+
 EtudeMinireseau& surfaceDe(MemoireMinireseau& m) {
     if (!m.surface) m.surface = normaliser(etudeMinireseauParDefaut());
     return *m.surface;
@@ -38,87 +46,83 @@ EtudeMinireseau& surfaceDe(MemoireMinireseau& m) {
 
 }  // namespace
 
-const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinireseau() {
-    static const std::map<std::string, IntentionMinireseau, std::less<>> table{
+const TableIntentions<EffetMinireseau>& intentionsMinireseau() {
+    using namespace champs;
+    const auto nombreOuNull = Schema::nombre().ouNull();
+    static const TableIntentions<EffetMinireseau> table{
         {"choisirMonnaie",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto monnaie = lireArguments(a, [](const LecteurJson& l) { return l.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}); });
-             m.surface = changerMonnaie(surfaceDe(m), monnaie);
-         }},
+         {Schema::objetStrict({requis("monnaie", Schema::enumeration({"GNF", "USD", "EUR", "XOF"}))}),
+          [](MemoireMinireseau& m, const json& a) { m.surface = changerMonnaie(surfaceDe(m), a["monnaie"].get<std::string>()); }}},
         {"changerDuree",
-         [](MemoireMinireseau& m, const json& a) {
-             const double annees = lireArguments(a, [](const LecteurJson& l) { return l.nombre("annees"); });
-             refuserValeur(ModuleEtude::minireseau, "horizon.annees", annees);
-             m.surface = changerDuree(surfaceDe(m), annees);
-         }},
+         {Schema::objetStrict({requis("annees", Schema::nombre())}),
+          [](MemoireMinireseau& m, const json& a) {
+              const double annees = a["annees"].get<double>();
+              refuserValeur(ModuleEtude::minireseau, "horizon.annees", annees);
+              m.surface = changerDuree(surfaceDe(m), annees);
+          }}},
         {"fixerConfidentialite",
-         [](MemoireMinireseau& m, const json& a) {
-             const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
-             m.surface = fixerConfidentialite(surfaceDe(m), c);
-         }},
+         {Schema::objetStrict({requis("confidentielle", Schema::booleen())}),
+          [](MemoireMinireseau& m, const json& a) {
+              m.surface = fixerConfidentialite(surfaceDe(m), a["confidentielle"].get<bool>());
+          }}},
         {"choisirSousPrefecture",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto pcode = lireArguments(a, [](const LecteurJson& l) { return l.texte("pcode"); });
-             const auto* sp = trouverSousPrefecture(pcode);
-             if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
-             m.surface = choisirSousPrefecture(surfaceDe(m), *sp);
-         }},
+         {Schema::objetStrict({requis("pcode", Schema::texte())}),
+          [](MemoireMinireseau& m, const json& a) {
+              const auto pcode = a["pcode"].get<std::string>();
+              const auto* sp = trouverSousPrefecture(pcode);
+              if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
+              m.surface = choisirSousPrefecture(surfaceDe(m), *sp);
+          }}},
         {"poserPoint",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto [lat, lon] = lireArguments(
-                 a, [](const LecteurJson& l) { return std::pair{l.nombre("latitudeDeg"), l.nombre("longitudeDeg")}; });
-             m.surface = poserPoint(surfaceDe(m), lat, lon);
-         }},
+         {Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())}),
+          [](MemoireMinireseau& m, const json& a) {
+              m.surface = poserPoint(surfaceDe(m), a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>());
+          }}},
         {"ajouterPoste",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto type = lireArguments(a, [](const LecteurJson& l) { return l.texte("type"); });
-             m.surface = ajouterPoste(surfaceDe(m), type);
-         }},
+         {Schema::objetStrict({requis("type", Schema::texte())}),
+          [](MemoireMinireseau& m, const json& a) { m.surface = ajouterPoste(surfaceDe(m), a["type"].get<std::string>()); }}},
         {"retirerPoste",
-         [](MemoireMinireseau& m, const json& a) {
-             const double i = lireArguments(a, [](const LecteurJson& l) { return l.nombre("indice"); });
-             if (!(i >= 0) || i != std::floor(i)) throw ErreurEntree("ARGUMENTS_INVALIDES", "Indice de poste invalide.");
-             m.surface = retirerPoste(surfaceDe(m), static_cast<std::size_t>(i));
-         }},
-        {"ajouterGroupe", [](MemoireMinireseau& m, const json&) { m.surface = ajouterGroupe(surfaceDe(m)); }},
-        {"retirerGroupe", [](MemoireMinireseau& m, const json&) { m.surface = retirerGroupe(surfaceDe(m)); }},
+         {Schema::objetStrict({requis("indice", Schema::entier(0, std::numeric_limits<std::int32_t>::max()))}),
+          [](MemoireMinireseau& m, const json& a) {
+              // Un entier écrit 2.0 par la vue est admis : lu en double, puis converti.
+              m.surface = retirerPoste(surfaceDe(m), static_cast<std::size_t>(a["indice"].get<double>()));
+          }}},
+        {"ajouterGroupe", {std::nullopt, [](MemoireMinireseau& m, const json&) { m.surface = ajouterGroupe(surfaceDe(m)); }}},
+        {"retirerGroupe", {std::nullopt, [](MemoireMinireseau& m, const json&) { m.surface = retirerGroupe(surfaceDe(m)); }}},
         {"choisirFacteurEmission",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto id = lireArguments(a, [](const LecteurJson& l) { return l.texte("id"); });
-             m.surface = choisirFacteurEmission(surfaceDe(m), id);
-         }},
+         {Schema::objetStrict({requis("id", Schema::texte())}),
+          [](MemoireMinireseau& m, const json& a) {
+              m.surface = choisirFacteurEmission(surfaceDe(m), a["id"].get<std::string>());
+          }}},
         {"saisirFacteurEmission",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto v = lireArguments(a, [](const LecteurJson& l) { return l.nombreOuNull("valeur"); });
-             m.surface = saisirFacteurEmission(surfaceDe(m), v);
-         }},
+         {Schema::objetStrict({requis("valeur", nombreOuNull)}),
+          [](MemoireMinireseau& m, const json& a) { m.surface = saisirFacteurEmission(surfaceDe(m), nombreLu(a["valeur"])); }}},
         {"modifierAxe",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto [axe, bornes] = lireArguments(a, [](const LecteurJson& l) {
-                 BornesSaisies b;
-                 if (l.contient("min")) b.min = l.nombreOuNull("min");
-                 if (l.contient("max")) b.max = l.nombreOuNull("max");
-                 if (l.contient("pas")) b.pas = l.nombreOuNull("pas");
-                 return std::pair{l.parmi("axe", {"champ", "stockage"}), b};
-             });
-             m.surface = modifierAxe(surfaceDe(m), axe, bornes);
-         }},
+         {Schema::objetStrict({requis("axe", Schema::enumeration({"champ", "stockage"})), facultatif("min", nombreOuNull),
+                               facultatif("max", nombreOuNull), facultatif("pas", nombreOuNull)}),
+          [](MemoireMinireseau& m, const json& a) {
+              // Une borne absente reste telle quelle ; null l'efface.
+              BornesSaisies b;
+              if (a.contains("min")) b.min = nombreLu(a["min"]);
+              if (a.contains("max")) b.max = nombreLu(a["max"]);
+              if (a.contains("pas")) b.pas = nombreLu(a["pas"]);
+              m.surface = modifierAxe(surfaceDe(m), a["axe"].get<std::string>(), b);
+          }}},
         {"modifierEconomie",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto [membre, valeur] = lireArguments(a, [](const LecteurJson& l) {
-                 return std::pair{l.parmi("membre", {"tauxActualisation", "opexAnnuel", "capexComplement",
-                                                     "anneeRemplacementStockage"}),
-                                  l.nombreOuNull("valeur")};
-             });
-             m.surface = modifierEconomie(surfaceDe(m), membre, valeur);
-         }},
+         {Schema::objetStrict({requis("membre", Schema::enumeration({"tauxActualisation", "opexAnnuel", "capexComplement",
+                                                                      "anneeRemplacementStockage"})),
+                               requis("valeur", nombreOuNull)}),
+          [](MemoireMinireseau& m, const json& a) {
+              m.surface = modifierEconomie(surfaceDe(m), a["membre"].get<std::string>(), nombreLu(a["valeur"]));
+          }}},
         {"choisirEtape",
-         [](MemoireMinireseau& m, const json& a) {
-             const auto etape = lireArguments(a, [](const LecteurJson& l) { return l.texte("etape"); });
-             if (std::find(etapesParcours.begin(), etapesParcours.end(), etape) == etapesParcours.end())
-                 throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + etape + " ».");
-             m.etapeActive = etape;
-         }},
+         {Schema::objetStrict({requis("etape", Schema::texte())}),
+          [](MemoireMinireseau& m, const json& a) {
+              const auto etape = a["etape"].get<std::string>();
+              if (std::find(etapesParcours.begin(), etapesParcours.end(), etape) == etapesParcours.end())
+                  throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + etape + " ».");
+              m.etapeActive = etape;
+          }}},
     };
     return table;
 }
@@ -290,7 +294,7 @@ ojson SessionMinireseau::intention(std::string_view nom, const json& args) {
     m.surface = surface();
     m.etapeActive = memoire_.etapeActive;
     m.etatRapport = memoire_.etatRapport;
-    it->second(m, args.is_object() ? args : json::object());
+    it->second.effet(m, args.is_object() ? args : json::object());
     if (nom == "choisirEtape") {
         // Changer d'étape ne modifie pas l'étude : un refus de calcul reste
         // affiché sur le dimensionnement.

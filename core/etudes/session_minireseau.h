@@ -18,6 +18,7 @@
 #include "commun/pool_travail.h"
 #include "etudes/contexte.h"
 #include "etudes/etude_minireseau.h"
+#include "etudes/intentions.h"
 #include "etudes/resolution.h"
 #include "minireseau/tampons_calcul.h"
 
@@ -26,9 +27,10 @@ namespace merivo {
 // Une intention nommée : une règle d'écran qui ne se réduit pas à poser une
 // valeur (changement de monnaie avec conversion des prix, nouvelle durée…).
 // Elle modifie la mémoire ; la normalisation (grille automatique, partage)
-// suit. `args` est l'objet envoyé par la vue.
-using IntentionMinireseau = std::function<void(MemoireMinireseau& memoire, const nlohmann::json& args)>;
-const std::map<std::string, IntentionMinireseau, std::less<>>& intentionsMinireseau();
+// suit. `args` est l'objet envoyé par la vue, contrôlé selon sa forme
+// déclarée.
+using EffetMinireseau = std::function<void(MemoireMinireseau& memoire, const nlohmann::json& args)>;
+const TableIntentions<EffetMinireseau>& intentionsMinireseau();
 
 class SessionMinireseau {
 public:

@@ -12,7 +12,7 @@
 #include "connexion/erreurs_connexion.h"
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
-#include "etudes/arguments.h"
+#include "etudes/intentions.h"
 #include "etudes/bornes.h"
 #include "etudes/chemins.h"
 #include "etudes/resolution.h"
@@ -117,42 +117,33 @@ std::string causeLecture(const std::exception& e) {
     return e.what();
 }
 
-struct PointSaisi {
-    double lat, lon;
-};
-
-PointSaisi lirePoint(const json& a) {
-    const auto p = lireArguments(a, [](const LecteurJson& l) {
-        return PointSaisi{l.nombre("latitudeDeg"), l.nombre("longitudeDeg")};
-    });
-    // Hors du globe, la table des bornes refuse le point à son écriture, en
-    // disant pourquoi sous le champ ; ici ne reste que l'illisible.
-    if (!std::isfinite(p.lat) || !std::isfinite(p.lon))
-        throw ErreurEntree("ARGUMENTS_INVALIDES", "Coordonnées illisibles : latitude et longitude doivent être des nombres.");
-    return p;
-}
+// Un point contrôlé par la forme de l'intention. Hors du globe, la table des
+// bornes le refuse à son écriture, en disant pourquoi sous le champ.
+std::pair<double, double> pointLu(const json& a) { return {a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>()}; }
 
 }  // namespace
 
 template <class Saisie>
-const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>& SessionPv<Saisie>::intentions() {
+const TableIntentions<typename SessionPv<Saisie>::Effet>& SessionPv<Saisie>::intentions() {
     static const auto table = [] {
-        std::map<std::string, Intention, std::less<>> t;
-        t["fixerConfidentialite"] = [](Saisie& s, std::string&, const json& a) {
-            const bool c = lireArguments(a, [](const LecteurJson& l) { return l.booleen("confidentielle"); });
-            s.partage = pv::PartageEtude{s.partage ? s.partage->uid : nouvelUuid(), c};
-        };
-        t["choisirEtape"] = [](Saisie&, std::string& etape, const json& a) {
-            const auto e = lireArguments(a, [](const LecteurJson& l) { return l.texte("etape"); });
-            const auto& etapes = Traits<Saisie>::etapes;
-            if (std::find(etapes.begin(), etapes.end(), e) == etapes.end())
-                throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + e + " ».");
-            etape = e;
-        };
+        using namespace champs;
+        TableIntentions<Effet> t;
+        t["fixerConfidentialite"] = {Schema::objetStrict({requis("confidentielle", Schema::booleen())}),
+                                     [](Saisie& s, std::string&, const json& a) {
+                                         s.partage = pv::PartageEtude{s.partage ? s.partage->uid : nouvelUuid(),
+                                                                      a["confidentielle"].get<bool>()};
+                                     }};
+        t["choisirEtape"] = {Schema::objetStrict({requis("etape", Schema::texte())}), [](Saisie&, std::string& etape, const json& a) {
+                                 const auto e = a["etape"].get<std::string>();
+                                 const auto& etapes = Traits<Saisie>::etapes;
+                                 if (std::find(etapes.begin(), etapes.end(), e) == etapes.end())
+                                     throw ErreurEntree("ARGUMENTS_INVALIDES", "Étape inconnue : « " + e + " ».");
+                                 etape = e;
+                             }};
         // Le site : une sous-préfecture de la base (ressource tirée de la base,
         // sans réseau), le calage de sa climatologie, ou un point posé.
-        t["choisirSousPrefecture"] = [](Saisie& s, std::string&, const json& a) {
-            const auto pcode = lireArguments(a, [](const LecteurJson& l) { return l.texte("pcode"); });
+        t["choisirSousPrefecture"] = {Schema::objetStrict({requis("pcode", Schema::texte())}), [](Saisie& s, std::string&, const json& a) {
+            const auto pcode = a["pcode"].get<std::string>();
             const auto* sp = trouverSousPrefecture(pcode);
             if (!sp) throw ErreurEntree("ARGUMENTS_INVALIDES", "Sous-préfecture inconnue : « " + pcode + " ».");
             // Un nom laissé vide, ou qui reprenait la sous-préfecture
@@ -166,33 +157,34 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
             s.site.latitudeDeg = sp->lat;
             s.site.longitudeDeg = sp->lon;
             s.ressource = pv::ressourceDepuisSousPrefecture(*sp, calee);
-        };
-        t["basculerCalage"] = [](Saisie& s, std::string&, const json& a) {
-            const bool calee = lireArguments(a, [](const LecteurJson& l) { return l.booleen("calee"); });
+        }};
+        t["basculerCalage"] = {Schema::objetStrict({requis("calee", Schema::booleen())}), [](Saisie& s, std::string&, const json& a) {
             // Sans sous-préfecture, la ressource du point est relue.
             const auto* sp = sousPrefectureChoisie(s.site);
-            s.ressource = sp ? std::optional(pv::ressourceDepuisSousPrefecture(*sp, calee)) : std::nullopt;
-        };
-        t["poserPoint"] = [](Saisie& s, std::string&, const json& a) {
-            const auto p = lirePoint(a);
+            s.ressource = sp ? std::optional(pv::ressourceDepuisSousPrefecture(*sp, a["calee"].get<bool>())) : std::nullopt;
+        }};
+        t["poserPoint"] = {Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())}),
+                           [](Saisie& s, std::string&, const json& a) {
+            const auto [lat, lon] = pointLu(a);
             if (const auto* sp = sousPrefectureChoisie(s.site)) {
                 // Le point même de la sous-préfecture la garde ; tout autre
                 // point en fait un point libre, non calé.
-                if (p.lat == sp->lat && p.lon == sp->lon) {
+                if (lat == sp->lat && lon == sp->lon) {
                     s.ressource = pv::ressourceDepuisSousPrefecture(*sp, caleeDemandee(s));
                     return;
                 }
                 s.site.sousPrefecture = std::optional<std::string>{};
             }
-            s.site.latitudeDeg = p.lat;
-            s.site.longitudeDeg = p.lon;
+            s.site.latitudeDeg = lat;
+            s.site.longitudeDeg = lon;
             s.ressource.reset();
-        };
+        }};
         if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
             // Chaque prix encore égal au défaut de l'ancienne monnaie prend
             // celui de la nouvelle ; un prix saisi garde son nombre.
-            t["choisirMonnaie"] = [](Saisie& s, std::string&, const json& a) {
-                const auto m = lireArguments(a, [](const LecteurJson& l) { return l.parmi("monnaie", {"GNF", "USD", "EUR", "XOF"}); });
+            t["choisirMonnaie"] = {Schema::objetStrict({requis("monnaie", Schema::enumeration({"GNF", "USD", "EUR", "XOF"}))}),
+                                   [](Saisie& s, std::string&, const json& a) {
+                const auto m = a["monnaie"].get<std::string>();
                 auto& c = s.couts;
                 using pv::ClePrix;
                 c.kwcInstalle = pv::convertirPrixDefaut(c.kwcInstalle, ClePrix::kwcInstalle, s.monnaie, m);
@@ -200,7 +192,7 @@ const std::map<std::string, typename SessionPv<Saisie>::Intention, std::less<>>&
                 c.onduleurParKw = pv::convertirPrixDefaut(c.onduleurParKw, ClePrix::onduleurParKw, s.monnaie, m);
                 c.kwhEvite = pv::convertirPrixDefaut(c.kwhEvite, ClePrix::kwhEvite, s.monnaie, m);
                 s.monnaie = m;
-            };
+            }};
         }
         if constexpr (std::is_same_v<Saisie, pv::SaisiePvChamp>) {
             // Une perte se saisit en pour cent, comme l'écran la montre ; le
@@ -377,7 +369,7 @@ ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
     std::lock_guard l(verrou_);
     auto s = document();
     auto etape = etape_;
-    it->second(s, etape, args.is_object() ? args : json::object());
+    it->second.effet(s, etape, args.is_object() ? args : json::object());
     refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(s));
     etape_ = etape;
     ecrire(std::move(s));

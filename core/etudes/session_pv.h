@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "etudes/contexte.h"
+#include "etudes/intentions.h"
 #include "etudes/modules.h"
 #include "pv/documents.h"
 #include "pv/session_simulation.h"
@@ -28,7 +29,9 @@ namespace merivo {
 template <class Saisie>
 class SessionPv {
 public:
-    using Intention = std::function<void(Saisie& saisie, std::string& etape, const nlohmann::json& args)>;
+    // L'effet d'une intention sur le document et l'étape affichée ; `args` a
+    // la forme qu'elle déclare (etudes/intentions.h).
+    using Effet = std::function<void(Saisie& saisie, std::string& etape, const nlohmann::json& args)>;
 
     explicit SessionPv(ContexteEtudes contexte);
     ~SessionPv();
@@ -92,7 +95,7 @@ public:
     // Attend que la ressource du point posé soit lue (ou refusée).
     void attendreRessource();
 
-    static const std::map<std::string, Intention, std::less<>>& intentions();
+    static const TableIntentions<Effet>& intentions();
 
 private:
     Saisie& document();

@@ -6,6 +6,8 @@
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "etudes/session_minireseau.h"
+#include "etudes/session_pv.h"
 #include "minireseau/dimensionnement.h"
 
 namespace {
@@ -150,7 +152,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"parcours.resultats", {{"vue", "resume"}}, "args.vue"},
         {"pv.etat", {{"module", "minireseau"}}, "args.module"},
         {"pv.modifier", {{"module", "pv-champ"}, {"chemin", ""}}, "args.chemin"},
-        {"pv.intention", {{"module", "pv-champ"}, {"nom", "x"}, {"args", json::array()}}, "args.args"},
+        {"pv.intention", {{"module", "pv-champ"}, {"nom", "choisirEtape"}, {"args", json::array()}}, "args.args"},
         {"pv.nouvelle", json::object(), "args.module"},
         {"pv.calculer", {{"module", 1}}, "args.module"},
         {"pv.annuler", {{"module", "pv-champ"}, {"x", 1}}, "args.x"},
@@ -213,6 +215,95 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
     }
     EXPECT_TRUE(executions.empty());
     for (const auto& nom : programme.noms()) EXPECT_TRUE(eprouvees.count(nom)) << "commande sans cas : " << nom;
+}
+
+// Chaque intention d'étude reçoit une forme d'arguments fausse par le pont :
+// la table la refuse avec le chemin fautif avant que la commande, donc
+// l'intention, ne tourne. Une intention ajoutée sans cas ici fait échouer
+// l'essai.
+TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
+    struct Cas {
+        const char* module;  // "minireseau" : parcours.intention
+        const char* nom;
+        json args;
+        const char* chemin;
+    };
+    const json sansArgs = json::object();
+    const Cas cas[] = {
+        {"minireseau", "choisirMonnaie", {{"monnaie", "JPY"}}, "args.args.monnaie"},
+        {"minireseau", "changerDuree", {{"annees", "3"}}, "args.args.annees"},
+        {"minireseau", "fixerConfidentialite", sansArgs, "args.args.confidentielle"},
+        {"minireseau", "choisirSousPrefecture", {{"pcode", 100101}}, "args.args.pcode"},
+        {"minireseau", "poserPoint", {{"latitudeDeg", 9.5}}, "args.args.longitudeDeg"},
+        {"minireseau", "ajouterPoste", {{"type", nullptr}}, "args.args.type"},
+        {"minireseau", "retirerPoste", {{"indice", 1.5}}, "args.args.indice"},
+        {"minireseau", "ajouterGroupe", {{"nombre", 2}}, "args.args.nombre"},
+        {"minireseau", "retirerGroupe", json::array(), "args.args"},
+        {"minireseau", "choisirFacteurEmission", {{"id", json::array()}}, "args.args.id"},
+        {"minireseau", "saisirFacteurEmission", {{"valeur", "0,7"}}, "args.args.valeur"},
+        {"minireseau", "modifierAxe", {{"axe", "groupe"}, {"min", 1}}, "args.args.axe"},
+        {"minireseau", "modifierEconomie", {{"membre", "tauxActualisation"}, {"valeur", true}}, "args.args.valeur"},
+        {"minireseau", "choisirEtape", {{"etape", "charge"}, {"suivante", true}}, "args.args.suivante"},
+        {"minireseau", "inventee", sansArgs, "args.nom"},
+        {"pv-autonome", "fixerConfidentialite", {{"confidentielle", "oui"}}, "args.args.confidentielle"},
+        {"pv-autonome", "choisirEtape", sansArgs, "args.args.etape"},
+        {"pv-autonome", "choisirSousPrefecture", {{"code", "GN00100101"}}, "args.args.code"},
+        {"pv-autonome", "basculerCalage", {{"calee", 1}}, "args.args.calee"},
+        {"pv-autonome", "poserPoint", {{"latitudeDeg", "9"}, {"longitudeDeg", -13}}, "args.args.latitudeDeg"},
+        {"pv-autonome", "choisirMonnaie", {{"monnaie", "gnf"}}, "args.args.monnaie"},
+        {"pv-champ", "fixerConfidentialite", {{"confidentielle", nullptr}}, "args.args.confidentielle"},
+        {"pv-champ", "choisirEtape", {{"etape", 2}}, "args.args.etape"},
+        {"pv-champ", "choisirSousPrefecture", json::array({"GN00100101"}), "args.args"},
+        {"pv-champ", "basculerCalage", sansArgs, "args.args.calee"},
+        {"pv-champ", "poserPoint", {{"longitudeDeg", -13}}, "args.args.latitudeDeg"},
+        // La monnaie n'est pas une intention du champ PV.
+        {"pv-champ", "choisirMonnaie", {{"monnaie", "EUR"}}, "args.nom"},
+    };
+
+    essai::DossierEssai dossier;
+    merivo::Services services(dossier.chemin());
+    merivo::TableCommandes programme;
+    merivo::enregistrerToutesLesCommandes(programme, services);
+    merivo::TableCommandes espion;
+    int executions = 0;
+    for (const char* nom : {"parcours.intention", "pv.intention"}) {
+        auto definition = *programme.definition(nom);
+        definition.gestionnaire = [&executions](const json&, merivo::Services&) {
+            ++executions;
+            return json(nullptr);
+        };
+        espion.enregistrer(std::move(definition));
+    }
+
+    std::map<std::string, std::set<std::string>> eprouvees;
+    for (const auto& k : cas) {
+        const bool minireseau = std::string(k.module) == "minireseau";
+        const auto commande = minireseau ? "parcours.intention" : "pv.intention";
+        json args{{"nom", k.nom}, {"args", k.args}};
+        if (!minireseau) args["module"] = k.module;
+        eprouvees[k.module].insert(k.nom);
+        const auto r = espion.appeler(json{{"commande", commande}, {"args", args}}.dump(),
+                                      {"main", merivo::origineApplication}, services);
+        ASSERT_TRUE(r.contains("erreur")) << k.module << " " << k.nom << " " << r;
+        EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES") << k.nom;
+        EXPECT_EQ(r["erreur"]["chemin"], k.chemin) << k.module << " " << k.nom;
+    }
+    EXPECT_EQ(executions, 0);
+
+    // Une forme juste passe : l'espion tourne.
+    const auto juste = espion.appeler(
+        json{{"commande", "pv.intention"}, {"args", {{"module", "pv-autonome"}, {"nom", "choisirMonnaie"}, {"args", {{"monnaie", "EUR"}}}}}}
+            .dump(),
+        {"main", merivo::origineApplication}, services);
+    EXPECT_TRUE(juste.contains("ok")) << juste;
+    EXPECT_EQ(executions, 1);
+
+    const auto couvertes = [&](const std::string& module, const auto& table) {
+        for (const auto& [nom, _] : table) EXPECT_TRUE(eprouvees[module].count(nom)) << "intention sans cas : " << module << " " << nom;
+    };
+    couvertes("minireseau", merivo::intentionsMinireseau());
+    couvertes("pv-autonome", merivo::SessionPvAutonome::intentions());
+    couvertes("pv-champ", merivo::SessionPvChamp::intentions());
 }
 
 // Les arguments contrôlés sont ceux que lit le gestionnaire : les membres que

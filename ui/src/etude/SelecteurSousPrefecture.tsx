@@ -30,6 +30,7 @@ import {
   pasPage,
   triApplique,
   triSuivant,
+  type BrancheArbre,
   type ColonneTri,
   type FiltreArbre,
   type Tri,
@@ -149,40 +150,8 @@ function CorpsSelecteur({
     onFermer();
   };
 
-  const surTouche = (e: KeyboardEvent<HTMLElement>, dansTableau: boolean) => {
-    // Les touches frappées sur un bouton (en-tête de tri) gardent leur sens.
-    if (e.target instanceof HTMLButtonElement) return;
-    const deplacer = (pas: number) => {
-      const i = indexDeplace(indexCourant, pas, lignes.length);
-      if (i >= 0) definirSelection(lignes[i].pcode);
-    };
-    switch (e.key) {
-      case 'ArrowDown':
-        deplacer(1);
-        break;
-      case 'ArrowUp':
-        deplacer(-1);
-        break;
-      case 'PageDown':
-        deplacer(pasPage);
-        break;
-      case 'PageUp':
-        deplacer(-pasPage);
-        break;
-      case 'Home':
-      case 'End':
-        // Dans le champ de recherche, ces touches déplacent le curseur du texte.
-        if (!dansTableau) return;
-        deplacer(e.key === 'Home' ? -lignes.length : lignes.length);
-        break;
-      case 'Enter':
-        choisir(courante);
-        break;
-      default:
-        return;
-    }
-    e.preventDefault();
-  };
+  const surTouche = (e: KeyboardEvent<HTMLElement>, dansTableau: boolean) =>
+    toucheSelecteur(e, dansTableau, { lignes, indexCourant, definirSelection, valider: () => choisir(courante) });
 
   const surClicCarte = useCallback(
     (pcode: string) => {
@@ -218,74 +187,25 @@ function CorpsSelecteur({
           pour que les six colonnes du tableau tiennent sans défilement latéral. */}
       <div className="grid min-h-0 flex-1 grid-cols-[190px_minmax(0,1fr)_260px] min-[1200px]:grid-cols-[250px_minmax(0,1fr)_380px] xl:grid-cols-[250px_minmax(0,1fr)_460px]">
         <div className="flex min-h-0 flex-col gap-[0.75rem] border-r border-border bg-entete p-[0.75rem]">
-          <label className="relative block">
-            <span className="sr-only">{t('sous_prefecture.rechercher')}</span>
-            <Search
-              aria-hidden
-              strokeWidth={1.75}
-              className="pointer-events-none absolute top-1/2 left-[9px] size-[0.875rem] -translate-y-1/2 text-muted-foreground"
-            />
-            <input
-              ref={champ}
-              type="text"
-              value={recherche}
-              placeholder={t('sous_prefecture.rechercher')}
-              autoComplete="off"
-              spellCheck={false}
-              className={fusionnerClasses(classeChamp, 'w-full pl-[28px]')}
-              onChange={(e) => {
-                const texte = e.target.value;
-                definirRecherche(texte);
-                definirTri(null);
-                if (texte.trim() !== '') definirFiltre(aucunFiltre);
-              }}
-              onKeyDown={(e) => surTouche(e, false)}
-            />
-          </label>
-          <nav aria-label={t('sous_prefecture.arbre_titre')} className="min-h-0 flex-1 overflow-y-auto">
-            <div className="px-[0.5rem] pb-[0.25rem] text-note font-semibold">{t('sous_prefecture.arbre_titre')}</div>
-            <EntreeArbre
-              niveau={0}
-              active={filtre.region === null}
-              compte={sps.length}
-              onClick={() => {
-                definirFiltre(aucunFiltre);
-                definirRecherche('');
-              }}
-            >
-              {t('sous_prefecture.toute_guinee')}
-            </EntreeArbre>
-            {arbre.map((branche) => (
-              <div key={branche.region}>
-                <EntreeArbre
-                  niveau={1}
-                  active={filtre.region === branche.region && filtre.prefecture === null}
-                  compte={branche.compte}
-                  onClick={() => {
-                    definirFiltre({ region: branche.region, prefecture: null });
-                    definirRecherche('');
-                  }}
-                >
-                  {branche.region}
-                </EntreeArbre>
-                {filtre.region === branche.region &&
-                  branche.prefectures.map((p) => (
-                    <EntreeArbre
-                      key={p.prefecture}
-                      niveau={2}
-                      active={filtre.prefecture === p.prefecture}
-                      compte={p.compte}
-                      onClick={() => {
-                        definirFiltre({ region: branche.region, prefecture: p.prefecture });
-                        definirRecherche('');
-                      }}
-                    >
-                      {p.prefecture}
-                    </EntreeArbre>
-                  ))}
-              </div>
-            ))}
-          </nav>
+          <ChampRecherche
+            champ={champ}
+            recherche={recherche}
+            onChange={(texte) => {
+              definirRecherche(texte);
+              definirTri(null);
+              if (texte.trim() !== '') definirFiltre(aucunFiltre);
+            }}
+            onKeyDown={(e) => surTouche(e, false)}
+          />
+          <ArbreRegions
+            arbre={arbre}
+            total={sps.length}
+            filtre={filtre}
+            onFiltre={(f) => {
+              definirFiltre(f);
+              definirRecherche('');
+            }}
+          />
         </div>
 
         <div className="flex min-h-0 min-w-0 flex-col gap-[0.5rem] p-[0.75rem]">
@@ -308,99 +228,20 @@ function CorpsSelecteur({
                 {requete.isError && enAttente ? requete.error.message : t('sous_prefecture.aucune')}
               </p>
             ) : (
-              <table role="grid" className="w-full min-w-[520px] table-fixed border-collapse text-note">
-                <colgroup>
-                  {colonnes.map((c) => (
-                    <col key={c.cle} style={{ width: c.largeur }} />
-                  ))}
-                </colgroup>
-                <thead className="sticky top-0 z-[1] bg-entete">
-                  <tr>
-                    {colonnes.map((c) => {
-                      const triee = triEnVigueur?.colonne === c.cle ? triEnVigueur : null;
-                      return (
-                        <th
-                          key={c.cle}
-                          scope="col"
-                          aria-sort={triee ? (triee.croissant ? 'ascending' : 'descending') : 'none'}
-                          className="border-b border-border p-0 font-medium"
-                        >
-                          <button
-                            type="button"
-                            onClick={() => definirTri(triSuivant(tri, c.cle))}
-                            className={fusionnerClasses(
-                              // Titre et chevron tiennent dans les 76 px des colonnes de nombres.
-                              'flex h-[28px] w-full items-center gap-[2px] px-[0.375rem] text-legende hover:bg-secondary',
-                              c.nombre ? 'justify-end' : 'justify-start',
-                            )}
-                          >
-                            <span className="truncate">{t(c.libelle)}</span>
-                            {triee &&
-                              (triee.croissant ? (
-                                <ChevronUp aria-hidden className="size-[0.75rem] shrink-0" />
-                              ) : (
-                                <ChevronDown aria-hidden className="size-[0.75rem] shrink-0" />
-                              ))}
-                          </button>
-                        </th>
-                      );
-                    })}
-                  </tr>
-                </thead>
-                <tbody>
-                  {lignes.map((sp) => {
-                    const choisieIci = sp.pcode === courante?.pcode;
-                    return (
-                      <tr
-                        key={sp.pcode}
-                        data-pcode={sp.pcode}
-                        aria-selected={choisieIci}
-                        onClick={() => definirSelection(sp.pcode)}
-                        onDoubleClick={() => choisir(sp)}
-                        className={fusionnerClasses(
-                          'scroll-mt-[28px] border-b border-filet',
-                          choisieIci ? 'bg-primary-clair' : 'hover:bg-secondary/70',
-                        )}
-                      >
-                        <td className="truncate px-[0.5rem] py-[0.3rem]">{sp.libelle}</td>
-                        <td className="truncate px-[0.5rem] py-[0.3rem]">{sp.prefecture}</td>
-                        <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.moyenneBrute, 2)}</td>
-                        <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.moyenneCalee, 2)}</td>
-                        <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.ghiP90An, 2)}</td>
-                        <td className="truncate px-[0.5rem] py-[0.3rem]">
-                          <TexteConfiance confiance={sp.confianceGhi} />
-                        </td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
+              <TableauSousPrefectures
+                lignes={lignes}
+                courante={courante}
+                triEnVigueur={triEnVigueur}
+                onTri={(cle) => definirTri(triSuivant(tri, cle))}
+                onSelection={definirSelection}
+                onChoix={choisir}
+              />
             )}
           </div>
         </div>
 
         <div className="gouttiere-stable flex min-h-0 flex-col gap-[0.75rem] overflow-y-auto border-l border-border p-[0.75rem]">
-          <section aria-label={t('sous_prefecture.carte')}>
-            <h3 className="m-0 pb-[0.375rem] text-note font-semibold">{t('sous_prefecture.carte')}</h3>
-            <div className="rounded-md border border-border bg-card p-[0.25rem]">
-              <CarteSousPrefectures
-                selection={courante}
-                surbrillance={surbrillance}
-                onClic={surClicCarte}
-                libelle={t('sous_prefecture.carte')}
-              />
-            </div>
-          </section>
-          {courante ? (
-            <section aria-labelledby="selecteur-fiche-titre">
-              <h3 id="selecteur-fiche-titre" className="m-0 pb-[0.375rem] text-section font-semibold">
-                {courante.libelle}
-              </h3>
-              <FicheSousPrefecture sp={courante} />
-            </section>
-          ) : (
-            <p className="m-0 text-note text-muted-foreground">{t('sous_prefecture.aucune_selection')}</p>
-          )}
+          <CarteEtFiche courante={courante} surbrillance={surbrillance} onClicCarte={surClicCarte} />
         </div>
       </div>
 
@@ -410,6 +251,268 @@ function CorpsSelecteur({
           {t('sous_prefecture.choisir_ce_site')}
         </Bouton>
       </footer>
+    </>
+  );
+}
+
+/**
+ * Les touches du champ de recherche et du tableau : flèches, pages, début et
+ * fin déplacent la ligne courante, Entrée la choisit. Une touche traitée perd
+ * son effet par défaut (défilement, curseur du texte).
+ */
+function toucheSelecteur(
+  e: KeyboardEvent<HTMLElement>,
+  dansTableau: boolean,
+  {
+    lignes,
+    indexCourant,
+    definirSelection,
+    valider,
+  }: { lignes: readonly SousPrefecture[]; indexCourant: number; definirSelection: (pcode: string) => void; valider: () => void },
+) {
+  // Les touches frappées sur un bouton (en-tête de tri) gardent leur sens.
+  if (e.target instanceof HTMLButtonElement) return;
+  const deplacer = (pas: number) => {
+    const i = indexDeplace(indexCourant, pas, lignes.length);
+    if (i >= 0) definirSelection(lignes[i].pcode);
+  };
+  switch (e.key) {
+    case 'ArrowDown':
+      deplacer(1);
+      break;
+    case 'ArrowUp':
+      deplacer(-1);
+      break;
+    case 'PageDown':
+      deplacer(pasPage);
+      break;
+    case 'PageUp':
+      deplacer(-pasPage);
+      break;
+    case 'Home':
+    case 'End':
+      // Dans le champ de recherche, ces touches déplacent le curseur du texte.
+      if (!dansTableau) return;
+      deplacer(e.key === 'Home' ? -lignes.length : lignes.length);
+      break;
+    case 'Enter':
+      valider();
+      break;
+    default:
+      return;
+  }
+  e.preventDefault();
+}
+
+function ChampRecherche({
+  champ,
+  recherche,
+  onChange,
+  onKeyDown,
+}: {
+  champ: RefObject<HTMLInputElement | null>;
+  recherche: string;
+  onChange: (texte: string) => void;
+  onKeyDown: (e: KeyboardEvent<HTMLInputElement>) => void;
+}) {
+  const t = useTraduction('etudes');
+  return (
+    <label className="relative block">
+      <span className="sr-only">{t('sous_prefecture.rechercher')}</span>
+      <Search
+        aria-hidden
+        strokeWidth={1.75}
+        className="pointer-events-none absolute top-1/2 left-[9px] size-[0.875rem] -translate-y-1/2 text-muted-foreground"
+      />
+      <input
+        ref={champ}
+        type="text"
+        value={recherche}
+        placeholder={t('sous_prefecture.rechercher')}
+        autoComplete="off"
+        spellCheck={false}
+        className={fusionnerClasses(classeChamp, 'w-full pl-[28px]')}
+        onChange={(e) => onChange(e.target.value)}
+        onKeyDown={onKeyDown}
+      />
+    </label>
+  );
+}
+
+/** Toute la Guinée, puis les régions ; les préfectures de la région retenue s'ouvrent sous elle. */
+function ArbreRegions({
+  arbre,
+  total,
+  filtre,
+  onFiltre,
+}: {
+  arbre: readonly BrancheArbre[];
+  total: number;
+  filtre: FiltreArbre;
+  onFiltre: (filtre: FiltreArbre) => void;
+}) {
+  const t = useTraduction('etudes');
+  return (
+    <nav aria-label={t('sous_prefecture.arbre_titre')} className="min-h-0 flex-1 overflow-y-auto">
+      <div className="px-[0.5rem] pb-[0.25rem] text-note font-semibold">{t('sous_prefecture.arbre_titre')}</div>
+      <EntreeArbre
+        niveau={0}
+        active={filtre.region === null}
+        compte={total}
+        onClick={() => onFiltre(aucunFiltre)}
+      >
+        {t('sous_prefecture.toute_guinee')}
+      </EntreeArbre>
+      {arbre.map((branche) => (
+        <div key={branche.region}>
+          <EntreeArbre
+            niveau={1}
+            active={filtre.region === branche.region && filtre.prefecture === null}
+            compte={branche.compte}
+            onClick={() => onFiltre({ region: branche.region, prefecture: null })}
+          >
+            {branche.region}
+          </EntreeArbre>
+          {filtre.region === branche.region &&
+            branche.prefectures.map((p) => (
+              <EntreeArbre
+                key={p.prefecture}
+                niveau={2}
+                active={filtre.prefecture === p.prefecture}
+                compte={p.compte}
+                onClick={() => onFiltre({ region: branche.region, prefecture: p.prefecture })}
+              >
+                {p.prefecture}
+              </EntreeArbre>
+            ))}
+        </div>
+      ))}
+    </nav>
+  );
+}
+
+/** Le tableau des sous-préfectures montrées, trié par l'en-tête cliqué ; la ligne courante en surbrillance. */
+function TableauSousPrefectures({
+  lignes,
+  courante,
+  triEnVigueur,
+  onTri,
+  onSelection,
+  onChoix,
+}: {
+  lignes: readonly SousPrefecture[];
+  courante: SousPrefecture | null;
+  triEnVigueur: Tri | null;
+  onTri: (colonne: ColonneTri) => void;
+  onSelection: (pcode: string) => void;
+  onChoix: (sp: SousPrefecture) => void;
+}) {
+  const t = useTraduction('etudes');
+  return (
+    <table role="grid" className="w-full min-w-[520px] table-fixed border-collapse text-note">
+      <colgroup>
+        {colonnes.map((c) => (
+          <col key={c.cle} style={{ width: c.largeur }} />
+        ))}
+      </colgroup>
+      <thead className="sticky top-0 z-[1] bg-entete">
+        <tr>
+          {colonnes.map((c) => {
+            const triee = triEnVigueur?.colonne === c.cle ? triEnVigueur : null;
+            return (
+              <th
+                key={c.cle}
+                scope="col"
+                aria-sort={triee ? (triee.croissant ? 'ascending' : 'descending') : 'none'}
+                className="border-b border-border p-0 font-medium"
+              >
+                <button
+                  type="button"
+                  onClick={() => onTri(c.cle)}
+                  className={fusionnerClasses(
+                    // Titre et chevron tiennent dans les 76 px des colonnes de nombres.
+                    'flex h-[28px] w-full items-center gap-[2px] px-[0.375rem] text-legende hover:bg-secondary',
+                    c.nombre ? 'justify-end' : 'justify-start',
+                  )}
+                >
+                  <span className="truncate">{t(c.libelle)}</span>
+                  {triee &&
+                    (triee.croissant ? (
+                      <ChevronUp aria-hidden className="size-[0.75rem] shrink-0" />
+                    ) : (
+                      <ChevronDown aria-hidden className="size-[0.75rem] shrink-0" />
+                    ))}
+                </button>
+              </th>
+            );
+          })}
+        </tr>
+      </thead>
+      <tbody>
+        {lignes.map((sp) => {
+          const choisieIci = sp.pcode === courante?.pcode;
+          return (
+            <tr
+              key={sp.pcode}
+              data-pcode={sp.pcode}
+              aria-selected={choisieIci}
+              onClick={() => onSelection(sp.pcode)}
+              onDoubleClick={() => onChoix(sp)}
+              className={fusionnerClasses(
+                'scroll-mt-[28px] border-b border-filet',
+                choisieIci ? 'bg-primary-clair' : 'hover:bg-secondary/70',
+              )}
+            >
+              <td className="truncate px-[0.5rem] py-[0.3rem]">{sp.libelle}</td>
+              <td className="truncate px-[0.5rem] py-[0.3rem]">{sp.prefecture}</td>
+              <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.moyenneBrute, 2)}</td>
+              <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.moyenneCalee, 2)}</td>
+              <td className="px-[0.5rem] py-[0.3rem] text-right">{formaterNombre(sp.ghiP90An, 2)}</td>
+              <td className="truncate px-[0.5rem] py-[0.3rem]">
+                <TexteConfiance confiance={sp.confianceGhi} />
+              </td>
+            </tr>
+          );
+        })}
+      </tbody>
+    </table>
+  );
+}
+
+/** La carte du pays, sous-préfectures montrées en surbrillance, et la fiche de la ligne courante. */
+function CarteEtFiche({
+  courante,
+  surbrillance,
+  onClicCarte,
+}: {
+  courante: SousPrefecture | null;
+  surbrillance: ReadonlySet<string> | null;
+  onClicCarte: (pcode: string) => void;
+}) {
+  const t = useTraduction('etudes');
+  return (
+    <>
+      <section aria-label={t('sous_prefecture.carte')}>
+        <h3 className="m-0 pb-[0.375rem] text-note font-semibold">{t('sous_prefecture.carte')}</h3>
+        <div className="rounded-md border border-border bg-card p-[0.25rem]">
+          <CarteSousPrefectures
+            selection={courante}
+            surbrillance={surbrillance}
+            onClic={onClicCarte}
+            libelle={t('sous_prefecture.carte')}
+          />
+        </div>
+      </section>
+      {courante ? (
+        <section aria-labelledby="selecteur-fiche-titre">
+          <h3 id="selecteur-fiche-titre" className="m-0 pb-[0.375rem] text-section font-semibold">
+            {courante.libelle}
+          </h3>
+          <FicheSousPrefecture sp={courante} />
+        </section>
+      ) : (
+        <p className="m-0 text-note text-muted-foreground">{t('sous_prefecture.aucune_selection')}</p>
+      )}
     </>
   );
 }

@@ -168,19 +168,29 @@ export type NomCommande = keyof Commandes;
 export type ArgumentsCommande<N extends NomCommande> = Commandes[N]['args'];
 export type ResultatCommande<N extends NomCommande> = Commandes[N]['resultat'];
 
-// Les réponses, par domaine de commande.
+// — Journal.
 
-/** Les vues des résultats du mini-réseau, dans l'ordre du rail. */
-export type VueResultat = 'synthese' | 'mois' | 'defaillances' | 'batterie' | 'groupe' | 'arbitrage' | 'economie' | 'avertissements';
+export type EntreeJournal = {
+  id: number;
+  instant: string; // ISO 8601, UTC
+  niveau: NiveauJournal;
+  source: SourceJournal;
+  message: string;
+  detail?: string;
+};
 
-export type ReponseListe = { dossier: string; etudes: LigneEtude[]; invalides: string[] };
+export type NiveauJournal = 'info' | 'succes' | 'avertissement' | 'erreur';
 
-export type IssueEnregistrement =
-  | { issue: 'sansNom' | 'ressourceEnLecture' | 'sansDossier' | 'confirmerRemplacement'; nom: string }
-  | { issue: 'enregistre'; nom: string; chemin: string }
-  | { issue: 'echec'; nom: string; detail: string };
+export type SourceJournal = 'Application' | 'Partage' | 'Étude' | 'Rapport';
 
-export type EtatSuivi = { modules: Record<ModuleEtude, EntreeSuivi> };
+// — Coffre et connexion aux serveurs.
+
+export type PhaseCoffre = 'verification' | 'init' | 'lock' | 'unlocked';
+
+/** Ce que rendent les commandes « coffre.* » et l'événement « coffre.changement ». */
+export type EtatCoffre = { phase: Exclude<PhaseCoffre, 'verification'>; cleAcces: boolean; jetonCalage: boolean };
+
+export type JetonsEdition = { cleAcces: string | null; jetonCalage: string | null };
 
 /** Les adresses en vigueur et leurs hôtes, tels que le cœur les lit. */
 export type ConfigurationConnexion = {
@@ -198,263 +208,7 @@ export type IdentifiantEdition = { identifiant: string; date: string | null };
 
 export type ReponseEdition = { edition_id: string; date_publication: string; revision_source: string };
 
-/** Ce que rendent les commandes « coffre.* » et l'événement « coffre.changement ». */
-export type EtatCoffre = { phase: Exclude<PhaseCoffre, 'verification'>; cleAcces: boolean; jetonCalage: boolean };
-
-export type ProjectionRapport = {
-  briques: BriqueRapport[];
-  miseEnPage: MiseEnPageRapport;
-  images: { nom: string }[];
-  nomEtude: string;
-  avecResultat: boolean;
-  nouvelle?: string;
-};
-
-export type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
-
-export type EntreeJournal = {
-  id: number;
-  instant: string; // ISO 8601, UTC
-  niveau: NiveauJournal;
-  source: SourceJournal;
-  message: string;
-  detail?: string;
-};
-
-export interface BaseSousPrefectures {
-  versionCalage: string;
-  /** AAAA-MM-JJ */
-  dateDonnees: string;
-  edition: string;
-  libelleEdition: string;
-  licence: string;
-  limites: string;
-  source: string;
-  sourceHoraire: string;
-  mailles: Record<string, MailleBase>;
-  sousPrefectures: SousPrefecture[];
-}
-
-export interface GeometriePays {
-  cadre: CadreCarte;
-  /** Tracé SVG du contour du pays. */
-  pays: string;
-  /** Tracé SVG des limites de préfecture. */
-  prefectures: string;
-  /** Tracé SVG de chaque sous-préfecture, par pcode croissant. */
-  sousPrefectures: Record<string, string>;
-  /** Contour grossier du pays dans le cadre du schéma du domaine de calage. */
-  contourDomaine: string;
-}
-
-export type JetonsEdition = { cleAcces: string | null; jetonCalage: string | null };
-
-/** Ce que rend « partage.apercu » : la demande et les rubriques de son aperçu, déjà écrites. */
-export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean; rubriques: RubriqueResultat[] };
-
-/** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
-export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };
-
-/** Les sorties des étapes de saisie, déjà écrites : énergies des appareils, ensoleillement, PR et borne des pertes. */
-export type ProjectionVuePv = {
-  vue: VuePvCle;
-  rubriques: RubriqueResultat[];
-  energies?: string[];
-  hse?: string;
-  prReel?: string;
-  borne?: string | null;
-  /** Étape Site : la ligne de l'ensoleillement au plan, ou null sans valeurs au plan. */
-  resume?: string | null;
-};
-
-export type ProjectionCarteRessource = { titre: string; avis: Avis | null; corps: CorpsTexte | CorpsFigures };
-
-export type ProjectionInspecteur = {
-  climatologie: unknown | null;
-  saisons: { libelle: string; mois: string; biais: string }[];
-  sequence: { faits: string; figure: unknown } | null;
-};
-
-export type ProjectionCouverture =
-  | { etat: 'erreur'; texte: string }
-  | {
-      etat: 'brut' | 'couvert' | 'hors_domaine';
-      badge: string;
-      titre: string;
-      lignes: { texte: string; fort: boolean }[];
-      sources: string | null;
-      schema: unknown;
-      legendeSchema: string;
-      fiche: ProjectionFiche | null;
-    };
-
-export type ProjectionResultats =
-  | { vide: true; vues: { vue: VueResultat; libelle: string }[]; titre: string; detail: string; action: string }
-  | {
-      vide: false;
-      vues: { vue: VueResultat; libelle: string }[];
-      vue: VueResultat;
-      fraicheur: 'frais' | 'perime' | 'non_certifie';
-      base: string;
-      baseAide: string;
-      avis: string[];
-      nappe: SourceFigureResultat | null;
-      rubriques: RubriqueResultat[];
-    };
-
-export type ModeCalage = 'cale' | 'brut';
-
-/** Ce que la vue reçoit d'une capsule : de quoi la désigner au cœur, et de quoi la montrer. */
-export type CapsuleSite = { poignee: string; resume: Record<string, unknown> };
-
-export type VerdictCouverture = {
-  resolution: ResolutionSite;
-  couverture: CouvertureSite | null;
-  saisonsCalage: SaisonCalage[];
-  cellulesCouvertes: unknown[];
-  justificationDomaine: null;
-};
-
-// Réponses du service de calage, validées par le cœur et rendues telles quelles.
-export type ReponseDomaine = Record<string, unknown>;
-
-export type ReponseReserves = Record<string, unknown>;
-
-export type FigureRendue = {
-  svg: string[];
-  legende: EntreeLegende[];
-  note?: string;
-  largeurMax: number;
-  extensible: boolean;
-};
-
-export type CatalogueParcours = { typesPostes: TypePoste[]; bibliothequeFacteursEmission: FacteurEmission[]; monnaies: string[] };
-
-export type Avis = { ton: 'vigilance' | 'erreur'; titre: string; texte: string };
-
-export type BriqueRapport = {
-  id: string;
-  nature: 'generee' | 'libre';
-  cle: string | null;
-  actif: boolean;
-  source: 'auto' | 'figee';
-  mode: 'simple' | 'typst';
-  titre: string;
-  contenu: string;
-};
-
-export interface CadreCarte {
-  lonMin: number;
-  latMax: number;
-  cosLat: number;
-  echelle: number;
-  largeur: number;
-  hauteur: number;
-}
-
-export type CorpsFigures = {
-  etat: 'figures';
-  mode: 'cale' | 'brut';
-  provenance: string;
-  residu: string | null;
-  lignes: { libelle: string; valeur: string }[];
-  barres: unknown;
-  note: string;
-  detail: string | null;
-};
-
-export type CorpsTexte = { etat: 'attente' | 'erreur' | 'etablissement'; texte: string };
-
-/** Couverture du calage d'un site ; ses noms d'ancre viennent d'un serveur et se montrent comme du texte. */
-export type CouvertureSite = {
-  localiteNom: string;
-  couvert: boolean | null;
-  versionCalage: string | null;
-  ancreCalage: string | null;
-  ancreLibelle: string | null;
-  ancrePays: string | null;
-  [champ: string]: unknown;
-};
-
-/** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
-export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
-
-export type EntreeLegende = { cle: string; marque: MarqueLegende; couleur: string; libelle: string };
-
-export type EntreeSuivi = { modifie: boolean; chemin: string | null; compteurEcran: number };
-
-export type FacteurEmission = {
-  id: string;
-  libelle: string;
-  valeurKgParL: number;
-  perimetre: string;
-  annee: number;
-  combustible: string;
-  source: string;
-  reference: string;
-  note: string;
-};
-
-export type LigneEtude = {
-  chemin: string;
-  nomFichier: string;
-  nom: string;
-  type: ModuleEtude;
-  modifieLe: string;
-  latitudeDeg: number | null;
-  longitudeDeg: number | null;
-  mode: 'cale' | 'brut' | null;
-};
-
-export interface MailleBase {
-  fournisseur: string;
-  libelleFournisseur: string;
-  libelle: string;
-  orlenne: string | null;
-}
-
-export type MiseEnPageRapport = {
-  format: 'a4' | 'us-letter';
-  margeCm: number;
-  taillePt: number;
-  entete: string;
-  pied: string;
-  preambuleTypst: string | null;
-};
-
-export type NiveauJournal = 'info' | 'succes' | 'avertissement' | 'erreur';
-
-// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
-// change avec le contenu, une page inchangée garde donc son image.
-export type PageApercu = { id: string; empreinte: string };
-
-export type PhaseCoffre = 'verification' | 'init' | 'lock' | 'unlocked';
-
-export type ProjectionFiche = {
-  titre: string;
-  lignes: LigneFiche[];
-  correction: { titre: string; texte: string; colonnes: string[]; saisons: { libelle: string; mois: string; biais: string; k: string }[] } | null;
-  serie: { titre: string; lignes: LigneFiche[] };
-  limites: { titre: string; items: { titre: string; texte: string }[]; sources: string | null } | null;
-};
-
-export type ResolutionSite = {
-  localiteCode: string;
-  localiteNom: string;
-  celluleLatMin: number;
-  celluleLonMin: number;
-  serieClimatologie: string;
-  distanceKm: number;
-  memeCellule: boolean;
-};
-
-export type RubriqueResultat = { titre: string; detail: string; large: boolean; blocs: BlocResultat[] };
-
-export type SaisonCalage = { nom: string; mois: number[]; biais: number };
-
-export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marques?: boolean; version: string };
-
-export type SourceJournal = 'Application' | 'Partage' | 'Étude' | 'Rapport';
+// — Base des sous-préfectures et géométrie du pays.
 
 export interface SousPrefecture {
   pcode: string;
@@ -486,18 +240,181 @@ export interface SousPrefecture {
   temperatures: { froidC: number; chaudC: number };
 }
 
+export type Donneur = { id: string; libelle: string };
+
+export interface MailleBase {
+  fournisseur: string;
+  libelleFournisseur: string;
+  libelle: string;
+  orlenne: string | null;
+}
+
+export interface BaseSousPrefectures {
+  versionCalage: string;
+  /** AAAA-MM-JJ */
+  dateDonnees: string;
+  edition: string;
+  libelleEdition: string;
+  licence: string;
+  limites: string;
+  source: string;
+  sourceHoraire: string;
+  mailles: Record<string, MailleBase>;
+  sousPrefectures: SousPrefecture[];
+}
+
+export interface CadreCarte {
+  lonMin: number;
+  latMax: number;
+  cosLat: number;
+  echelle: number;
+  largeur: number;
+  hauteur: number;
+}
+
+export interface GeometriePays {
+  cadre: CadreCarte;
+  /** Tracé SVG du contour du pays. */
+  pays: string;
+  /** Tracé SVG des limites de préfecture. */
+  prefectures: string;
+  /** Tracé SVG de chaque sous-préfecture, par pcode croissant. */
+  sousPrefectures: Record<string, string>;
+  /** Contour grossier du pays dans le cadre du schéma du domaine de calage. */
+  contourDomaine: string;
+}
+
+// — Ressource solaire d'un site.
+
+export type ModeCalage = 'cale' | 'brut';
+
+/** Ce que la vue reçoit d'une capsule : de quoi la désigner au cœur, et de quoi la montrer. */
+export type CapsuleSite = { poignee: string; resume: Record<string, unknown> };
+
+export type ResolutionSite = {
+  localiteCode: string;
+  localiteNom: string;
+  celluleLatMin: number;
+  celluleLonMin: number;
+  serieClimatologie: string;
+  distanceKm: number;
+  memeCellule: boolean;
+};
+
+export type SaisonCalage = { nom: string; mois: number[]; biais: number };
+
+/** Couverture du calage d'un site ; ses noms d'ancre viennent d'un serveur et se montrent comme du texte. */
+export type CouvertureSite = {
+  localiteNom: string;
+  couvert: boolean | null;
+  versionCalage: string | null;
+  ancreCalage: string | null;
+  ancreLibelle: string | null;
+  ancrePays: string | null;
+  [champ: string]: unknown;
+};
+
+export type VerdictCouverture = {
+  resolution: ResolutionSite;
+  couverture: CouvertureSite | null;
+  saisonsCalage: SaisonCalage[];
+  cellulesCouvertes: unknown[];
+  justificationDomaine: null;
+};
+
+// Réponses du service de calage, validées par le cœur et rendues telles quelles.
+export type ReponseDomaine = Record<string, unknown>;
+
+export type ReponseReserves = Record<string, unknown>;
+
+export type Avis = { ton: 'vigilance' | 'erreur'; titre: string; texte: string };
+
+export type CorpsTexte = { etat: 'attente' | 'erreur' | 'etablissement'; texte: string };
+
+export type CorpsFigures = {
+  etat: 'figures';
+  mode: 'cale' | 'brut';
+  provenance: string;
+  residu: string | null;
+  lignes: { libelle: string; valeur: string }[];
+  barres: unknown;
+  note: string;
+  detail: string | null;
+};
+
+export type ProjectionCarteRessource = { titre: string; avis: Avis | null; corps: CorpsTexte | CorpsFigures };
+
+export type ProjectionInspecteur = {
+  climatologie: unknown | null;
+  saisons: { libelle: string; mois: string; biais: string }[];
+  sequence: { faits: string; figure: unknown } | null;
+};
+
+export type LigneFiche = { libelle: string; valeur: string; note?: string };
+
+export type ProjectionFiche = {
+  titre: string;
+  lignes: LigneFiche[];
+  correction: { titre: string; texte: string; colonnes: string[]; saisons: { libelle: string; mois: string; biais: string; k: string }[] } | null;
+  serie: { titre: string; lignes: LigneFiche[] };
+  limites: { titre: string; items: { titre: string; texte: string }[]; sources: string | null } | null;
+};
+
+export type ProjectionCouverture =
+  | { etat: 'erreur'; texte: string }
+  | {
+      etat: 'brut' | 'couvert' | 'hors_domaine';
+      badge: string;
+      titre: string;
+      lignes: { texte: string; fort: boolean }[];
+      sources: string | null;
+      schema: unknown;
+      legendeSchema: string;
+      fiche: ProjectionFiche | null;
+    };
+
+// — Figures dessinées par le cœur.
+
+export type MarqueLegende = 'carre' | 'trait' | 'tirets' | 'anneau' | 'croix';
+
+export type EntreeLegende = { cle: string; marque: MarqueLegende; couleur: string; libelle: string };
+
+export type FigureRendue = {
+  svg: string[];
+  legende: EntreeLegende[];
+  note?: string;
+  largeurMax: number;
+  extensible: boolean;
+};
+
+// — Mini-réseau : catalogue et résultats.
+
 export type TypePoste = { type: string; cleLibelle: string; profil: number[] };
 
-export type VuePvCle =
-  | 'site'
-  | 'consommation'
-  | 'cible'
-  | 'module'
-  | 'onduleur'
-  | 'pertes'
-  | 'resultat'
-  | 'simulation'
-  | 'nomenclature';
+export type FacteurEmission = {
+  id: string;
+  libelle: string;
+  valeurKgParL: number;
+  perimetre: string;
+  annee: number;
+  combustible: string;
+  source: string;
+  reference: string;
+  note: string;
+};
+
+export type CatalogueParcours = { typesPostes: TypePoste[]; bibliothequeFacteursEmission: FacteurEmission[]; monnaies: string[] };
+
+/** Les vues des résultats du mini-réseau, dans l'ordre du rail. */
+export type VueResultat = 'synthese' | 'mois' | 'defaillances' | 'batterie' | 'groupe' | 'arbitrage' | 'economie' | 'avertissements';
+
+export type Ton = 'normal' | 'erreur' | 'vigilance' | 'attenue';
+
+export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marques?: boolean; version: string };
+
+export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
+
+export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };
 
 export type BlocResultat =
   | { type: 'definitions'; lignes: LigneDefinitionResultat[] }
@@ -516,14 +433,115 @@ export type BlocResultat =
       maillons: { maillon: string; libelle: string; niveau: string; texteNiveau: string; substitution: string }[];
     };
 
-export type Ton = 'normal' | 'erreur' | 'vigilance' | 'attenue';
+export type RubriqueResultat = { titre: string; detail: string; large: boolean; blocs: BlocResultat[] };
 
-export type Donneur = { id: string; libelle: string };
+export type ProjectionResultats =
+  | { vide: true; vues: { vue: VueResultat; libelle: string }[]; titre: string; detail: string; action: string }
+  | {
+      vide: false;
+      vues: { vue: VueResultat; libelle: string }[];
+      vue: VueResultat;
+      fraicheur: 'frais' | 'perime' | 'non_certifie';
+      base: string;
+      baseAide: string;
+      avis: string[];
+      nappe: SourceFigureResultat | null;
+      rubriques: RubriqueResultat[];
+    };
 
-export type LigneFiche = { libelle: string; valeur: string; note?: string };
+// — Études PV : rubriques des étapes.
 
-export type MarqueLegende = 'carre' | 'trait' | 'tirets' | 'anneau' | 'croix';
+export type VuePvCle =
+  | 'site'
+  | 'consommation'
+  | 'cible'
+  | 'module'
+  | 'onduleur'
+  | 'pertes'
+  | 'resultat'
+  | 'simulation'
+  | 'nomenclature';
 
-export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };
+/** Les sorties des étapes de saisie, déjà écrites : énergies des appareils, ensoleillement, PR et borne des pertes. */
+export type ProjectionVuePv = {
+  vue: VuePvCle;
+  rubriques: RubriqueResultat[];
+  energies?: string[];
+  hse?: string;
+  prReel?: string;
+  borne?: string | null;
+  /** Étape Site : la ligne de l'ensoleillement au plan, ou null sans valeurs au plan. */
+  resume?: string | null;
+};
 
-export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
+// — Fichiers d'étude et suivi des modifications.
+
+export type LigneEtude = {
+  chemin: string;
+  nomFichier: string;
+  nom: string;
+  type: ModuleEtude;
+  modifieLe: string;
+  latitudeDeg: number | null;
+  longitudeDeg: number | null;
+  mode: 'cale' | 'brut' | null;
+};
+
+export type ReponseListe = { dossier: string; etudes: LigneEtude[]; invalides: string[] };
+
+export type IssueEnregistrement =
+  | { issue: 'sansNom' | 'ressourceEnLecture' | 'sansDossier' | 'confirmerRemplacement'; nom: string }
+  | { issue: 'enregistre'; nom: string; chemin: string }
+  | { issue: 'echec'; nom: string; detail: string };
+
+export type EntreeSuivi = { modifie: boolean; chemin: string | null; compteurEcran: number };
+
+export type EtatSuivi = { modules: Record<ModuleEtude, EntreeSuivi> };
+
+// — Atelier de rapport.
+
+export type BriqueRapport = {
+  id: string;
+  nature: 'generee' | 'libre';
+  cle: string | null;
+  actif: boolean;
+  source: 'auto' | 'figee';
+  mode: 'simple' | 'typst';
+  titre: string;
+  contenu: string;
+};
+
+export type MiseEnPageRapport = {
+  format: 'a4' | 'us-letter';
+  margeCm: number;
+  taillePt: number;
+  entete: string;
+  pied: string;
+  preambuleTypst: string | null;
+};
+
+export type ProjectionRapport = {
+  briques: BriqueRapport[];
+  miseEnPage: MiseEnPageRapport;
+  images: { nom: string }[];
+  nomEtude: string;
+  avecResultat: boolean;
+  nouvelle?: string;
+};
+
+// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
+// change avec le contenu, une page inchangée garde donc son image.
+export type PageApercu = { id: string; empreinte: string };
+
+export type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { remplacee: true };
+
+// — Partage.
+
+/** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
+export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
+
+/** Ce que rend « partage.apercu » : la demande et les rubriques de son aperçu, déjà écrites. */
+export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean; rubriques: RubriqueResultat[] };
+
+/** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
+export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };

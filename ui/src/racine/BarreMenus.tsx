@@ -62,24 +62,48 @@ const classesTitreMenu =
 
 export function BarreMenus() {
   const t = useTraduction();
+  const actions = useActions();
+  useRaccourcisEtude();
+
+  return (
+    <header className="flex h-[var(--hauteur-menus)] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
+      <Menubar className="border-0 bg-transparent">
+        <MenuFichier />
+        <MenuEtude />
+        <MenuAffichage />
+        <MenuAide />
+      </Menubar>
+      <span aria-hidden className="h-[1rem] w-px bg-bandeau-filet" />
+      <FilAriane />
+      {actions.enregistrer && (
+        <Bouton
+          variante="bandeau"
+          taille="compacte"
+          className="ml-auto"
+          title={`${t('outils.enregistrer')} (Ctrl+S)`}
+          onClick={() => actions.enregistrer?.()}
+        >
+          {t('outils.enregistrer')}
+        </Bouton>
+      )}
+    </header>
+  );
+}
+
+/** Accueil, nouvelle étude (par module), enregistrer, dossier d'études, paramètres, quitter. */
+function MenuFichier() {
+  const t = useTraduction();
   const chemin = useRouterState({ select: (s) => s.location.pathname });
   const naviguer = useNavigate();
   const actions = useActions();
   const atelierOuvert = useAtelierOuvert();
-  const { theme, setTheme } = useTheme();
   const { ouvrir } = useFenetres();
   const changerDossier = useChangerDossierEtudes();
   const nouvelleEtude = useNouvelleEtude();
-  const requetes = useQueryClient();
   const notifier = useNotifier();
-  useRaccourcisEtude();
-
   const moduleCourant = moduleDeRoute(chemin);
-  const modifie = useEstModifie(moduleCourant);
-  const segment = segmentEcran(chemin);
   const etat = { actions, atelierOuvert };
   const enregistrer = actionApplication('enregistrer');
-  const calculer = actionApplication('calculer');
   // Le sélecteur de dossier n'a pas pu s'ouvrir : la raison va au journal.
   const signalerEchecDossier = (e: unknown) =>
     void journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
@@ -100,153 +124,182 @@ export function BarreMenus() {
     }
   };
 
+  // La page à l'écran repart elle-même d'une étude vierge de son module.
   const demanderNouvelle = (module: (typeof modulesEtude)[number]) => {
     if (moduleCourant === module && actions.nouvelleEtude) actions.nouvelleEtude();
     else nouvelleEtude(module);
   };
 
   return (
-    <header className="flex h-[var(--hauteur-menus)] shrink-0 items-center gap-[0.5rem] bg-bandeau px-[0.5rem] text-bandeau-texte">
-      <Menubar className="border-0 bg-transparent">
-        <MenubarMenu>
-          <MenubarTrigger className={classesTitreMenu}>{t('menus.fichier.titre')}</MenubarTrigger>
-          <MenubarContent>
-            <MenubarItem onSelect={() => naviguer({ to: '/' })}>{t('menus.fichier.accueil')}</MenubarItem>
-            <MenubarSub>
-              <MenubarSubTrigger>{t('menus.fichier.nouvelle_etude')}</MenubarSubTrigger>
-              <MenubarSubContent>
-                {modulesEtude.map((m) => (
-                  <MenubarItem key={m} onSelect={() => demanderNouvelle(m)}>
-                    <IconeModule module={m} className="text-primary" />
-                    {t(clesLibellesModules[m])}
-                  </MenubarItem>
-                ))}
-              </MenubarSubContent>
-            </MenubarSub>
-            <MenubarSeparator />
-            <MenubarItem disabled={!enregistrer.disponible(etat)} onSelect={() => enregistrer.executer(etat)}>
-              {t('menus.fichier.enregistrer')}
-              <MenubarShortcut>{enregistrer.touches}</MenubarShortcut>
-            </MenubarItem>
-            <MenubarItem onSelect={() => void changerDossier().catch(signalerEchecDossier)}>
-              {t('menus.fichier.dossier')}
-            </MenubarItem>
-            <MenubarSeparator />
-            <MenubarItem onSelect={() => ouvrir('parametres')}>{t('menus.fichier.parametres')}</MenubarItem>
-            <MenubarSeparator />
-            <MenubarItem onSelect={() => void quitter()}>
-              {t('menus.fichier.quitter')}
-              <MenubarShortcut>Alt+F4</MenubarShortcut>
-            </MenubarItem>
-          </MenubarContent>
-        </MenubarMenu>
-        <MenubarMenu>
-          <MenubarTrigger className={classesTitreMenu}>{t('menus.etude.titre')}</MenubarTrigger>
-          <MenubarContent>
-            <MenubarItem disabled={!calculer.disponible(etat)} onSelect={() => calculer.executer(etat)}>
-              {t('menus.etude.calculer')}
-              <MenubarShortcut>{calculer.touches}</MenubarShortcut>
-            </MenubarItem>
-            <MenubarItem
-              disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
-              onSelect={() => actions.exporterRapport?.()}>
-              {t('menus.etude.rapport')}
-            </MenubarItem>
-          </MenubarContent>
-        </MenubarMenu>
-        <MenubarMenu>
-          <MenubarTrigger className={classesTitreMenu}>{t('menus.affichage.titre')}</MenubarTrigger>
-          <MenubarContent>
-            <MenubarRadioGroup value={theme} onValueChange={(v) => setTheme(v as Theme)}>
-              {(['light', 'dark', 'system'] as const).map((m) => (
-                <MenubarRadioItem key={m} value={m}>
-                  {t(`theme.modes.${m}`)}
-                </MenubarRadioItem>
-              ))}
-            </MenubarRadioGroup>
-            <MenubarSeparator />
-            <MenubarItem onSelect={() => ouvrirPalette()}>
-              {t('menus.affichage.palette')}
-              <MenubarShortcut>{actionApplication('palette').touches}</MenubarShortcut>
-            </MenubarItem>
-            {/* Le cœur oublie aussi ce qu'il garde des serveurs (verdicts, capsules,
-                domaine, réserves) ; son événement invalide alors le cache de la vue. */}
-            <MenubarItem
-              onSelect={() => void appeler('connexion.rafraichir').catch(() => requetes.invalidateQueries())}
-            >
-              {t('menus.affichage.actualiser')}
-            </MenubarItem>
-          </MenubarContent>
-        </MenubarMenu>
-        <MenubarMenu>
-          <MenubarTrigger className={classesTitreMenu}>{t('menus.aide.titre')}</MenubarTrigger>
-          <MenubarContent>
-            <MenubarItem onSelect={() => actionApplication('aide').executer(etat)}>
-              {t('menus.aide.raccourcis')}
-              <MenubarShortcut>{actionApplication('aide').touches}</MenubarShortcut>
-            </MenubarItem>
-            <MenubarItem onSelect={() => ouvrir('lexique')}>{t('menus.aide.lexique')}</MenubarItem>
-            <MenubarSeparator />
-            <MenubarItem onSelect={() => ouvrir('connexion')}>{t('menus.aide.connexion')}</MenubarItem>
-            <MenubarItem onSelect={() => ouvrir('journal')}>{t('menus.aide.journal')}</MenubarItem>
-            <MenubarSeparator />
-            <MenubarItem onSelect={() => ouvrir('apropos')}>{t('menus.aide.apropos')}</MenubarItem>
-          </MenubarContent>
-        </MenubarMenu>
-      </Menubar>
-      <span aria-hidden className="h-[1rem] w-px bg-bandeau-filet" />
-      <nav aria-label={t('fil.nom')} className="flex min-w-0 items-center gap-[0.25rem] text-note">
-        <button
-          type="button"
-          onClick={() => void naviguer({ to: '/' })}
-          aria-current={segment === null ? 'page' : undefined}
-          className={fusionnerClasses(
-            'rounded-[5px] px-[0.375rem] py-[0.125rem]',
-            segment === null ? 'font-medium text-bandeau-texte' : 'text-bandeau-doux hover:bg-bandeau-survol',
-          )}
+    <MenubarMenu>
+      <MenubarTrigger className={classesTitreMenu}>{t('menus.fichier.titre')}</MenubarTrigger>
+      <MenubarContent>
+        <MenubarItem onSelect={() => naviguer({ to: '/' })}>{t('menus.fichier.accueil')}</MenubarItem>
+        <MenubarSub>
+          <MenubarSubTrigger>{t('menus.fichier.nouvelle_etude')}</MenubarSubTrigger>
+          <MenubarSubContent>
+            {modulesEtude.map((m) => (
+              <MenubarItem key={m} onSelect={() => demanderNouvelle(m)}>
+                <IconeModule module={m} className="text-primary" />
+                {t(clesLibellesModules[m])}
+              </MenubarItem>
+            ))}
+          </MenubarSubContent>
+        </MenubarSub>
+        <MenubarSeparator />
+        <MenubarItem disabled={!enregistrer.disponible(etat)} onSelect={() => enregistrer.executer(etat)}>
+          {t('menus.fichier.enregistrer')}
+          <MenubarShortcut>{enregistrer.touches}</MenubarShortcut>
+        </MenubarItem>
+        <MenubarItem onSelect={() => void changerDossier().catch(signalerEchecDossier)}>
+          {t('menus.fichier.dossier')}
+        </MenubarItem>
+        <MenubarSeparator />
+        <MenubarItem onSelect={() => ouvrir('parametres')}>{t('menus.fichier.parametres')}</MenubarItem>
+        <MenubarSeparator />
+        <MenubarItem onSelect={() => void quitter()}>
+          {t('menus.fichier.quitter')}
+          <MenubarShortcut>Alt+F4</MenubarShortcut>
+        </MenubarItem>
+      </MenubarContent>
+    </MenubarMenu>
+  );
+}
+
+/** Calculer (F9) et le rapport de l'étude à l'écran. */
+function MenuEtude() {
+  const t = useTraduction();
+  const actions = useActions();
+  const atelierOuvert = useAtelierOuvert();
+  const etat = { actions, atelierOuvert };
+  const calculer = actionApplication('calculer');
+  return (
+    <MenubarMenu>
+      <MenubarTrigger className={classesTitreMenu}>{t('menus.etude.titre')}</MenubarTrigger>
+      <MenubarContent>
+        <MenubarItem disabled={!calculer.disponible(etat)} onSelect={() => calculer.executer(etat)}>
+          {t('menus.etude.calculer')}
+          <MenubarShortcut>{calculer.touches}</MenubarShortcut>
+        </MenubarItem>
+        <MenubarItem
+          disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
+          onSelect={() => actions.exporterRapport?.()}>
+          {t('menus.etude.rapport')}
+        </MenubarItem>
+      </MenubarContent>
+    </MenubarMenu>
+  );
+}
+
+/** Thème, palette des commandes, actualisation des données des serveurs. */
+function MenuAffichage() {
+  const t = useTraduction();
+  const { theme, setTheme } = useTheme();
+  const requetes = useQueryClient();
+  return (
+    <MenubarMenu>
+      <MenubarTrigger className={classesTitreMenu}>{t('menus.affichage.titre')}</MenubarTrigger>
+      <MenubarContent>
+        <MenubarRadioGroup value={theme} onValueChange={(v) => setTheme(v as Theme)}>
+          {(['light', 'dark', 'system'] as const).map((m) => (
+            <MenubarRadioItem key={m} value={m}>
+              {t(`theme.modes.${m}`)}
+            </MenubarRadioItem>
+          ))}
+        </MenubarRadioGroup>
+        <MenubarSeparator />
+        <MenubarItem onSelect={() => ouvrirPalette()}>
+          {t('menus.affichage.palette')}
+          <MenubarShortcut>{actionApplication('palette').touches}</MenubarShortcut>
+        </MenubarItem>
+        {/* Le cœur oublie aussi ce qu'il garde des serveurs (verdicts, capsules,
+            domaine, réserves) ; son événement invalide alors le cache de la vue. */}
+        <MenubarItem
+          onSelect={() => void appeler('connexion.rafraichir').catch(() => requetes.invalidateQueries())}
         >
-          {t('fil.accueil')}
-        </button>
-        {segment !== null && (
-          <Fragment>
-            <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
-            <span
-              data-fil="ecran"
-              className={fusionnerClasses(
-                'flex items-center gap-[0.375rem] whitespace-nowrap',
-                actions.nomEtude ? 'text-bandeau-doux' : 'font-medium text-bandeau-texte',
-              )}
-            >
-              {moduleCourant && <IconeModule module={moduleCourant} />}
-              {t(`fil.ecrans.${segment}`, { defaultValue: '' })}
-            </span>
-          </Fragment>
+          {t('menus.affichage.actualiser')}
+        </MenubarItem>
+      </MenubarContent>
+    </MenubarMenu>
+  );
+}
+
+/** Raccourcis, lexique, panneaux de la fenêtre système. */
+function MenuAide() {
+  const t = useTraduction();
+  const actions = useActions();
+  const atelierOuvert = useAtelierOuvert();
+  const { ouvrir } = useFenetres();
+  const etat = { actions, atelierOuvert };
+  return (
+    <MenubarMenu>
+      <MenubarTrigger className={classesTitreMenu}>{t('menus.aide.titre')}</MenubarTrigger>
+      <MenubarContent>
+        <MenubarItem onSelect={() => actionApplication('aide').executer(etat)}>
+          {t('menus.aide.raccourcis')}
+          <MenubarShortcut>{actionApplication('aide').touches}</MenubarShortcut>
+        </MenubarItem>
+        <MenubarItem onSelect={() => ouvrir('lexique')}>{t('menus.aide.lexique')}</MenubarItem>
+        <MenubarSeparator />
+        <MenubarItem onSelect={() => ouvrir('connexion')}>{t('menus.aide.connexion')}</MenubarItem>
+        <MenubarItem onSelect={() => ouvrir('journal')}>{t('menus.aide.journal')}</MenubarItem>
+        <MenubarSeparator />
+        <MenubarItem onSelect={() => ouvrir('apropos')}>{t('menus.aide.apropos')}</MenubarItem>
+      </MenubarContent>
+    </MenubarMenu>
+  );
+}
+
+/** Le fil d'Ariane : accueil, écran, nom de l'étude et marque des modifications. */
+function FilAriane() {
+  const t = useTraduction();
+  const chemin = useRouterState({ select: (s) => s.location.pathname });
+  const naviguer = useNavigate();
+  const actions = useActions();
+  const moduleCourant = moduleDeRoute(chemin);
+  const modifie = useEstModifie(moduleCourant);
+  const segment = segmentEcran(chemin);
+  return (
+    <nav aria-label={t('fil.nom')} className="flex min-w-0 items-center gap-[0.25rem] text-note">
+      <button
+        type="button"
+        onClick={() => void naviguer({ to: '/' })}
+        aria-current={segment === null ? 'page' : undefined}
+        className={fusionnerClasses(
+          'rounded-[5px] px-[0.375rem] py-[0.125rem]',
+          segment === null ? 'font-medium text-bandeau-texte' : 'text-bandeau-doux hover:bg-bandeau-survol',
         )}
-        {actions.nomEtude && (
-          <Fragment>
-            <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
-            <span data-fil="etude" className="min-w-0 truncate font-medium text-bandeau-texte">
-              {actions.nomEtude}
-            </span>
-          </Fragment>
-        )}
-        {moduleCourant && modifie && (
-          <span data-fil="modifiee" className="whitespace-nowrap text-bandeau-doux" title={t('fil.modifiee_aide')}>
-            {cheminEtude(moduleCourant) ? t('fil.modifiee') : t('fil.non_enregistree')}
+      >
+        {t('fil.accueil')}
+      </button>
+      {segment !== null && (
+        <Fragment>
+          <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
+          <span
+            data-fil="ecran"
+            className={fusionnerClasses(
+              'flex items-center gap-[0.375rem] whitespace-nowrap',
+              actions.nomEtude ? 'text-bandeau-doux' : 'font-medium text-bandeau-texte',
+            )}
+          >
+            {moduleCourant && <IconeModule module={moduleCourant} />}
+            {t(`fil.ecrans.${segment}`, { defaultValue: '' })}
           </span>
-        )}
-      </nav>
-      {actions.enregistrer && (
-        <Bouton
-          variante="bandeau"
-          taille="compacte"
-          className="ml-auto"
-          title={`${t('outils.enregistrer')} (Ctrl+S)`}
-          onClick={() => actions.enregistrer?.()}
-        >
-          {t('outils.enregistrer')}
-        </Bouton>
+        </Fragment>
       )}
-    </header>
+      {actions.nomEtude && (
+        <Fragment>
+          <ChevronRight aria-hidden className="size-[0.875rem] shrink-0 text-bandeau-doux" />
+          <span data-fil="etude" className="min-w-0 truncate font-medium text-bandeau-texte">
+            {actions.nomEtude}
+          </span>
+        </Fragment>
+      )}
+      {moduleCourant && modifie && (
+        <span data-fil="modifiee" className="whitespace-nowrap text-bandeau-doux" title={t('fil.modifiee_aide')}>
+          {cheminEtude(moduleCourant) ? t('fil.modifiee') : t('fil.non_enregistree')}
+        </span>
+      )}
+    </nav>
   );
 }

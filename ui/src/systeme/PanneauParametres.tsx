@@ -1,7 +1,7 @@
 // Le panneau des paramètres : création du coffre au premier démarrage,
 // adresse du serveur de données, clé d'accès et jeton de calage. Les clés ne
 // sont lues dans le cœur que le temps où ce panneau est montré.
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type ReactNode, type RefObject } from 'react';
 import { useNotifier } from '../services/notifications';
 import { useBearerToken, useUnlockSession } from '../connexion/coffre';
 import { ReinitialisationVault } from '../connexion/ReinitialisationVault';
@@ -11,6 +11,7 @@ import { BulleAide } from '../kit/BulleAide';
 import { classesChamp, classesChampMono } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import { appeler, texteErreur } from '../pont/pont';
+import type { PhaseCoffre } from '../pont/commandes';
 import { useTraduction } from '../texte/catalogue';
 
 const longueurMinMotDePasse = 8;
@@ -86,40 +87,19 @@ function ChampNouveauMotDePasse({ id, valeur, onChange }: { id: string; valeur: 
   );
 }
 
-type Retour = { texte: string; enregistre: boolean };
-
-export function FormulaireParametres() {
-  const t = useTraduction('parametres');
-  const notifier = useNotifier();
-  const { etat, init } = useUnlockSession();
-  const { setToken, setCalageToken } = useBearerToken();
-  const { url, setUrl } = useUrlSocle();
-  const { data: configuration } = useConfigurationConnexion();
-  const urlParDefaut = configuration?.urlParDefaut ?? '';
-
-  const [adresse, definirAdresse] = useState(url);
+/**
+ * Les valeurs des clés que le formulaire modifie, lues au cœur. `enregistrements`
+ * compte les débuts et fins d'enregistrement du formulaire.
+ */
+function useClesEnEdition(phase: PhaseCoffre, enregistrements: RefObject<number>) {
   const [cle, definirCle] = useState('');
   const [jeton, definirJeton] = useState('');
   const [jetonEnregistre, definirJetonEnregistre] = useState('');
-  const [motDePasse, definirMotDePasse] = useState('');
-  const [confirmation, definirConfirmation] = useState('');
-  const [alerteCle, definirAlerteCle] = useState<string | null>(null);
-  const [refusAdresse, definirRefusAdresse] = useState<string | null>(null);
-  const [retour, definirRetour] = useState<Retour | null>(null);
-  const [occupe, definirOccupe] = useState(false);
-
-  // Compte les débuts et fins d'enregistrement : une lecture des clés partie
-  // avant ou pendant un enregistrement (le coffre qu'il vient de créer) dit
-  // un état que ses écritures ont déjà dépassé.
-  const enregistrements = useRef(0);
-
-  // L'adresse enregistrée peut arriver après l'ouverture du panneau.
-  useEffect(() => definirAdresse(url), [url]);
   // Les valeurs des clés, lues à l'ouverture et quand le coffre s'ouvre ;
   // seul ce formulaire les change ensuite, et une relecture tardive
   // écraserait ce que l'utilisateur est en train de taper.
   useEffect(() => {
-    if (etat.phase !== 'unlocked') {
+    if (phase !== 'unlocked') {
       // Coffre effacé (ou pas encore créé) : plus aucune clé enregistrée. Une
       // ancienne clé restée dans le champ partirait dans le coffre neuf.
       definirCle('');
@@ -141,7 +121,40 @@ export function FormulaireParametres() {
     return () => {
       actif = false;
     };
-  }, [etat.phase]);
+  }, [phase, enregistrements]);
+  return { cle, definirCle, jeton, definirJeton, jetonEnregistre, definirJetonEnregistre };
+}
+
+type Retour = { texte: string; enregistre: boolean };
+
+export function FormulaireParametres() {
+  const t = useTraduction('parametres');
+  const notifier = useNotifier();
+  const { etat, init } = useUnlockSession();
+  const { setToken, setCalageToken } = useBearerToken();
+  const { url, setUrl } = useUrlSocle();
+  const { data: configuration } = useConfigurationConnexion();
+  const urlParDefaut = configuration?.urlParDefaut ?? '';
+
+  const [adresse, definirAdresse] = useState(url);
+  const [motDePasse, definirMotDePasse] = useState('');
+  const [confirmation, definirConfirmation] = useState('');
+  const [alerteCle, definirAlerteCle] = useState<string | null>(null);
+  const [refusAdresse, definirRefusAdresse] = useState<string | null>(null);
+  const [retour, definirRetour] = useState<Retour | null>(null);
+  const [occupe, definirOccupe] = useState(false);
+
+  // Compte les débuts et fins d'enregistrement : une lecture des clés partie
+  // avant ou pendant un enregistrement (le coffre qu'il vient de créer) dit
+  // un état que ses écritures ont déjà dépassé.
+  const enregistrements = useRef(0);
+  const { cle, definirCle, jeton, definirJeton, jetonEnregistre, definirJetonEnregistre } = useClesEnEdition(
+    etat.phase,
+    enregistrements,
+  );
+
+  // L'adresse enregistrée peut arriver après l'ouverture du panneau.
+  useEffect(() => definirAdresse(url), [url]);
 
   const verifierFormatCle = async (valeur: string) => {
     if (valeur.trim() === '') return definirAlerteCle(null);
@@ -200,66 +213,26 @@ export function FormulaireParametres() {
   return (
     <form onSubmit={(e) => void soumettre(e)} className="flex flex-col gap-[1rem]" data-formulaire="parametres">
       {etat.phase === 'init' && (
-        <Rubrique titre={t('sections.vault.titre')} detail={t('sections.vault.description')}>
-          <LigneReglage id="password" libelle={t('champs.password.label')} consequence={t('champs.password.aide')}>
-            <ChampNouveauMotDePasse id="password" valeur={motDePasse} onChange={definirMotDePasse} />
-          </LigneReglage>
-          <LigneReglage id="password-confirm" libelle={t('champs.password.confirm_label')}>
-            <ChampNouveauMotDePasse id="password-confirm" valeur={confirmation} onChange={definirConfirmation} />
-          </LigneReglage>
-        </Rubrique>
+        <RubriqueCoffre
+          motDePasse={motDePasse}
+          confirmation={confirmation}
+          onMotDePasse={definirMotDePasse}
+          onConfirmation={definirConfirmation}
+        />
       )}
-      <Rubrique titre={t('sections.connexion_socle.titre')} detail={t('sections.connexion_socle.description')}>
-        <LigneReglage
-          id="url"
-          libelle={t('champs.url.label')}
-          aide={t('champs.url.aide', { defaut: urlParDefaut, calage: configuration?.hoteCalage ?? '' })}
-          erreur={refusAdresse}
-        >
-          <input
-            id="url"
-            type="url"
-            required
-            value={adresse}
-            placeholder={urlParDefaut}
-            aria-invalid={refusAdresse ? true : undefined}
-            onChange={(e) => definirAdresse(e.target.value)}
-            className={classesChamp}
-          />
-          {urlParDefaut !== '' && adresse.trim() !== urlParDefaut && (
-            <div>
-              <Bouton taille="compacte" onClick={() => definirAdresse(urlParDefaut)}>
-                {t('champs.url.retablir')}
-              </Bouton>
-            </div>
-          )}
-        </LigneReglage>
-        <LigneReglage id="token" libelle={t('champs.token.label')} aide={t('champs.token.aide')} alerte={alerteCle}>
-          <input
-            id="token"
-            type="password"
-            autoComplete="off"
-            spellCheck={false}
-            value={cle}
-            placeholder={t('champs.token.placeholder')}
-            onChange={(e) => definirCle(e.target.value)}
-            onBlur={(e) => void verifierFormatCle(e.target.value)}
-            className={classesChampMono}
-          />
-        </LigneReglage>
-        <LigneReglage id="token-calage" libelle={t('champs.token_calage.label')} aide={t('champs.token_calage.aide')}>
-          <input
-            id="token-calage"
-            type="password"
-            autoComplete="off"
-            spellCheck={false}
-            value={jeton}
-            placeholder={t('champs.token_calage.placeholder')}
-            onChange={(e) => definirJeton(e.target.value)}
-            className={classesChampMono}
-          />
-        </LigneReglage>
-      </Rubrique>
+      <RubriqueConnexion
+        adresse={adresse}
+        onAdresse={definirAdresse}
+        urlParDefaut={urlParDefaut}
+        hoteCalage={configuration?.hoteCalage ?? ''}
+        refusAdresse={refusAdresse}
+        cle={cle}
+        onCle={definirCle}
+        alerteCle={alerteCle}
+        onCleQuittee={(valeur) => void verifierFormatCle(valeur)}
+        jeton={jeton}
+        onJeton={definirJeton}
+      />
       <div className="flex items-center justify-between gap-[1rem]">
         <p
           data-ligne="retour"
@@ -273,5 +246,112 @@ export function FormulaireParametres() {
         </Bouton>
       </div>
     </form>
+  );
+}
+
+/** Création du coffre : le mot de passe et sa confirmation. */
+function RubriqueCoffre({
+  motDePasse,
+  confirmation,
+  onMotDePasse,
+  onConfirmation,
+}: {
+  motDePasse: string;
+  confirmation: string;
+  onMotDePasse: (valeur: string) => void;
+  onConfirmation: (valeur: string) => void;
+}) {
+  const t = useTraduction('parametres');
+  return (
+    <Rubrique titre={t('sections.vault.titre')} detail={t('sections.vault.description')}>
+      <LigneReglage id="password" libelle={t('champs.password.label')} consequence={t('champs.password.aide')}>
+        <ChampNouveauMotDePasse id="password" valeur={motDePasse} onChange={onMotDePasse} />
+      </LigneReglage>
+      <LigneReglage id="password-confirm" libelle={t('champs.password.confirm_label')}>
+        <ChampNouveauMotDePasse id="password-confirm" valeur={confirmation} onChange={onConfirmation} />
+      </LigneReglage>
+    </Rubrique>
+  );
+}
+
+/** Le serveur de données : son adresse, la clé d'accès et le jeton dédié au calage. */
+function RubriqueConnexion({
+  adresse,
+  onAdresse,
+  urlParDefaut,
+  hoteCalage,
+  refusAdresse,
+  cle,
+  onCle,
+  alerteCle,
+  onCleQuittee,
+  jeton,
+  onJeton,
+}: {
+  adresse: string;
+  onAdresse: (valeur: string) => void;
+  urlParDefaut: string;
+  hoteCalage: string;
+  refusAdresse: string | null;
+  cle: string;
+  onCle: (valeur: string) => void;
+  alerteCle: string | null;
+  onCleQuittee: (valeur: string) => void;
+  jeton: string;
+  onJeton: (valeur: string) => void;
+}) {
+  const t = useTraduction('parametres');
+  return (
+    <Rubrique titre={t('sections.connexion_socle.titre')} detail={t('sections.connexion_socle.description')}>
+      <LigneReglage
+        id="url"
+        libelle={t('champs.url.label')}
+        aide={t('champs.url.aide', { defaut: urlParDefaut, calage: hoteCalage })}
+        erreur={refusAdresse}
+      >
+        <input
+          id="url"
+          type="url"
+          required
+          value={adresse}
+          placeholder={urlParDefaut}
+          aria-invalid={refusAdresse ? true : undefined}
+          onChange={(e) => onAdresse(e.target.value)}
+          className={classesChamp}
+        />
+        {urlParDefaut !== '' && adresse.trim() !== urlParDefaut && (
+          <div>
+            <Bouton taille="compacte" onClick={() => onAdresse(urlParDefaut)}>
+              {t('champs.url.retablir')}
+            </Bouton>
+          </div>
+        )}
+      </LigneReglage>
+      <LigneReglage id="token" libelle={t('champs.token.label')} aide={t('champs.token.aide')} alerte={alerteCle}>
+        <input
+          id="token"
+          type="password"
+          autoComplete="off"
+          spellCheck={false}
+          value={cle}
+          placeholder={t('champs.token.placeholder')}
+          onChange={(e) => onCle(e.target.value)}
+          onBlur={(e) => onCleQuittee(e.target.value)}
+          className={classesChampMono}
+        />
+      </LigneReglage>
+      <LigneReglage id="token-calage" libelle={t('champs.token_calage.label')} aide={t('champs.token_calage.aide')}>
+        <input
+          id="token-calage"
+          type="password"
+          autoComplete="off"
+          spellCheck={false}
+          value={jeton}
+          placeholder={t('champs.token_calage.placeholder')}
+          onChange={(e) => onJeton(e.target.value)}
+          className={classesChampMono}
+        />
+      </LigneReglage>
+    </Rubrique>
   );
 }
