@@ -197,18 +197,16 @@ const TableIntentions<typename SessionPv<Saisie>::Effet>& SessionPv<Saisie>::int
         if constexpr (std::is_same_v<Saisie, pv::SaisiePvChamp>) {
             // Une perte se saisit en pour cent, comme l'écran la montre ; le
             // document la garde en fraction.
-            t["modifierPerte"] = [](Saisie& s, std::string&, const json& a) {
-                struct Saisi {
-                    std::string cle;
-                    double pourcent;
-                };
-                const auto p = lireArguments(a, [](const LecteurJson& l) { return Saisi{l.texte("cle"), l.nombre("pourcent")}; });
-                if (!std::isfinite(p.pourcent))
+            t["modifierPerte"] = {Schema::objetStrict({requis("cle", Schema::texte()), requis("pourcent", Schema::nombre())}),
+                                  [](Saisie& s, std::string&, const json& a) {
+                const auto cle = a["cle"].get<std::string>();
+                const auto pourcent = a["pourcent"].get<double>();
+                if (!std::isfinite(pourcent))
                     throw ErreurEntree("ARGUMENTS_INVALIDES", "Perte illisible : la valeur doit être un nombre.");
-                const auto poste = std::find_if(s.pertes.begin(), s.pertes.end(), [&](const auto& q) { return q.cle == p.cle; });
-                if (poste == s.pertes.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Poste de perte inconnu : « " + p.cle + " ».");
-                poste->fraction = p.pourcent / 100;
-            };
+                const auto poste = std::find_if(s.pertes.begin(), s.pertes.end(), [&](const auto& q) { return q.cle == cle; });
+                if (poste == s.pertes.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Poste de perte inconnu : « " + cle + " ».");
+                poste->fraction = pourcent / 100;
+            }};
         }
         return t;
     }();
