@@ -104,16 +104,6 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
 
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
-    installerServices(p.constructeur);
-    p.services = std::make_unique<Services>(dossierDonneesApplication(),
-                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
-    p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
-    p.services->evenements.abonner(emettreVersLaVue);
-    p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
-    enregistrerToutesLesCommandes(p.table, *p.services);
-    enregistrerCommandesFenetre(p.table);
-    installerDialogues(p);
-    p.pool = std::make_unique<PoolTravail>();
 
     // Contexte éphémère : la vue ne garde rien sur disque, tout l'état vit dans le cœur.
     p.contexteWeb = webkit_web_context_new_ephemeral();
@@ -126,12 +116,27 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     g_signal_connect(p.contenus, "script-message-with-reply-received::merivo", G_CALLBACK(recevoirMessage), nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(p.contenus, nomGestionnaire, nullptr);
 
+    // La fenêtre et sa page d'abord : les processus de WebKit démarrent
+    // pendant que le cœur s'installe ci-dessous. Aucune requête de la vue
+    // (actifs, pont) n'est servie avant la boucle d'événements, donc avant
+    // que services et commandes soient en place.
     if (p.automatisation) {
         webkit_web_context_set_automation_allowed(p.contexteWeb, TRUE);
         g_signal_connect(p.contexteWeb, "automation-started", G_CALLBACK(surAutomatisation), nullptr);
     } else {
         creerFenetrePrincipale();
     }
+
+    installerServices(p.constructeur);
+    p.services = std::make_unique<Services>(dossierDonneesApplication(),
+                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
+    p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
+    p.services->evenements.abonner(emettreVersLaVue);
+    p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
+    enregistrerToutesLesCommandes(p.table, *p.services);
+    enregistrerCommandesFenetre(p.table);
+    installerDialogues(p);
+    p.pool = std::make_unique<PoolTravail>();
     gtk_main();
     // Une commande qui attend encore un dialogue doit pouvoir finir.
     if (p.dialogues) p.dialogues->abandonnerTout();

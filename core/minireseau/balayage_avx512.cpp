@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "minireseau/balayage_noyau.h"
+#include "minireseau/seuils_place.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx512f")

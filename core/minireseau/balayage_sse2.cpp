@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "minireseau/balayage_noyau.h"
+#include "minireseau/seuils_place.h"
 
 
 namespace merivo::noyau {

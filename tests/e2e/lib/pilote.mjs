@@ -24,7 +24,69 @@ function portLibre() {
   });
 }
 
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
+// La seule pause du pilotage : l'intervalle entre deux lectures d'un état.
+// Un test n'attend jamais une durée ; il attend un état (`sonder`), ou
+// constate que rien n'arrive pendant une durée (`rienPendant`).
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Délai par défaut de l'attente d'un élément ou d'un état de la page. */
+export const DELAI_PAGE_MS = 10000;
+
+/**
+ * Relit `lire()` jusqu'à ce qu'il rende une valeur vraie, et la rend. Passé
+ * `delaiMs`, échoue en nommant ce qui était `attendu` et, avec `decrire`,
+ * ce que montrait la dernière lecture : un échec se lit sans relancer.
+ */
+export async function sonder(lire, { attendu, delaiMs = DELAI_PAGE_MS, pasMs = 50, decrire } = {}) {
+  const fin = Date.now() + delaiMs;
+  for (;;) {
+    // L'échéance est notée avant la lecture : une lecture lente compte encore.
+    const echu = Date.now() > fin;
+    const v = await lire();
+    if (v) return v;
+    if (echu) {
+      const vu = decrire ? ` ; dernier état : ${decrire(v)}` : '';
+      throw new Error(`${attendu ?? 'condition'} : jamais atteint en ${delaiMs} ms${vu}`);
+    }
+    await pause(pasMs);
+  }
+}
+
+/**
+ * Constate que rien n'arrive pendant `dureeMs` : `constat()` est relu tout
+ * du long et doit rester faux ; une valeur vraie (ce qui est arrivé) fait
+ * échouer aussitôt, au nom de `quoi`. La seule attente d'une durée permise
+ * aux tests : elle sert à vérifier qu'une chose n'a PAS lieu, qu'aucun état
+ * ne signale. La dernière lecture commence après la durée écoulée.
+ */
+export async function rienPendant(dureeMs, constat, quoi = 'rien ne devait arriver') {
+  const fin = Date.now() + dureeMs;
+  for (;;) {
+    const ecoule = Date.now() >= fin;
+    const v = await constat();
+    if (v) throw new Error(`${quoi} : arrivé en moins de ${dureeMs} ms : ${typeof v === 'string' ? v : JSON.stringify(v)}`);
+    if (ecoule) return;
+    await pause(Math.min(50, Math.max(0, fin - Date.now())));
+  }
+}
+
+// Un sélecteur CSS, ou { xpath } quand seul le texte désigne l'élément.
+const strategie = (selecteur) =>
+  typeof selecteur === 'string' ? { using: 'css selector', value: selecteur } : { using: 'xpath', value: selecteur.xpath };
+const nommer = (selecteur) => (typeof selecteur === 'string' ? selecteur : selecteur.xpath);
+const REF = 'element-6066-11e4-a52e-4f735466cecf';
+// Conditions d'un élément trouvé, évaluées dans la page sur `arguments[0]`.
+const ACTIF = 'e.disabled !== true && e.getAttribute("aria-disabled") !== "true"';
+// Aucune animation finie en cours sur lui ni ses ancêtres : une fenêtre qui
+// s'ouvre part de l'opacité nulle, et WebDriver ne lit pas le texte d'un
+// élément invisible (il rend « »).
+const POSE = `(() => {
+  for (let a = e; a; a = a.parentElement)
+    if (a.getAnimations().some((n) => n.playState === 'running' && n.effect?.getComputedTiming().iterations !== Infinity)) return false;
+  return true;
+})()`;
+// Refus de WebDriver après lesquels l'action n'a pas eu lieu et peut se refaire.
+const REESSAYABLES = ['stale element reference', 'element click intercepted', 'element not interactable'];
 
 /**
  * Requête HTTP vers la boucle locale, sans connexion gardée ouverte (une
@@ -119,18 +181,19 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
   });
   pilote.stdout.pipe(journalPilote);
   pilote.stderr.pipe(journalPilote);
-  for (let i = 0; ; i++) {
-    try { if ((await requete(port, 'GET', '/status', undefined, 1000))?.ready) break; } catch {}
-    if (i > 100) throw new Error('WebKitWebDriver ne répond pas');
-    await attendre(50);
-  }
+  await sonder(
+    // Tant que le pilote n'écoute pas, la connexion est refusée : c'est « pas encore ».
+    () => requete(port, 'GET', '/status', undefined, 1000).then((e) => e?.ready, () => false),
+    { attendu: 'WebKitWebDriver prêt à répondre', delaiMs: 10000 },
+  );
   let session;
   const fermer = async () => {
     if (session) {
       try { await requete(port, 'DELETE', `/session/${session}`, undefined, 5000); } catch {}
       session = undefined;
     }
-    for (let i = 0; i < 30 && enfantsDe(pilote.pid).length; i++) await attendre(50);
+    // Le programme se ferme avec sa session ; celui qui traîne est tué ensuite.
+    await sonder(() => !enfantsDe(pilote.pid).length, { delaiMs: 1500 }).catch(() => {});
     for (const pid of enfantsDe(pilote.pid)) { try { process.kill(pid, 'SIGKILL'); } catch {} }
     await terminer(pilote);
     await terminer(xvfb);
@@ -159,64 +222,114 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
     allerA: async (chemin) => {
       await requete(port, 'POST', s('/url'), { url: `merivo://app${chemin}` });
     },
-    trouver: async (css) => {
-      const r = await requete(port, 'POST', s('/element'), { using: 'css selector', value: css });
-      return Object.values(r)[0];
+    /**
+     * Référence WebDriver de l'élément que désigne `selecteur` (CSS, ou
+     * { xpath }), attendu jusqu'à ce qu'il existe — avec `actif`, qu'il ne
+     * soit pas désactivé ; avec `pose`, qu'aucune animation ne le fasse
+     * encore apparaître — au plus `delaiMs` : la page se met à jour après
+     * chaque réponse du cœur, un élément cherché tout de suite peut ne pas
+     * y être encore.
+     */
+    trouver: (selecteur, { delaiMs = DELAI_PAGE_MS, actif = false, pose = false } = {}) => {
+      const conditions = [actif && ACTIF, pose && POSE].filter(Boolean);
+      const attendu = ['présent', actif && 'actif', pose && 'hors animation'].filter(Boolean).join(', ');
+      let vu = 'absent';
+      return sonder(async () => {
+        let id;
+        try {
+          id = Object.values(await requete(port, 'POST', s('/element'), strategie(selecteur)))[0];
+        } catch (e) {
+          if (e.webdriver?.error === 'no such element') return (vu = 'absent', null);
+          throw e;
+        }
+        if (!conditions.length) return id;
+        const pret = await p.executer(`const e = arguments[0]; return ${conditions.join(' && ')};`, [{ [REF]: id }]).catch((e) => {
+          // Remplacé par la vue entre les deux requêtes : on le recherche.
+          if (e.webdriver?.error === 'stale element reference') return false;
+          throw e;
+        });
+        vu = 'présent seulement';
+        return pret ? id : null;
+      }, {
+        attendu: `élément « ${nommer(selecteur)} » ${attendu}`,
+        delaiMs,
+        decrire: () => vu,
+      });
     },
-    cliquer: async (css) => requete(port, 'POST', s(`/element/${await p.trouver(css)}/click`), {}),
+    /**
+     * Applique `action(id)` à l'élément désigné, attendu comme par `trouver`.
+     * Remplacé par la vue entre la recherche et l'action, ou encore couvert
+     * (une fenêtre qui achève de se fermer) : l'action n'a pas eu lieu, on
+     * recommence jusqu'au délai.
+     */
+    surElement: (selecteur, action, { delaiMs = DELAI_PAGE_MS, ...conditions } = {}) => {
+      let refus;
+      const fin = Date.now() + delaiMs;
+      return sonder(async () => {
+        const id = await p.trouver(selecteur, { ...conditions, delaiMs: Math.max(0, fin - Date.now()) });
+        try {
+          return { valeur: await action(id) };
+        } catch (e) {
+          if (!REESSAYABLES.includes(e.webdriver?.error)) throw e;
+          refus = e.message;
+          return null;
+        }
+      }, { attendu: `action sur « ${nommer(selecteur)} »`, delaiMs, decrire: () => refus }).then((r) => r.valeur);
+    },
+    /** Clic WebDriver (vrai pointeur) sur l'élément, dès qu'il existe et est actif. */
+    cliquer: (selecteur, options) =>
+      p.surElement(selecteur, (id) => requete(port, 'POST', s(`/element/${id}/click`), {}), { ...options, actif: true }),
     /**
      * Vide un champ puis y tape le texte, au clavier comme l'utilisateur :
      * l'effacement de WebDriver ne passe pas par la frappe, et un champ tenu
      * par la vue garderait son ancienne valeur.
      */
     saisir: async (css, texte) => {
-      const id = await p.trouver(css);
-      await requete(port, 'POST', s(`/element/${id}/click`), {});
+      await p.cliquer(css);
       await requete(port, 'POST', s('/actions'), {
         actions: [{ type: 'key', id: 'clavier', actions: [
           { type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' },
           { type: 'keyUp', value: '\uE009' }, { type: 'keyDown', value: '\uE003' }, { type: 'keyUp', value: '\uE003' }] }],
       });
-      if (texte !== '') await requete(port, 'POST', s(`/element/${id}/value`), { text: texte });
+      // Frappé touche par touche, chacune suivie du rendu de la vue : un long
+      // texte sur une machine chargée prend plus que le délai d'une requête.
+      if (texte !== '')
+        await p.surElement(css, (id) => requete(port, 'POST', s(`/element/${id}/value`), { text: texte }, 30000 + 200 * texte.length));
     },
     /** Taille de la fenêtre du programme, en pixels. */
     dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
-    texte: async (css) => requete(port, 'GET', s(`/element/${await p.trouver(css)}/text`)),
-    /** Attend qu'une condition évaluée dans la page devienne vraie. */
-    attendreQue: async (script, delaiMs = 10000) => {
-      const fin = Date.now() + delaiMs;
-      for (;;) {
-        const v = await p.executer(script);
-        if (v) return v;
-        if (Date.now() > fin) throw new Error(`condition jamais vraie : ${script}`);
-        await attendre(50);
-      }
-    },
+    /** Le texte visible de l'élément, dès qu'il existe et a fini d'apparaître. */
+    texte: (css) => p.surElement(css, (id) => requete(port, 'GET', s(`/element/${id}/text`)), { pose: true }),
+    /** Attend qu'une condition évaluée dans la page devienne vraie ; rend sa valeur. */
+    attendreQue: (script, delaiMs = DELAI_PAGE_MS) =>
+      sonder(() => p.executer(script), { attendu: `condition de la page « ${script} »`, delaiMs }),
+    /**
+     * Constate que le script de la page reste faux pendant `dureeMs` (voir
+     * `rienPendant`) : ce qu'il rend de vrai est ce qui est arrivé.
+     */
+    rienPendant: (dureeMs, script, quoi) => rienPendant(dureeMs, () => p.executer(script), quoi ?? script),
     /**
      * Attend qu'un script de la page rende un élément (pas seulement qu'il
      * existe : qu'il soit celui que le script désigne, p. ex. un bouton par
      * son texte, apparu après une réponse du cœur) ; rend sa référence
      * WebDriver. Un script qui rend null fait attendre.
      */
-    attendreElement: async (script, { delaiMs = 10000, args = [] } = {}) => {
-      const fin = Date.now() + delaiMs;
-      for (;;) {
+    attendreElement: (script, { delaiMs = DELAI_PAGE_MS, args = [] } = {}) =>
+      sonder(async () => {
         const r = await p.executer(script, args);
-        if (r && typeof r === 'object') {
-          const id = Object.values(r)[0];
-          if (typeof id === 'string') return id;
-        }
-        if (Date.now() > fin) throw new Error(`élément jamais trouvé : ${script}`);
-        await attendre(50);
-      }
-    },
+        const id = r && typeof r === 'object' ? Object.values(r)[0] : null;
+        return typeof id === 'string' ? id : null;
+      }, { attendu: `élément désigné par « ${script} »`, delaiMs }),
     /**
      * Clic WebDriver (vrai pointeur) sur l'élément qu'un script désigne, dès
-     * qu'il existe, amené d'abord au milieu de ce qui le fait défiler : au
+     * qu'il existe et n'est plus désactivé, amené d'abord au milieu de ce qui le fait défiler : au
      * bord, une barre collée (état, pied d'un atelier) recevrait le clic.
      */
     cliquerQuand: async (script, options) => {
-      const id = await p.attendreElement(script, options);
+      const id = await p.attendreElement(
+        `const e = (() => { ${script} })(...arguments); return e && ${ACTIF} ? e : null;`,
+        options,
+      );
       await requete(port, 'POST', s('/execute/sync'), {
         script: 'arguments[0].scrollIntoView({ block: "center", inline: "center" }); return 1;',
         args: [{ 'element-6066-11e4-a52e-4f735466cecf': id }],
@@ -231,6 +344,25 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
           return d ? d.outerHTML.slice(0, 200) : null;`, [ref]).catch(() => null);
         throw new Error(`${e.message} ; sous le pointeur : ${dessus}`);
       }
+    },
+    /**
+     * Clic de la page (`element.click()`, sans pointeur) sur l'élément qu'un
+     * script désigne, dès qu'il existe et n'est plus désactivé : pour ce
+     * qu'un vrai pointeur n'atteint pas à coup sûr (sous une barre collée,
+     * hors de la vue défilée).
+     */
+    activerQuand: (script, { delaiMs = DELAI_PAGE_MS, args = [] } = {}) => {
+      let vu;
+      // Cherché, vérifié et cliqué dans le même script : la vue ne peut pas
+      // le remplacer entre-temps.
+      return sonder(async () => {
+        vu = await p.executer(`const e = (() => { ${script} })(...arguments);
+          if (!e) return 'absent';
+          if (!(${ACTIF})) return 'désactivé';
+          e.click();
+          return true;`, args);
+        return vu === true;
+      }, { attendu: `élément à cliquer désigné par « ${script} »`, delaiMs, decrire: () => vu });
     },
     /**
      * Note dans la page chaque commande envoyée au cœur et, une fois là, sa
@@ -314,14 +446,11 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
      * Relit `commande` jusqu'à ce que `condition` tienne ; `decrire` dit ce
      * que montrait la dernière lecture quand le délai est passé.
      */
-    attendreEtat: async (commande, condition, { delaiMs = 60000, pasMs = 100, decrire = (e) => JSON.stringify(e).slice(0, 400), args = {} } = {}) => {
-      const fin = Date.now() + delaiMs;
-      for (;;) {
-        const e = await p.appelerOk(commande, args);
-        if (condition(e)) return e;
-        if (Date.now() > fin) throw new Error(`état jamais atteint : ${decrire(e)}`);
-        await attendre(pasMs);
-      }
+    attendreEtat: (commande, condition, { delaiMs = 60000, pasMs = 100, decrire = (e) => JSON.stringify(e).slice(0, 400), args = {} } = {}) => {
+      let e;
+      return sonder(async () => (condition((e = await p.appelerOk(commande, args))) ? e : null), {
+        attendu: `état de « ${commande} »`, delaiMs, pasMs, decrire: () => decrire(e),
+      });
     },
     /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
     capture: async (nom) => {

@@ -46,8 +46,7 @@ describe('bornes des champs sur les pages', () => {
   };
   /** Va à l'étape par son entrée du rail, comme l'utilisateur. */
   const etape = async (cle) => {
-    await p.attendreQue(`return !!document.querySelector('[data-rail=${cle}]')`);
-    await p.executer(`document.querySelector('[data-rail=${cle}]').click(); return 1;`);
+    await p.activerQuand(`return document.querySelector('[data-rail=${cle}]')`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
 

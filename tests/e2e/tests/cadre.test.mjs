@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
 
 // Touches WebDriver.
 const CTRL = '\uE009';
@@ -16,8 +16,6 @@ const BAS = '\uE015';
 const DROITE = '\uE014';
 
 const RETOUR = '\uE003';
-
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
 // l'attribut immuable.
@@ -66,12 +64,13 @@ describe('cadre de l’application', () => {
     await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
   };
   const fermerMenus = async () => {
-    // Un Échap par niveau ouvert (sous-menu, puis menu).
-    for (let i = 0; i < 3 && (await p.executer('return !!document.querySelector("[data-slot=menubar-content]")')); i++) {
+    // Un Échap par niveau ouvert (sous-menu, puis menu), chacun attendu
+    // refermé avant le suivant : une touche de trop irait à la page.
+    const ouverts = 'return document.querySelectorAll("[data-slot=menubar-content], [data-slot=menubar-sub-content]").length';
+    for (let n; (n = await p.executer(ouverts)) > 0;) {
       await touches(ECHAP);
-      await attendre(50);
+      await p.attendreQue(`${ouverts} < ${n}`);
     }
-    await p.attendreQue('return !document.querySelector("[data-slot=menubar-content]")');
   };
 
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
@@ -107,9 +106,12 @@ describe('cadre de l’application', () => {
     }
   };
   const fermerNotifications = async () => {
-    for (let i = 0; i < 5 && (await p.executer('return document.querySelectorAll("[data-slot=notification]").length')); i++)
-      await p.cliquer('[data-slot=notification] button');
-    await p.attendreQue('return !document.querySelector("[data-slot=notification]")');
+    // Une à une, chacune attendue fermée ; un succès peut s'effacer seul entre-temps.
+    const nombre = 'return document.querySelectorAll("[data-slot=notification]").length';
+    for (let n; (n = await p.executer(nombre)) > 0;) {
+      await p.executer('document.querySelector("[data-slot=notification] button")?.click(); return 1;');
+      await p.attendreQue(`${nombre} < ${n}`);
+    }
   };
 
   before(async () => {
@@ -140,8 +142,8 @@ describe('cadre de l’application', () => {
     assert.deepEqual(await entreesMenu(), ['Calculer [inactif]', 'Rapport PDF… [inactif]']);
     await fermerMenus();
     await touches([CTRL, 's'], F9);
-    await attendre(100);
-    assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification], [role=dialog], [role=alertdialog]").length'), 0);
+    await p.rienPendant(300, 'return document.querySelectorAll("[data-slot=notification], [role=dialog], [role=alertdialog]").length',
+      'notification ou fenêtre après Ctrl+S et F9 sur l’accueil');
   });
 
   it('le fil d’Ariane nomme l’écran, et garde le cadre sur un chemin inconnu', async () => {
@@ -342,7 +344,8 @@ describe('cadre de l’application', () => {
     assert.deepEqual(await titresNotifications(), [echec, enregistree(), 'Donnez un nom au site avant d\'enregistrer l\'étude.']);
     assert.equal(await p.executer('return document.querySelector("[data-slot=notification]").getAttribute("role")'), 'alert');
     await p.capture('cadre-notifications');
-    await attendre(4700);
+    // Le succès et l'information s'effacent seuls ; l'erreur reste.
+    await p.attendreQue('return document.querySelectorAll("[data-slot=notification]").length === 1', 15000);
     assert.deepEqual(await titresNotifications(), [echec]);
     // Trois plus récentes poussent l'erreur dehors.
     await ok('parcours.modifier', { chemin: 'site.nom', valeur: nomEtude });
@@ -366,8 +369,7 @@ describe('cadre de l’application', () => {
       await p.cliquerQuand(`return [...document.querySelectorAll("[data-slot=notification]")]
         .find((n) => n.textContent.includes(${JSON.stringify(echec)}))?.querySelector("button") ?? null`);
       await p.attendreQue(`return ![...document.querySelectorAll("[data-slot=notification]")].some((n) => n.textContent.includes(${JSON.stringify(echec)}))`);
-      await attendre(200);
-      assert.ok(await p.executer(`return !!document.querySelector(${JSON.stringify(fenetre)})`), fenetre);
+      await p.rienPendant(300, `return !document.querySelector(${JSON.stringify(fenetre)})`, `${fenetre} fermée avec la notification`);
       // Un clic sur le voile, lui, ferme.
       await p.requete('POST', '/actions', { actions: [{ type: 'pointer', id: 'souris', actions: [
         { type: 'pointerMove', x: 20, y: 400 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
@@ -380,7 +382,6 @@ describe('cadre de l’application', () => {
     await p.executer('[...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.startsWith("Quitter")).focus(); return 1;');
     await touches(ENTREE).catch(() => {});
     const fenetres = () => execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: p.affichage } }).toString();
-    for (let i = 0; i < 100 && /"Merivo-3"/.test(fenetres()); i++) await attendre(50);
-    assert.doesNotMatch(fenetres(), /"Merivo-3"/);
+    await sonder(() => !/"Merivo-3"/.test(fenetres()), { attendu: 'fenêtre « Merivo-3 » fermée', delaiMs: 5000 });
   });
 });

@@ -27,19 +27,10 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     const actions = [...accord.map((t) => ({ type: 'keyDown', value: t })), ...[...accord].reverse().map((t) => ({ type: 'keyUp', value: t }))];
     await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
   };
-  const bouton = async (texte) => {
-    const r = await p.requete('POST', '/element', { using: 'xpath', value: `//button[normalize-space()='${texte}']` });
-    return Object.values(r)[0];
-  };
-  const cliquerBouton = async (texte) => p.requete('POST', `/element/${await bouton(texte)}/click`, {});
+  const cliquerBouton = (texte) => p.cliquer({ xpath: `//button[normalize-space()='${texte}']` });
   // Une entrée de l'arbre : son libellé, suivi de son compte.
-  const cliquerArbre = async (libelle) => {
-    const id = Object.values(await p.requete('POST', '/element', {
-      using: 'xpath',
-      value: `//*[@data-fenetre='selecteur-sous-prefecture']//nav//button[span[1][normalize-space()='${libelle}']]`,
-    }))[0];
-    await p.requete('POST', `/element/${id}/click`, {});
-  };
+  const cliquerArbre = (libelle) =>
+    p.cliquer({ xpath: `//*[@data-fenetre='selecteur-sous-prefecture']//nav//button[span[1][normalize-space()='${libelle}']]` });
   const selecteur = '[data-fenetre=selecteur-sous-prefecture]';
   const selection = () => p.executer(`return document.querySelector('${selecteur} [role=grid] tr[aria-selected=true]')?.dataset.pcode ?? null`);
   const pcodesMontres = () => p.executer(`return [...document.querySelectorAll('${selecteur} [role=grid] tbody tr')].map((tr) => tr.dataset.pcode)`);

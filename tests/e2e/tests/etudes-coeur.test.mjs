@@ -8,7 +8,6 @@ import http from 'node:http';
 import path from 'node:path';
 import { demarrerProgramme, dossierArtefacts, racineDepot } from '../lib/pilote.mjs';
 
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Serveur de données factice : il ne sert rien et compte ce qu'on lui demande.
 function serveurCompteur() {

@@ -4,11 +4,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
 
 // Touches WebDriver.
 const CTRL = '\uE009';
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
 // l'attribut immuable.
@@ -77,7 +76,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
       p.executer(`return [...document.querySelectorAll('[data-table=etudes] tbody tr')].map((r) => [...r.cells].map((c) => c.textContent))`);
     // Le plus récent d'abord, puis par nom croissant : « Site 2 » avant « Site 10 ».
     assert.equal((await cellules())[0][0], 'Site 10');
-    await p.executer(`[...document.querySelectorAll('[data-table=etudes] th button')].find((b) => b.textContent.startsWith('Étude')).click(); return 1;`);
+    await p.activerQuand(`return [...document.querySelectorAll('[data-table=etudes] th button')].find((b) => b.textContent.startsWith('Étude'))`);
     const lignes = await cellules();
     assert.deepEqual(lignes.map((l) => l[0]), ['Site 2', 'Site 10']);
     assert.equal(lignes[0][2], '9,5372°\u00a0N, 13,6773°\u00a0O');
@@ -123,15 +122,20 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     // n'est enregistré du module suivant.
     figer(etudes, true);
     try {
-      await p.executer(`[...document.querySelectorAll('[data-garde-fermeture] button')].find((b) => b.textContent === 'Enregistrer').click(); return 1;`);
+      await p.activerQuand(`return [...document.querySelectorAll('[data-garde-fermeture] button')].find((b) => b.textContent === 'Enregistrer')`);
       await notification("L'enregistrement de l'étude a échoué.");
       await p.attendreQue('return !document.querySelector("[data-garde-fermeture]")');
     } finally {
       figer(etudes, false);
     }
-    await attendre(300);
+    const ecrits = ['site-10.etude-v2.tavik.json', 'site-2.etude-v2.tavik.json'];
+    await rienPendant(300, () => {
+      if (!fenetrePresente()) return 'la fenêtre s’est fermée';
+      const vus = fs.readdirSync(etudes).sort();
+      return JSON.stringify(vus) !== JSON.stringify(ecrits) && `fichiers écrits : ${vus}`;
+    }, 'après l’échec de l’enregistrement');
     assert.ok(fenetrePresente());
-    assert.deepEqual(fs.readdirSync(etudes).sort(), ['site-10.etude-v2.tavik.json', 'site-2.etude-v2.tavik.json']);
+    assert.deepEqual(fs.readdirSync(etudes).sort(), ecrits);
 
     // « Ne pas enregistrer » ferme, modifications abandonnées.
     await demanderFermeture();
@@ -139,7 +143,6 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     await p
       .executer(`[...document.querySelectorAll('[data-garde-fermeture] button')].find((b) => b.textContent === 'Ne pas enregistrer').click(); return 1;`)
       .catch(() => {});
-    for (let i = 0; i < 100 && fenetrePresente(); i++) await attendre(50);
-    assert.ok(!fenetrePresente());
+    await sonder(() => !fenetrePresente(), { attendu: 'fenêtre fermée sans enregistrer', delaiMs: 5000 });
   });
 });

@@ -2,7 +2,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, rienPendant } from '../lib/pilote.mjs';
 
 describe('fondation du programme', () => {
   let p;
@@ -40,7 +40,10 @@ describe('fondation du programme', () => {
 
   it('bloque la navigation hors de ses pages', async () => {
     await p.executer('window.location.href = "https://exemple.org/"; return 1;');
-    await new Promise((r) => setTimeout(r, 300));
+    await rienPendant(300, async () => {
+      const url = await p.url();
+      return !/^merivo:\/\/app\//.test(url) && url;
+    }, 'navigation hors des pages du programme');
     assert.match(await p.url(), /^merivo:\/\/app\//);
   });
 });

@@ -67,24 +67,22 @@ describe('hors ligne', () => {
     const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
     // La zone principale a la hauteur de sa boîte : la page n'a rien à faire défiler.
     assert.equal(await p.executer('const m = document.querySelector("main"); return m.scrollHeight - m.clientHeight <= 0 || !!document.querySelector("[data-resultats]");'), true);
-    await p.executer(`${bouton('Mois par mois')}.click();`);
+    await p.activerQuand(`return ${bouton('Mois par mois')}`);
     await p.attendreQue('return document.querySelector("[data-resultats]")?.dataset.vueMontree === "mois"', 30000);
     await p.attendreQue('return !!document.querySelector("[data-resultats] table")', 30000);
     await p.capture('hors-ligne-mois-light');
     const largeurs = await p.executer('return [...document.querySelectorAll("[data-resultats] .overflow-x-auto")].map((e) => [e.scrollWidth, e.clientWidth])');
     assert.equal(await tient('[data-resultats] .overflow-x-auto'), true, `le tableau des mois défile en largeur : ${JSON.stringify(largeurs)}`);
 
-    await p.executer('document.querySelector("[data-rail=site]").click();');
-    await p.attendreQue(`return !!${bouton('Choisir le site…')}`, 30000);
-    await p.executer(`${bouton('Choisir le site…')}.click();`);
+    await p.activerQuand('return document.querySelector("[data-rail=site]")');
+    await p.activerQuand(`return ${bouton('Choisir le site…')}`, { delaiMs: 30000 });
     await p.attendreQue('return !!document.querySelector("[data-fenetre=selecteur-sous-prefecture] table")', 30000);
     await p.capture('selecteur-1024-light');
     assert.equal(await tient('[data-fenetre=selecteur-sous-prefecture] [role=region]'), true, 'le tableau du sélecteur défile en largeur');
     await p.executer('document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));');
     await p.executer(`document.querySelector('[data-fenetre=selecteur-sous-prefecture]') && ${bouton('Fermer')}?.click();`);
 
-    await p.attendreQue(`return !!${bouton('Rapport')}`, 30000);
-    await p.executer(`${bouton('Rapport')}.click();`);
+    await p.activerQuand(`return ${bouton('Rapport')}`, { delaiMs: 30000 });
     await p.attendreQue('return !!document.querySelector("[data-page=atelier-rapport] [data-liste-briques] li")', 30000);
     // Le bouton d'image reste au-dessus du pied, dans la fenêtre.
     assert.equal(

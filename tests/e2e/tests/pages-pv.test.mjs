@@ -16,14 +16,9 @@ describe('pages PV', () => {
   const attendreEtat = (module, condition, delaiMs = 60000) =>
     p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.site) });
   const xpathBouton = (texte) => `document.evaluate("//button[normalize-space()='${texte}']", document, null, 9).singleNodeValue`;
-  const cliquerBouton = async (texte) => {
-    await p.attendreQue(`return !!${xpathBouton(texte)}`);
-    await p.executer(`${xpathBouton(texte)}.click(); return 1;`);
-  };
+  const cliquerBouton = (texte) => p.activerQuand(`return ${xpathBouton(texte)}`);
   const etapeRail = async (libelle, cle) => {
-    await p.executer(
-      `[...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)}).click(); return 1;`,
-    );
+    await p.activerQuand(`return [...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)})`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
   const figuresAJour = async () => {
@@ -123,8 +118,7 @@ describe('pages PV', () => {
     await etapeRail('Site', 'site');
     await cliquerBouton('Choisir le site…');
     const selecteur = '[data-fenetre=selecteur-sous-prefecture]';
-    await p.attendreQue(`return !!document.querySelector('${selecteur} [role=grid] tr[data-pcode=GN00100101]')`, 20000);
-    await p.executer(`document.querySelector('${selecteur} [role=grid] tr[data-pcode=GN00100101]').click(); return 1;`);
+    await p.activerQuand(`return document.querySelector('${selecteur} [role=grid] tr[data-pcode=GN00100101]')`, { delaiMs: 20000 });
     await cliquerBouton('Choisir ce site');
     const e = await attendreEtat('pv-autonome', (x) => x.evaluation.dimensionnement !== null);
     assert.equal(e.saisie.site.sousPrefecture, 'GN00100101');

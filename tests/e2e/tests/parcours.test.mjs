@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { demarrerProgramme, racineDepot } from '../lib/pilote.mjs';
+import { demarrerProgramme, racineDepot, rienPendant } from '../lib/pilote.mjs';
 
 const touches = { tab: '\uE004', entree: '\uE007', f9: '\uE039', ctrl: '\uE009', retour: '\uE003' };
 const reference = JSON.parse(
@@ -198,7 +198,10 @@ describe('page du mini-réseau', () => {
     await tabJusqua(`e === ${champDe("Facteur d'émission")}`);
     assert.equal(await p.executer(`return ${champDe("Facteur d'émission")}.value`), '2,68');
     await frappe(touches.tab);
-    await new Promise((r) => setTimeout(r, 300));
+    await rienPendant(300, async () => {
+      const v = (await ok('parcours.etat')).etude.groupe;
+      return (v.facteurEmissionKgParL !== 2.676492 || v.facteurEmissionSource !== 'GIEC 2006, gazole (dérivé)') && v;
+    }, 'le groupe changé par un passage au clavier dans le champ');
     g = (await ok('parcours.etat')).etude.groupe;
     assert.equal(g.facteurEmissionKgParL, 2.676492);
     assert.equal(g.facteurEmissionSource, 'GIEC 2006, gazole (dérivé)');
@@ -228,8 +231,7 @@ describe('page du mini-réseau', () => {
     await p.cliquer('[data-rail=site]');
     // La carte de la ressource se dessine après l'étape : son bouton peut manquer un instant.
     const boutonDetail = `[...document.querySelectorAll('[data-etape=site] button')].find((b) => b.textContent === 'Détail de la ressource')`;
-    await p.attendreQue(`return !!${boutonDetail}`);
-    await p.executer(`${boutonDetail}.click();`);
+    await p.activerQuand(`return ${boutonDetail}`);
     await p.attendreQue('return !!document.querySelector("[data-inspecteur]")');
     await p.executer(`[...document.querySelectorAll('[data-inspecteur] [role=tab]')].find((b) => b.textContent === 'Provenance').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
     await p.attendreQue('return !!document.querySelector("[data-provenance]")');

@@ -7,13 +7,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 const cle = 'tavik_CLEDESSAIDUBOUTENBOUT1234';
 const CTRL = '\uE009';
 const ECHAP = '\uE00C';
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Les trois études : route, page et ce que leur aperçu montre.
 const etudes = [
@@ -43,12 +42,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
     await serveur?.fermer();
   });
 
-  const xpathBouton = (texte) => `document.evaluate(${JSON.stringify(`//button[normalize-space()="${texte}"]`)}, document, null, 9).singleNodeValue`;
-  const cliquerBouton = async (p, texte) => {
-    await p.attendreQue(`return !!${xpathBouton(texte)}`);
-    const id = Object.values(await p.requete('POST', '/element', { using: 'xpath', value: `//button[normalize-space()="${texte}"]` }))[0];
-    await p.requete('POST', `/element/${id}/click`, {});
-  };
+  const cliquerBouton = (p, texte) => p.cliquer({ xpath: `//button[normalize-space()="${texte}"]` });
   const touches = (p, ...liste) =>
     p.requete('POST', '/actions', {
       actions: [{ type: 'key', id: 'clavier', actions: [...liste.map((t) => ({ type: 'keyDown', value: t })), ...[...liste].reverse().map((t) => ({ type: 'keyUp', value: t }))] }],
@@ -95,7 +89,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
       for (const etude of etudes) {
         // Inscrit dans le coffre : la page rechargée ne remontre pas l'avis.
         await ouvrirPage(p, etude);
-        await attendre(300);
+        await p.rienPendant(300, 'return !!document.querySelector("[data-avis-partage]")', 'l’avis de partage remontré');
         assert.equal(await p.executer('return !!document.querySelector("[data-avis-partage]")'), false);
         assert.equal(await p.executer('return document.querySelector("[data-groupe-partage]").textContent.includes("La fiche de cette étude est partagée à chaque enregistrement.")'), true);
         await p.executer('document.querySelector("[data-groupe-partage]").scrollIntoView({ block: "center" }); return 1;');
@@ -144,8 +138,10 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
     const p = await demarrerProgramme({ serveur });
     const contributions = async () => (await serveur.requetes()).filter((q) => q.chemin.startsWith('/v1/contributions/'));
     const attendreContributions = async (n) => {
-      for (let i = 0; i < 200 && (await contributions()).length < n; i++) await attendre(50);
-      return contributions();
+      let vues = [];
+      return sonder(async () => ((vues = await contributions()).length >= n ? vues : null), {
+        attendu: `${n} dépôt(s) reçu(s) par le serveur`, delaiMs: 10000, decrire: () => JSON.stringify(vues.map((q) => q.chemin)),
+      });
     };
     const enregistrerDepuisLaPage = async (etude, nom) => {
       await ouvrirPage(p, etude);
@@ -169,7 +165,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
 
       await enregistrerDepuisLaPage(etudes[1], 'Foyer de Kindia');
       await p.attendreEtat('partage.etat', (e) => e.enAttente === 1, { delaiMs: 10000 });
-      await attendre(400);
+      await rienPendant(400, async () => (await contributions()).length && 'une fiche est partie sans clé', 'dépôt sans clé');
       assert.deepEqual(await contributions(), []);
 
       await p.appelerOk('coffre.cleAcces.definir', { valeur: cle });

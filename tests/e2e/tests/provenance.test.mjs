@@ -23,8 +23,7 @@ describe('provenance de la ressource', () => {
   const ouvrirProvenance = async () => {
     await p.allerA('/parcours');
     const bouton = `[...document.querySelectorAll('[data-etape=site] button')].find((b) => b.textContent === 'Détail de la ressource')`;
-    await p.attendreQue(`return !!${bouton}`, 30000);
-    await p.executer(`${bouton}.click();`);
+    await p.activerQuand(`return ${bouton}`, { delaiMs: 30000 });
     await p.attendreQue('return !!document.querySelector("[data-inspecteur]")');
     await p.executer(
       `[...document.querySelectorAll('[data-inspecteur] [role=tab]')].find((b) => b.textContent === 'Provenance').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`,

@@ -18,14 +18,9 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
   const attendreEtat = (module, condition, delaiMs = 60000) =>
     p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.site) });
   const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
-  const cliquerBouton = async (texte, delaiMs = 20000) => {
-    await p.attendreQue(`const b = ${bouton(texte)}; return !!b && !b.disabled`, delaiMs);
-    await p.executer(`${bouton(texte)}.click(); return 1;`);
-  };
+  const cliquerBouton = (texte, delaiMs = 20000) => p.activerQuand(`return ${bouton(texte)}`, { delaiMs });
   const etapeRail = async (libelle, cle) => {
-    await p.executer(
-      `[...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)}).click(); return 1;`,
-    );
+    await p.activerQuand(`return [...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)})`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
   const id = (libelle) =>

@@ -6,7 +6,6 @@ import os from 'node:os';
 import path from 'node:path';
 import { demarrerProgramme } from '../lib/pilote.mjs';
 
-const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // L'atelier de rapport ouvert depuis la page du mini-réseau, sur une étude de
 // Boffa calculée dans le cœur : aperçu des pages, recompilation 400 ms après
@@ -30,11 +29,7 @@ describe('atelier de rapport', () => {
       delaiMs,
     );
   const cliquerTexte = (texte) =>
-    p.executer(
-      `const b = [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === arguments[0]);
-       b.click(); return !!b;`,
-      [texte],
-    );
+    p.activerQuand('return [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === arguments[0])', { args: [texte] });
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapport-'));
@@ -104,7 +99,10 @@ describe('atelier de rapport', () => {
       touches.push({ type: 'keyDown', value: c }, { type: 'keyUp', value: c }, { type: 'pause', duration: 120 });
     }
     await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: touches }] });
-    await attendre(1500);
+    // La compilation qui suit la frappe, puis plus aucune.
+    await p.attendreQue('return window.__suiviAtelier.generations.length > 0', 20000);
+    await p.rienPendant(1000, 'const n = window.__suiviAtelier.generations.length; return n > 1 && `${n} compilations`',
+      'une compilation de plus après la frappe');
     const s = await p.executer('return window.__suiviAtelier');
     const derniere = s.touches[s.touches.length - 1];
     assert.equal(s.touches.length, 'Note de terrain'.length);
@@ -123,7 +121,7 @@ describe('atelier de rapport', () => {
       document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input[type=checkbox]').forEach((c) => c.checked && c.click());
       return 1;`);
     await p.attendreQue(`return [...document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input')].every((c) => !c.checked)`);
-    await p.executer('document.querySelector("[data-brique^=libre-] button").click(); return 1;');
+    await p.activerQuand('return document.querySelector("[data-brique^=libre-] button")');
     await p.attendreQue('return !!document.querySelector("[role=radio]")');
     await cliquerTexte('Typst');
     await p.attendreQue('return document.querySelector("[role=radio][aria-checked=true]").textContent === "Typst"');
@@ -157,7 +155,10 @@ describe('atelier de rapport', () => {
   it('l’export écrit le PDF au chemin choisi et le dit au journal', async () => {
     const pdf = path.join(sortie, 'boffa.pdf');
     await ok('essai.repondreDialogue', { chemin: pdf });
+    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
     await cliquerTexte('Exporter le rapport PDF');
+    // L'issue de l'export, réussite ou échec, se dit au journal.
+    await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere && j[0].source === 'Rapport', { delaiMs: 60000 });
     await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporter le rapport PDF" && !b.disabled)', 60000);
     assert.ok(fs.existsSync(pdf));
     assert.equal((await ok('essai.dernierDialogue')).nomPropose, 'boffa-centre-rapport.pdf');

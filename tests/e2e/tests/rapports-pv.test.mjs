@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, dossierArtefacts } from '../lib/pilote.mjs';
+import { demarrerProgramme, dossierArtefacts, sonder } from '../lib/pilote.mjs';
 
 describe('rapports des études PV', () => {
   let p;
@@ -18,14 +18,9 @@ describe('rapports des études PV', () => {
   const attendreEtat = (module, condition, delaiMs = 120000) =>
     p.attendreEtat('pv.etat', condition, { delaiMs, args: { module }, decrire: (e) => JSON.stringify(e.simulation ?? e.site) });
   const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
-  const cliquerBouton = async (texte, delaiMs = 20000) => {
-    await p.attendreQue(`const b = ${bouton(texte)}; return !!b && !b.disabled`, delaiMs);
-    await p.executer(`${bouton(texte)}.click(); return 1;`);
-  };
+  const cliquerBouton = (texte, delaiMs = 20000) => p.activerQuand(`return ${bouton(texte)}`, { delaiMs });
   const etapeRail = async (libelle, cle) => {
-    await p.executer(
-      `[...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)}).click(); return 1;`,
-    );
+    await p.activerQuand(`return [...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)})`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
   const theme = async (t) => {
@@ -55,11 +50,9 @@ describe('rapports des études PV', () => {
     await ok('essai.repondreDialogue', { chemin: pdf });
     await cliquerBouton('Exporter le rapport PDF');
     // Le cœur dit l'issue au journal, réussite ou échec.
-    let journal = [];
-    for (let i = 0; i < 900 && !['Rapport'].includes(journal[0]?.source); i++) {
-      journal = await ok('journal.lire');
-      if (journal[0]?.source !== 'Rapport') await new Promise((r) => setTimeout(r, 100));
-    }
+    const journal = await p.attendreEtat('journal.lire', (j) => j[0]?.source === 'Rapport', {
+      delaiMs: 90000, decrire: (j) => `issue de l'export jamais dite au journal : ${JSON.stringify(j[0])}`,
+    });
     assert.equal(journal[0]?.message, `Rapport exporté vers ${pdf}.`, JSON.stringify(journal[0]));
     assert.ok(fs.existsSync(pdf), `PDF absent : ${pdf}`);
     await ok('journal.vider').catch(() => undefined);
@@ -106,7 +99,7 @@ describe('rapports des études PV', () => {
     // Le menu « Rapport PDF… » se grise tant que l'atelier est ouvert.
     await capturerAtelier('atelier-pv-champ');
     // Une brique figée montre son Typst, éditable.
-    await p.executer(`[...document.querySelectorAll('[data-brique="be-verifications"] button')][0].click(); return 1;`);
+    await p.activerQuand(`return document.querySelector('[data-brique="be-verifications"] button')`);
     await p.attendreQue('return (document.querySelector("[data-editeur] textarea")?.value ?? "").startsWith("= Vérifications électriques")');
 
     const { nomPropose, texte } = await exporter('dimensionnement-pv.pdf');
@@ -133,7 +126,13 @@ describe('rapports des études PV', () => {
       };
       new MutationObserver(noter).observe(document.body, { childList: true, subtree: true, characterData: true });
       return 1;`);
+    // Les avancées poussées par le cœur retenues : la lecture, que dit la
+    // réponse au lancement, peut finir avant que la page ne l'ait montrée, et
+    // la page ne montre que l'état le plus récent.
+    await p.retenirEvenements('etude.changement');
     await cliquerBouton('Lancer la simulation');
+    await p.attendreQue('return window.__etatsSimulation.length > 0');
+    await p.relacherEvenements();
     const e = await attendreEtat('pv-autonome', (x) => x.simulation.present && !x.simulation.enCours);
     assert.equal(e.simulation.refus, null);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-figure] svg")', 20000);
@@ -178,9 +177,9 @@ describe('rapports des études PV', () => {
       await p.attendreQue(`return !!document.querySelector("[data-page=${route.slice(1)}] [data-etape]")`);
       // Le bouton « Enregistrer » du bandeau, comme Ctrl+S.
       await cliquerBouton('Enregistrer');
-      const suivi = async () => (await ok('suivi.etat')).modules[module];
-      let s;
-      for (let i = 0; i < 200 && !(s = await suivi()).chemin; i++) await new Promise((r) => setTimeout(r, 100));
+      const s = (await p.attendreEtat('suivi.etat', (e) => e.modules[module].chemin, {
+        delaiMs: 20000, decrire: (e) => `${module} non enregistrée : ${JSON.stringify(e.modules[module])}`,
+      })).modules[module];
       assert.ok(s.chemin, `${module} non enregistrée`);
       assert.equal(s.modifie, false);
       const premier = fs.readFileSync(s.chemin, 'utf8');
@@ -190,11 +189,16 @@ describe('rapports des études PV', () => {
       assert.equal(ouverte.module, module);
       await p.allerA(route);
       await p.attendreQue(`return !!document.querySelector("[data-page=${route.slice(1)}] [data-etape]")`);
-      // Une milliseconde au moins entre les deux écritures : l'instant diffère.
-      await new Promise((r) => setTimeout(r, 20));
+      // L'horloge passée au-delà du premier instant écrit (à la milliseconde) :
+      // le second enregistrement en note un autre.
+      const premierInstant = Date.parse(premier.match(/"modifieLe":\s*"([^"]*)"/)[1]);
+      assert.ok(Number.isFinite(premierInstant), `${module} : instant illisible`);
+      await sonder(() => Date.now() > premierInstant, { attendu: 'horloge au-delà du premier enregistrement' });
       await cliquerBouton('Enregistrer');
       let second = premier;
-      for (let i = 0; i < 200 && (second = fs.readFileSync(s.chemin, 'utf8')) === premier; i++) await new Promise((r) => setTimeout(r, 100));
+      await sonder(() => (second = fs.readFileSync(s.chemin, 'utf8')) !== premier, {
+        attendu: `${module} : le second enregistrement n'a rien écrit`, delaiMs: 20000, pasMs: 100,
+      });
       assert.notEqual(second, premier, `${module} : le second enregistrement n'a rien écrit`);
       assert.equal(sansInstant(second), sansInstant(premier), module);
     }

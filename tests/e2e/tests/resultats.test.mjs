@@ -177,7 +177,7 @@ describe('résultats du mini-réseau', () => {
       if (vue === 'avertissements') await p.capture('resultats-avertissements-perime-clair');
     }
     // L'avertissement de fraîcheur propose de relancer : le calcul repart et l'avis s'en va.
-    await p.executer(`[...document.querySelectorAll("[data-resultats] td button")].find((b) => b.textContent === "Relancer le calcul (F9)").click(); return 1;`);
+    await p.activerQuand(`return [...document.querySelectorAll("[data-resultats] td button")].find((b) => b.textContent === "Relancer le calcul (F9)")`);
     await attendreEtat((x) => !x.calcul.enCours && x.resultat?.fraicheur === 'frais');
     await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "frais"`, 20000);
   });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 const ECHAP = '\uE00C';
@@ -88,8 +88,9 @@ describe('mise en route du programme', () => {
         await p.attendreQue('return document.readyState === "complete" && !!document.getElementById("root")?.childElementCount');
         await p.executer('window.__ancienDocument = true; return 1;');
         await p.requete('POST', '/url', { url: 'merivo://app/' });
-        let pose = false;
-        for (let i = 0; i < 200; i++) {
+        // Lu sans pause : l'écart entre le nouveau document et le montage est
+        // de quelques millisecondes.
+        const issue = await sonder(async () => {
           const r = await p.executer(`
             if (window.__ancienDocument) return 'ancien';
             const racine = document.getElementById('root');
@@ -104,10 +105,9 @@ describe('mise en route du programme', () => {
             };
             new MutationObserver(noter).observe(document, { childList: true, subtree: true, characterData: true });
             return 'pose';`).catch(() => 'attendre');
-          if (r === 'pose') pose = true;
-          if (r === 'pose' || r === 'tard') break;
-        }
-        if (!pose) continue;
+          return (r === 'pose' || r === 'tard') && r;
+        }, { attendu: 'nouveau document chargé', pasMs: 0 }).catch(() => 'rate');
+        if (issue !== 'pose') continue;
         await p.attendreQue('return !!document.querySelector("[data-slot=deverrouillage] input")');
         // Null si le document observé a été remplacé entre-temps : on recommence.
         etatsVus = await p.executer('return window.__etatsVus ?? null');
@@ -131,7 +131,7 @@ describe('mise en route du programme', () => {
       await p.cliquer('[data-slot=deverrouillage] button[type=submit]');
       await p.attendreQue('return !document.querySelector("[data-slot=deverrouillage]")');
       // Un coffre ouvert qui tient sa clé : les paramètres ne s'ouvrent pas d'eux-mêmes.
-      await new Promise((r) => setTimeout(r, 300));
+      await rienPendant(300, () => panneauAffiche(p), 'les paramètres ouverts d’eux-mêmes');
       assert.equal(await panneauAffiche(p), null);
     } finally {
       await p.fermer();
@@ -147,8 +147,7 @@ describe('mise en route du programme', () => {
       await p.cliquer('[data-slot=deverrouillage] button[type=submit]');
       await p.attendreQue('return !document.querySelector("[data-slot=deverrouillage]")');
       // Premier coffre ouvert avec sa clé : l'avis de partage, à lire avant tout le reste.
-      await p.attendreQue('return !!document.querySelector("[data-avis-partage]")');
-      await p.executer(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === "J'ai compris").click(); return 1;`);
+      await p.activerQuand(`return document.querySelector("[data-avis-partage]") && [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === "J'ai compris")`);
       await p.attendreQue('return !document.querySelector("[data-avis-partage]")');
 
       await p.attendreQue('return document.querySelector("[data-cellule=donnees]")?.textContent === "Données du 12/09/2026"');
@@ -172,9 +171,9 @@ describe('mise en route du programme', () => {
           await p.attendreQue('return document.documentElement.className === "dark"');
         }
         for (const id of panneaux) {
-          await p.executer(
-            `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === arguments[0]).click(); return 1;`,
-            [{ parametres: 'Paramètres', connexion: 'Connexion au serveur', journal: 'Journal de session', apropos: 'À propos', lexique: 'Lexique' }[id]],
+          await p.activerQuand(
+            'return [...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === arguments[0])',
+            { args: [{ parametres: 'Paramètres', connexion: 'Connexion au serveur', journal: 'Journal de session', apropos: 'À propos', lexique: 'Lexique' }[id]] },
           );
           await p.attendreQue(`return document.querySelector("[data-panneau]")?.getAttribute("data-panneau") === "${id}"`);
           await p.capture(`systeme-${id}-${theme}`);
@@ -185,7 +184,7 @@ describe('mise en route du programme', () => {
       // Serveur arrêté : après ses essais, « Serveur injoignable », l'hôte toujours là,
       // et la clé n'est pas déclarée refusée.
       await serveur.arreter();
-      await p.executer(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Connexion au serveur').click(); return 1;`);
+      await p.activerQuand(`return [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Connexion au serveur')`);
       await p.appelerPont('connexion.rafraichir');
       await p.attendreQue('return document.querySelector("[data-slot=barre-etat]").textContent.includes("Serveur injoignable")', 30000);
       assert.equal(await p.texte('[data-cellule=hote]'), hote);

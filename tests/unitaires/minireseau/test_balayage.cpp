@@ -3,10 +3,14 @@
 // réel de 25 ans, pour chaque jeu d'instructions que la machine exécute.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 #include "commun/annulation.h"
 #include "minireseau/balayage.h"
+#include "minireseau/seuils_place.h"
 #include "minireseau/charge.h"
 #include "minireseau/production.h"
 #include "fixture_moteur.h"
@@ -89,4 +93,47 @@ TEST(Balayage, PlusieursChargesEtAnnulation) {
     OptionsBalayage o;
     o.annulation = arret.get_token();
     EXPECT_THROW(balayerRapide(pvKwc, {a.serieKw}, e.grille.champsKwc, e.grille.stockagesKwh, s, o), CalculAnnule);
+}
+
+// Les seuils de place rendent, pour tout d, la décision même de la division :
+// `d >= seuilPlaceSuffisante(b, eta)` ⇔ `b <= d / eta`, et
+// `d <= seuilPlaceBornee(l, eta)` ⇔ `d / eta <= l`. Vérifié sur les doubles
+// voisins du seuil (là où une erreur d'un ulp se verrait), pour des
+// rendements et des excédents tirés au hasard et des cas aux bornes (zéros,
+// sous-normaux, très grands, infinis).
+TEST(Balayage, SeuilsDePlaceRendentLaDecisionDeLaDivision) {
+    using noyau::precedent;
+    using noyau::suivant;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double max = std::numeric_limits<double>::max();
+    const double sousNormal = std::numeric_limits<double>::denorm_min();
+    std::vector<double> rendements{1, 0.95, 0.9, 0.93, 0.8, 0.5, 0.3333333333333333, 0.999999999, 1e-3, sousNormal * 7};
+    std::vector<double> valeurs{0, -0.0, sousNormal, 3 * sousNormal, 1e-310, 1e-300, 1, 0.1, 12.5, 40, 1e15, max / 2, max, inf, -1, -max, -inf};
+    std::mt19937_64 alea(31);
+    std::uniform_real_distribution<double> u(0.05, 1), v(0, 500);
+    for (int k = 0; k < 300; ++k) rendements.push_back(u(alea));
+    for (int k = 0; k < 300; ++k) valeurs.push_back(v(alea));
+    int ecarts = 0;
+    for (double eta : rendements)
+        for (double b : valeurs) {
+            const double s = noyau::seuilPlaceSuffisante(b, eta);
+            const double l = noyau::seuilPlaceBornee(b, eta);
+            // Autour des deux seuils et du produit b × eta, quelques ulps de part et d'autre.
+            for (double centre : {s, l, b * eta}) {
+                if (centre != centre) continue;
+                double d = centre;
+                for (int p = 0; p < 4 && d != -inf; ++p) d = precedent(d);
+                for (int p = 0; p < 9; ++p) {
+                    if (d != d) break;
+                    if ((d >= s) != (b <= d / eta)) ++ecarts;
+                    if ((d <= l) != (d / eta <= b)) ++ecarts;
+                    if (d == inf) break;
+                    d = suivant(d);
+                }
+            }
+        }
+    EXPECT_EQ(ecarts, 0);
+    // Un excédent NaN ne tient jamais ; une limite NaN ne borne rien.
+    EXPECT_FALSE(5.0 >= noyau::seuilPlaceSuffisante(std::nan(""), 0.9));
+    EXPECT_TRUE(5.0 > noyau::seuilPlaceBornee(std::nan(""), 0.9));
 }
