@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resultats/vues.h"
+
 namespace merivo::rapports {
 
 // [a], [b], [c],
@@ -33,5 +35,32 @@ std::string texteResidus(double p80Pct, std::optional<double> medianPct, int dec
 // Libellé d'une station : celui donné, sinon celui de la base « <libellé>
 // (<pays>) », sinon l'identifiant rendu lisible.
 std::string libelleStationRapport(std::string_view id, std::optional<std::string> libelle = std::nullopt);
+
+// --- Tables des rapports PV --------------------------------------------------
+// Leur style (filets, alignement à droite hors première colonne) vient du
+// préambule PV ; ici, seulement les cellules, toujours échappées.
+
+// « [ » + texte échappé + « ] ».
+std::string celluleTypst(std::string_view texte);
+// #table(columns, align?, en-têtes en gras, lignes de cellules échappées).
+std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
+                           const std::vector<std::vector<std::string>>& lignes,
+                           std::optional<std::string_view> alignement = std::nullopt);
+// « 9,8459° N, 9,7115° O » : valeurs absolues à quatre décimales, hémisphères.
+std::string coordonneesTypst(double lat, double lon);
+
+// --- Les lignes de l'écran, imprimées telles quelles ---------------------------
+// Le rapport PV ne formate aucun résultat : il relit les rubriques que le cœur
+// écrit pour l'écran (resultats/vues_pv.h). Libellés, valeurs, notes et
+// cellules passent par echapperTypst.
+
+// Lignes libellé / valeur d'une rubrique en tableau ; la colonne des notes
+// (troisième titre d'en-tête) n'apparaît que si une ligne en porte une.
+std::string tableDefinitionsPv(const resultats::Definitions& d, const std::vector<std::string>& entete);
+// Un tableau de l'écran : ses titres de colonnes en en-tête, les colonnes
+// numériques à droite, les cellules en ton d'erreur en rouge.
+std::string tableauVuePv(const resultats::Tableau& t, std::string_view colonnes);
+// Une phrase de l'écran, en paragraphe.
+std::string ligneVuePv(const resultats::Ligne& l);
 
 }  // namespace merivo::rapports

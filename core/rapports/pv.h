@@ -5,6 +5,16 @@
 // pour l'installation autonome, ses figures. Rien n'en est enregistré avec
 // l'étude.
 //
+// Un seul rédacteur par nombre : chaque résultat que l'écran montre
+// (dimensionnement, simulation, configuration, vérifications, rendement,
+// nomenclature) s'imprime depuis les rubriques que resultats/vues_pv écrit
+// pour l'écran, lues par l'entrée du rapport au moment où elle est bâtie ;
+// l'écran et le PDF ne peuvent pas se contredire. Le rapport ne formate
+// lui-même que les saisies (appareils, prix, plan, fiches déclarées).
+// Chaque brique a sa fonction (sections_pv_autonome.cpp,
+// sections_pv_champ.cpp), sur les outils Typst partagés avec le mini-réseau
+// (briques_typst.h).
+//
 // Rendre le texte inerte : tout texte d'étude (nom du site, des appareils,
 // motifs, date) et toute cellule de tableau passent par echapperTypst
 // (echappement.h), la même règle que le rapport du mini-réseau : chaque nom
@@ -22,21 +32,15 @@
 #include "pv/documents.h"
 #include "pv/nomenclature.h"
 #include "pv/simulation.h"
+#include "rapports/briques_typst.h"
 #include "rapports/rapport.h"
+#include "resultats/vues_pv.h"
 
 namespace merivo::rapports {
 
 // Couleur des titres, de leurs filets et des filets des tableaux.
 inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
 
-// « [ » + texte échappé + « ] ».
-std::string celluleTypst(std::string_view texte);
-// #table(columns, align?, en-têtes en gras, lignes de cellules échappées).
-std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
-                           const std::vector<std::vector<std::string>>& lignes,
-                           std::optional<std::string_view> alignement = std::nullopt);
-// « 9,8459° N, 9,7115° O » : valeurs absolues à quatre décimales, hémisphères.
-std::string coordonneesTypst(double lat, double lon);
 // Préambule des deux rapports PV ; le titre tel quel, la date échappée, sans
 // saut de ligne final.
 std::string preambulePv(std::string_view titre, std::string_view date);
@@ -84,6 +88,13 @@ struct EntreeRapportPvAutonome {
     const pv::ResultatSimulationPvAutonome* simulation = nullptr;  // fraîche seulement
     std::optional<std::string> simulationAbsente;                  // motif du refus
     std::string dateEtablie;                                       // « 16 décembre 2026 »
+    // Ce que l'écran montre de la même étude : les rubriques des vues
+    // « consommation », « résultat » et « simulation » (celle-ci vide sans
+    // simulation fraîche), et l'énergie par jour de chaque appareil.
+    struct Ecran {
+        std::vector<resultats::Rubrique> bilan, resultat, simulation;
+        std::vector<std::string> energies;
+    } ecran;
 };
 
 // Sept briques dans l'ordre (l'économie manque sans économie).
@@ -110,6 +121,11 @@ struct EntreeRapportPvChamp {
     std::optional<SousPrefectureRapport> sousPrefecture;
     std::optional<std::string> temperaturesServies;  // "base", "serveur" ou rien (déclarées)
     std::string dateEtablie;
+    // Les rubriques des vues « résultat », « module » (comportement en
+    // température) et « nomenclature » de l'écran.
+    struct Ecran {
+        std::vector<resultats::Rubrique> configuration, comportement, nomenclature;
+    } ecran;
 };
 
 // Dix briques, toutes gardées.

@@ -160,6 +160,12 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await cliquerBouton('GHI brut');
     assert.equal(await selection(), point.pcode);
     await p.capture('etude-selecteur-arbre-clair');
+    // À 1024 px, la fiche est une colonne étroite : chaque valeur y tient en entier, sans défilement de côté.
+    const debordements = await p.executer(`const fiche = document.querySelector('${selecteur} [data-fiche]');
+      const panneau = fiche.closest('.overflow-y-auto'), bord = panneau.getBoundingClientRect().right;
+      return [...fiche.querySelectorAll('dd')].filter((d) => d.getBoundingClientRect().right > bord + 0.5 || d.scrollWidth > d.clientWidth)
+        .map((d) => d.textContent).concat(panneau.scrollWidth > panneau.clientWidth ? ['panneau défilant de côté'] : [])`);
+    assert.deepEqual(debordements, []);
     await theme('dark');
     await p.capture('etude-selecteur-arbre-sombre');
     await theme('light');

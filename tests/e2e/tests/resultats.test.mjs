@@ -144,9 +144,11 @@ describe('résultats du mini-réseau', () => {
     const demande = (await p.appelerPont('essai.dernierDialogue')).ok;
     assert.equal(demande.titre, 'Enregistrer la figure');
     assert.match(demande.nomPropose, /^[^/]+\.svg$/);
-    // La notification, fermée : elle couvre le bouton à cette taille de fenêtre.
-    await p.cliquer('[data-slot=notification] button');
-    await p.attendreQue('return !document.querySelector("[data-slot=notification]")');
+    // La notification de réussite laisse le bouton à portée du pointeur : on peut exporter encore.
+    const dessus = await p.executer(`const b = ${exporter.slice('return '.length)}, r = b.getBoundingClientRect();
+      const d = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return b.contains(d) ? null : d?.outerHTML.slice(0, 160) ?? 'hors de la fenêtre'`);
+    assert.equal(dessus, null);
     // Renoncer n'écrit rien et ne notifie pas d'erreur.
     await p.appelerPont('essai.repondreDialogue', { chemin: null });
     await p.espionnerPont();

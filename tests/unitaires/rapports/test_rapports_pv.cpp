@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
@@ -15,6 +16,7 @@
 #include "pv/site_base.h"
 #include "rapports/minireseau.h"
 #include "rapports/pv.h"
+#include "resultats/vues_pv.h"
 #include "ressource/capsule.h"
 #include "texte/format_fr.h"
 
@@ -103,12 +105,13 @@ TEST(RapportPvChamp, SansPointEtFenetreInvalide) {
     EXPECT_NE(brique(b, "be-site").contenu.find("[Coordonnées], [non posé]"), std::string::npos);
     EXPECT_NE(brique(b, "be-donnees").contenu.find("[déclaré, aucun point posé]"), std::string::npos);
     EXPECT_NE(brique(b, "be-site").contenu.find("15,0 °C, déclarée"), std::string::npos);
-    EXPECT_NE(brique(b, "be-rendement").contenu.find("La production mensuelle n'est pas détaillée"), std::string::npos);
-    // Les pinces se comptent sans décimale, le rail garde son métrage.
+    EXPECT_NE(brique(b, "be-rendement").contenu.find(rapports::echapperTypst("La production mensuelle n'est pas détaillée")),
+              std::string::npos);
+    // Les pinces se comptent sans décimale, comme à l'écran ; le rail garde son métrage.
     const auto& structure = brique(b, "be-structure").contenu;
     ASSERT_FALSE(e.nomen.structure.empty());
     for (const auto& l : e.nomen.structure) {
-        const auto attendu = "[" + formaterNombre(l.quantite, l.unite == "u" ? 0 : 1) + " " + l.unite + "]";
+        const auto attendu = "[" + (l.unite == "u" ? formaterNombre(l.quantite, 0) : formaterAvecUnite(l.quantite, l.unite, 1)) + "]";
         EXPECT_NE(structure.find(attendu), std::string::npos) << attendu << "\n" << structure;
     }
     EXPECT_EQ(structure.find(",0 u]"), std::string::npos) << structure;
@@ -144,7 +147,9 @@ TEST(RapportPvChamp, FevrierCompteVingtHuitJours) {
     ASSERT_TRUE(e.hseParMoisPlan);
     const double fevrier = e.resultat.puissanceDcKwc * (*e.hseParMoisPlan)[1] * e.pertes.prReel * 28;
     const auto texte = brique(rapports::briquesRapportPvChamp(e), "be-rendement").contenu;
-    EXPECT_NE(texte.find("[*F* " + formaterNombre(fevrier, 0) + "]"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("[février], [" + formaterNombre((*e.hseParMoisPlan)[1], 2) + "], [" + formaterNombre(fevrier, 0) + "]"),
+              std::string::npos)
+        << texte;
     EXPECT_EQ(e.temperaturesServies, "base");
     // La base intégrée n'est pas un relevé NASA : aucune brique ne le prétend.
     for (const auto& x : rapports::briquesRapportPvChamp(e)) EXPECT_EQ(x.contenu.find("NASA"), std::string::npos) << x.contenu;
@@ -195,6 +200,21 @@ TEST(EtatRapportPv, NomDuPdf) {
     EXPECT_EQ(rapports::nomFichierRapportPvAutonome(s), "Chez Mariama");
 }
 
+// La simulation heure par heure de l'étude sur la capsule d'une
+// sous-préfecture de la base : son résultat (nul en cas d'échec) et l'état
+// que la session en garde.
+std::pair<std::shared_ptr<const pv::ResultatSimulationPvAutonome>, nlohmann::ordered_json> simuler(
+    Services& services, const pv::SaisiePvAutonome& s, const std::string& pcode, bool calee) {
+    const auto poignee = services.capsules.capsuleSousPrefecture(pcode, calee).poignee;
+    pv::SimulationsPvAutonome simulations;
+    simulations.definirFournisseur([&](const pv::SaisiePvAutonome&) {
+        return std::make_shared<const FichierRessource>(services.capsules.fichier(poignee));
+    });
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> sim;
+    auto etat = simulations.lancer(s, &sim);
+    return {sim, etat};
+}
+
 // Source complète : préambule, briques séparées par une ligne vide.
 std::string source(std::string_view titre, const std::string& date, const std::vector<BriquePv>& briques) {
     std::string t = rapports::preambulePv(titre, date) + "\n\n";
@@ -239,13 +259,7 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     for (const char* nom : pieges) s.appareils.push_back({nom, 10, 1, 1, "jour", {}});
     s.site.nom = "Chez [Mariama] // test";
     Services services(essai.chemin() / "services");
-    const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", true).poignee;
-    pv::SimulationsPvAutonome simulations;
-    simulations.definirFournisseur([&](const pv::SaisiePvAutonome&) {
-        return std::make_shared<const FichierRessource>(services.capsules.fichier(poignee));
-    });
-    std::shared_ptr<const pv::ResultatSimulationPvAutonome> sim;
-    const auto etat = simulations.lancer(s, &sim);
+    const auto [sim, etat] = simuler(services, s, "GN00100101", true);
     ASSERT_TRUE(sim) << etat.dump().substr(0, 300);
     const auto e = *rapports::entreeRapportPvAutonome(s, sim.get(), std::nullopt, "16 décembre 2026");
     const auto briques = rapports::briquesRapportPvAutonome(e);
@@ -275,7 +289,7 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     };
     EXPECT_GE(page("Comportement en température"), 0);
     EXPECT_EQ(page("Comportement en température"), page("Vmp à chaud"));
-    EXPECT_EQ(page("Température cellule maximale"), page("Vmp à chaud"));
+    EXPECT_EQ(page("Température cellule max"), page("Vmp à chaud"));
     // Sur une sous-préfecture calée, le statut de l'ensoleillement porte
     // l'édition de la base : la colonne des entrées garde sa largeur au lieu
     // d'être coupée syllabe par syllabe (« Tem-pé-ratures »).
@@ -285,6 +299,19 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
         "boffa.pdf");
     for (const char* entree : {"Entrée", "Températures de conception"})
         EXPECT_NE(texteBoffa.find(entree), std::string::npos) << entree << "\n" << texteBoffa.substr(texteBoffa.find("Données et"));
+    // Les tableaux vont à la ligne entre les mots ou après un trait d'union
+    // déjà là, jamais par une césure : recollé, le texte redonne l'édition de
+    // la base telle quelle (une césure laisserait « ca-lage-guinee-v3 »).
+    auto brut = executer("pdftotext -raw '" + (dossier / "boffa.pdf").string() + "' - 2>&1");
+    std::string recolle;
+    for (std::size_t i = 0; i < brut.size(); ++i) {
+        if (brut[i] == '\n') recolle += i > 0 && brut[i - 1] == '-' ? "" : " ";
+        else recolle += brut[i];
+    }
+    ASSERT_FALSE(boffa.sousPrefecture->base.empty());
+    for (const auto& attendu : {"calé (" + boffa.sousPrefecture->base + ")", std::string("Températures de conception"),
+                                std::string("base des sous-préfectures, maille de la sous-préfecture")})
+        EXPECT_NE(recolle.find(attendu), std::string::npos) << attendu << "\n" << recolle.substr(recolle.find("Données et"));
     // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
     if (const char* garder = std::getenv("MERIVO_GARDER_PDF")) {
         fs::copy_file(dossier / "installation-autonome.pdf", fs::path(garder) / "installation-autonome.pdf",
@@ -294,6 +321,151 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
         fs::copy_file(dossier / "boffa.pdf", fs::path(garder) / "dimensionnement-pv-boffa.pdf",
                       fs::copy_options::overwrite_existing);
     }
+}
+
+
+// ─── L'écran et le rapport disent la même chose ─────────────────────────────
+// Pour chaque étude PV de référence, chaque ligne que l'écran montre (les
+// rubriques que `pv.vue` envoie à la page) se retrouve dans le Typst du
+// rapport de la même étude : libellés, valeurs et notes des définitions,
+// titres de colonnes et cellules des tableaux, phrases. Une valeur formatée
+// deux fois, ou une rubrique oubliée par le rapport, fait échouer l'essai.
+
+using ojson = nlohmann::ordered_json;
+
+ojson etudeReference(const std::string& nom) {
+    std::ifstream f(fs::path(MERIVO_SOURCE_DIR) / "tests" / "etudes-reference" / (nom + ".json"));
+    return ojson::parse(f)["etude"];
+}
+
+std::string typstComplet(const std::vector<BriquePv>& briques) {
+    std::string t;
+    for (const auto& b : briques) t += b.contenu + "\n";
+    return t;
+}
+
+// Chaque texte montré par les rubriques, avec l'endroit où il est montré.
+std::vector<std::pair<std::string, std::string>> textesMontres(const ojson& rubriques, const std::string& vue) {
+    std::vector<std::pair<std::string, std::string>> r;
+    const auto garder = [&](const ojson& v, const std::string& ou) {
+        if (v.is_string() && !v.get<std::string>().empty()) r.emplace_back(v.get<std::string>(), vue + " / " + ou);
+    };
+    for (const auto& ru : rubriques)
+        for (const auto& b : ru["blocs"]) {
+            const auto type = b["type"].get<std::string>();
+            const auto ou = ru["titre"].get<std::string>() + " / " + type;
+            if (type == "definitions") {
+                for (const auto& l : b["lignes"]) {
+                    garder(l["libelle"], ou);
+                    garder(l["valeur"], ou + " / " + l["libelle"].get<std::string>());
+                    garder(l["note"], ou + " / " + l["libelle"].get<std::string>());
+                }
+            } else if (type == "tableau") {
+                for (const auto& c : b["colonnes"]) garder(c["titre"], ou);
+                for (const auto& l : b["lignes"])
+                    for (const auto& c : l["cellules"]) garder(c["texte"], ou);
+            } else if (type == "ligne") {
+                garder(b["texte"], ou);
+            }
+        }
+    return r;
+}
+
+void verifierMontreImprime(const ojson& projection, const std::string& vue, const std::string& typst) {
+    const auto textes = textesMontres(projection["rubriques"], vue);
+    EXPECT_FALSE(textes.empty()) << vue;
+    for (const auto& [texte, ou] : textes)
+        EXPECT_NE(typst.find(rapports::echapperTypst(texte)), std::string::npos) << ou << " : « " << texte << " »";
+}
+
+// L'installation autonome de référence, simulée heure par heure sur la
+// capsule de sa sous-préfecture : la simulation que l'écran montre est celle
+// que le rapport lit.
+struct AutonomeReference {
+    pv::SaisiePvAutonome saisie;
+    std::shared_ptr<const pv::ResultatSimulationPvAutonome> simulation;
+    nlohmann::ordered_json etat;
+};
+AutonomeReference autonomeReference(Services& services) {
+    AutonomeReference r;
+    r.saisie = pv::saisiePvAutonomeDepuisJson(nlohmann::json::parse(etudeReference("installation-domestique").dump()));
+    const auto& s = r.saisie;
+    if (!s.site.sousPrefecture || !*s.site.sousPrefecture) return r;
+    std::tie(r.simulation, r.etat) = simuler(services, s, **s.site.sousPrefecture, s.ressource && s.ressource->mode == "cale");
+    return r;
+}
+pv::SaisiePvChamp champReference() {
+    return pv::saisiePvChampDepuisJson(nlohmann::json::parse(etudeReference("champ-pv").dump()));
+}
+
+TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
+    {
+        essai::DossierEssai essai;
+        Services services(essai.chemin() / "services");
+        const auto a = autonomeReference(services);
+        ASSERT_TRUE(a.simulation) << a.etat.dump().substr(0, 300);
+        const resultats::SimulationMontree montree{*a.simulation, a.etat["tauxMensuel"].get<double>(),
+                                                   a.etat["capaciteNominaleKwh"].get<double>(),
+                                                   a.etat["profondeurDecharge"].get<double>()};
+        const auto e = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
+        const auto typst = typstComplet(rapports::briquesRapportPvAutonome(e));
+        for (const char* vue : {"consommation", "resultat", "simulation"}) {
+            const auto p = resultats::projectionVuePvAutonome(a.saisie, vue, montree, 1, 1);
+            verifierMontreImprime(p, vue, typst);
+            if (p.contains("energies")) {
+                for (const auto& x : p["energies"])
+                    EXPECT_NE(typst.find(rapports::echapperTypst(x.get<std::string>())), std::string::npos) << x;
+            }
+        }
+    }
+    // Le champ PV de référence, puis le même dont la fenêtre de tension est
+    // vide : le motif de l'écran est celui du rapport.
+    auto champ = champReference();
+    auto fenetreVide = champ;
+    fenetreVide.onduleur.mpptMaxV = 10;
+    for (const auto* s : {&champ, &fenetreVide}) {
+        const auto e = *rapports::entreeRapportPvChamp(*s, "16 décembre 2026");
+        const auto typst = typstComplet(rapports::briquesRapportPvChamp(e));
+        for (const char* vue : {"module", "resultat", "nomenclature"})
+            verifierMontreImprime(resultats::projectionVuePvChamp(*s, vue, 1), vue, typst);
+    }
+}
+
+// Les deux rapports de référence se compilent pour de vrai, et les
+// vérifications électriques de l'écran se lisent dans le PDF du champ.
+TEST(EcranEtRapportPv, LesRapportsDeReferenceSeCompilent) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    Services services(essai.chemin() / "services");
+    const auto a = autonomeReference(services);
+    ASSERT_TRUE(a.simulation);
+    const auto autonome = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
+    const auto texteAutonome =
+        compilerPuisLire(dossier, source("Rapport photovoltaïque autonome", autonome.dateEtablie, rapports::briquesRapportPvAutonome(autonome)),
+                         "installation-domestique.pdf", rapports::imagesRapportPvAutonome(autonome));
+    EXPECT_EQ(texteAutonome.rfind("ÉCHEC", 0), std::string::npos) << texteAutonome;
+    EXPECT_NE(texteAutonome.find("Maison à Kindia Centre"), std::string::npos);
+
+    const auto s = champReference();
+    const auto champ = *rapports::entreeRapportPvChamp(s, "16 décembre 2026");
+    const auto texteChamp = compilerPuisLire(
+        dossier, source("Rapport bureau d'études", champ.dateEtablie, rapports::briquesRapportPvChamp(champ)), "champ-pv.pdf");
+    ASSERT_EQ(texteChamp.rfind("ÉCHEC", 0), std::string::npos) << texteChamp;
+    const auto vue = resultats::projectionVuePvChamp(s, "resultat", 1);
+    std::size_t verifications = 0;
+    for (const auto& r : vue["rubriques"])
+        for (const auto& b : r["blocs"])
+            if (b["type"] == "tableau" && b["colonnes"][0]["titre"] == "Vérification")
+                for (const auto& l : b["lignes"]) {
+                    ++verifications;
+                    EXPECT_NE(texteChamp.find(l["cellules"][0]["texte"].get<std::string>()), std::string::npos) << l.dump();
+                }
+    EXPECT_GT(verifications, 0u);
+    // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde les deux PDF.
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+        for (const char* pdf : {"installation-domestique.pdf", "champ-pv.pdf"})
+            fs::copy_file(dossier / pdf, fs::path(garder) / pdf, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -156,12 +156,15 @@ export function FigureCoeur({
           ))}
           {(figure.legende.length > 0 || exportable) && (
             <div className="mt-[0.375rem] flex items-start gap-[0.5rem]">
-              <div className="min-w-0 flex-1">
-                <Legende entrees={figure.legende} />
-              </div>
+              {/* Le bouton ouvre la ligne, à gauche : au bout à droite, la notification
+                  « Figure exportée » qu'il fait naître venait se poser dessus et
+                  empêchait d'exporter une deuxième fois. */}
               {exportable && figure.svg.length > 0 && (
                 <BoutonIcone icone={Download} libelle={t('figure.exporter')} onClick={exporter} />
               )}
+              <div className="min-w-0 flex-1">
+                <Legende entrees={figure.legende} />
+              </div>
             </div>
           )}
           {figure.note && <p className="m-0 mt-[0.25rem] text-legende text-muted-foreground">{figure.note}</p>}

@@ -2,14 +2,18 @@ import type { ReactNode } from 'react';
 
 export type LigneDefinition = { cle: string; libelle: ReactNode; valeur: ReactNode };
 
-/** Liste à deux colonnes : libellé, valeur. */
+/**
+ * Liste à deux colonnes : libellé, valeur. Dans un panneau étroit (la fiche du
+ * sélecteur de site à 1024 px), la colonne de libellés fixe ne laissait que
+ * quelques pixels aux valeurs, coupées : la valeur passe alors sous son libellé.
+ */
 export function ListeDefinitions({ lignes }: { lignes: LigneDefinition[] }) {
   return (
-    <dl className="m-0">
+    <dl className="@container m-0">
       {lignes.map((l) => (
         <div
           key={l.cle}
-          className="grid grid-cols-[180px_1fr] gap-x-[1rem] border-b border-filet py-[0.5rem] last:border-b-0"
+          className="grid grid-cols-1 gap-x-[1rem] gap-y-[0.125rem] border-b border-filet py-[0.5rem] last:border-b-0 @xs:grid-cols-[180px_minmax(0,1fr)]"
         >
           <dt className="text-note text-muted-foreground">{l.libelle}</dt>
           <dd className="m-0 text-note break-words text-foreground">{l.valeur}</dd>

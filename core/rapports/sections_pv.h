@@ -1,0 +1,63 @@
+#pragma once
+// Outils des briques des deux rapports PV (non publics) : la page de garde,
+// la phrase d'origine de l'ensoleillement, les mois, et la lecture des
+// rubriques de l'écran par la clé de leur titre dans le catalogue.
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "rapports/pv.h"
+
+namespace merivo::rapports::detail {
+
+using resultats::Definitions;
+using resultats::Ligne;
+using resultats::Rubrique;
+using resultats::Tableau;
+
+// Une brique : son identifiant, son titre, sa fonction. Une fonction qui rend
+// un texte vide retire la brique du rapport.
+template <class Entree>
+struct GabaritBriquePv {
+    const char* id;
+    const char* titre;
+    std::string (*ecrire)(const Entree&);
+};
+
+template <class Entree, std::size_t N>
+std::vector<BriquePv> ecrireBriques(const GabaritBriquePv<Entree> (&gabarits)[N], const Entree& e) {
+    std::vector<BriquePv> b;
+    for (const auto& g : gabarits) {
+        auto contenu = g.ecrire(e);
+        if (!contenu.empty()) b.push_back({g.id, g.titre, std::move(contenu)});
+    }
+    return b;
+}
+
+std::string joindrePv(const std::vector<std::string>& lignes, std::string_view sep = "\n");
+std::string nomMoisPv(int m);
+
+// Page de garde des deux rapports : titre, sous-titre, filet, lignes propres
+// au rapport, date, origine des données en pied.
+std::string couverturePv(std::string_view titre, std::string_view sousTitre, const std::vector<std::string>& lignesSite,
+                         std::string_view date, std::string_view origine);
+std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees);
+// #figure à pleine largeur, légende échappée.
+std::string figurePv(std::string_view fichier, std::string_view legende);
+
+// La rubrique de l'écran dont le titre est ce texte du catalogue des études
+// PV ; nulle quand la vue ne l'a pas (pas de simulation, pas d'économie…).
+const resultats::Rubrique* rubriqueVue(const std::vector<resultats::Rubrique>& rubriques, std::string_view cleTitre);
+// Le premier bloc de ce type d'une rubrique, ou nul.
+template <class B>
+const B* blocVue(const resultats::Rubrique* r) {
+    if (!r) return nullptr;
+    for (const auto& b : r->blocs)
+        if (const auto* x = std::get_if<B>(&b)) return x;
+    return nullptr;
+}
+// Un texte du catalogue des études PV.
+std::string textePv(std::string_view cle);
+
+}  // namespace merivo::rapports::detail
