@@ -47,10 +47,12 @@ void servirPageApercu(WebKitURISchemeRequest* requete, std::string_view id) {
         [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, garde);
     GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
     WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>((*garde)->size()));
-    webkit_uri_scheme_response_set_content_type(reponse, "image/svg+xml");
+    // Une page tramée est un PNG ; celle que le cœur n'a pas pu tramer reste en SVG.
+    const char* type = id.ends_with(".png") ? "image/png" : "image/svg+xml";
+    webkit_uri_scheme_response_set_content_type(reponse, type);
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Content-Security-Policy", politiquePageApercu);
-    soup_message_headers_append(entetes, "Content-Type", "image/svg+xml");
+    soup_message_headers_append(entetes, "Content-Type", type);
     soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
     // L'identifiant vient de l'empreinte du contenu : il ne désigne jamais
     // autre chose, la page peut rester en cache.

@@ -1,6 +1,7 @@
 #include "rapports/compilation.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -25,6 +27,7 @@
 #include "commun/utf8.h"
 #include "rapports/images.h"
 #include "rapports/operations.h"
+#include "rapports/trame_page.h"
 
 extern char** environ;
 
@@ -404,20 +407,81 @@ void CompilateurRapports::prechauffer() {
     }
 }
 
+std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(const std::string& empreinte,
+                                                                       std::string* id) const {
+    for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_})
+        for (const char* extension : {".png", ".svg"}) {
+            auto it = pages->find(empreinte + extension);
+            if (it != pages->end()) {
+                *id = it->first;
+                return it->second;
+            }
+        }
+    return nullptr;
+}
+
 std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::string>& pages) {
+    const auto n = pages.size();
+    std::vector<std::string> empreintes(n), ids(n);
+    std::vector<std::shared_ptr<const std::string>> contenus(n);
+    for (std::size_t i = 0; i < n; ++i) empreintes[i] = empreinteDe(pages[i]);
+    // Une page inchangée (ou revenue telle qu'un aperçu d'avant) garde son
+    // image : seules les pages nouvelles se trament.
+    {
+        std::lock_guard l(verrouPages_);
+        for (std::size_t i = 0; i < n; ++i) contenus[i] = pageDejaPubliee(empreintes[i], &ids[i]);
+    }
+    std::vector<std::size_t> aTramer;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool doublon = std::any_of(aTramer.begin(), aTramer.end(),
+                                         [&](std::size_t j) { return empreintes[j] == empreintes[i]; });
+        if (!contenus[i] && !doublon) aTramer.push_back(i);
+    }
+    // Hors du verrou des pages : le schéma continue de servir les pages
+    // publiées pendant le tramage. Les pages, indépendantes, se trament en
+    // parallèle, la première d'abord puisque c'est celle qu'on voit.
+    std::atomic<std::size_t> suivante{0};
+    const auto tramer = [&] {
+        for (std::size_t k; (k = suivante.fetch_add(1)) < aTramer.size();) {
+            const auto i = aTramer[k];
+            if (auto png = tramerPageSvg(pages[i])) {
+                contenus[i] = std::make_shared<const std::string>(std::move(*png));
+                ids[i] = empreintes[i] + ".png";
+            } else {
+                // Une page que librsvg ne sait pas dessiner reste montrée en
+                // SVG par le processus web, plus lent mais complet.
+                contenus[i] = std::make_shared<const std::string>(pages[i]);
+                ids[i] = empreintes[i] + ".svg";
+            }
+        }
+    };
+    if (!aTramer.empty()) {
+        // Quatre fils au plus : le programme n'a que deux arènes d'allocation,
+        // que la lecture des SVG sollicite beaucoup ; au-delà, ils s'attendent.
+        const auto fils = std::min<std::size_t>({aTramer.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+        {
+            std::vector<std::jthread> aides;
+            for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
+            tramer();
+        }
+        // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
+        // rendus au système plutôt que gardés par l'allocateur.
+        ::malloc_trim(0);
+    }
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
     std::vector<PageApercu> publiees;
-    std::lock_guard l(verrouPages_);
-    for (const auto& texte : pages) {
-        const auto empreinte = empreinteDe(texte);
-        auto id = empreinte + ".svg";
-        if (!nouvelles.contains(id)) {
-            const auto ancienne = pagesCourantes_.find(id);
-            nouvelles.emplace(id, ancienne != pagesCourantes_.end() ? ancienne->second
-                                                                     : std::make_shared<const std::string>(texte));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!contenus[i]) {
+            // Doublon d'une page tramée plus haut : même empreinte, même image.
+            const auto j = static_cast<std::size_t>(
+                std::find(empreintes.begin(), empreintes.end(), empreintes[i]) - empreintes.begin());
+            contenus[i] = contenus[j];
+            ids[i] = ids[j];
         }
-        publiees.push_back({std::move(id), empreinte});
+        nouvelles.emplace(ids[i], contenus[i]);
+        publiees.push_back({ids[i], empreintes[i]});
     }
+    std::lock_guard l(verrouPages_);
     pagesPrecedentes_ = std::move(pagesCourantes_);
     pagesCourantes_ = std::move(nouvelles);
     return publiees;

@@ -23,9 +23,10 @@
 // rendent « remplacée » sans rien lancer. Un export a son propre dossier et
 // peut tourner pendant un aperçu.
 //
-// Les pages ne traversent pas le pont : chacune est publiée sous un
-// identifiant tiré de son empreinte, que le schéma de l'application sert
-// (pageApercu) ; seules les pages des deux derniers aperçus réussis le sont.
+// Les pages ne traversent pas le pont : chacune est tramée en PNG par le cœur
+// (trame_page.h) et publiée sous un identifiant tiré de l'empreinte de son
+// SVG, que le schéma de l'application sert (pageApercu) ; seules les pages
+// des deux derniers aperçus réussis le sont.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -137,8 +138,9 @@ public:
     // que l'atelier s'ouvre. Un échec se verra au premier aperçu.
     void prechauffer();
 
-    // Le SVG d'une page publiée par l'un des deux derniers aperçus réussis ;
-    // nul pour tout autre identifiant.
+    // Une page publiée par l'un des deux derniers aperçus réussis : son PNG
+    // (id en « .png ») ou, si elle n'a pas pu être tramée, son SVG (id en
+    // « .svg ») ; nul pour tout autre identifiant.
     std::shared_ptr<const std::string> pageApercu(std::string_view id) const;
 
     const std::filesystem::path& typst() const { return typst_; }
@@ -150,7 +152,12 @@ private:
     void ecrireFichiers(const std::filesystem::path& dossier, const RapportTypst& rapport,
                         const std::vector<ImageRapport>& images, const std::string& nomSource, bool siChange);
     ProgrammeEnVeille& veille();
+    // Trame les pages nouvelles et les publie ; les pages d'avant restent
+    // servies comme « précédentes ».
     std::vector<PageApercu> publier(const std::vector<std::string>& pages);
+    // Le contenu publié d'une page d'empreinte donnée (et son id), parmi les
+    // pages servies ; appelé sous verrouPages_.
+    std::shared_ptr<const std::string> pageDejaPubliee(const std::string& empreinte, std::string* id) const;
 
     std::filesystem::path typst_;
     const Confinement& confinement_;

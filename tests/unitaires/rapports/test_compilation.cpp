@@ -13,6 +13,7 @@
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
 #include "rapports/compilation.h"
+#include "rapports/trame_page.h"
 
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -243,9 +244,10 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     const auto trois = apercu("#page(width: 200pt, height: 80pt)[B]", 40);  // la source change
     ASSERT_EQ(trois.publiees.size(), 1u);
     EXPECT_NE(trois.publiees[0].id, un.publiees[0].id);
-    // Servies : le dernier aperçu réussi et le précédent, rien d'autre.
-    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), trois.pages[0]);
-    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), deux.pages[1]);
+    // Servies, tramées : le dernier aperçu réussi et le précédent, rien d'autre.
+    EXPECT_EQ(trois.publiees[0].id, trois.publiees[0].empreinte + ".png");
+    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPageSvg(trois.pages[0]));
+    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPageSvg(deux.pages[1]));
     EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
     for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"}) EXPECT_FALSE(compilateur.pageApercu(id)) << id;
 }

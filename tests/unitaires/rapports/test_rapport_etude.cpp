@@ -102,12 +102,12 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 2000);
     EXPECT_GE(apercu["pages"].size(), 5u);
     // Les pages ne traversent pas le pont : la réponse n'en porte que les
-    // identifiants, et le SVG de chacun est servi à part.
+    // identifiants, et chacune est servie à part, tramée en PNG.
     EXPECT_LT(apercu.dump().size(), 200 * apercu["pages"].size());
     for (const auto& p : apercu["pages"]) {
-        const auto svg = services.rapports.pageApercu(p["id"].get<std::string>());
-        ASSERT_TRUE(svg) << p;
-        EXPECT_EQ(svg->rfind("<svg", 0), 0u);
+        const auto png = services.rapports.pageApercu(p["id"].get<std::string>());
+        ASSERT_TRUE(png) << p;
+        EXPECT_EQ(png->rfind("\x89PNG\r\n\x1a\n", 0), 0u);
         EXPECT_NE(p["id"].get<std::string>().find(p["empreinte"].get<std::string>()), std::string::npos);
     }
 

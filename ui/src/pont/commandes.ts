@@ -529,7 +529,7 @@ export type ProjectionRapport = {
   nouvelle?: string;
 };
 
-// Une page d'aperçu : le cœur sert son SVG sous « /apercu/<id> » ; l'empreinte
+// Une page d'aperçu : le cœur sert son image sous « /apercu/<id> » ; l'empreinte
 // change avec le contenu, une page inchangée garde donc son image.
 export type PageApercu = { id: string; empreinte: string };
 
