@@ -6,7 +6,9 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
+#include "partage/apercus.h"
 #include "partage/etudes_tenues.h"
+#include "resultats/vues.h"
 
 namespace merivo {
 
@@ -25,12 +27,15 @@ void enregistrerCommandesPartage(TableCommandes& table, Services&) {
         s.partage.lireAvis();
         return s.partage.etat();
     });
-    // {demande, confidentielle} : ce que le prochain enregistrement mettrait en file.
+    // {demande, confidentielle, rubriques} : ce que le prochain enregistrement
+    // mettrait en file, et ce que l'aperçu en montre, déjà écrit.
     table.enregistrer("partage.apercu", argumentsModule(), [](const json& args, Services& s) -> json {
         const auto module = args["module"].get<std::string>();
         auto p = partageEtudeTenue(s.etudes, module, std::chrono::system_clock::now());
         if (!p) throw ErreurSimple("AUCUNE_ETUDE", "Aucune étude ouverte dans ce module.");
-        return json{{"demande", versJson(p->demande)}, {"confidentielle", p->confidentielle}};
+        return json{{"demande", versJson(p->demande)},
+                    {"confidentielle", p->confidentielle},
+                    {"rubriques", resultats::jsonRubriques(apercuPartage(p->demande))}};
     });
     table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const json& args, Services& s) {
         partagerApresEnregistrement(s.etudes, s.partage, args["module"].get<std::string>());

@@ -166,16 +166,33 @@ std::string nombre(double v) {
     return s == "-0" ? "0" : s;
 }
 
-std::string intervalle(const BorneChamp& b) {
+// Un champ que l'écran montre dans une autre unité que le document : sa
+// phrase parle dans l'unité de l'écran, sans quoi « 150 » saisi en pour cent
+// serait refusé comme « 1,5 n'est pas possible… entre 0 et 1 ».
+struct Affichage {
+    double facteur = 1;
+    std::string_view unite;  // collée au nombre par une espace insécable
+};
+Affichage affichage(const BorneChamp& b) {
+    if (b.module == PC && b.chemin == "pertes[].fraction") return {100, "%"};
+    return {};
+}
+std::string montre(double v, const Affichage& a) {
+    auto r = nombre(v * a.facteur);
+    if (!a.unite.empty()) r += std::string(espaceInsecable) + std::string(a.unite);
+    return r;
+}
+
+std::string intervalle(const BorneChamp& b, const Affichage& a) {
     const bool basOuvert = std::isinf(b.min), hautOuvert = std::isinf(b.max);
     if (b.min == 0 && hautOuvert) return b.minInclus ? "positive ou nulle" : "strictement positive";
     if (!basOuvert && !hautOuvert && b.minInclus && b.maxInclus)
-        return "comprise entre " + nombre(b.min) + " et " + nombre(b.max);
+        return "comprise entre " + montre(b.min, a) + " et " + montre(b.max, a);
     std::string r;
-    if (!basOuvert) r = (b.minInclus ? "d'au moins " : "supérieure à ") + nombre(b.min);
+    if (!basOuvert) r = (b.minInclus ? "d'au moins " : "supérieure à ") + montre(b.min, a);
     if (!hautOuvert) {
         if (!r.empty()) r += " et ";
-        r += (b.maxInclus ? "d'au plus " : "inférieure à ") + nombre(b.max);
+        r += (b.maxInclus ? "d'au plus " : "inférieure à ") + montre(b.max, a);
     }
     return r;
 }
@@ -270,8 +287,9 @@ std::vector<HorsBornes> valeursHorsBornes(ModuleEtude module, const ojson& docum
             if (!v.is_number()) return;  // null : encore à saisir
             const double x = v.get<double>();
             if (dedans(b, x)) return;
+            const auto a = affichage(b);
             r.push_back({chemin, std::string(b.etape),
-                         std::string(b.libelle) + " : " + nombre(x) + " n'est pas possible, la valeur doit être " + intervalle(b) +
+                         std::string(b.libelle) + " : " + montre(x, a) + " n'est pas possible, la valeur doit être " + intervalle(b, a) +
                              " (" + std::string(b.raison) + ").",
                          std::to_string(i) + ":" + nombre(x)});
         });

@@ -5,6 +5,7 @@
 #include "etudes/ressource_site.h"
 #include "commun/json_nombres.h"
 #include "figures/axes.h"
+#include "reference/base.h"
 #include "reference/libelles.h"
 #include "texte/format_fr.h"
 #include "texte/nombre_js.h"
@@ -71,21 +72,24 @@ ojson sectionSelection(const EntreeProvenance& e) {
         return t()(cle == "ressource.editionId" ? "parcours.ressource_manque_socle" : "parcours.ressource_manque_site");
     };
     auto rang = [&](const char* libelle, const std::optional<std::string>& id, std::string valeur, const char* sourcePoint,
-                    const char* sourceBase, const char* cleRegistre, bool sansObjet) {
+                    std::string sourceBase, const char* cleRegistre, bool sansObjet) {
         std::optional<std::string> source;
         if (sansObjet) source = t()("parcours.serie_sol_sans_objet_brut");
-        else if (id) source = t()(base ? sourceBase : sourcePoint);
+        else if (id) source = base ? std::move(sourceBase) : t()(sourcePoint);
         else source = manque(cleRegistre);
         return ligne(t()(libelle), id ? std::move(valeur) : std::string("-"), std::move(source));
     };
     ojson lignes = ojson::array();
     lignes.push_back(rang("parcours.part_editionId", r.editionId, r.editionId ? libelleEdition(*r.editionId) : "",
-                          "parcours.source_edition", "sous_prefecture.source_edition", "ressource.editionId", false));
+                          "parcours.source_edition", t()("sous_prefecture.source_edition"), "ressource.editionId", false));
+    // La climatologie d'une sous-préfecture se dit par le texte de source de
+    // la base elle-même : des valeurs modélisées, jamais des relevés mesurés
+    // que l'écran ne peut pas garantir.
     lignes.push_back(rang("parcours.part_serieClimatologie", r.serieClimatologie, r.serieClimatologie.value_or(""),
-                          "parcours.source_resolution", "sous_prefecture.source_climatologie",
-                          "ressource.serieClimatologie", false));
+                          "parcours.source_resolution", baseSousPrefectures().source, "ressource.serieClimatologie",
+                          false));
     lignes.push_back(rang("parcours.part_serieSol", r.serieSol, r.serieSol.value_or(""), "parcours.source_calage",
-                          "sous_prefecture.source_calage", "ressource.serieSol", e.mode == "brut"));
+                          t()("sous_prefecture.source_calage"), "ressource.serieSol", e.mode == "brut"));
     return section("selection", t()("parcours.onglet_selection"), false, ojson::array({blocTableau(std::move(lignes))}), e);
 }
 

@@ -194,6 +194,20 @@ const TableIntentions<typename SessionPv<Saisie>::Effet>& SessionPv<Saisie>::int
                 s.monnaie = m;
             }};
         }
+        if constexpr (std::is_same_v<Saisie, pv::SaisiePvChamp>) {
+            // Une perte se saisit en pour cent, comme l'écran la montre ; le
+            // document la garde en fraction.
+            t["modifierPerte"] = {Schema::objetStrict({requis("cle", Schema::texte()), requis("pourcent", Schema::nombre())}),
+                                  [](Saisie& s, std::string&, const json& a) {
+                const auto cle = a["cle"].get<std::string>();
+                const auto pourcent = a["pourcent"].get<double>();
+                if (!std::isfinite(pourcent))
+                    throw ErreurEntree("ARGUMENTS_INVALIDES", "Perte illisible : la valeur doit être un nombre.");
+                const auto poste = std::find_if(s.pertes.begin(), s.pertes.end(), [&](const auto& q) { return q.cle == cle; });
+                if (poste == s.pertes.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Poste de perte inconnu : « " + cle + " ».");
+                poste->fraction = pourcent / 100;
+            }};
+        }
         return t;
     }();
     return table;
@@ -604,6 +618,19 @@ ojson SessionPv<Saisie>::projection() const {
         sim["numero"] = numeroSimulation_;
         sim["lecture"] = simulation_ && simulation_->contains("lecture") ? (*simulation_)["lecture"] : ojson(nullptr);
         p["simulation"] = std::move(sim);
+        // Un prix s'édite sans décimale quand il est entier, avec deux sinon :
+        // 0,40 $ le kWh, pas 0,4.
+        const auto decimales = [](double x) { return std::isfinite(x) && x == std::floor(x) ? 0 : 2; };
+        p["decimalesPrix"] = {{"kwcInstalle", decimales(s.couts.kwcInstalle)},
+                              {"kwhBatterie", decimales(s.couts.kwhBatterie)},
+                              {"onduleurParKw", decimales(s.couts.onduleurParKw)},
+                              {"kwhEvite", decimales(s.couts.kwhEvite)}};
+    } else {
+        // Chaque perte telle que son champ la montre : en pour cent, arrondie
+        // à deux décimales (la fraction gardée peut en porter davantage).
+        ojson pertes = ojson::array();
+        for (const auto& q : s.pertes) pertes.push_back({{"cle", q.cle}, {"pourcent", std::floor(q.fraction * 10000 + 0.5) / 100}});
+        p["pertesEnPourcent"] = std::move(pertes);
     }
     return p;
 }

@@ -61,6 +61,8 @@ describe('provenance de la ressource', () => {
     const texte = await ouvrirProvenance();
     assert.match(texte, /La ressource est émise et calée\./);
     assert.match(texte, /Base des sous-préfectures intégrée au logiciel/);
+    // La climatologie de la base se dit par le texte de source de la base : des valeurs modélisées.
+    assert.match(texte, /Valeurs modélisées de substitution/);
     assert.match(texte, /Sous-préfecture de Boffa Centre, prise dans la base intégrée/);
     assert.match(texte, /Enregistrement type et enregistrement contraignant/);
     assert.match(texte, /Aucune année liante/);

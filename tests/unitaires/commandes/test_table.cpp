@@ -256,6 +256,7 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
         {"pv-champ", "choisirSousPrefecture", json::array({"GN00100101"}), "args.args"},
         {"pv-champ", "basculerCalage", sansArgs, "args.args.calee"},
         {"pv-champ", "poserPoint", {{"longitudeDeg", -13}}, "args.args.latitudeDeg"},
+        {"pv-champ", "modifierPerte", {{"cle", "salissure"}, {"pourcent", "1,5"}}, "args.args.pourcent"},
         // La monnaie n'est pas une intention du champ PV.
         {"pv-champ", "choisirMonnaie", {{"monnaie", "EUR"}}, "args.nom"},
     };

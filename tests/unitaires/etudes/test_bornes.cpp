@@ -239,4 +239,43 @@ TEST_F(BornesTest, UnFichierHorsBornesSOuvreEtSonCalculRefuseEnNommantLeChamp) {
     EXPECT_NE(simulation["erreur"]["message"].get<std::string>().find("Puissance module : -550"), std::string::npos);
 }
 
+// Les champs que l'écran montre dans une autre unité que le document : la
+// perte se lit et se saisit en pour cent, et son refus parle en pour cent.
+TEST_F(BornesTest, UnePerteSeSaisitEtSeRefuseEnPourCent) {
+    ok("etudes.nouvelle", {{"module", "pv-champ"}});
+    const auto modifier = [&](const json& args) {
+        return appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "modifierPerte"}, {"args", args}});
+    };
+    const auto p = modifier({{"cle", "salissure"}, {"pourcent", 1.5}})["ok"];
+    ASSERT_FALSE(p.is_null());
+    const auto& pertes = p["saisie"]["pertes"];
+    std::size_t i = 0;
+    while (i < pertes.size() && pertes[i]["cle"] != "salissure") ++i;
+    ASSERT_LT(i, pertes.size());
+    EXPECT_EQ(pertes[i]["fraction"], 0.015);
+    EXPECT_EQ(p["pertesEnPourcent"][i], (json{{"cle", "salissure"}, {"pourcent", 1.5}}));
+
+    // Une fraction tenue avec plus de précision se montre à deux décimales.
+    ASSERT_TRUE(ecrire("pv-champ", "pertes[" + std::to_string(i) + "].fraction", 0.012345).contains("ok"));
+    EXPECT_EQ(ok("pv.etat", {{"module", "pv-champ"}})["pertesEnPourcent"][i]["pourcent"], 1.23);
+
+    const auto refus = modifier({{"cle", "salissure"}, {"pourcent", 150}});
+    EXPECT_EQ(refus["erreur"]["code"], "VALEUR_HORS_BORNES");
+    EXPECT_EQ(refus["erreur"]["message"],
+              "Perte : 150\u00a0% n'est pas possible, la valeur doit être comprise entre 0\u00a0% et 100\u00a0% (c'est une part de "
+              "l'énergie).");
+    EXPECT_EQ(modifier({{"cle", "inconnue"}, {"pourcent", 2}})["erreur"]["code"], "ARGUMENTS_INVALIDES");
+}
+
+// Un prix s'édite sans décimale quand il est entier, avec deux sinon.
+TEST_F(BornesTest, LesDecimalesDesPrixViennentDuCoeur) {
+    ok("etudes.nouvelle", {{"module", "pv-autonome"}});
+    auto couts = document("pv-autonome")["couts"];
+    couts["kwcInstalle"] = 900;
+    couts["kwhEvite"] = 0.4;
+    const auto p = ok("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "couts"}, {"valeur", couts}});
+    EXPECT_EQ(p["decimalesPrix"]["kwcInstalle"], 0);
+    EXPECT_EQ(p["decimalesPrix"]["kwhEvite"], 2);
+}
+
 }  // namespace

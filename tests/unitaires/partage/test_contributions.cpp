@@ -317,6 +317,9 @@ TEST_F(ServicePartageTest, FicheDeLEtudeTenue) {
     EXPECT_EQ(apercu["confidentielle"], false);
     EXPECT_GT(apercu["demande"]["fiche"]["resultats"]["champ_kwc"].get<double>(), 0);
     EXPECT_EQ(apercu["demande"]["fiche"]["lieu"], (ojson{{"point", {{"latitude_deg", 9.5}, {"longitude_deg", -7.5}}}}));
+    // L'aperçu arrive écrit avec la fiche qu'il montre : le point arrondi, pas celui du site.
+    EXPECT_EQ(apercu["rubriques"][0]["titre"], "Lieu");
+    EXPECT_EQ(apercu["rubriques"][0]["blocs"][0]["lignes"][0]["valeur"], "9,5° N, 7,5° O");
     appeler("parcours.modifier", {{"chemin", "charge.postes[0].profil24[3]"}, {"valeur", 2.5}});
     apercu = appeler("partage.apercu", {{"module", "minireseau"}})["ok"];
     EXPECT_TRUE(apercu["demande"]["fiche"]["resultats"].is_null());

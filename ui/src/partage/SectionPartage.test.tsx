@@ -1,6 +1,6 @@
 // La section de partage des trois études sur un cœur simulé : la case part
-// au cœur par l'intention du module, l'aperçu est celui du module et nomme la
-// sous-préfecture de la fiche.
+// au cœur par l'intention du module, l'aperçu est celui du module et pose les
+// rubriques que le cœur a écrites.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
@@ -9,9 +9,14 @@ import { coeurSimule } from '../../tests/coeur';
 import { SectionPartage } from './SectionPartage';
 import type { ModuleEtude } from '../pont/projections';
 
-const logiciel = { version: '1.1.0', enregistre_le: '2027-02-28' };
-const lieu = { sous_prefecture: 'GN00100101' };
-const base = { sousPrefectures: [{ pcode: 'GN00100101', nom: 'Boffa-Centre', libelle: 'Boffa-Centre (Boffa)' }] };
+const rubriques = [
+  {
+    titre: 'Lieu',
+    detail: '',
+    large: false,
+    blocs: [{ type: 'definitions', lignes: [{ libelle: 'Sous-préfecture', valeur: 'Boffa Centre', note: 'GN00100101' }] }],
+  },
+];
 
 function monter(module: ModuleEtude) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
@@ -22,12 +27,6 @@ function monter(module: ModuleEtude) {
   );
 }
 
-const fiches: Record<ModuleEtude, Record<string, unknown>> = {
-  minireseau: { logiciel, lieu, ressource: null, charge: { postes: [], facteurs_mensuels: [], croissance_annuelle: [] }, resultats: null },
-  'pv-autonome': { logiciel, lieu, ressource: null, appareils: [], resultats: null },
-  'pv-champ': { logiciel, lieu, ressource: null, pertes: [], resultats: null },
-};
-
 describe('section de partage d’une étape Site', () => {
   it.each([
     ['minireseau', 'parcours.intention', { nom: 'fixerConfidentialite', args: { confidentielle: true } }, /^Ne partent jamais : le nom du site/],
@@ -36,10 +35,9 @@ describe('section de partage d’une étape Site', () => {
   ] as const)('%s : la case part par l’intention du module, « Voir » attend qu’elle soit arrivée', async (module, commande, args, note) => {
     let arriver = () => {};
     const coeur = coeurSimule({
-      'reference.base': base,
       // La case arrive au cœur quand le test le décide.
       [commande]: () => new Promise<null>((r) => (arriver = () => r(null))),
-      'partage.apercu': { demande: { module, format: `${module}@1`, fiche: fiches[module] }, confidentielle: false },
+      'partage.apercu': { demande: { module, format: `${module}@1`, fiche: {} }, confidentielle: false, rubriques },
     });
     monter(module);
     await userEvent.click(screen.getByRole('checkbox', { name: 'Étude confidentielle' }));
@@ -51,11 +49,11 @@ describe('section de partage d’une étape Site', () => {
     const fenetre = await screen.findByRole('dialog', { name: 'Ce qui est partagé' });
     expect(coeur.appelsDe('partage.apercu')).toEqual([{ module }]);
     expect(within(fenetre).getByText(note)).toBeInTheDocument();
-    expect(within(fenetre).getByText('Boffa-Centre (Boffa)')).toBeInTheDocument();
+    expect(within(fenetre).getByText('Boffa Centre')).toBeInTheDocument();
   });
 
   it('un aperçu que le cœur refuse ne laisse aucune fenêtre', async () => {
-    const coeur = coeurSimule({ 'reference.base': base, 'partage.apercu': () => Promise.reject(new Error('Aucune étude ouverte dans ce module.')) });
+    const coeur = coeurSimule({ 'partage.apercu': () => Promise.reject(new Error('Aucune étude ouverte dans ce module.')) });
     monter('pv-autonome');
     await userEvent.click(screen.getByRole('button', { name: 'Voir ce qui est partagé' }));
     await waitFor(() => expect(coeur.appelsDe('partage.apercu')).toHaveLength(1));

@@ -1,11 +1,10 @@
 // Le partage tel que l'étape Site de chaque étude le pose : la case de
 // confidentialité part au cœur comme une intention (le document est le sien,
 // et son suivi marque l'étude modifiée), l'aperçu montre la fiche que le cœur
-// bâtit pour l'étude qu'il tient à l'instant où on l'ouvre.
+// bâtit pour l'étude qu'il tient à l'instant où on l'ouvre, telle qu'il l'écrit.
 import { useState, type ComponentType } from 'react';
 import { useNotifier } from '../services/notifications';
 import { attendreModifications, intentionsEtude } from '../etudes/etude';
-import { useBaseReference } from '../reference/base';
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp, type ProprietesApercuPartage } from './apercus';
 import { GroupePartage } from './GroupePartage';
 import { lireApercu } from './partage';
@@ -21,7 +20,6 @@ const apercus: Record<ModuleEtude, ComponentType<ProprietesApercuPartage>> = {
 
 export function SectionPartage({ module, confidentielle }: { module: ModuleEtude; confidentielle: boolean }) {
   const notifier = useNotifier();
-  const base = useBaseReference().data;
   const [apercu, definirApercu] = useState<ApercuEtude | null>(null);
   const signaler = (e: unknown) => notifier({ ton: 'erreur', titre: texteErreur(e) });
 
@@ -35,10 +33,6 @@ export function SectionPartage({ module, confidentielle }: { module: ModuleEtude
   };
 
   const Apercu = apercus[module];
-  const lieu = apercu?.demande.fiche.lieu as { sous_prefecture?: string } | null | undefined;
-  const nomSousPrefecture = lieu?.sous_prefecture
-    ? base?.sousPrefectures.find((s) => s.pcode === lieu.sous_prefecture)?.libelle
-    : undefined;
   return (
     <>
       <GroupePartage confidentielle={confidentielle} onConfidentielle={fixer} onVoir={voir} />
@@ -46,9 +40,8 @@ export function SectionPartage({ module, confidentielle }: { module: ModuleEtude
         <Apercu
           ouverte
           onFermer={() => definirApercu(null)}
-          demande={apercu.demande}
+          rubriques={apercu.rubriques}
           confidentielle={apercu.confidentielle}
-          nomSousPrefecture={nomSousPrefecture}
         />
       )}
     </>

@@ -8,7 +8,7 @@ import { BearerTokenContextProvider, UnlockSessionContextProvider } from '../con
 import { ApercuPartageMinireseau, ApercuPartagePvAutonome, ApercuPartagePvChamp } from './apercus';
 import { GroupePartage } from './GroupePartage';
 import { AvisPartage, PartageContextProvider } from './partage';
-import type { DemandePartage } from '../pont/commandes';
+import type { RubriqueResultat } from '../pont/commandes';
 
 const nonLu = { avisLu: false, chargee: true, illisible: false, enAttente: 0 };
 
@@ -88,117 +88,52 @@ describe('section de partage', () => {
   });
 });
 
-const logiciel = { version: '1.1.0', enregistre_le: '2027-02-28' };
-const pvAutonome: DemandePartage = {
-  module: 'pv-autonome',
-  format: 'pv-autonome@1',
-  fiche: {
-    logiciel,
-    lieu: { point: { latitude_deg: 9.8, longitude_deg: -9.7 } },
-    panneaux: { inclinaison_deg: 10, orientation_deg: 0, module_wc: 550 },
-    ressource: null,
-    appareils: [{ nom: 'Lampe', puissance_w: 10, heures_par_jour: 5, quantite: 4, moment: 'soir' }],
-    systeme: { jours_autonomie: 2, batterie: 'plomb' },
-    prix: { monnaie: 'GNF', kwc_installe: 9000000, kwh_batterie: 1, onduleur_par_kw: 1, kwh_evite: 1 },
-    resultats: null,
+// Des rubriques telles que le cœur les écrit : la vue les pose, sans les relire.
+const rubriques: RubriqueResultat[] = [
+  {
+    titre: 'Lieu',
+    detail: '',
+    large: false,
+    blocs: [{ type: 'definitions', lignes: [{ libelle: 'Point arrondi', valeur: '9,8° N, 9,7° O', note: 'à 0,1°, une dizaine de kilomètres' }] }],
   },
-};
+  {
+    titre: 'Appareils',
+    detail: '',
+    large: false,
+    blocs: [{ type: 'definitions', lignes: [{ libelle: 'Lampe', valeur: '10 W × 5,0 h × 4', note: 'Soirée' }] }],
+  },
+  {
+    titre: 'Résultats',
+    detail: '',
+    large: false,
+    blocs: [{ type: 'ligne', texte: "Le dimensionnement n'a pas abouti : aucun résultat ne part.", ton: 'attenue' }],
+  },
+];
 
 describe('aperçus', () => {
   it('une étude confidentielle ne montre que son paragraphe et la note de bas', () => {
     coeurSimule();
-    render(<ApercuPartagePvAutonome ouverte onFermer={() => {}} demande={pvAutonome} confidentielle />);
+    render(<ApercuPartagePvAutonome ouverte onFermer={() => {}} rubriques={rubriques} confidentielle />);
     const fenetre = screen.getByRole('dialog', { name: 'Ce qui est partagé' });
     expect(within(fenetre).getByText(/Cette étude est confidentielle : aucune fiche ne part/)).toBeInTheDocument();
-    expect(within(fenetre).getByText(/^Ne partent jamais/)).toBeInTheDocument();
+    expect(within(fenetre).getByText(/^Ne partent jamais : le nom de l'étude/)).toBeInTheDocument();
     expect(within(fenetre).queryByRole('table')).toBeNull();
     expect(within(fenetre).queryByText('Lampe')).toBeNull();
   });
 
-  it('installation autonome : point arrondi, appareils, prix et absence de résultat', () => {
+  it.each([
+    ['pv-autonome', ApercuPartagePvAutonome, /^Ne partent jamais : le nom de l'étude/],
+    ['pv-champ', ApercuPartagePvChamp, /^Ne partent jamais : le nom de l'étude/],
+    ['minireseau', ApercuPartageMinireseau, /^Ne partent jamais : le nom du site/],
+  ] as const)('%s : une sous-section par rubrique du cœur, ses lignes telles quelles, sa note de bas', (_m, Apercu, jamais) => {
     coeurSimule();
-    render(<ApercuPartagePvAutonome ouverte onFermer={() => {}} demande={pvAutonome} confidentielle={false} />);
-    expect(screen.getByText('9,8° N, 9,7° O')).toBeInTheDocument();
-    expect(screen.getByText('10 W × 5,0 h × 4')).toBeInTheDocument();
-    expect(screen.getByText('Soirée')).toBeInTheDocument();
-    expect(screen.getByText(/^9.000.000 GNF$/)).toBeInTheDocument();
-    expect(screen.getByText('Plomb')).toBeInTheDocument();
-    expect(screen.getByText('Le dimensionnement n’a pas abouti : aucun résultat ne part.'.replace('’', "'"))).toBeInTheDocument();
-    expect(screen.getByText('28/02/2027')).toBeInTheDocument();
-  });
-
-  it('champ PV : 0 décimale au-delà de 100, décimales adaptées en dessous, libellé inconnu tel quel', () => {
-    coeurSimule();
-    const demande: DemandePartage = {
-      module: 'pv-champ',
-      format: 'pv-champ@1',
-      fiche: {
-        logiciel,
-        lieu: { sous_prefecture: 'GN00100101' },
-        ressource: { mode: 'cale', version_base: 'tavik-gin-20260912' },
-        plan: { inclinaison_deg: 12, orientation_deg: 0 },
-        conditions: { kwc_cible: 50, t_min_c: 15, t_max_c: 40, hse_moyenne: null },
-        module: {},
-        onduleur: {},
-        pertes: [{ cle: 'poussiere_rouge', fraction: 0.02 }],
-        cablage: { materiau: 'cuivre', triphase: true },
-        resultats: {
-          modules_par_string: 18,
-          modules_par_string_min: 14,
-          modules_par_string_max: 20,
-          fenetre_valide: true,
-          nombre_strings: 5,
-          strings_par_mppt: 1,
-          nombre_onduleurs: 1,
-          nombre_modules: 90,
-          puissance_dc_kwc: 49.5,
-          ratio_dc_ac: 0.5775,
-          t_cellule_max_c: 70,
-          verifications: [{ cle: 'tension_froid', valeur: 1065.49, limite: 1000, respecte: false, marge: -65 }],
-          pr_reel: null,
-          productible_annuel_kwh: null,
-          productible_specifique_kwh_kwc: null,
-          cables: [],
-          protections: [],
-        },
-      },
-    };
-    render(<ApercuPartagePvChamp ouverte onFermer={() => {}} demande={demande} confidentielle={false} nomSousPrefecture="Boffa-Centre" />);
-    expect(screen.getByText(/^1.065 \/ 1.000$/)).toBeInTheDocument();
-    expect(screen.getByText('non conforme')).toBeInTheDocument();
-    expect(screen.getByText('0,58')).toBeInTheDocument();
-    expect(screen.getByText('poussiere_rouge')).toBeInTheDocument();
-    expect(screen.getByText('Boffa-Centre')).toBeInTheDocument();
-    expect(screen.getByText('14 à 20 modules')).toBeInTheDocument();
-  });
-
-  it('mini-réseau : la pointe d’un profil à égalité est la première heure ; sans calcul à jour, son paragraphe', () => {
-    coeurSimule();
-    const profil = Array.from({ length: 24 }, (_, h) => (h === 19 || h === 20 ? 3 : 1));
-    const demande: DemandePartage = {
-      module: 'minireseau',
-      format: 'minireseau@1',
-      fiche: {
-        logiciel,
-        lieu: null,
-        ressource: null,
-        champ: { pr: 0.8, convention_pr: 'tout_compris', inclinaison_deg: 10, degradation_annuelle: 0.005, plan_actif: false, orientation_deg: 0, albedo: 0.2 },
-        charge: { postes: [{ nom: 'Moulin', energie_jour_kwh: 12, profil_24: profil }], facteurs_mensuels: [1, 1.1], croissance_annuelle: [1, 1.02, 1.04] },
-        stockage: { eta_charge: 0.95, eta_decharge: 0.95, profondeur_decharge: 0.8, vieillissement_annuel: 0.02, puissance_charge_max_kw: null, puissance_decharge_max_kw: null },
-        groupe: null,
-        dimensionnement: { horizon_annees: 3, cible_lpsp: 0.05, cible_lpsp_puissance: null, grille_champ: { min: 40, max: 150, pas: 10 }, grille_stockage: { min: null, max: 1000, pas: 100 }, grille_auto: false },
-        prix: { monnaie: 'GNF', cout_par_kwc: 900, cout_par_kwh_utile: 350, taux_actualisation: null, opex_annuel: null, capex_complement: null, annee_remplacement_stockage: null },
-        resultats: null,
-      },
-    };
-    render(<ApercuPartageMinireseau ouverte onFermer={() => {}} demande={demande} confidentielle={false} />);
-    expect(screen.getByText('profil sur 24 h, pointe à 19 h')).toBeInTheDocument();
-    expect(screen.getByText('aucun site posé')).toBeInTheDocument();
-    expect(screen.getByText('40 à 150 kWc, pas 10')).toBeInTheDocument();
-    expect(screen.getByText('×1,00 à ×1,04')).toBeInTheDocument();
-    expect(screen.getByText('3 années')).toBeInTheDocument();
-    expect(screen.getByText('3 ans')).toBeInTheDocument();
-    expect(screen.getByText(/^Aucun calcul à jour/)).toBeInTheDocument();
-    expect(screen.getByText(/^Ne partent jamais : le nom du site/)).toBeInTheDocument();
+    render(<Apercu ouverte onFermer={() => {}} rubriques={rubriques} confidentielle={false} />);
+    const fenetre = screen.getByRole('dialog', { name: 'Ce qui est partagé' });
+    expect(within(fenetre).getAllByRole('heading', { level: 4 }).map((h) => h.textContent)).toEqual(['Lieu', 'Appareils', 'Résultats']);
+    expect(within(fenetre).getAllByRole('table')).toHaveLength(2);
+    const lampe = within(fenetre).getByText('Lampe').closest('tr')!;
+    expect([...lampe.querySelectorAll('td, th')].map((c) => c.textContent)).toEqual(['Lampe', '10 W × 5,0 h × 4', 'Soirée']);
+    expect(within(fenetre).getByText("Le dimensionnement n'a pas abouti : aucun résultat ne part.")).toBeInTheDocument();
+    expect(within(fenetre).getByText(jamais)).toBeInTheDocument();
   });
 });

@@ -540,7 +540,8 @@ export type ResultatApercu = { pages: PageApercu[] } | { erreur: string } | { re
 /** Une demande de partage telle que le cœur la bâtit (le corps envoyé). */
 export type DemandePartage = { module: ModuleEtude; format: string; fiche: Record<string, unknown> };
 
-export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean };
+/** Ce que rend « partage.apercu » : la demande et les rubriques de son aperçu, déjà écrites. */
+export type ApercuEtude = { demande: DemandePartage; confidentielle: boolean; rubriques: RubriqueResultat[] };
 
 /** Ce que rendent « partage.etat » et l'événement « partage.changement ». */
 export type EtatPartage = { avisLu: boolean; chargee: boolean; illisible: boolean; enAttente: number };

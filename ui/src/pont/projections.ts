@@ -233,6 +233,8 @@ export interface ProjectionPvAutonome extends ProjectionPv {
   saisie: SaisiePvAutonome;
   evaluation: EvaluationPvAutonome;
   site: EtatSitePv;
+  /** Décimales de chaque prix à éditer : aucune pour un prix entier, deux sinon. */
+  decimalesPrix: Record<keyof SaisiePvAutonome['couts'], number>;
   simulation: {
     enCours: boolean;
     /** Pendant la simulation : « lecture » tant que le fichier horaire du site n'est pas là, puis « simulation ». */
@@ -352,5 +354,7 @@ export interface ProjectionPvChamp extends ProjectionPv {
   saisie: SaisiePvChamp;
   evaluation: EvaluationPvChamp;
   site: EtatSitePv;
+  /** Chaque perte dans l'unité de son champ (pour cent, deux décimales), dans l'ordre des postes. */
+  pertesEnPourcent: { cle: string; pourcent: number }[];
 }
 

@@ -145,19 +145,15 @@ export function EtapePertes({ p, intentions }: ProprietesEtapeChamp) {
       </SectionSaisie>
       <SectionSaisie titre={t('be_pertes_postes_titre')} aide={t('be_pertes_aide')}>
         <div className="flex flex-col gap-[0.5rem]">
-          {s.pertes.map((poste, i) => (
+          {p.pertesEnPourcent.map((poste, i) => (
             <div key={poste.cle} className="flex flex-col gap-[0.25rem]">
               <ChampValeurPv
                 libelle={t(`be_perte_${poste.cle}`)}
                 unite="%"
-                // Montré en pour cent à deux décimales, gardé en fraction.
-                valeur={Math.round(poste.fraction * 100 * 100) / 100}
-                refus={refusBorne(p, `pertes[${i}].fraction`)} onChange={(x) =>
-                  intentions.modifier(
-                    'pertes',
-                    s.pertes.map((q, j) => (j === i ? { ...q, fraction: x / 100 } : q)),
-                  )
-                }
+                // Montrée et saisie en pour cent ; le cœur garde la fraction.
+                valeur={poste.pourcent}
+                refus={refusBorne(p, `pertes[${i}].fraction`)}
+                onChange={(x) => intentions.intention('modifierPerte', { cle: poste.cle, pourcent: x })}
               />
               {poste.cle === 'temperature' && sorties?.borne && (
                 <p className="m-0 ml-[180px] max-w-[60ch] text-legende text-muted-foreground">{sorties.borne}</p>

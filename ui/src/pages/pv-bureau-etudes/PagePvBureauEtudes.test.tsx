@@ -43,6 +43,7 @@ function projection() {
       nomenclature: null,
     },
     site: { calee: false, enLecture: false, erreur: null, poignee: null },
+    pertesEnPourcent: [{ cle: 'temperature', pourcent: 8 }, { cle: 'salissure', pourcent: 3 }],
   };
 }
 
@@ -92,7 +93,7 @@ it('fusible ≤ 0 et γ exactement 0 retirent leur membre ; NOCT absente se mont
   expect(derniereModification()?.valeur).toHaveProperty('fusibleMaxA', 25);
 });
 
-it('une perte se saisit en pour cent et se garde en fraction', async () => {
+it('une perte se montre et part en pour cent, telle que le cœur l’écrit', async () => {
   etape = 'pertes';
   monter();
   const salissure = await screen.findByLabelText('Salissure');
@@ -100,10 +101,11 @@ it('une perte se saisit en pour cent et se garde en fraction', async () => {
   fireEvent.change(salissure, { target: { value: '1,5' } });
   fireEvent.blur(salissure);
   await waitFor(() =>
-    expect(derniereModification()).toEqual({
+    expect(appels.filter((a) => a.commande === 'pv.intention').at(-1)?.args).toEqual({
       module: 'pv-champ',
-      chemin: 'pertes',
-      valeur: [{ cle: 'temperature', fraction: 0.08 }, { cle: 'salissure', fraction: 0.015 }],
+      nom: 'modifierPerte',
+      args: { cle: 'salissure', pourcent: 1.5 },
     }),
   );
+  expect(derniereModification()).toBeUndefined();
 });

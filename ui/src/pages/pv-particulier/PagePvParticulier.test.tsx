@@ -9,7 +9,7 @@ import { recevoirProjection, reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
 import type { ProjectionPvAutonome } from '../../pont/projections';
-import { EcranPvParticulier, formaterCout } from './PagePvParticulier';
+import { EcranPvParticulier } from './PagePvParticulier';
 
 type Appel = { commande: string; args: Record<string, unknown> };
 let appels: Appel[];
@@ -30,7 +30,7 @@ function projectionDe(etape: string, simulation: Partial<ProjectionPvAutonome['s
       batterie: 'lithium',
       moduleWc: 550,
       monnaie: 'EUR',
-      couts: { kwcInstalle: 830, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.37 },
+      couts: { kwcInstalle: 830, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.4 },
       partage: { uid: '6f1c1b5e-3f3a-4a53-9f3e-2b1e6f0c9d11', confidentielle: false },
     },
     evaluation: {
@@ -42,6 +42,7 @@ function projectionDe(etape: string, simulation: Partial<ProjectionPvAutonome['s
       empreinteSimulation: 'e',
     },
     site: { calee: false, enLecture: false, erreur: null, poignee: null },
+    decimalesPrix: { kwcInstalle: 0, kwhBatterie: 0, onduleurParKw: 0, kwhEvite: 2 },
     simulation: { enCours: false, phase: null, present: false, refus: null, perimee: false, numero: 0, lecture: null, ...simulation },
   };
 }
@@ -111,18 +112,14 @@ function dimensionnee(etape: string, simulation: Partial<ProjectionPvAutonome['s
 
 const modifications = () => appels.filter((a) => a.commande === 'pv.modifier').map((a) => [a.args.chemin, a.args.valeur]);
 
-describe('formaterCout', () => {
-  it('entier sans décimale, sinon deux', () => {
-    expect([830, 0.37, 7740000, 0.4].map(formaterCout)).toEqual(['830', '0,37', '7\u00a0740\u00a0000', '0,40']);
-  });
-});
-
 describe('EcranPvParticulier', () => {
   it('un nombre ne part qu’au focus perdu ; illisible ou vidé, il est refusé sous le champ qui remontre la valeur tenue', async () => {
     projection = projectionDe('reglages');
     monter();
     const kwc = await screen.findByLabelText('Champ installé');
     expect(kwc).toHaveValue('830');
+    // Les décimales d'un prix sont celles que le cœur donne : 0,40 et non 0,4.
+    expect(screen.getByLabelText('Énergie évitée')).toHaveValue('0,40');
     // Rien ne part à la frappe : « 1e9 » en route vers « 1e999 » n'est pas une valeur.
     fireEvent.change(kwc, { target: { value: '1e9' } });
     expect(modifications()).toEqual([]);
@@ -141,7 +138,7 @@ describe('EcranPvParticulier', () => {
     expect(modifications()).toEqual([]);
     fireEvent.change(kwc, { target: { value: '900,5' } });
     fireEvent.keyDown(kwc, { key: 'Enter' });
-    await waitFor(() => expect(modifications()).toEqual([['couts', { kwcInstalle: 900.5, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.37 }]]));
+    await waitFor(() => expect(modifications()).toEqual([['couts', { kwcInstalle: 900.5, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.4 }]]));
 
     // La valeur lue part telle quelle : c'est le cœur qui juge ses bornes.
     appels = [];

@@ -25,17 +25,11 @@ import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
 import { useTraduction } from '../../texte/catalogue';
-import { formaterNombre } from '../../texte/format';
 import { RubriquesPv, useVuePv } from '../../etude/pv/VuePv';
 import { VueResultatPvAutonome } from './VueResultatPvAutonome';
 import { VueSimulationPvAutonome } from './VueSimulationPvAutonome';
 
 const module = 'pv-autonome';
-
-/** Un prix à éditer : sans décimale quand il est entier, deux sinon. */
-export function formaterCout(x: number): string {
-  return formaterNombre(x, Number.isInteger(x) ? 0 : 2);
-}
 
 const clesMoment: Record<Moment, string> = {
   soir: 'conso_moment_soir',
@@ -153,7 +147,7 @@ export function EcranPvParticulier() {
           />
         )}
         {active === 'consommation' && <EtapeConsommation saisie={s} projection={p} />}
-        {active === 'reglages' && <EtapeReglages saisie={s} bornes={p.bornes} />}
+        {active === 'reglages' && <EtapeReglages saisie={s} decimalesPrix={p.decimalesPrix} bornes={p.bornes} />}
         {active === 'resultat' &&
           (e.dimensionnement ? (
             <VueResultatPvAutonome revision={p.revision} />
@@ -288,27 +282,31 @@ function LigneAppareil({
   );
 }
 
-function ChampPrix({
-  libelle,
-  unite,
-  valeur,
-  refus,
-  onChange,
+function EtapeReglages({
+  saisie,
+  decimalesPrix,
+  bornes,
 }: {
-  libelle: string;
-  unite: string;
-  valeur: number;
-  refus?: string | null;
-  onChange: (v: number) => IssueEnvoi;
+  saisie: SaisiePvAutonome;
+  decimalesPrix: ProjectionPvAutonome['decimalesPrix'];
+  bornes?: Record<string, string>;
 }) {
-  return <ChampNombre libelle={libelle} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />;
-}
-
-function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: Record<string, string> }) {
   const t = useTraduction('pv');
   const intentions = useMemo(() => intentionsEtude(module), []);
   const c = saisie.couts;
-  const prix = (cle: keyof SaisiePvAutonome['couts'], v: number) => intentions.modifier('couts', { ...c, [cle]: v });
+  // Chaque prix s'écrit avec les décimales que le cœur lui donne. Une
+  // fonction et non un composant : un composant défini ici serait recréé à
+  // chaque rendu, et le champ perdrait le focus en pleine frappe.
+  const champPrix = (cle: keyof SaisiePvAutonome['couts'], libelle: string, unite: string) => (
+    <ChampNombre
+      libelle={libelle}
+      unite={unite}
+      decimales={decimalesPrix[cle]}
+      valeur={c[cle]}
+      refus={bornes?.[`couts.${cle}`]}
+      onCommit={(v) => intentions.modifier('couts', { ...c, [cle]: v })}
+    />
+  );
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('reglages_dimensionnement_titre')}>
@@ -363,10 +361,10 @@ function EtapeReglages({ saisie, bornes }: { saisie: SaisiePvAutonome; bornes?: 
           </LigneChamp>
           {/* Reconstruits à chaque monnaie : ils montrent les prix convertis. */}
           <div key={saisie.monnaie} className="flex flex-col gap-[0.5rem]">
-            <ChampPrix libelle={t('reglages_cout_kwc')} unite={`${saisie.monnaie}/kWc`} valeur={c.kwcInstalle} refus={bornes?.['couts.kwcInstalle']} onChange={(v) => prix('kwcInstalle', v)} />
-            <ChampPrix libelle={t('reglages_cout_batt')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhBatterie} refus={bornes?.['couts.kwhBatterie']} onChange={(v) => prix('kwhBatterie', v)} />
-            <ChampPrix libelle={t('reglages_cout_ond')} unite={`${saisie.monnaie}/kW`} valeur={c.onduleurParKw} refus={bornes?.['couts.onduleurParKw']} onChange={(v) => prix('onduleurParKw', v)} />
-            <ChampPrix libelle={t('reglages_cout_ref')} unite={`${saisie.monnaie}/kWh`} valeur={c.kwhEvite} refus={bornes?.['couts.kwhEvite']} onChange={(v) => prix('kwhEvite', v)} />
+            {champPrix('kwcInstalle', t('reglages_cout_kwc'), `${saisie.monnaie}/kWc`)}
+            {champPrix('kwhBatterie', t('reglages_cout_batt'), `${saisie.monnaie}/kWh`)}
+            {champPrix('onduleurParKw', t('reglages_cout_ond'), `${saisie.monnaie}/kW`)}
+            {champPrix('kwhEvite', t('reglages_cout_ref'), `${saisie.monnaie}/kWh`)}
           </div>
         </div>
       </SectionSaisie>
