@@ -302,7 +302,15 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
     texte: (css) => p.surElement(css, (id) => requete(port, 'GET', s(`/element/${id}/text`)), { pose: true }),
     /** Attend qu'une condition évaluée dans la page devienne vraie ; rend sa valeur. */
     attendreQue: (script, delaiMs = DELAI_PAGE_MS) =>
-      sonder(() => p.executer(script), { attendu: `condition de la page « ${script} »`, delaiMs }),
+      sonder(
+        () =>
+          p.executer(script).catch((e) => {
+            // La page se recharge (allerA) pendant la lecture : pas encore.
+            if (e.webdriver?.error === 'no such frame') return null;
+            throw e;
+          }),
+        { attendu: `condition de la page « ${script} »`, delaiMs },
+      ),
     /**
      * Constate que le script de la page reste faux pendant `dureeMs` (voir
      * `rienPendant`) : ce qu'il rend de vrai est ce qui est arrivé.

@@ -5,7 +5,7 @@
 // Captures de chaque étape et de chaque vue, en clair et en sombre.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 describe('pages PV', () => {
@@ -57,7 +57,18 @@ describe('pages PV', () => {
     p.requete('POST', '/actions', {
       actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }] }],
     });
-  const texteEtape = () => p.executer("return document.querySelector('[data-etape]').textContent");
+  // Le texte de l'étape, attendu jusqu'à ce qu'il montre `motif` : les lignes
+  // écrites par le cœur arrivent après que l'étape est montée.
+  const texteEtape = (motif) => {
+    let vu = '';
+    return sonder(
+      async () => {
+        vu = await p.executer("return document.querySelector('[data-etape]')?.textContent ?? ''");
+        return motif.test(vu) ? vu : null;
+      },
+      { attendu: `étape montrant ${motif}`, decrire: () => JSON.stringify(vu.slice(0, 200)) },
+    );
+  };
   const requetesHorsBarre = async () =>
     (await serveur.requetes()).map((r) => r.chemin).filter((c) => !['/v1/health', '/v1/edition'].includes(c));
 
@@ -82,7 +93,7 @@ describe('pages PV', () => {
     const c = e.evaluation.conception;
     assert.deepEqual([c.nombreStrings, c.modulesParString, c.nombreOnduleurs, c.puissanceDcKwc], [5, 21, 2, 57.75]);
     await etapeRail('Configuration', 'resultat');
-    const texte = await texteEtape();
+    const texte = await texteEtape(/Ratio DC\/AC/);
     assert.match(texte, /Ratio DC\/AC\s*0,58/);
     assert.match(texte, /Puissance DC\s*57,8\skWc/);
     assert.match(texte, /La production mensuelle n’est pas détaillée|La production mensuelle n'est pas détaillée/);
@@ -113,7 +124,7 @@ describe('pages PV', () => {
     await p.allerA('/pv-particulier');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape=site]")');
     await etapeRail('Résultat', 'resultat');
-    assert.match(await texteEtape(), /Posez le point et listez au moins un appareil/);
+    await texteEtape(/Posez le point et listez au moins un appareil/);
     await serveur.oublier();
     await etapeRail('Site', 'site');
     await cliquerBouton('Choisir le site…');
@@ -124,7 +135,7 @@ describe('pages PV', () => {
     assert.equal(e.saisie.site.sousPrefecture, 'GN00100101');
     assert.equal(e.saisie.site.nom, 'Boffa Centre');
     await etapeRail('Résultat', 'resultat');
-    assert.match(await texteEtape(), /Votre installation/);
+    await texteEtape(/Votre installation/);
     assert.deepEqual(await requetesHorsBarre(), []);
   });
 
@@ -172,7 +183,7 @@ describe('pages PV', () => {
     assert.equal(e.simulation.refus, null);
     assert.ok(e.simulation.lecture.annees >= 20);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-figure] svg")', 20000);
-    assert.match(await texteEtape(), /Ce que donne la simulation/);
+    await texteEtape(/Ce que donne la simulation/);
     await capturerEtapes('pv-autonome', [
       ['Site', 'site'], ['Consommation', 'consommation'], ['Installation', 'reglages'],
       ['Résultat', 'resultat'], ['Simulation heure par heure', 'simulation'],
@@ -181,6 +192,6 @@ describe('pages PV', () => {
     await ok('pv.modifier', { module: 'pv-autonome', chemin: 'plan', valeur: { inclinaisonDeg: 20, orientationDeg: 0 } });
     await etapeRail('Simulation heure par heure', 'simulation');
     await p.attendreQue(`return document.querySelector('[data-etape]').textContent.includes('Les saisies ont changé depuis cette simulation')`);
-    assert.match(await texteEtape(), /Relancer la simulation[\s\S]*Ce que donne la simulation/);
+    await texteEtape(/Relancer la simulation[\s\S]*Ce que donne la simulation/);
   });
 });
