@@ -82,6 +82,8 @@ ContexteApplication creerContexteSurFil(DescripteurActifs descripteur) {
     const int r = pthread_create(&fil, &attributs, construireContexte, &transfert);
     pthread_attr_destroy(&attributs);
     if (r != 0) {
+        // Message anglais voulu tel quel : c'est le texte d'arrêt du programme
+        // que les outils de diagnostic cherchent, suivi de l'erreur du système.
         std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(r));
         std::abort();
     }

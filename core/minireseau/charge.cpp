@@ -14,12 +14,12 @@ void verifierCharge(const std::vector<PosteCharge>& postes, const std::vector<do
     if (facteurParMois.size() != 12)
         refuser("12 facteurs mensuels attendus, " + std::to_string(facteurParMois.size()) + " reçus");
     for (double f : facteurParMois)
-        if (!(std::isfinite(f) && f > 0)) refuser("facteur mensuel invalide : " + nombre(f));
+        if (!(std::isfinite(f) && f > 0)) refuser("facteur mensuel invalide : " + nombreJs(f));
     for (const PosteCharge& p : postes) {
         if (p.profil24.size() != 24)
             refuser("poste " + p.nom + " : 24 poids attendus, " + std::to_string(p.profil24.size()) + " reçus");
         if (!(std::isfinite(p.energieJourKwh) && p.energieJourKwh >= 0))
-            refuser("poste " + p.nom + " : énergie journalière invalide (" + nombre(p.energieJourKwh) + ")");
+            refuser("poste " + p.nom + " : énergie journalière invalide (" + nombreJs(p.energieJourKwh) + ")");
         double somme = 0;
         for (double w : p.profil24) {
             if (!(std::isfinite(w) && w >= 0)) refuser("poste " + p.nom + " : poids négatif");

@@ -18,17 +18,17 @@ bool strictementPositif(double x) { return std::isfinite(x) && x > 0; }
 
 CourbeCarburant courbeCarburant(double P, const PointsCarburant& points) {
     const double f50 = points.consoDemiChargeLh, f100 = points.consoPleineChargeLh;
-    if (!strictementPositif(P)) refuserCarburant("puissance nominale invalide (" + nombre(P) + " kW)");
-    if (!strictementPositif(f50)) refuserCarburant("consommation à demi-charge invalide (" + nombre(f50) + " L/h)");
+    if (!strictementPositif(P)) refuserCarburant("puissance nominale invalide (" + nombreJs(P) + " kW)");
+    if (!strictementPositif(f50)) refuserCarburant("consommation à demi-charge invalide (" + nombreJs(f50) + " L/h)");
     if (!(std::isfinite(f100) && f100 > f50))
-        refuserCarburant("consommation à pleine charge (" + nombre(f100) + " L/h) : elle doit excéder la demi-charge (" +
-                         nombre(f50) + " L/h), une courbe décroissante avec la charge n'existe pas");
+        refuserCarburant("consommation à pleine charge (" + nombreJs(f100) + " L/h) : elle doit excéder la demi-charge (" +
+                         nombreJs(f50) + " L/h), une courbe décroissante avec la charge n'existe pas");
     // La frontière se juge sur les points saisis (2 × F50 est exact), pas sur
     // l'ordonnée calculée : une courbe valide n'est jamais refusée sur un
     // arrondi.
     if (f100 > 2 * f50)
-        refuserCarburant("points incompatibles avec la courbe linéaire : F_100 (" + nombre(f100) + ") > 2 x F_50 (" +
-                         nombre(f50) + ") donnerait une consommation à vide négative");
+        refuserCarburant("points incompatibles avec la courbe linéaire : F_100 (" + nombreJs(f100) + ") > 2 x F_50 (" +
+                         nombreJs(f50) + ") donnerait une consommation à vide négative");
     const double pente = (f100 - f50) / (0.5 * P);
     const double ordonnee = f100 / P - pente;
     return {ordonnee < 0 ? 0 : ordonnee, pente};
@@ -37,7 +37,7 @@ CourbeCarburant courbeCarburant(double P, const PointsCarburant& points) {
 BilanCarburant calculerBilanCarburant(double P, double heures, double energie, const ParametresCarburant& p) {
     const CourbeCarburant c = courbeCarburant(P, {p.consoDemiChargeLh, p.consoPleineChargeLh});
     if (!positifOuNul(heures) || !positifOuNul(energie))
-        refuserCarburant("agrégats invalides (heures " + nombre(heures) + ", énergie " + nombre(energie) + ")");
+        refuserCarburant("agrégats invalides (heures " + nombreJs(heures) + ", énergie " + nombreJs(energie) + ")");
     BilanCarburant b;
     b.ordonneeLParHParKw = c.ordonneeLParHParKw;
     b.penteLParKwh = c.penteLParKwh;
@@ -68,25 +68,25 @@ void refuserLcoe(const std::string& message) { throw ErreurMinireseau("LCOE_INVA
 
 ResultatLcoe calculerLcoe(const EntreeLcoeCouts& c, const EntreeLcoeEnergie& e) {
     const double t = c.tauxActualisation;
-    if (!positifOuNul(t)) refuserLcoe("taux d'actualisation invalide (" + nombre(t) + ")");
+    if (!positifOuNul(t)) refuserLcoe("taux d'actualisation invalide (" + nombreJs(t) + ")");
     if (t >= 1)
-        refuserLcoe("taux d'actualisation " + nombre(t) +
+        refuserLcoe("taux d'actualisation " + nombreJs(t) +
                     " : une fraction est attendue (0,08 pour 8 %), une valeur au-dessus de 1 ressemble à une saisie en pourcentage");
-    if (!positifOuNul(c.capex)) refuserLcoe("CAPEX invalide (" + nombre(c.capex) + ")");
+    if (!positifOuNul(c.capex)) refuserLcoe("CAPEX invalide (" + nombreJs(c.capex) + ")");
     const double opex = c.opexAnnuel.value_or(0), carburant = c.carburantAnnuel.value_or(0);
-    if (!positifOuNul(opex)) refuserLcoe("OPEX invalide (" + nombre(opex) + ")");
-    if (!positifOuNul(carburant)) refuserLcoe("carburant invalide (" + nombre(carburant) + ")");
+    if (!positifOuNul(opex)) refuserLcoe("OPEX invalide (" + nombreJs(opex) + ")");
+    if (!positifOuNul(carburant)) refuserLcoe("carburant invalide (" + nombreJs(carburant) + ")");
     const std::size_t N = e.facteurParAnnee.size();
     if (N < 1) refuserLcoe("horizon vide : aucun facteur de croissance");
     if (!strictementPositif(e.servieDerniereKwhAn))
-        refuserLcoe("énergie servie invalide (" + nombre(e.servieDerniereKwhAn) + " kWh/an)");
+        refuserLcoe("énergie servie invalide (" + nombreJs(e.servieDerniereKwhAn) + " kWh/an)");
     const double dernier = e.facteurParAnnee.back();
     if (!strictementPositif(dernier))
-        refuserLcoe("facteur de croissance de dernière année invalide (" + nombre(dernier) + ")");
+        refuserLcoe("facteur de croissance de dernière année invalide (" + nombreJs(dernier) + ")");
     for (const Remplacement& r : c.remplacements) {
         if (!(std::isfinite(r.annee) && std::floor(r.annee) == r.annee && r.annee >= 1 && r.annee <= static_cast<double>(N)))
-            refuserLcoe("année de remplacement " + nombre(r.annee) + " hors de l'horizon [1, " + std::to_string(N) + "]");
-        if (!positifOuNul(r.cout)) refuserLcoe("coût de remplacement invalide (" + nombre(r.cout) + ")");
+            refuserLcoe("année de remplacement " + nombreJs(r.annee) + " hors de l'horizon [1, " + std::to_string(N) + "]");
+        if (!positifOuNul(r.cout)) refuserLcoe("coût de remplacement invalide (" + nombreJs(r.cout) + ")");
     }
     ResultatLcoe res;
     double opexAct = 0, carburantAct = 0, energieAct = 0;

@@ -21,23 +21,23 @@ void verifierAxe(const std::vector<double>& axe, const std::string& nom) {
                                        std::to_string(valeursMaxAxeManuel) + " peuvent être calculées");
     for (std::size_t i = 0; i < axe.size(); ++i) {
         const double v = axe[i];
-        if (!(fini(v) && v >= 0)) refuser("GRILLE_INVALIDE", "axe " + nom + " : valeur invalide " + nombre(v));
+        if (!(fini(v) && v >= 0)) refuser("GRILLE_INVALIDE", "axe " + nom + " : valeur invalide " + nombreJs(v));
         if (i > 0 && !(v > axe[i - 1])) refuser("GRILLE_INVALIDE", "axe " + nom + " : valeurs non croissantes");
     }
 }
 
 void exigerFini(double v, const std::string& nom) {
-    if (!fini(v)) refuser("HYPOTHESES_INVALIDES", "valeur non finie : " + nom + " (" + nombre(v) + ")");
+    if (!fini(v)) refuser("HYPOTHESES_INVALIDES", "valeur non finie : " + nom + " (" + nombreJs(v) + ")");
 }
 
 }  // namespace
 
 void verifierHorizon(double annees) {
     if (!(fini(annees) && annees >= 1 && std::floor(annees) == annees))
-        refuser("HYPOTHESES_INVALIDES", "horizon en années pleines strictement positif attendu : " + nombre(annees));
+        refuser("HYPOTHESES_INVALIDES", "horizon en années pleines strictement positif attendu : " + nombreJs(annees));
     if (annees > horizonMaxAnnees)
-        refuser("HYPOTHESES_INVALIDES", "horizon de " + nombre(annees) + " années au-delà de la borne de " +
-                                            nombre(horizonMaxAnnees) + " années");
+        refuser("HYPOTHESES_INVALIDES", "horizon de " + nombreJs(annees) + " années au-delà de la borne de " +
+                                            nombreJs(horizonMaxAnnees) + " années");
 }
 
 void verifierGrille(const GrilleMoteur& grille) {
@@ -51,23 +51,23 @@ void verifierGrille(const GrilleMoteur& grille) {
 
 void verifierCible(const CibleMinireseau& cible) {
     if (!(cible.lpsp >= 0 && cible.lpsp < 1))
-        refuser("HYPOTHESES_INVALIDES", "cible LPSP hors bornes [0-1) : " + nombre(cible.lpsp));
+        refuser("HYPOTHESES_INVALIDES", "cible LPSP hors bornes [0-1) : " + nombreJs(cible.lpsp));
     if (cible.lpspPuissance && !(*cible.lpspPuissance >= 0 && *cible.lpspPuissance < 1))
-        refuser("HYPOTHESES_INVALIDES", "cible LPSP de puissance hors bornes [0-1) : " + nombre(*cible.lpspPuissance));
+        refuser("HYPOTHESES_INVALIDES", "cible LPSP de puissance hors bornes [0-1) : " + nombreJs(*cible.lpspPuissance));
 }
 
 void verifierSelection(const SelectionMinireseau& s) {
     if (s.coutParKwc < 0 || s.coutParKwhUtile < 0) refuser("HYPOTHESES_INVALIDES", "poids de coût proxy négatifs");
     if (!fini(s.coutParKwc) || !fini(s.coutParKwhUtile))
-        refuser("HYPOTHESES_INVALIDES", "poids de coût proxy non finis : " + nombre(s.coutParKwc) + " par kWc, " +
-                                            nombre(s.coutParKwhUtile) + " par kWh utile");
+        refuser("HYPOTHESES_INVALIDES", "poids de coût proxy non finis : " + nombreJs(s.coutParKwc) + " par kWc, " +
+                                            nombreJs(s.coutParKwhUtile) + " par kWh utile");
     // La marge se compte en crans de grille : un nombre négatif, fractionnaire
     // ou infini ne désigne aucune configuration.
     if (s.margeCransRecommandation) {
         const double m = *s.margeCransRecommandation;
         if (!(fini(m) && m >= 0 && std::floor(m) == m))
             refuser("HYPOTHESES_INVALIDES",
-                    "marge de recommandation invalide : " + nombre(m) + " (nombre entier de crans, positif ou nul, attendu)");
+                    "marge de recommandation invalide : " + nombreJs(m) + " (nombre entier de crans, positif ou nul, attendu)");
     }
 }
 
@@ -82,24 +82,24 @@ void verifierSequence(const SerieHoraire* s) {
     // Un éclairement infini ou NaN se propagerait jusqu'à la LPSP.
     for (std::size_t i = 0; i < n; ++i)
         if (!fini(s->ghi[i]))
-            refuser("SEQUENCE_INCOHERENTE", "éclairement non fini au pas " + std::to_string(i) + " : " + nombre(s->ghi[i]));
+            refuser("SEQUENCE_INCOHERENTE", "éclairement non fini au pas " + std::to_string(i) + " : " + nombreJs(s->ghi[i]));
 }
 
 void verifierCroissance(const CroissanceCharge& croissance, double annees) {
     const auto& f = croissance.facteurParAnnee;
     if (static_cast<double>(f.size()) != annees)
         refuser("CROISSANCE_INCOHERENTE",
-                "croissance : " + std::to_string(f.size()) + " facteurs pour un horizon de " + nombre(annees) + " années");
+                "croissance : " + std::to_string(f.size()) + " facteurs pour un horizon de " + nombreJs(annees) + " années");
     if (f.empty()) return;
     if (!(fini(f[0]) && f[0] == 1))
-        refuser("CROISSANCE_ORIGINE_INVALIDE", "croissance : facteurParAnnee[0] doit valoir 1, reçu " + nombre(f[0]));
+        refuser("CROISSANCE_ORIGINE_INVALIDE", "croissance : facteurParAnnee[0] doit valoir 1, reçu " + nombreJs(f[0]));
     for (std::size_t i = 1; i < f.size(); ++i) {
         const std::string annee = std::to_string(i + 1);
         if (!(fini(f[i]) && f[i] > 0))
-            refuser("CROISSANCE_INCOHERENTE", "croissance : facteur invalide en année " + annee + " : " + nombre(f[i]));
+            refuser("CROISSANCE_INCOHERENTE", "croissance : facteur invalide en année " + annee + " : " + nombreJs(f[i]));
         if (f[i] < f[i - 1])
             refuser("CROISSANCE_NON_MONOTONE", "croissance décroissante entre l'année " + std::to_string(i) + " (" +
-                                                   nombre(f[i - 1]) + ") et l'année " + annee + " (" + nombre(f[i]) +
+                                                   nombreJs(f[i - 1]) + ") et l'année " + annee + " (" + nombreJs(f[i]) +
                                                    ") : l'année liante ne serait plus la dernière");
     }
 }
@@ -108,26 +108,26 @@ void verifierStockage(const StockageMinireseau& s, double annees) {
     auto dansUnite = [](double x) { return x > 0 && x <= 1; };
     if (!dansUnite(s.etaCharge) || !dansUnite(s.etaDecharge))
         refuser("HYPOTHESES_INVALIDES",
-                "rendements hors bornes : charge " + nombre(s.etaCharge) + ", décharge " + nombre(s.etaDecharge));
+                "rendements hors bornes : charge " + nombreJs(s.etaCharge) + ", décharge " + nombreJs(s.etaDecharge));
     const std::pair<const char*, const std::optional<double>*> limites[] = {
         {"puissanceChargeMaxKw", &s.puissanceChargeMaxKw}, {"puissanceDechargeMaxKw", &s.puissanceDechargeMaxKw}};
     for (const auto& [nom, limite] : limites)
         if (*limite && !(**limite > 0))
-            refuser("SENTINELLE_INTERDITE", std::string(nom) + " présent et non strictement positif (" + nombre(**limite) +
+            refuser("SENTINELLE_INTERDITE", std::string(nom) + " présent et non strictement positif (" + nombreJs(**limite) +
                                                 ") : absent veut dire sans limite, un zéro briderait le stockage à puissance nulle");
     if (!dansUnite(s.profondeurDecharge))
-        refuser("HYPOTHESES_INVALIDES", "profondeur de décharge hors bornes (0-1] : " + nombre(s.profondeurDecharge));
+        refuser("HYPOTHESES_INVALIDES", "profondeur de décharge hors bornes (0-1] : " + nombreJs(s.profondeurDecharge));
     verifierDegradation(s.vieillissementAnnuel, annees, "vieillissement du stockage");
 }
 
 void verifierDegradation(double taux, double annees, const std::string& libelle) {
     if (!(fini(taux) && taux >= 0))
         refuser("DEGRADATION_HORS_BORNES",
-                libelle + " : taux négatif (" + nombre(taux) + "), un parc ne s'améliore pas avec l'âge");
+                libelle + " : taux négatif (" + nombreJs(taux) + "), un parc ne s'améliore pas avec l'âge");
     const double f = facteurVieillissement(taux, annees);
     if (!(f > 0))
-        refuser("DEGRADATION_HORS_BORNES", libelle + " : le taux " + nombre(taux) + " annule la grandeur en année " +
-                                               nombre(annees) + " (facteur " + facteur4(f) + ") avant la fin de l'horizon");
+        refuser("DEGRADATION_HORS_BORNES", libelle + " : le taux " + nombreJs(taux) + " annule la grandeur en année " +
+                                               nombreJs(annees) + " (facteur " + facteur4(f) + ") avant la fin de l'horizon");
 }
 
 std::array<double, 12> verifierDouzeFacteurs(const std::vector<double>& facteurs, const std::string& nom) {
@@ -153,11 +153,11 @@ FacteursMensuels correctionsMensuelles(const ParametresChampMinireseau& champ, c
 
 void verifierGroupe(const GroupeEntrees& g) {
     if (!(g.puissanceKw > 0))
-        refuser("HYPOTHESES_INVALIDES", "puissance de groupe non strictement positive : " + nombre(g.puissanceKw));
+        refuser("HYPOTHESES_INVALIDES", "puissance de groupe non strictement positive : " + nombreJs(g.puissanceKw));
     if (!(g.chargeMinimale >= 0 && g.chargeMinimale <= 1))
-        refuser("HYPOTHESES_INVALIDES", "charge minimale du groupe hors bornes [0-1] : " + nombre(g.chargeMinimale));
+        refuser("HYPOTHESES_INVALIDES", "charge minimale du groupe hors bornes [0-1] : " + nombreJs(g.chargeMinimale));
     if (!(g.disponibilite > 0 && g.disponibilite <= 1))
-        refuser("HYPOTHESES_INVALIDES", "disponibilité du groupe hors bornes (0-1] : " + nombre(g.disponibilite));
+        refuser("HYPOTHESES_INVALIDES", "disponibilité du groupe hors bornes (0-1] : " + nombreJs(g.disponibilite));
 }
 
 void verifierEntrees(const EntreesMoteur& e, double annees) {

@@ -81,7 +81,7 @@ PlageAxe axeArrondi(double bas, double haut) {
     // Une borne infinie ou NaN ne tient dans aucun nombre de valeurs : la
     // recherche du pas ne finirait jamais.
     if (!std::isfinite(bas) || !std::isfinite(haut))
-        throw ErreurMinireseau("GRILLE_INVALIDE", "bornes d'axe non finies : " + nombre(bas) + ", " + nombre(haut));
+        throw ErreurMinireseau("GRILLE_INVALIDE", "bornes d'axe non finies : " + nombreJs(bas) + ", " + nombreJs(haut));
     static const double suite[] = {1, 2, 5};
     for (double decade = 1;; decade *= 10)
         for (double base : suite) {

@@ -8,7 +8,7 @@
 
 namespace merivo {
 
-inline std::string nombre(double x) { return texteNombreJs(x); }
+inline std::string nombreJs(double x) { return texteNombreJs(x); }
 inline std::string facteur4(double x) { return toFixedJs(x, 4); }
 
 }  // namespace merivo
