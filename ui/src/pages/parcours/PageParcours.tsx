@@ -2,7 +2,7 @@
 // droite, et les actions publiées au cadre (menu, F9, pied du rail). L'étude,
 // son étape, son calcul et son résultat sont tenus par le cœur ; la page ne
 // garde que la vue de résultats choisie.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { journaliser } from '../../services/journal';
 import { useNotifier } from '../../services/notifications';
@@ -75,9 +75,7 @@ export function PageParcours() {
   const publier = usePublierActions();
   const { enregistrer } = useActionsFichier('minireseau', usePartagerApresEnregistrement('minireseau'));
   const [vue, definirVue] = useState('synthese');
-  // Lu par la publication des actions du même rendu : un état en plus
-  // referait toute la page (résultats compris) juste après le calcul.
-  const calculeLe = useRef<string | undefined>(undefined);
+  const [calculeLe, definirCalculeLe] = useState<string | undefined>(undefined);
   const [atelierOuvert, definirAtelierOuvert] = useState(false);
 
   const etape = p?.etapeActive ?? 'site';
@@ -120,10 +118,10 @@ export function PageParcours() {
   // annulé (Échap) ou abandonné (l'étude a changé pendant qu'il tournait) ne
   // pose rien : sans un mot, l'utilisateur croirait le résultat à jour.
   const numeroVu = useRef<number | null>(null);
-  useLayoutEffect(() => {
+  useEffect(() => {
     if (!p) return;
     const fini = numeroVu.current !== null && p.calcul.numero !== numeroVu.current && !p.calcul.enCours;
-    if (fini && p.calcul.derniereIssue === 'pose') calculeLe.current = new Date().toISOString();
+    if (fini && p.calcul.derniereIssue === 'pose') definirCalculeLe(new Date().toISOString());
     if (fini && (p.calcul.derniereIssue === 'annule' || p.calcul.derniereIssue === 'abandonne')) {
       const annule = p.calcul.derniereIssue === 'annule';
       const titre = t(annule ? 'parcours.calcul_annule' : 'parcours.calcul_abandonne');
@@ -138,10 +136,7 @@ export function PageParcours() {
   // Un rapport tiré d'un résultat qui ne répond plus à l'étude dirait des
   // chiffres faux : l'action n'existe que tant que le résultat est frais.
   const rapportPossible = p?.resultat?.fraicheur === 'frais';
-  // Publiées avant que l'image ne parte : le pied du rail (« Calculer »,
-  // « Rapport ») change dans la même image que le résultat, au lieu d'un
-  // rendu de plus après elle.
-  useLayoutEffect(() => {
+  useEffect(() => {
     if (!p) return;
     const actions: ActionsEcran = {
       calculer: () => void lancerCalcul(),
@@ -150,10 +145,10 @@ export function PageParcours() {
       ...(rapportPossible ? { exporterRapport: () => definirAtelierOuvert(true) } : {}),
       enCours,
       ...(nom ? { nomEtude: nom } : {}),
-      ...(calculeLe.current ? { calculeLe: calculeLe.current } : {}),
+      ...(calculeLe ? { calculeLe } : {}),
     };
     publier(actions);
-  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, rapportPossible]);
+  }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe, rapportPossible]);
   useEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.
