@@ -49,7 +49,13 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
     std::mt19937 alea(20260314);
     // Tué au hasard pendant la première écriture du fils ou au début de la
     // deuxième : ouverture, milieu, fsync, renommage, fsync du dossier.
-    std::uniform_int_distribution<std::int64_t> attente(0, 3 * dureeEcriture / 2);
+    // Sous une machine chargée, le fils écrit bien plus lentement que la
+    // mesure faite à froid : tant qu'aucune écriture neuve n'a été surprise,
+    // la plage des attentes s'élargit, pour que les deux versions le soient.
+    const auto attente = [&](int essai, int nouveaux) {
+        const std::int64_t facteur = nouveaux == 0 ? 1 + essai / 20 : 1;
+        return std::uniform_int_distribution<std::int64_t>(0, facteur * 3 * dureeEcriture / 2)(alea);
+    };
     const int essais = 200;
     int nouveaux = 0, restes = 0;
     for (int essai = 0; essai < essais; ++essai) {
@@ -64,7 +70,7 @@ TEST(EcritureInterrompue, UnArretBrutalLaisseLAncienOuLeNouveauFichier) {
             }
             ::_exit(3);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(attente(alea)));
+        std::this_thread::sleep_for(std::chrono::microseconds(attente(essai, nouveaux)));
         ::kill(fils, SIGKILL);
         int etat = 0;
         ::waitpid(fils, &etat, 0);
