@@ -6,6 +6,7 @@
 
 #include "commun/erreurs.h"
 #include "etudes/chemins.h"
+#include "minireseau/entrees.h"
 #include "texte/format_fr.h"
 
 namespace merivo {
@@ -40,8 +41,11 @@ const std::vector<BorneChamp>& tableBornes() {
         // --- Mini-réseau ---------------------------------------------------
         {MR, "site.latitudeDeg", "Latitude", "site", -90, 90, true, true, rLatitude},
         {MR, "site.longitudeDeg", "Longitude", "site", -180, 180, true, true, rLongitude},
-        // 0 reste admis : la règle de la durée l'arrondit à une année.
-        {MR, "horizon.annees", "Durée du projet", "charge", 0, inf, true, false, "une durée n'est jamais négative"},
+        // 0 reste admis : la règle de la durée l'arrondit à une année. Au-delà
+        // du siècle que le moteur suit, la durée est refusée ici, au champ,
+        // et non plus au calcul par une notification qui ne la nomme pas.
+        {MR, "horizon.annees", "Durée du projet", "charge", 0, horizonMaxAnnees, true, true,
+         "une durée n'est jamais négative, et le calcul suit un projet sur un siècle au plus"},
         {MR, "champ.pr", "Ratio de performance", "champ", 0, 1, false, true,
          "c'est la part de la production théorique qui parvient au réseau"},
         {MR, "champ.inclinaisonDeg", "Inclinaison des modules", "champ", 0, 90, true, true, rInclinaison},

@@ -29,6 +29,13 @@ function portLibre() {
 // constate que rien n'arrive pendant une durée (`rienPendant`).
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Les touches spéciales du clavier de WebDriver, par leur nom. */
+export const cles = {
+  tab: '\uE004', entree: '\uE007', maj: '\uE008', ctrl: '\uE009', alt: '\uE00A', echap: '\uE00C', retour: '\uE003',
+  espace: '\uE00D', haut: '\uE013', bas: '\uE015', gauche: '\uE012', droite: '\uE014', debut: '\uE011', fin: '\uE010',
+  suppr: '\uE017', f1: '\uE031', f9: '\uE039', f10: '\uE03A',
+};
+
 /** Délai par défaut de l'attente d'un élément ou d'un état de la page. */
 export const DELAI_PAGE_MS = 10000;
 
@@ -296,6 +303,19 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
       if (texte !== '')
         await p.surElement(css, (id) => requete(port, 'POST', s(`/element/${id}/value`), { text: texte }, 30000 + 200 * texte.length));
     },
+    /**
+     * Frappe au clavier, comme l'utilisateur : chaque argument est une touche
+     * ou un accord ([cles.ctrl, 's'] pour Ctrl+S), enfoncé dans l'ordre puis
+     * relâché dans l'ordre inverse ; tout part dans une seule requête, sans
+     * pause entre les touches.
+     */
+    touches: (...accords) =>
+      requete(port, 'POST', s('/actions'), {
+        actions: [{ type: 'key', id: 'clavier', actions: accords.flatMap((accord) => {
+          const liste = Array.isArray(accord) ? accord : [accord];
+          return [...liste.map((t) => ({ type: 'keyDown', value: t })), ...[...liste].reverse().map((t) => ({ type: 'keyUp', value: t }))];
+        }) }],
+      }),
     /** Taille de la fenêtre du programme, en pixels. */
     dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
     /** Le texte visible de l'élément, dès qu'il existe et a fini d'apparaître. */

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
 
 const touches = { entree: '\uE007', f9: '\uE039' };
 
@@ -148,8 +148,11 @@ describe('bornes des champs sur les pages', () => {
     const totaux = () =>
       p.executer(`return document.querySelector('[data-etape] .grid > div:last-child').textContent
         + '|' + [...document.querySelectorAll('[data-etape] tbody tr')].map((l) => l.lastElementChild?.previousElementSibling?.textContent ?? '').join(';')`);
-    const avant = await totaux();
-    assert.match(avant, /kWh/, 'le bilan et la colonne d’énergie sont lus');
+    // Le bilan et la colonne arrivent du cœur après l'étape : on les attend écrits.
+    const avant = await sonder(async () => {
+      const t = await totaux();
+      return /kWh/.test(t.split('|')[0]) && t.split('|')[1].split(';').every((e) => e !== '') && t;
+    }, { attendu: 'le bilan et la colonne d’énergie écrits par le cœur' });
     const quantite = await refuse(parNom('Quantité Lampe'), '1e999', '6');
     assert.match(quantite, /« 1e999 » ne se lit pas comme un nombre/);
     assert.equal(await totaux(), avant);

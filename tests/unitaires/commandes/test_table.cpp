@@ -30,6 +30,9 @@ protected:
         table.enregistrer("essai.faute", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
             return json::array().at(3);
         });
+        table.enregistrer("essai.refusMoteur", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
+            throw merivo::ErreurMinireseau("HYPOTHESES_INVALIDES", "horizon de 500 années au-delà de la borne de 100 années");
+        });
     }
     json appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
         return table.appeler(requete, ctx, services);
@@ -91,6 +94,14 @@ TEST_F(TableTest, ErreurDeDomaineTypeeEtFauteInterne) {
     r = appeler(R"({"commande":"essai.faute"})");
     EXPECT_EQ(r["erreur"]["type"], "ErreurInterne");
     EXPECT_EQ(r["erreur"]["code"], "FAUTE_INTERNE");
+    // Un refus du moteur : la notification lit une phrase ; le texte du
+    // moteur reste au journal.
+    r = appeler(R"({"commande":"essai.refusMoteur"})");
+    EXPECT_EQ(r["erreur"]["code"], "HYPOTHESES_INVALIDES");
+    EXPECT_EQ(r["erreur"]["message"], "Horizon de 500 années au-delà de la borne de 100 années.");
+    const auto journal = services.journal.lire();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().detail, "horizon de 500 années au-delà de la borne de 100 années");
 }
 
 // Chaque commande du programme reçoit une forme d'arguments fausse : elle est

@@ -93,6 +93,7 @@ TEST_F(BornesTest, ChaqueChampGardeSaValeurDedansEtRefuseCelleDeDehors) {
         // Mini-réseau
         {"minireseau", "site.latitudeDeg", 90, 95, "Latitude"},
         {"minireseau", "site.longitudeDeg", -180, -180.5, "Longitude"},
+        {"minireseau", "horizon.annees", 100, 101, "Durée du projet"},
         {"minireseau", "champ.pr", 1, 5, "Ratio de performance"},
         {"minireseau", "champ.pr", 0.01, 0, "Ratio de performance"},
         {"minireseau", "champ.inclinaisonDeg", 90, 200, "Inclinaison des modules"},
@@ -165,9 +166,18 @@ TEST_F(BornesTest, ChaqueChampGardeSaValeurDedansEtRefuseCelleDeDehors) {
 // porte déjà une hors bornes retirée sans refus.
 TEST_F(BornesTest, LesIntentionsRefusentDeLaMemePhrase) {
     ok("etudes.nouvelle", {{"module", "minireseau"}});
-    const auto duree = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", -3}}}});
-    EXPECT_EQ(duree["erreur"]["code"], "VALEUR_HORS_BORNES");
-    EXPECT_EQ(duree["erreur"]["message"].get<std::string>().rfind("Durée du projet : -3 n'est pas possible", 0), 0u);
+    // Une durée démesurée est refusée au champ, de sa phrase, avant que sa
+    // liste de facteurs ne se construise ; le siècle tout juste passe.
+    for (const auto& [annees, debut] : std::vector<std::pair<double, std::string>>{
+             {-3, "Durée du projet : -3 n'est pas possible"},
+             {5000, "Durée du projet : 5\u00a0000 n'est pas possible, la valeur doit être comprise entre 0 et 100"},
+             {1e9, "Durée du projet : 1\u00a0000\u00a0000\u00a0000 n'est pas possible"}}) {
+        const auto duree = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", annees}}}});
+        EXPECT_EQ(duree["erreur"]["code"], "VALEUR_HORS_BORNES") << annees;
+        EXPECT_EQ(duree["erreur"]["message"].get<std::string>().rfind(debut, 0), 0u) << duree.dump();
+    }
+    ASSERT_TRUE(appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 100}}}}).contains("ok"));
+    EXPECT_EQ(ok("parcours.etat")["etude"]["charge"]["croissance"]["facteurParAnnee"].size(), 100u);
 
     for (const auto& module : {"minireseau", "pv-champ"}) {
         SCOPED_TRACE(module);

@@ -461,19 +461,19 @@ TEST_F(SessionMinireseauTest, ModificationsParCheminEtIntentions) {
         EXPECT_EQ(e["erreur"]["code"], "ARGUMENTS_INVALIDES") << r.args.dump();
         EXPECT_NE(e["erreur"]["message"].get<std::string>().find(r.extrait), std::string::npos) << e.dump();
     }
-    // Une durée démesurée est refusée avant d'être construite.
-    auto e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 1e12}}}});
-    EXPECT_EQ(e["erreur"]["code"], "HYPOTHESES_INVALIDES");
-    // La notification lit une phrase ; le texte du moteur reste au journal.
-    e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 500}}}});
-    EXPECT_EQ(e["erreur"]["message"], "Horizon de 500 années au-delà de la borne de 100 années.");
-    const auto journal = services.journal.lire();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.front().detail, "horizon de 500 années au-delà de la borne de 100 années");
+    // Une durée démesurée est refusée au champ, avant d'être construite ;
+    // l'étude garde sa durée.
+    const auto dureeAvant = ok("parcours.etat")["etude"]["horizon"];
+    for (const double annees : {1e12, 500.0}) {
+        const auto e = appeler("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", annees}}}});
+        EXPECT_EQ(e["erreur"]["code"], "VALEUR_HORS_BORNES") << annees;
+        EXPECT_EQ(e["erreur"]["chemin"], "horizon.annees") << annees;
+    }
+    EXPECT_EQ(ok("parcours.etat")["etude"]["horizon"], dureeAvant);
+    auto e = appeler("parcours.intention", {{"nom", "inconnue"}});
+    EXPECT_EQ(e["erreur"]["code"], "ARGUMENTS_INVALIDES");
     p = ok("parcours.intention", {{"nom", "changerDuree"}, {"args", {{"annees", 3}}}});
     EXPECT_EQ(p["etude"]["charge"]["croissance"]["facteurParAnnee"], json::parse("[1,1,1]"));
-    e = appeler("parcours.intention", {{"nom", "inconnue"}});
-    EXPECT_EQ(e["erreur"]["code"], "ARGUMENTS_INVALIDES");
     p = ok("parcours.intention", {{"nom", "choisirEtape"}, {"args", {{"etape", "charge"}}}});
     EXPECT_EQ(p["etapeActive"], "charge");
     // Une réponse reste petite : ni série horaire ni texte de ressource.
