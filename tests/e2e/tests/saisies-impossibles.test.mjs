@@ -3,8 +3,8 @@
 // lettres, champ vidé, « 1,5,3 ») est refusé au champ avec une phrase
 // française et la valeur tenue reste ; F9 ne calcule rien d'impossible ; ni
 // la page ni le rapport ne montrent « NaN », « Infinity », « undefined »,
-// « null » ou « [object » ; un nom chargé de signes de balisage et un nom de
-// 300 caractères s'impriment dans le rapport tels que tapés.
+// « null » ou « [object » ; un nom de 300 caractères chargé de signes de
+// balisage s'imprime dans le rapport tel que tapé.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -21,7 +21,8 @@ const horsBornes = (libelle, montre) => new RegExp(`^${libelle} : ${montre} n'es
 
 // Chaque saisie : l'étape (clé du rail), le champ (son libellé, ou le nom
 // accessible d'une cellule), le texte tapé, la phrase attendue sous le champ
-// et ce que le champ remontre ensuite (la valeur que l'étude tient).
+// et ce que le champ remontre ensuite (la valeur que l'étude tient) ; un
+// nom de capture, en clair et en sombre, pour un refus à regarder.
 const PAGES = [
   {
     nom: 'mini-réseau',
@@ -37,7 +38,7 @@ const PAGES = [
       // Une seconde virgule arrête la lecture : « 1,5,3 » se lit 1,5, au-delà d'une part.
       ['stockage', { libelle: 'Profondeur de décharge' }, '1,5,3', horsBornes('Profondeur de décharge', '1,5'), '1,00'],
       ['charge', { libelle: 'Durée du projet' }, '-1', horsBornes('Durée du projet', '-1'), '1'],
-      ['charge', { libelle: 'Durée du projet' }, '5000', horsBornes('Durée du projet', '5\u00a0000'), '1'],
+      ['charge', { libelle: 'Durée du projet' }, '5000', horsBornes('Durée du projet', '5\u00a0000'), '1', 'saisies-duree'],
       ['charge', { nom: 'Modulation saisonnière 1' }, 'Infinity', ILLISIBLE('Infinity'), '1,05'],
     ],
   },
@@ -71,10 +72,14 @@ const PAGES = [
   },
 ];
 
-// Un nom que Typst lirait comme du balisage s'il passait tel quel, et un nom
-// de 300 caractères fait de mots (le rapport peut le couper entre deux mots).
-const NOM_BALISE = 'Kéra = #set [x] *gras* _pente_ $5$ <ici> `code` -- fin \\ @ref';
-const NOM_LONG = Array.from({ length: 60 }, (_, i) => `mot${String(i).padStart(2, '0')}`).join(' ').slice(0, 300);
+// Un nom de 300 caractères qui commence par ce que Typst lirait comme du
+// balisage s'il passait tel quel ; fait de mots, le rapport peut le couper
+// entre deux d'entre eux.
+const NOM = ['Kéra = #set [x] *gras* _pente_ $5$ <ici> `code` -- fin \\ @ref', ...Array.from({ length: 60 }, (_, i) => `mot${i}`)]
+  .join(' ')
+  .slice(0, 300);
+// Le texte d'un PDF, ses retours à la ligne et blancs ramenés à une espace.
+const compacter = (t) => t.replace(/\s+/g, ' ');
 
 describe('saisies impossibles sur les trois études', () => {
   let p;
@@ -99,6 +104,17 @@ describe('saisies impossibles sur les trois études', () => {
     assert.equal(m, null, `${ou} : « ${m?.[0]} » dans « ${t.slice(Math.max(0, (m?.index ?? 0) - 80), (m?.index ?? 0) + 80)} »`);
   };
   const etat = (page) => (page === 'parcours' ? ok('parcours.etat').then((e) => e.etude) : ok('pv.etat', { module: page === 'pv-particulier' ? 'pv-autonome' : 'pv-champ' }).then((e) => e.saisie));
+  const theme = async (valeur) => {
+    await ok('preferences.definir', { cle: 'theme', valeur });
+    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${valeur === 'dark'}`);
+  };
+  const capturesDeuxThemes = async (nom) => {
+    for (const [t, suffixe] of [['light', 'clair'], ['dark', 'sombre']]) {
+      await theme(t);
+      await p.capture(`${nom}-${suffixe}`);
+    }
+    await theme('light');
+  };
   const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
 
   before(async () => {
@@ -118,7 +134,7 @@ describe('saisies impossibles sur les trois études', () => {
       await p.allerA(route);
       await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
       const avant = await etat(page);
-      for (const [cle, designation, texte, refus, tenu] of saisies) {
+      for (const [cle, designation, texte, refus, tenu, capture] of saisies) {
         const quoi = `${cle} / ${designation.libelle ?? designation.nom} ← « ${texte} »`;
         await etape(cle);
         await p.attendreQue(`return !!${champ(designation)}`);
@@ -138,10 +154,81 @@ describe('saisies impossibles sur les trois études', () => {
         );
         assert.match(phrase, refus, quoi);
         await sansFuite(quoi);
+        if (capture) await capturesDeuxThemes(capture);
       }
       assert.deepEqual(await etat(page), avant, 'aucune saisie refusée ne change l’étude');
       await p.touches(cles.f9);
       await sansFuite(`${nom}, après F9`);
+    });
+  }
+
+  // Chaque étude : sa page, son module du cœur, si son rapport imprime le
+  // nom (la page de garde du champ PV n'en porte pas), sa préparation (ce
+  // que son rapport demande).
+  const RAPPORTS = [
+    {
+      nom: 'champ PV', route: '/pv-bureau-etudes', page: 'pv-bureau-etudes', module: 'pv-champ', imprime: false,
+      preparer: async () => {},
+    },
+    {
+      nom: 'installation autonome', route: '/pv-particulier', page: 'pv-particulier', module: 'pv-autonome', imprime: true,
+      // Le rapport demande une simulation, qui demande les heures d'un site.
+      preparer: () => ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } }),
+    },
+    {
+      nom: 'mini-réseau', route: '/parcours', page: 'parcours', module: 'minireseau', imprime: true,
+      // Le rapport demande un dimensionnement : un site résolu et une charge, puis F9.
+      preparer: async () => {
+        await ok('parcours.intention', { nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
+        await p.attendreEtat('parcours.etat', (x) => x.ressource.sertLeSite, { delaiMs: 120000 });
+        await ok('parcours.intention', { nom: 'ajouterPoste', args: { type: 'menages' } });
+        await ok('parcours.modifier', { chemin: 'charge.postes[0].energieJourKwh', valeur: 150 });
+      },
+    },
+  ];
+  for (const { nom, route, page, module, imprime, preparer } of RAPPORTS) {
+    const issue = imprime ? "s'imprime dans le rapport tel que tapé" : 'laisse le rapport se compiler';
+    it(`${nom} : un nom de 300 caractères chargé de balisage ${issue}, sans fuite`, async () => {
+      await p.allerA(route);
+      await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
+      await preparer();
+      await etape('site');
+      const designation = { libelle: 'Nom de la localité' };
+      await p.activerQuand(`const c = ${champ(designation)}; c?.focus(); return c;`);
+      await p.saisir(':focus', NOM);
+      await p.executer('document.activeElement.blur(); return 1;');
+      await p.attendreEtat(module === 'minireseau' ? 'parcours.etat' : 'pv.etat', (x) => (x.etude ?? x.saisie).site.nom === NOM, {
+        delaiMs: 20000, args: module === 'minireseau' ? {} : { module }, decrire: (x) => JSON.stringify((x.etude ?? x.saisie).site.nom),
+      });
+      assert.ok((await textePage()).includes(NOM), 'la page montre le nom tel que tapé');
+      if (module === 'minireseau') {
+        await p.touches(cles.f9);
+        await p.attendreEtat('parcours.etat', (x) => !x.calcul.enCours && x.calcul.derniereIssue === 'pose', {
+          delaiMs: 180000, pasMs: 200, decrire: (x) => JSON.stringify(x.calcul),
+        });
+      }
+      await sansFuite(`${nom}, étude nommée`);
+      await p.activerQuand(`return ${bouton('Rapport')}`, { delaiMs: 30000 });
+      await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 180000);
+      await p.attendreQue(
+        `const a = document.querySelector("[data-apercu]");
+         return a && a.dataset.compilation === "non" && Number(a.dataset.generation) > 0 && document.querySelectorAll("[data-page-apercu]").length > 0`,
+        120000,
+      );
+      assert.equal(await p.executer('return document.querySelector("[data-erreur-apercu]")?.textContent ?? null'), null, 'l’aperçu se compile');
+      await sansFuite(`${nom}, atelier du rapport`);
+      const pdf = path.join(sortie, `${module}.pdf`);
+      await ok('essai.repondreDialogue', { chemin: pdf });
+      const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+      await p.activerQuand(`return ${bouton('Exporter le rapport PDF')}`);
+      const journal = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere && j[0].source === 'Rapport', { delaiMs: 120000 });
+      assert.equal(journal[0].message, `Rapport exporté vers ${pdf}.`);
+      const texte = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString();
+      const m = FUITES.exec(texte);
+      assert.equal(m, null, `rapport ${nom} : « ${m?.[0]} » dans « ${texte.slice(Math.max(0, (m?.index ?? 0) - 80), (m?.index ?? 0) + 80)} »`);
+      if (imprime) assert.ok(compacter(texte).includes(compacter(NOM)), `rapport ${nom} : le nom tel que tapé, introuvable dans « ${compacter(texte).slice(0, 600)} »`);
+      await p.activerQuand(`return ${bouton("Retour à l'étude")}`);
+      await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]") && !document.querySelector("[data-liste-briques]")`);
     });
   }
 });
