@@ -8,18 +8,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
-
-const touches = { entree: '\uE007', f9: '\uE039' };
+import { cles, demarrerProgramme, sonder } from '../lib/pilote.mjs';
 
 describe('bornes des champs sur les pages', () => {
   let p;
   const etudes = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-bornes-'));
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
-  const frappe = (...valeurs) =>
-    p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: valeurs.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }],
-    });
   /** Sélecteur du champ d'une ligne désignée par son libellé, ou d'une cellule par son nom accessible. */
   const idLigne = (libelle) =>
     p.executer(`return [...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor`);
@@ -28,7 +22,7 @@ describe('bornes des champs sur les pages', () => {
   /** Tape le texte dans le champ, le valide par Entrée, attend et rend sa ligne de refus ; le champ remontre `tenu`. */
   const refuse = async (selecteur, texte, tenu) => {
     await p.saisir(selecteur, texte);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     const champ = `document.querySelector(${JSON.stringify(selecteur)})`;
     await p.attendreQue(`const c = ${champ}; return c.value === ${JSON.stringify(tenu)} && !!c.getAttribute('aria-describedby')`);
     return p.executer(`return document.getElementById(${champ}.getAttribute('aria-describedby')).textContent`);
@@ -110,7 +104,7 @@ describe('bornes des champs sur les pages', () => {
     const id = await idLigne('Ratio de performance');
     await p.attendreQue(`const c = document.getElementById(${JSON.stringify(id)}); return c.value === '5,00' && !!c.getAttribute('aria-describedby')`);
 
-    await frappe(touches.f9);
+    await p.touches(cles.f9);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-champs-refuses]")');
     assert.match(await p.texte('[data-champs-refuses] [data-chemin="champ.pr"]'), /^Ratio de performance : 5 n'est pas possible/);
     const e = await ok('parcours.etat');

@@ -4,18 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
-
-// Touches WebDriver.
-const CTRL = '\uE009';
-const ENTREE = '\uE007';
-const ECHAP = '\uE00C';
-const TAB = '\uE004';
-const F9 = '\uE039';
-const BAS = '\uE015';
-const DROITE = '\uE014';
-
-const RETOUR = '\uE003';
+import { cles, demarrerProgramme, sonder } from '../lib/pilote.mjs';
 
 // Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
 // l'attribut immuable.
@@ -32,16 +21,6 @@ describe('cadre de l’application', () => {
   let p;
   const etudes = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-cadre-'));
 
-  // Appuie puis relâche une suite d'accords (["\uE009", "s"] = Ctrl+S).
-  const touches = async (...accords) => {
-    const actions = [];
-    for (const accord of accords) {
-      const liste = Array.isArray(accord) ? accord : [accord];
-      for (const t of liste) actions.push({ type: 'keyDown', value: t });
-      for (const t of [...liste].reverse()) actions.push({ type: 'keyUp', value: t });
-    }
-    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  };
   const focaliser = (css) => p.executer(`document.querySelector(arguments[0]).focus(); return true;`, [css]);
   const actif = () => p.executer('const a = document.activeElement; return a ? (a.getAttribute("data-slot") || a.tagName) + "|" + a.textContent.trim() : null;');
   const entreesMenu = () =>
@@ -49,7 +28,7 @@ describe('cadre de l’application', () => {
       .map((e) => e.textContent.replace(/(Ctrl\\+.|F9|Alt\\+F4|\\?)$/, '').trim() + (e.hasAttribute('data-disabled') ? ' [inactif]' : ''));`);
   const ouvrirMenu = async (titre) => {
     await p.executer(`[...document.querySelectorAll('[data-slot=menubar-trigger]')].find((e) => e.textContent === arguments[0]).focus(); return 1;`, [titre]);
-    await touches(ENTREE);
+    await p.touches(cles.entree);
     // Ouvert au clavier, le menu prend le focus : les flèches qui suivent s'y appliquent.
     await p.attendreQue('return !!document.activeElement?.closest("[data-slot=menubar-content]")');
   };
@@ -58,9 +37,9 @@ describe('cadre de l’application', () => {
   // envoie la flèche avant que le menu ait pris le focus.
   const ouvrirSousMenuNouvelle = async () => {
     await ouvrirMenu('Fichier');
-    await touches(BAS);
+    await p.touches(cles.bas);
     await p.attendreQue('return document.activeElement?.textContent.startsWith("Nouvelle étude")');
-    await touches(DROITE);
+    await p.touches(cles.droite);
     await p.attendreQue('return !!document.querySelector("[data-slot=menubar-sub-content]")');
   };
   const fermerMenus = async () => {
@@ -68,7 +47,7 @@ describe('cadre de l’application', () => {
     // refermé avant le suivant : une touche de trop irait à la page.
     const ouverts = 'return document.querySelectorAll("[data-slot=menubar-content], [data-slot=menubar-sub-content]").length';
     for (let n; (n = await p.executer(ouverts)) > 0;) {
-      await touches(ECHAP);
+      await p.touches(cles.echap);
       await p.attendreQue(`${ouverts} < ${n}`);
     }
   };
@@ -97,7 +76,7 @@ describe('cadre de l’application', () => {
       window.__notificationsVues.length = 0;
       return 1;`);
     await p.espionnerPont();
-    await touches([CTRL, 's']);
+    await p.touches([cles.ctrl, 's']);
     try {
       await p.attendreQue(`return window.__notificationsVues.includes(${JSON.stringify(titre)})`, 30000);
     } catch (e) {
@@ -137,11 +116,11 @@ describe('cadre de l’application', () => {
       'Accueil', 'Nouvelle étude', 'Enregistrer [inactif]', 'Dossier d\'études…', 'Paramètres…', 'Quitter',
     ]);
     // Flèche à droite : le menu suivant, au clavier seul.
-    await touches(DROITE);
+    await p.touches(cles.droite);
     await p.attendreQue(`return document.querySelector('[data-slot=menubar-content] [role=menuitem]')?.textContent.startsWith('Calculer')`);
     assert.deepEqual(await entreesMenu(), ['Calculer [inactif]', 'Rapport PDF… [inactif]']);
     await fermerMenus();
-    await touches([CTRL, 's'], F9);
+    await p.touches([cles.ctrl, 's'], cles.f9);
     await p.rienPendant(300, 'return document.querySelectorAll("[data-slot=notification], [role=dialog], [role=alertdialog]").length',
       'notification ou fenêtre après Ctrl+S et F9 sur l’accueil');
   });
@@ -186,7 +165,7 @@ describe('cadre de l’application', () => {
 
     // Ctrl+S, le focus encore dans le champ : le fichier écrit tient la valeur tapée.
     await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
-    await touches([CTRL, 'a'], RETOUR);
+    await p.touches([cles.ctrl, 'a'], cles.retour);
     await p.requete('POST', `/element/${await p.trouver(champ)}/value`, { text: '12' });
     await enregistrer(enregistree());
     const fichiers = fs.readdirSync(etudes);
@@ -196,9 +175,9 @@ describe('cadre de l’application', () => {
     // F9 de même : le calcul part de la valeur tapée, et son résultat lui répond.
     // (Relu après sa validation, le champ montre « 12,0 » : on retape tout.)
     await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
-    await touches([CTRL, 'a'], RETOUR);
+    await p.touches([cles.ctrl, 'a'], cles.retour);
     await p.requete('POST', `/element/${await p.trouver(champ)}/value`, { text: '125' });
-    await touches(F9);
+    await p.touches(cles.f9);
     const e = await p.attendreEtat('parcours.etat', (x) => x.calcul.numero > 0 && !x.calcul.enCours, { delaiMs: 120000 });
     assert.equal(e.etude.charge.postes[0].energieJourKwh, 125);
     assert.equal(e.calcul.derniereIssue, 'pose');
@@ -212,7 +191,7 @@ describe('cadre de l’application', () => {
       if (etat === 'occupee') {
         // La fin du calcul retenue : la page reste « Calcul en cours… ».
         await p.retenirEvenements('etude.changement');
-        await touches(F9);
+        await p.touches(cles.f9);
         await p.attendreQue('return !!document.querySelector("[data-calcul-en-cours]")', 30000);
       } else {
         await p.relacherEvenements();
@@ -221,7 +200,7 @@ describe('cadre de l’application', () => {
         await p.attendreQue('return !!document.querySelector("[data-page=atelier-rapport]")', 30000);
       }
       await p.espionnerPont();
-      await touches(F9);
+      await p.touches(cles.f9);
       await ouvrirMenu('Étude');
       assert.deepEqual(await entreesMenu(), ['Calculer [inactif]', 'Rapport PDF… [inactif]'], etat);
       await fermerMenus();
@@ -229,7 +208,7 @@ describe('cadre de l’application', () => {
     }
     // Un seul calcul de plus : celui lancé avant de retenir sa fin.
     assert.equal((await p.attendreEtat('parcours.etat', (x) => !x.calcul.enCours)).calcul.numero, nAvant + 1);
-    await touches(ECHAP);
+    await p.touches(cles.echap);
     await p.allerA('/');
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
   });
@@ -241,26 +220,26 @@ describe('cadre de l’application', () => {
     assert.equal(await p.executer('return !!document.querySelector("[data-fenetre=raccourcis]")'), false);
 
     await p.executer('const c = document.getElementById("texte-essai"); c.blur(); c.remove(); return 1;');
-    await touches('?');
+    await p.touches('?');
     await p.attendreQue('return !!document.querySelector("[data-fenetre=raccourcis]")');
     const lignes = await p.executer('return [...document.querySelectorAll("[data-fenetre=raccourcis] li")].map((l) => l.textContent)');
     assert.deepEqual(lignes, [
       'Aller à un écran, une étude, une sérieCtrl+K', 'Enregistrer l\'étudeCtrl+S', 'Calculer l\'étudeF9',
       'Afficher cette liste?', 'Fermer une fenêtre ou la paletteÉchap',
     ]);
-    await touches(ECHAP);
+    await p.touches(cles.echap);
     await p.attendreQue('return !document.querySelector("[data-fenetre=raccourcis]")');
 
     // Ctrl+K ouvre la palette, Échap la ferme ; le menu « Aller à… » l'ouvre aussi.
-    await touches([CTRL, 'k']);
+    await p.touches([cles.ctrl, 'k']);
     await p.attendreQue('return !!document.querySelector("[data-palette]")');
-    await touches(ECHAP);
+    await p.touches(cles.echap);
     await p.attendreQue('return !document.querySelector("[data-palette]")');
     await ouvrirMenu('Affichage');
     await p.executer('[...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.startsWith("Aller à")).focus(); return 1;');
-    await touches(ENTREE);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-palette]")');
-    await touches(ECHAP);
+    await p.touches(cles.echap);
     await p.attendreQue('return !document.querySelector("[data-palette]")');
   });
 
@@ -272,23 +251,23 @@ describe('cadre de l’application', () => {
     const demander = async () => {
       await ouvrirSousMenuNouvelle();
       await p.executer('[...document.querySelectorAll("[data-slot=menubar-sub-content] [role=menuitem]")].find((e) => e.textContent === "Mini-réseau").focus(); return 1;');
-      await touches(ENTREE);
+      await p.touches(cles.entree);
       await p.attendreQue('return !!document.querySelector("[role=alertdialog]")');
     };
     await demander();
     assert.equal(await p.texte('[role=alertdialog] [data-slot=alert-dialog-title]'), 'Repartir sur une étude vierge ?');
     // Le focus est sur « Annuler » : Entrée tout de suite annule, l'étude reste.
     await p.attendreQue('return document.activeElement?.textContent === "Annuler"');
-    await touches(ENTREE);
+    await p.touches(cles.entree);
     await p.attendreQue('return !document.querySelector("[role=alertdialog]")');
     assert.equal((await ok('parcours.etat')).etude.site.nom, 'Boffa Centre');
 
     await demander();
     await p.attendreQue('return document.activeElement?.textContent === "Annuler"');
     await p.capture('cadre-confirmation');
-    await touches(TAB);
+    await p.touches(cles.tab);
     assert.equal(await actif(), 'BUTTON|Repartir de zéro');
-    await touches(ENTREE);
+    await p.touches(cles.entree);
     await p.attendreQue('return !document.querySelector("[role=alertdialog]")');
     await p.attendreEtat('parcours.etat', (e) => e.etude.site.nom === '' && e.etude.charge.postes.length === 0);
     // Nommée autrement, pour les enregistrements qui suivent : sous l'ancien
@@ -299,7 +278,7 @@ describe('cadre de l’application', () => {
 
   it('le thème sombre s’applique depuis le menu Affichage, et le clair revient', async () => {
     await ouvrirMenu('Affichage');
-    await touches(BAS, ENTREE); // « Clair » a le focus, la flèche mène à « Sombre »
+    await p.touches(cles.bas, cles.entree); // « Clair » a le focus, la flèche mène à « Sombre »
     await p.attendreQue('return document.documentElement.className === "dark"');
     const c = await p.executer(`return [getComputedStyle(document.body).backgroundColor,
       getComputedStyle(document.querySelector('header')).backgroundColor]`);
@@ -319,12 +298,12 @@ describe('cadre de l’application', () => {
     await p.executer('window.dispatchEvent(new Event("merivo:raccourcis")); return 1;');
     await p.attendreQue('return !!document.querySelector("[data-fenetre=raccourcis]")');
     await p.capture('cadre-sombre-fenetre');
-    await touches(ECHAP);
+    await p.touches(cles.echap);
     await p.cliquer('[data-slot=notification] button');
 
     await ouvrirMenu('Affichage');
     await p.executer('[...document.querySelectorAll("[role=menuitemradio]")].find((e) => e.textContent === "Clair").focus(); return 1;');
-    await touches(ENTREE);
+    await p.touches(cles.entree);
     await p.attendreQue('return document.documentElement.className === "light"');
   });
 
@@ -380,7 +359,7 @@ describe('cadre de l’application', () => {
   it('« Quitter » ferme la fenêtre', async () => {
     await ouvrirMenu('Fichier');
     await p.executer('[...document.querySelectorAll("[role=menuitem]")].find((e) => e.textContent.startsWith("Quitter")).focus(); return 1;');
-    await touches(ENTREE).catch(() => {});
+    await p.touches(cles.entree).catch(() => {});
     const fenetres = () => execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: p.affichage } }).toString();
     await sonder(() => !/"Merivo-3"/.test(fenetres()), { attendu: 'fenêtre « Merivo-3 » fermée', delaiMs: 5000 });
   });

@@ -3,10 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
-
-// Touches WebDriver.
-const CTRL = '\uE009';
+import { cles, demarrerProgramme } from '../lib/pilote.mjs';
 
 // Enregistrer sur la vraie page : un nom de site très long, et Ctrl+S
 // pressé pendant que le champ tient encore la valeur tapée.
@@ -15,15 +12,6 @@ describe('enregistrer une étude depuis la page', () => {
   const etudes = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-enregistrement-'));
 
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
-  const touches = async (...accords) => {
-    const actions = [];
-    for (const accord of accords) {
-      const liste = Array.isArray(accord) ? accord : [accord];
-      for (const t of liste) actions.push({ type: 'keyDown', value: t });
-      for (const t of [...liste].reverse()) actions.push({ type: 'keyUp', value: t });
-    }
-    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  };
   const notification = (texte) =>
     p.attendreQue(`return [...document.querySelectorAll('[data-slot=notification]')].some((n) => n.textContent.includes(${JSON.stringify(texte)}))`);
   const fichiers = () => fs.readdirSync(etudes).filter((f) => f.endsWith('.etude-v2.tavik.json'));
@@ -55,7 +43,7 @@ describe('enregistrer une étude depuis la page', () => {
     await p.executer(`const c = document.querySelector('[data-champ="site.nom"]'); c.focus(); c.setSelectionRange(c.value.length, c.value.length); return 1;`);
     await p.requete('POST', `/element/${id}/value`, { text: nom.slice(280) });
     assert.equal(await p.executer('return document.activeElement?.dataset.champ'), 'site.nom');
-    await touches([CTRL, 's']);
+    await p.touches([cles.ctrl, 's']);
     await notification('enregistrée');
     assert.equal(await p.executer(`return document.querySelectorAll('[data-slot=notification]').length`), 1);
     await p.capture('enregistrement-nom-long-clair');
@@ -100,7 +88,7 @@ describe('enregistrer une étude depuis la page', () => {
       const valeur = `0,0${i + 2}`;
       await p.saisir('[data-essai=lpsp]', valeur);
       assert.equal(await p.executer(`return document.activeElement?.dataset.essai`), 'lpsp');
-      await touches([CTRL, 's']);
+      await p.touches([cles.ctrl, 's']);
       await notification(`Étude ${nom} enregistrée`);
       const f = fichiers().find((x) => lireEtude(x).identite.nom === nom);
       assert.ok(f, nom);

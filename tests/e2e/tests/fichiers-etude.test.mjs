@@ -4,10 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
-
-// Touches WebDriver.
-const CTRL = '\uE009';
+import { cles, demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
 
 // Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
 // l'attribut immuable.
@@ -20,15 +17,6 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
   let p;
   const etudes = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-etudes-'));
 
-  const touches = async (...accords) => {
-    const actions = [];
-    for (const accord of accords) {
-      const liste = Array.isArray(accord) ? accord : [accord];
-      for (const t of liste) actions.push({ type: 'keyDown', value: t });
-      for (const t of [...liste].reverse()) actions.push({ type: 'keyUp', value: t });
-    }
-    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  };
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const notification = (texte) =>
     p.attendreQue(`return [...document.querySelectorAll('[data-slot=notification]')].some((n) => n.textContent.includes(${JSON.stringify(texte)}))`);
@@ -55,7 +43,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
   it('Ctrl+S sur une étude neuve sans nom demande un nom, sans rien écrire', async () => {
     await p.allerA('/parcours');
     await p.attendreQue('return !!document.querySelector("[data-page=parcours]") && !!document.querySelector("header button")');
-    await touches([CTRL, 's']);
+    await p.touches([cles.ctrl, 's']);
     await notification("Donnez un nom au site avant d'enregistrer l'étude.");
     assert.deepEqual(fs.readdirSync(etudes), []);
   });
@@ -88,7 +76,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
   });
 
   it('la palette liste écrans et études, au clavier', async () => {
-    await touches([CTRL, 'k']);
+    await p.touches([cles.ctrl, 'k']);
     await p.attendreQue('return !!document.querySelector("[data-palette]")');
     await p.saisir('[data-palette] input', 'site');
     await p.attendreQue(`return [...document.querySelectorAll('[data-palette] [cmdk-item]')].map((e) => e.textContent).join('|') === 'Site 10|Site 2'`);
@@ -100,7 +88,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     await theme('dark');
     await p.capture('palette-sombre');
     await theme('light');
-    await touches([CTRL, 'k']);
+    await p.touches([cles.ctrl, 'k']);
     await p.attendreQue('return !document.querySelector("[data-palette]")');
   });
 

@@ -79,7 +79,7 @@ describe('atelier de rapport', () => {
     await p.appelerPont('preferences.definir', { cle: 'theme', valeur: 'light' });
   });
 
-  it('taper dans un bloc recompile une fois, 400 ms après la dernière touche', async () => {
+  it('taper dans un bloc recompile une fois, après la dernière touche et sa dernière édition', async () => {
     const g0 = await generation();
     await cliquerTexte('Ajouter un bloc');
     await p.attendreQue('return !!document.querySelector("[data-editeur] textarea")');
@@ -94,6 +94,8 @@ describe('atelier de rapport', () => {
       return 1;`);
     const avant = await generation();
     await p.cliquer('[data-editeur] textarea');
+    // Les commandes de la frappe, dans l'ordre où la vue les envoie au cœur.
+    await p.espionnerPont();
     const touches = [];
     for (const c of 'Note de terrain') {
       touches.push({ type: 'keyDown', value: c }, { type: 'keyUp', value: c }, { type: 'pause', duration: 120 });
@@ -108,8 +110,18 @@ describe('atelier de rapport', () => {
     assert.equal(s.touches.length, 'Note de terrain'.length);
     assert.equal(await generation(), avant + 1, 'une seule compilation pour toute la frappe');
     assert.equal(s.generations.length, 1);
+    // L'attente de 400 ms ne peut que s'allonger sous charge : seul son
+    // plancher se juge à l'horloge. Ce que la compilation compile se juge
+    // sur l'ordre des commandes : une seule, partie après la dernière
+    // édition de la frappe, celle du texte entier.
     const delai = s.generations[0] - derniere;
-    assert.ok(delai >= 390 && delai < 1200, `compilation ${Math.round(delai)} ms après la dernière touche`);
+    assert.ok(delai >= 390, `compilation ${Math.round(delai)} ms après la dernière touche, avant la fin de l'attente`);
+    const appels = (await p.appelsPont()).map((a) => ({ commande: a.commande, args: a.args }));
+    const apercus = appels.flatMap((a, i) => (a.commande === 'rapport.apercu' ? [i] : []));
+    const editions = appels.flatMap((a, i) => (a.commande === 'rapport.operation' ? [i] : []));
+    assert.equal(apercus.length, 1, `commandes : ${JSON.stringify(appels.map((a) => a.commande))}`);
+    assert.ok(editions.length > 0 && apercus[0] > editions[editions.length - 1], `commandes : ${JSON.stringify(appels.map((a) => a.commande))}`);
+    assert.equal(appels[editions[editions.length - 1]].args.contenu, 'Note de terrain');
     await apercuPret();
   });
 
