@@ -30,7 +30,7 @@ protected:
         table.enregistrer("essai.faute", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
             return ojson::array().at(3);
         });
-        table.enregistrer("essai.refusMoteur", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
+        table.enregistrer("essai.refusMoteur", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
             throw merivo::ErreurMinireseau("HYPOTHESES_INVALIDES", "horizon de 500 années au-delà de la borne de 100 années");
         });
     }
