@@ -218,7 +218,7 @@ CacheCapsules::Cle CacheCapsules::decoderPoignee(std::string_view p) const {
     return {sp, mode == "cale"};
 }
 
-CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
+CapsuleServie CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
     const auto* sp = trouver(pcode);
     if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     const std::string p = poignee(*sp, cale);
