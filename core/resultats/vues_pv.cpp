@@ -484,14 +484,14 @@ ojson projectionVuePvAutonome(const pv::SaisiePvAutonome& s, std::string_view vu
         p["rubriques"] = ojson::array();
         p["resume"] = resumeSite(e.hseParMoisPlan);
     } else if (vue == "consommation") {
-        p["rubriques"] = jsonRubriques(vueBilanConsommation(e));
+        p["rubriques"] = versJson(vueBilanConsommation(e));
         auto energies = ojson::array();
         for (auto& x : energiesAppareils(s)) energies.push_back(std::move(x));
         p["energies"] = std::move(energies);
     } else if (vue == "resultat") {
-        p["rubriques"] = jsonRubriques(vueResultatPvAutonome(s, e), std::to_string(revision));
+        p["rubriques"] = versJson(vueResultatPvAutonome(s, e), std::to_string(revision));
     } else if (vue == "simulation") {
-        p["rubriques"] = simulation ? jsonRubriques(vueSimulationPvAutonome(*simulation), std::to_string(numeroSimulation))
+        p["rubriques"] = simulation ? versJson(vueSimulationPvAutonome(*simulation), std::to_string(numeroSimulation))
                                     : ojson::array();
     } else {
         p["rubriques"] = ojson::array();
@@ -530,7 +530,7 @@ ojson projectionVuePvChamp(const pv::SaisiePvChamp& s, std::string_view vue, std
             p["borne"] = nullptr;
         }
     }
-    p["rubriques"] = jsonRubriques(r, version);
+    p["rubriques"] = versJson(r, version);
     return p;
 }
 

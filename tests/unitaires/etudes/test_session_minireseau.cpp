@@ -146,7 +146,7 @@ TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
     // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
     modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
     apresRepos();
-    const auto ressource = [&] { return merivo::jsonSaisie(*session().memoire().surface)["ressource"]; };
+    const auto ressource = [&] { return merivo::versJson(*session().memoire().surface)["ressource"]; };
     const auto avant = ressource();
     ASSERT_TRUE(avant["couverture"].is_object());
     EXPECT_EQ(avant["couverture"].begin().key(), "localiteNom");
