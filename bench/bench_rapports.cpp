@@ -15,6 +15,7 @@
 #include "commandes/services.h"
 #include "rapports/compilation.h"
 #include "rapports/minireseau.h"
+#include "rapports/trame_page.h"
 
 using namespace merivo;
 namespace fs = std::filesystem;
@@ -87,6 +88,21 @@ void BM_Rapport_Apercu(benchmark::State& etat) {
     etat.SetLabel(std::to_string(pages) + " pages");
 }
 BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Le tramage en PNG de toutes les pages de l'aperçu, sur un seul fil : ce
+// que chaque page nouvelle coûte au cœur avant que la vue la reçoive.
+void BM_Rapport_TramagePages(benchmark::State& etat) {
+    static const auto pages = [] {
+        return etude().services->rapports.apercu(etude().rapport, {}).pages;
+    }();
+    std::size_t octets = 0;
+    mesurer(etat, "tramage", [&] {
+        octets = 0;
+        for (const auto& p : pages) octets += rapports::tramerPageSvg(p).value_or("").size();
+    });
+    etat.SetLabel(std::to_string(pages.size()) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
+}
+BENCHMARK(BM_Rapport_TramagePages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Rapport_Pdf(benchmark::State& etat) {
     mesurer(etat, "pdf", [] {

@@ -30,7 +30,7 @@ std::string ecrireReference(const FichierRessource& f) {
     sansSeries.ressource.enregistrementType.sequence = nullptr;
     sansSeries.ressource.enregistrementContraignant.sequence = nullptr;
     const auto enTete = ecrireFichierRessource(sansSeries);
-    std::string texte = JsonOrdonne::parse(enTete.substr(0, enTete.find("\n===DONNEES==="))).dump(2);
+    std::string texte = ojson::parse(enTete.substr(0, enTete.find("\n===DONNEES==="))).dump(2);
     texte += "\n===DONNEES===\nenregistrement,mois,heure,ghi_wm2";
     char ligne[96];
     for (const auto* e : {&f.ressource.enregistrementType, &f.ressource.enregistrementContraignant}) {
@@ -49,7 +49,7 @@ std::size_t lireReference(const std::string& texte) {
     std::istringstream flux(texte);
     std::string ligne, entete;
     while (std::getline(flux, ligne) && ligne != "===DONNEES===") entete += ligne + "\n";
-    auto j = JsonOrdonne::parse(entete);
+    auto j = ojson::parse(entete);
     std::getline(flux, ligne);
     SerieHoraire type, contraignant;
     while (std::getline(flux, ligne)) {

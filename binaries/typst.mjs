@@ -228,17 +228,23 @@ function remplacerAttribut(balise, nom, valeur) {
 // ne change alors que si ce qu'elle montre change, et reste légère.
 const REFERENCE = /(?:href="#|url\(#)([^")]+)/g;
 
-function definitionsDeLaPage(partages, contenu) {
+// Les définitions partagées, lues une fois pour tout le document (et non à
+// chaque page : elles pèsent l'essentiel du SVG), indexées par leur id.
+function lireDefinitions(partages) {
   const parId = new Map();
   const blocs = partages.map((texte) => {
     if (!/^<defs\b/.test(texte)) return { texte };
     const { ouverture, enfants } = enfantsDeLaRacine(texte, 'defs');
     for (const e of enfants) {
-      const id = attribut(/^<[^>]*>/.exec(e.texte)[0], 'id');
-      if (id !== null) parId.set(id, e);
+      e.id = attribut(/^<[^>]*>/.exec(e.texte)[0], 'id');
+      if (e.id !== null) parId.set(e.id, e);
     }
     return { ouverture, enfants };
   });
+  return { blocs, parId };
+}
+
+function definitionsDeLaPage({ blocs, parId }, contenu) {
   const utiles = new Set();
   const aVoir = [contenu];
   while (aVoir.length > 0) {
@@ -252,7 +258,7 @@ function definitionsDeLaPage(partages, contenu) {
   }
   return blocs.flatMap((b) => {
     if (!b.enfants) return [b.texte];
-    const gardes = b.enfants.filter((e) => utiles.has(e) || attribut(/^<[^>]*>/.exec(e.texte)[0], 'id') === null);
+    const gardes = b.enfants.filter((e) => utiles.has(e) || e.id === null);
     return gardes.length > 0 ? [[b.ouverture, ...gardes.map((e) => e.texte), '</defs>'].join('\n')] : [];
   });
 }
@@ -285,6 +291,7 @@ function decouperPagesSvg(svg, nombrePages) {
     if (!m) throw new Error(`décalage de page inattendu : ${t}`);
     return Number(m[1]);
   });
+  const definitions = lireDefinitions(partages);
   return pages.map((p, i) => {
     let largeur = largeurDoc;
     let hauteur = (i + 1 < y.length ? y[i + 1] : hauteurDoc) - y[i];
@@ -299,8 +306,8 @@ function decouperPagesSvg(svg, nombrePages) {
     entete = remplacerAttribut(entete, 'width', `${largeur}pt`);
     entete = remplacerAttribut(entete, 'height', `${hauteur}pt`);
     const groupe = p.groupe.replace(/^<g\b[^>]*>/, '<g>');
-    const definitions = definitionsDeLaPage(partages, `${p.fond ?? ''}${groupe}`);
-    return [entete, p.fond, groupe, ...definitions, '</svg>'].filter(Boolean).join('\n') + '\n';
+    const utiles = definitionsDeLaPage(definitions, `${p.fond ?? ''}${groupe}`);
+    return [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
   });
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using merivo::json;
+using merivo::ojson;
 
 // Tout l'état d'une exécution, neuf pour chaque entrée : aucune n'hérite du
 // coffre ou des préférences d'une autre.
@@ -39,27 +39,27 @@ struct Banc {
     }
 };
 
-void enveloppeValide(const json& reponse) {
+void enveloppeValide(const ojson& reponse) {
     const bool ok = reponse.is_object() && reponse.size() == 1 &&
                     (reponse.contains("ok") ||
                      (reponse.contains("erreur") && reponse["erreur"].is_object() &&
                       reponse["erreur"].contains("type") && reponse["erreur"]["type"].is_string() &&
                       reponse["erreur"].contains("message") && reponse["erreur"]["message"].is_string()));
-    if (!ok) fuzz::echec("enveloppe mal formée : " + reponse.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (!ok) fuzz::echec("enveloppe mal formée : " + reponse.dump(-1, ' ', false, ojson::error_handler_t::replace));
     try {
         (void)reponse.dump();
-    } catch (const json::exception& e) {
+    } catch (const ojson::exception& e) {
         fuzz::echec(std::string("réponse non sérialisable : ") + e.what());
     }
 }
 
 void jouer(Banc& banc, const std::string& requete) {
     auto prepare = banc.table.preparer(requete, {"main", merivo::origineApplication});
-    if (const auto* refus = std::get_if<json>(&prepare)) {
+    if (const auto* refus = std::get_if<ojson>(&prepare)) {
         enveloppeValide(*refus);
         return;
     }
-    const json reponse = banc.table.executer(std::get<merivo::TableCommandes::Appel>(prepare), banc.services);
+    const ojson reponse = banc.table.executer(std::get<merivo::TableCommandes::Appel>(prepare), banc.services);
     enveloppeValide(reponse);
     if (reponse.contains("erreur") && reponse["erreur"]["type"] == "ErreurInterne")
         fuzz::echec(reponse["erreur"]["message"].get<std::string>());

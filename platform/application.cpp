@@ -30,15 +30,15 @@ namespace {
 void enregistrerCommandesEssai(TableCommandes& table, std::shared_ptr<ReponsesPreparees> reponses) {
     using namespace champs;
     table.enregistrer("essai.repondreDialogue", Schema::objetStrict({requis("chemin", Schema::texteNonVide().ouNull())}),
-                      [reponses](const json& args, Services&) {
+                      [reponses](const ojson& args, Services&) {
                           const auto& chemin = args["chemin"];
                           reponses->preparer(chemin.is_null() ? ReponseDialogue()
                                                               : ReponseDialogue(chemin.get<std::string>()));
-                          return json(nullptr);
+                          return ojson(nullptr);
                       });
-    table.enregistrer("essai.dernierDialogue", sansArguments(), [reponses](const json&, Services&) {
+    table.enregistrer("essai.dernierDialogue", sansArguments(), [reponses](const ojson&, Services&) {
         const auto d = reponses->derniereDemande();
-        return d ? json{{"titre", d->titre}, {"nomPropose", d->nomPropose}} : json(nullptr);
+        return d ? ojson{{"titre", d->titre}, {"nomPropose", d->nomPropose}} : ojson(nullptr);
     });
 }
 

@@ -89,15 +89,15 @@ gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
     // elle redemande la fermeture par fenetre.saisiesVidees.
     if (!programme->saisiesVidees) {
         const unsigned numero = ++programme->demandeSaisies;
-        emettreVersLaVue("fenetre.viderSaisies", json::object());
+        emettreVersLaVue("fenetre.viderSaisies", ojson::object());
         g_timeout_add(delaiSaisiesMs, saisiesSansReponse, GUINT_TO_POINTER(numero));
         return TRUE;
     }
     programme->saisiesVidees = false;
-    json modules = json::array();
+    ojson modules = ojson::array();
     try {
         for (auto m : programme->services->suivi.modulesModifies())
-            modules.push_back(json{{"module", idModule(m)}, {"nom", programme->services->etudes.nomEtudeCourante(m)}});
+            modules.push_back(ojson{{"module", idModule(m)}, {"nom", programme->services->etudes.nomEtudeCourante(m)}});
     } catch (const std::exception& e) {
         // La question ne peut pas se poser : la fenêtre se ferme, mais le
         // journal le dit (des modifications ont pu partir sans question).
@@ -110,7 +110,7 @@ gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
         return FALSE;
     }
     if (modules.empty()) return FALSE;
-    emettreVersLaVue("fenetre.fermetureDemandee", json{{"modules", std::move(modules)}});
+    emettreVersLaVue("fenetre.fermetureDemandee", ojson{{"modules", std::move(modules)}});
     return TRUE;
 }
 
@@ -209,17 +209,17 @@ gboolean detruireFenetreDemandee(gpointer) {
 void enregistrerCommandesFenetre(TableCommandes& table) {
     // La garde de fermeture a fini : études enregistrées, ou abandonnées à la
     // demande de la personne.
-    table.enregistrer("fenetre.detruire", sansArguments(), [](const json&, Services&) {
+    table.enregistrer("fenetre.detruire", sansArguments(), [](const ojson&, Services&) {
         g_idle_add(detruireFenetreDemandee, nullptr);
-        return json(nullptr);
+        return ojson(nullptr);
     });
     // La vue a validé le champ actif et vu revenir ses saisies : la demande
     // de fermeture retenue reprend, et la garde juge sur l'état du cœur.
-    table.enregistrer("fenetre.saisiesVidees", sansArguments(), [](const json&, Services&) {
+    table.enregistrer("fenetre.saisiesVidees", sansArguments(), [](const ojson&, Services&) {
         g_idle_add(fermerApresSaisies, nullptr);
-        return json(nullptr);
+        return ojson(nullptr);
     });
-    table.enregistrer("fenetre.fermer", sansArguments(), [](const json&, Services&) {
+    table.enregistrer("fenetre.fermer", sansArguments(), [](const ojson&, Services&) {
         // La commande s'exécute sur un fil de travail : elle attend que le fil
         // principal ait transmis la demande, pour pouvoir en rendre l'échec.
         // L'attente est bornée : si la boucle principale s'arrête avant, le
@@ -230,7 +230,7 @@ void enregistrerCommandesFenetre(TableCommandes& table) {
         if (attendu.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
             throw ErreurSimple("FERMETURE_SANS_REPONSE", "La demande de fermeture est restée sans réponse.");
         if (!attendu.get()) throw ErreurSimple("AUCUNE_FENETRE", "Aucune fenêtre à fermer.");
-        return json(nullptr);
+        return ojson(nullptr);
     });
 }
 

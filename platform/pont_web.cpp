@@ -61,8 +61,8 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
     ContexteAppel appelant{"main", origineDe(programme->vue)};
     auto prepare = programme->table.preparer(texte, appelant);
     effacerMemoire(texte.data(), texte.size());
-    if (auto* refus = std::get_if<json>(&prepare)) {
-        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+    if (auto* refus = std::get_if<ojson>(&prepare)) {
+        JSCValue* v = jsc_value_new_string(jsc_value_get_context(valeur), refus->dump(-1, ' ', false, ojson::error_handler_t::replace).c_str());
         webkit_script_message_reply_return_value(reponse, v);
         g_object_unref(v);
         return TRUE;
@@ -72,7 +72,7 @@ gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScri
     programme->pool->soumettre([appel = std::get<TableCommandes::Appel>(std::move(prepare)), attente]() mutable {
         // Un texte mal encodé venu d'un fichier ne doit pas faire tomber le programme.
         auto reponse = programme->table.executer(appel, *programme->services);
-        attente->texte = reponse.dump(-1, ' ', false, json::error_handler_t::replace);
+        attente->texte = reponse.dump(-1, ' ', false, ojson::error_handler_t::replace);
         attente->secrete = appel.definition->argumentsSecrets;
         if (attente->secrete) effacerTextes(reponse);
         g_idle_add(remettreReponse, attente);
@@ -98,9 +98,9 @@ gboolean remettreEvenement(gpointer p) {
 }  // namespace
 
 void emettreVersLaVue(const std::string& nom, const nlohmann::json& donnees) {
-    json message{{"evenement", nom}, {"donnees", donnees}};
+    ojson message{{"evenement", nom}, {"donnees", donnees}};
     auto* e = new EvenementEnAttente{"window.__merivoRecevoir && window.__merivoRecevoir(" +
-                                     json(message.dump(-1, ' ', false, json::error_handler_t::replace)).dump() + ");"};
+                                     ojson(message.dump(-1, ' ', false, ojson::error_handler_t::replace)).dump() + ");"};
     g_idle_add(remettreEvenement, e);
 }
 

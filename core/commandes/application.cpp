@@ -6,8 +6,8 @@
 namespace merivo {
 
 void enregistrerCommandesApplication(TableCommandes& table, Services&) {
-    table.enregistrer("application.identite", sansArguments(), [](const json&, Services&) {
-        return json{{"nom", identite::nomProduit},
+    table.enregistrer("application.identite", sansArguments(), [](const ojson&, Services&) {
+        return ojson{{"nom", identite::nomProduit},
                     {"version", identite::versionApplication},
                     {"identifiant", identite::identifiant},
                     // Les versions que le moteur écrit dans chaque résultat, et donc
@@ -16,7 +16,7 @@ void enregistrerCommandesApplication(TableCommandes& table, Services&) {
                     {"versionMethode", versionMethode}};
     });
     // Aller-retour minimal, utile au diagnostic du pont.
-    table.enregistrer("application.echo", Schema::objetLibre(), [](const json& args, Services&) { return args; });
+    table.enregistrer("application.echo", Schema::objetLibre(), [](const ojson& args, Services&) { return args; });
 }
 
 }  // namespace merivo

@@ -16,21 +16,21 @@ Schema pointPose() {
 }  // namespace
 
 void enregistrerCommandesCapsulesPoint(TableCommandes& table, Services&) {
-    table.enregistrer("ressource.modeCalage", sansArguments(), [](const json&, Services& s) -> json {
+    table.enregistrer("ressource.modeCalage", sansArguments(), [](const ojson&, Services& s) -> ojson {
         const CopieSecrete jeton(s.coffre.lire(enregistrementJetonCalage));
         return jetonCalageNonBlanc(jeton.valeur) ? "cale" : "brut";
     });
-    table.enregistrer("ressource.capsulePoint", pointPose(), [](const json& args, Services& s) {
+    table.enregistrer("ressource.capsulePoint", pointPose(), [](const ojson& args, Services& s) {
         auto c = s.routeServeur.capsulePoint(args["latitudeDeg"].get<double>(), args["longitudeDeg"].get<double>());
-        return json{{"poignee", std::move(c.poignee)}, {"resume", std::move(c.resume)}};
+        return ojson{{"poignee", std::move(c.poignee)}, {"resume", std::move(c.resume)}};
     });
-    table.enregistrer("ressource.verdictPoint", pointPose(), [](const json& args, Services& s) {
+    table.enregistrer("ressource.verdictPoint", pointPose(), [](const ojson& args, Services& s) {
         return s.routeServeur.verdictCouverture(args["latitudeDeg"].get<double>(), args["longitudeDeg"].get<double>());
     });
     table.enregistrer("ressource.domaineCouverture", sansArguments(),
-                      [](const json&, Services& s) { return s.routeServeur.domaine(); });
+                      [](const ojson&, Services& s) { return s.routeServeur.domaine(); });
     table.enregistrer("ressource.reservesCalage", sansArguments(),
-                      [](const json&, Services& s) { return s.routeServeur.reserves(); });
+                      [](const ojson&, Services& s) { return s.routeServeur.reserves(); });
 }
 
 }  // namespace merivo

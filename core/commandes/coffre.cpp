@@ -10,7 +10,7 @@ namespace {
 
 // Une clé ou un jeton ne porte aucun caractère de contrôle (il partirait
 // dans un en-tête HTTP).
-const std::string& jetonSansControle(const json& args) {
+const std::string& jetonSansControle(const ojson& args) {
     const auto& v = args["valeur"].get_ref<const std::string&>();
     for (unsigned char c : v)
         if (c < 0x20 || c == 0x7f) throw ErreurSimple("CLE_INVALIDE", "La clé contient des caractères interdits.");
@@ -27,43 +27,43 @@ DefinitionCommande commandeSecrete(std::string nom, const char* argument, Gestio
 }  // namespace
 
 void enregistrerCommandesCoffre(TableCommandes& table, Services&) {
-    table.enregistrer("coffre.etat", sansArguments(), [](const json&, Services& s) { return etatCoffre(s); });
-    table.enregistrer(commandeSecrete("coffre.creer", "motDePasse", [](const json& args, Services& s) {
+    table.enregistrer("coffre.etat", sansArguments(), [](const ojson&, Services& s) { return etatCoffre(s); });
+    table.enregistrer(commandeSecrete("coffre.creer", "motDePasse", [](const ojson& args, Services& s) {
         s.coffre.creer(args["motDePasse"].get_ref<const std::string&>());
         return etatCoffre(s);
     }));
-    table.enregistrer(commandeSecrete("coffre.deverrouiller", "motDePasse", [](const json& args, Services& s) {
+    table.enregistrer(commandeSecrete("coffre.deverrouiller", "motDePasse", [](const ojson& args, Services& s) {
         s.coffre.deverrouiller(args["motDePasse"].get_ref<const std::string&>());
         return etatCoffre(s);
     }));
-    table.enregistrer("coffre.verrouiller", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("coffre.verrouiller", sansArguments(), [](const ojson&, Services& s) {
         s.coffre.verrouiller();
         return etatCoffre(s);
     });
-    table.enregistrer("coffre.reinitialiser", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("coffre.reinitialiser", sansArguments(), [](const ojson&, Services& s) {
         s.coffre.reinitialiser();
         return etatCoffre(s);
     });
-    table.enregistrer("coffre.jetons", sansArguments(), [](const json&, Services& s) {
-        return json{{"cleAcces", s.coffre.present(enregistrementCleAcces)},
+    table.enregistrer("coffre.jetons", sansArguments(), [](const ojson&, Services& s) {
+        return ojson{{"cleAcces", s.coffre.present(enregistrementCleAcces)},
                     {"jetonCalage", s.coffre.present(enregistrementJetonCalage)}};
     });
     // Seul le formulaire des paramètres lit les valeurs, pour les modifier ;
     // la réponse est effacée par la plateforme une fois remise à la vue.
-    DefinitionCommande edition{"coffre.jetons.edition", sansArguments(), [](const json&, Services& s) {
+    DefinitionCommande edition{"coffre.jetons.edition", sansArguments(), [](const ojson&, Services& s) {
                                    const CopieSecrete cle(s.coffre.lire(enregistrementCleAcces));
                                    const CopieSecrete jeton(s.coffre.lire(enregistrementJetonCalage));
-                                   return json{{"cleAcces", cle.valeur ? json(*cle.valeur) : json(nullptr)},
-                                               {"jetonCalage", jeton.valeur ? json(*jeton.valeur) : json(nullptr)}};
+                                   return ojson{{"cleAcces", cle.valeur ? ojson(*cle.valeur) : ojson(nullptr)},
+                                               {"jetonCalage", jeton.valeur ? ojson(*jeton.valeur) : ojson(nullptr)}};
                                }};
     edition.argumentsSecrets = true;
     table.enregistrer(std::move(edition));
-    table.enregistrer(commandeSecrete("coffre.cleAcces.definir", "valeur", [](const json& args, Services& s) -> json {
+    table.enregistrer(commandeSecrete("coffre.cleAcces.definir", "valeur", [](const ojson& args, Services& s) -> ojson {
         s.coffre.ecrire(enregistrementCleAcces, jetonSansControle(args));
         return nullptr;
     }));
     // Un texte vide efface le jeton dédié : la clé du serveur sert alors au calage.
-    table.enregistrer(commandeSecrete("coffre.jetonCalage.definir", "valeur", [](const json& args, Services& s) -> json {
+    table.enregistrer(commandeSecrete("coffre.jetonCalage.definir", "valeur", [](const ojson& args, Services& s) -> ojson {
         s.coffre.ecrire(enregistrementJetonCalage, jetonSansControle(args));
         return nullptr;
     }));

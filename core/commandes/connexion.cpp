@@ -10,43 +10,43 @@ namespace merivo {
 
 void enregistrerCommandesConnexion(TableCommandes& table, Services&) {
     table.enregistrer("connexion.configuration", sansArguments(),
-                      [](const json&, Services& s) { return configurationConnexion(s); });
+                      [](const ojson&, Services& s) { return configurationConnexion(s); });
     table.enregistrer("connexion.sante", sansArguments(),
-                      [](const json&, Services& s) { return s.connexion.clientSocle()->lireSante(); });
-    table.enregistrer("connexion.edition", sansArguments(), [](const json&, Services& s) -> json {
+                      [](const ojson&, Services& s) { return s.connexion.clientSocle()->lireSante(); });
+    table.enregistrer("connexion.edition", sansArguments(), [](const ojson&, Services& s) -> ojson {
         auto e = s.connexion.clientSocle()->lireEdition();
-        return e ? json(*e) : json(nullptr);
+        return e ? ojson(*e) : ojson(nullptr);
     });
     // L'identifiant de l'édition servie et la date qu'il porte (JJ/MM/AAAA),
     // ou null quand aucune édition n'est publiée.
-    table.enregistrer("connexion.identifiantEdition", sansArguments(), [](const json&, Services& s) -> json {
+    table.enregistrer("connexion.identifiantEdition", sansArguments(), [](const ojson&, Services& s) -> ojson {
         auto e = s.connexion.clientSocle()->lireEdition();
         if (!e) return nullptr;
         const auto id = e->at("edition_id").get<std::string>();
         const auto date = dateDepuisEdition(id);
-        return json{{"identifiant", id}, {"date", date ? json(*date) : json(nullptr)}};
+        return ojson{{"identifiant", id}, {"date", date ? ojson(*date) : ojson(nullptr)}};
     });
     // Le test de la clé : lire tout le catalogue des séries. Seul le nombre
     // de séries lues part vers la vue, pas les séries elles-mêmes.
-    table.enregistrer("connexion.catalogue", sansArguments(), [](const json&, Services& s) {
-        return json{{"series", s.connexion.clientSocle()->listerSeries().size()}};
+    table.enregistrer("connexion.catalogue", sansArguments(), [](const ojson&, Services& s) {
+        return ojson{{"series", s.connexion.clientSocle()->listerSeries().size()}};
     });
     DefinitionCommande formatCle{"connexion.formatCle", Schema::objetStrict({champs::requis("cle", Schema::texte())}),
-                                 [](const json& args, Services&) {
+                                 [](const ojson& args, Services&) {
                                      return verifierFormatCleAcces(args["cle"].get_ref<const std::string&>());
                                  }};
     formatCle.argumentsSecrets = true;
     table.enregistrer(std::move(formatCle));
     // L'entrée « Actualiser » du menu : tout ce que le cœur garde des serveurs
     // est oublié, et la vue invalide ses requêtes à l'événement.
-    table.enregistrer("connexion.rafraichir", sansArguments(), [](const json&, Services& s) -> json {
+    table.enregistrer("connexion.rafraichir", sansArguments(), [](const ojson&, Services& s) -> ojson {
         s.routeServeur.invalider();
         s.evenements.emettre("connexion.changement", configurationConnexion(s));
         return nullptr;
     });
-    table.enregistrer("connexion.paysCourant", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("connexion.paysCourant", sansArguments(), [](const ojson&, Services& s) {
         auto code = lirePaysCourant(s.confinement.dossierDonnees());
-        return json{{"paysCourant", code ? json(*code) : json(nullptr)}, {"nom", code ? json(nomPays(*code)) : json(nullptr)}};
+        return ojson{{"paysCourant", code ? ojson(*code) : ojson(nullptr)}, {"nom", code ? ojson(nomPays(*code)) : ojson(nullptr)}};
     });
 }
 

@@ -56,7 +56,7 @@ std::optional<std::string> dossierCourant(Services& s) {
     return v->get<std::string>();
 }
 
-ModuleEtude moduleArgument(const json& args) { return *moduleDepuisId(args["module"].get<std::string>()); }
+ModuleEtude moduleArgument(const ojson& args) { return *moduleDepuisId(args["module"].get<std::string>()); }
 
 Schema schemaModule() { return Schema::enumeration({"minireseau", "pv-autonome", "pv-champ"}); }
 
@@ -108,14 +108,14 @@ Instantane instantane(Services& s, ModuleEtude module) {
     return i;
 }
 
-json issue(std::string_view nom, const std::string& etude) { return json{{"issue", nom}, {"nom", etude}}; }
+ojson issue(std::string_view nom, const std::string& etude) { return ojson{{"issue", nom}, {"nom", etude}}; }
 
 // La phrase française de l'échec : celle de l'erreur du domaine, ou, pour
 // un échec du disque, le fichier et la cause (« nom de fichier trop long »),
 // jamais le texte anglais du système.
 std::string messageErreur(const std::exception& e) { return phraseErreurSysteme(e).value_or(e.what()); }
 
-json enregistrer(Services& s, ModuleEtude module, bool remplacer) {
+ojson enregistrer(Services& s, ModuleEtude module, bool remplacer) {
     auto inst = instantane(s, module);
     if (inst.nom.empty()) return issue("sansNom", "");
     if (inst.ressourceEnLecture) return issue("ressourceEnLecture", inst.nom);
@@ -188,15 +188,15 @@ std::optional<std::string> choisirDossierEtudes(Services& s) {
 void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
     using namespace champs;
     auto& t = table;
-    t.enregistrer("etudes.dossier", sansArguments(), [](const json&, Services& s) -> json {
+    t.enregistrer("etudes.dossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
         const auto d = dossierCourant(s);
-        return d ? json(*d) : json(nullptr);
+        return d ? ojson(*d) : ojson(nullptr);
     });
-    t.enregistrer("etudes.changerDossier", sansArguments(), [](const json&, Services& s) -> json {
+    t.enregistrer("etudes.changerDossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
         const auto d = choisirDossierEtudes(s);
-        return d ? json(*d) : json(nullptr);
+        return d ? ojson(*d) : ojson(nullptr);
     });
-    t.enregistrer("etudes.lister", sansArguments(), [](const json&, Services& s) -> json {
+    t.enregistrer("etudes.lister", sansArguments(), [](const ojson&, Services& s) -> ojson {
         const auto dossier = dossierCourant(s);
         if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
         ListeEtudes liste;
@@ -206,16 +206,16 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
         } catch (const fs::filesystem_error& e) {
             throw ErreurSimple("DOSSIER_ILLISIBLE", phraseErreurFichier(ActeFichier::Lister, *dossier, causeErreurFichier(e.code(), ActeFichier::Lister)));
         }
-        json etudes = json::array();
+        ojson etudes = ojson::array();
         for (const auto& l : liste.etudes) etudes.push_back(versJson(l));
-        return json{{"dossier", *dossier}, {"etudes", std::move(etudes)}, {"invalides", liste.invalides}};
+        return ojson{{"dossier", *dossier}, {"etudes", std::move(etudes)}, {"invalides", liste.invalides}};
     });
     t.enregistrer("etudes.ouvrir", Schema::objetStrict({requis("chemin", Schema::texteNonVide())}),
-                  [](const json& args, Services& s) -> json {
+                  [](const ojson& args, Services& s) -> ojson {
                       const auto entree = entreeOuvrable(s, args["chemin"].get<std::string>());
                       auto module = entree.module;
                       const auto& chemin = entree.fichier;
-                      json projection;
+                      ojson projection;
                       if (module == ModuleEtude::minireseau) {
                           auto f = lireEtudeMinireseau(chemin);
                           projection = s.etudes.minireseau().ouvrir(std::move(f.surface), std::move(f.rapport));
@@ -231,11 +231,11 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
                       // le compare à sa cible sans rien demander.
                       s.suivi.definirCheminEtude(module, args["chemin"].get<std::string>());
                       rendreMemoireLibre();
-                      return json{{"module", idModule(module)}, {"projection", std::move(projection)}};
+                      return ojson{{"module", idModule(module)}, {"projection", std::move(projection)}};
                   });
     t.enregistrer("etudes.nouvelle", Schema::objetStrict({requis("module", schemaModule())}),
-                  [](const json& args, Services& s) -> json {
-                      json projection;
+                  [](const ojson& args, Services& s) -> ojson {
+                      ojson projection;
                       switch (moduleArgument(args)) {
                           case ModuleEtude::minireseau: projection = s.etudes.minireseau().nouvelle(); break;
                           case ModuleEtude::pvAutonome: projection = s.etudes.pvAutonome().nouvelle(); break;
@@ -246,13 +246,13 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
                   });
     t.enregistrer("etudes.enregistrer",
                   Schema::objetStrict({requis("module", schemaModule()), facultatif("remplacer", Schema::booleen())}),
-                  [](const json& args, Services& s) -> json {
+                  [](const ojson& args, Services& s) -> ojson {
                       // Un enregistrement à la fois : deux écritures du même module
                       // se suivent au lieu de se croiser sur le même fichier.
                       std::lock_guard l(s.verrouEnregistrement);
                       return enregistrer(s, moduleArgument(args), args.value("remplacer", false));
                   });
-    t.enregistrer("etudes.afficherDossier", sansArguments(), [](const json&, Services& s) -> json {
+    t.enregistrer("etudes.afficherDossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
         const auto dossier = dossierCourant(s);
         if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
         if (!s.afficherDansExplorateur) throw ErreurSimple("EXPLORATEUR_INDISPONIBLE", "Aucun gestionnaire de fichiers n'est disponible.");

@@ -12,7 +12,7 @@ namespace merivo {
 namespace {
 
 template <class T>
-std::optional<T> membreFacultatif(const json& args, const char* nom) {
+std::optional<T> membreFacultatif(const ojson& args, const char* nom) {
     if (!args.contains(nom) || args[nom].is_null()) return std::nullopt;
     return args[nom].get<T>();
 }
@@ -27,13 +27,13 @@ Schema formeSource() {
                                 facultatif("marques", Schema::booleen()), facultatif("version", Schema::texte())});
 }
 
-SourceFigure sourceDe(const json& f) {
+SourceFigure sourceDe(const ojson& f) {
     return {f["type"].get<std::string>(),   membreFacultatif<std::string>(f, "poignee"), membreFacultatif<std::string>(f, "pcode"),
             membreFacultatif<std::string>(f, "nom"), membreFacultatif<bool>(f, "calee"),        membreFacultatif<bool>(f, "marques"),
             membreFacultatif<double>(f, "latitudeDeg"), membreFacultatif<double>(f, "longitudeDeg")};
 }
 
-DemandeCarteRessource demandeCarteDe(const json& a) {
+DemandeCarteRessource demandeCarteDe(const ojson& a) {
     DemandeCarteRessource d;
     d.pcode = membreFacultatif<std::string>(a, "pcode");
     d.poignee = membreFacultatif<std::string>(a, "poignee");
@@ -49,12 +49,12 @@ DemandeCarteRessource demandeCarteDe(const json& a) {
 
 // La figure à sa largeur d'export, en SVG autonome, là où la personne l'a
 // choisi : {chemin} ou {annule: true}.
-json exporterFigure(const json& args, Services& s) {
+ojson exporterFigure(const ojson& args, Services& s) {
     const auto d = s.lecteurFigures.dessiner(sourceDe(args["figure"]), 0);
     static const Traducteur t(catalogueFr());
     DemandeDialogue demande{NatureDialogue::Enregistrer, t("figure.dialogue_titre"), d.nomFichier, {{t("figure.filtre_svg"), {"svg"}}}};
     const auto chemin = enregistrerParDialogue(s.dialogues.get(), demande, figures::empilerSvg(d.figure));
-    return chemin ? json{{"chemin", chemin->string()}} : json{{"annule", true}};
+    return chemin ? ojson{{"chemin", chemin->string()}} : ojson{{"annule", true}};
 }
 
 }  // namespace
@@ -63,8 +63,8 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
     using namespace champs;
     // {figure: source, largeur} → {svg, legende, note?, largeurMax, extensible}.
     table.enregistrer("figures.dessiner", Schema::objetStrict({requis("figure", formeSource()), facultatif("largeur", Schema::nombre())}),
-                      [](const json& a, Services& s) {
-                          return json(figures::jsonFigure(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0)).figure));
+                      [](const ojson& a, Services& s) {
+                          return ojson(figures::jsonFigure(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0)).figure));
                       });
     table.enregistrer("figures.exporter", Schema::objetStrict({requis("figure", formeSource())}), exporterFigure);
     table.enregistrer(
@@ -75,13 +75,13 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
                              facultatif("erreur", Schema::texte().ouNull()),
                              facultatif("climatologieCorrigee", Schema::booleen()),
                              facultatif("avecDetail", Schema::booleen())}),
-        [](const json& a, Services& s) { return json(s.lecteurFigures.carte(demandeCarteDe(a))); });
+        [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.carte(demandeCarteDe(a))); });
     table.enregistrer("ressource.inspecteur", Schema::objetStrict({requis("poignee", Schema::texteNonVide())}),
-                      [](const json& a, Services& s) { return json(s.lecteurFigures.inspecteur(a["poignee"].get<std::string>())); });
+                      [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.inspecteur(a["poignee"].get<std::string>())); });
     table.enregistrer("ressource.couverture",
                       Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())}),
-                      [](const json& a, Services& s) {
-                          return json(s.lecteurFigures.couverture(a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>()));
+                      [](const ojson& a, Services& s) {
+                          return ojson(s.lecteurFigures.couverture(a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>()));
                       });
 }
 

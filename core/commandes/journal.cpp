@@ -6,9 +6,9 @@ namespace merivo {
 
 namespace {
 
-json listeJournal(const Journal& journal) {
-    json liste = json::array();
-    for (const auto& e : journal.lire()) liste.push_back(json(versJson(e)));
+ojson listeJournal(const Journal& journal) {
+    ojson liste = ojson::array();
+    for (const auto& e : journal.lire()) liste.push_back(ojson(versJson(e)));
     return liste;
 }
 
@@ -25,7 +25,7 @@ Schema argumentsAjout() {
     });
 }
 
-json ajouterDepuisVue(const json& args, Services& services) {
+ojson ajouterDepuisVue(const ojson& args, Services& services) {
     std::optional<std::string> detail;
     if (args.contains("detail") && !args["detail"].is_null()) detail = args["detail"].get<std::string>();
     return versJson(services.journal.ajouter(*niveauDepuisTexte(args["niveau"].get<std::string>()),
@@ -36,11 +36,11 @@ json ajouterDepuisVue(const json& args, Services& services) {
 }  // namespace
 
 void enregistrerCommandesJournal(TableCommandes& table, Services&) {
-    table.enregistrer("journal.lire", sansArguments(), [](const json&, Services& s) { return listeJournal(s.journal); });
+    table.enregistrer("journal.lire", sansArguments(), [](const ojson&, Services& s) { return listeJournal(s.journal); });
     table.enregistrer("journal.ajouter", argumentsAjout(), ajouterDepuisVue);
-    table.enregistrer("journal.vider", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("journal.vider", sansArguments(), [](const ojson&, Services& s) {
         s.journal.vider();
-        return json(nullptr);
+        return ojson(nullptr);
     });
 }
 

@@ -11,20 +11,20 @@
 namespace merivo {
 
 // Absente : le membre est retiré du document (absent n'est pas null).
-std::optional<nlohmann::json> valeurModifiee(const json& args) {
+std::optional<nlohmann::json> valeurModifiee(const ojson& args) {
     if (!args.contains("valeur")) return std::nullopt;
     return nlohmann::json(args["valeur"]);
 }
 
-nlohmann::json argumentsIntention(const json& args) {
+nlohmann::json argumentsIntention(const ojson& args) {
     return args.contains("args") ? nlohmann::json(args["args"]) : nlohmann::json::object();
 }
 
 namespace {
 
-json projectionVue(const ResultatRange* range, const EtudeMinireseau& etude, const std::string& vue) {
+ojson projectionVue(const ResultatRange* range, const EtudeMinireseau& etude, const std::string& vue) {
     const auto fraicheur = range ? fraicheurResultat(range->empreinte, etude) : FraicheurResultat::frais;
-    return json(resultats::projectionResultats(range, etude, fraicheur, vue));
+    return ojson(resultats::projectionResultats(range, etude, fraicheur, vue));
 }
 
 }  // namespace
@@ -36,29 +36,29 @@ nlohmann::json syntheseResultatPose(const ResultatRange& range, const EtudeMinir
 void enregistrerCommandesParcours(TableCommandes& table, Services&) {
     using namespace champs;
     auto& t = table;
-    t.enregistrer("parcours.etat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().etat(); });
+    t.enregistrer("parcours.etat", sansArguments(), [](const ojson&, Services& s) { return s.etudes.minireseau().etat(); });
     t.enregistrer("parcours.modifier",
                   Schema::objetStrict({requis("chemin", Schema::texteNonVide()), facultatif("valeur", Schema::valeurLibre())}),
-                  [](const json& args, Services& s) {
+                  [](const ojson& args, Services& s) {
                       return s.etudes.minireseau().modifier(args["chemin"].get<std::string>(), valeurModifiee(args));
                   });
     // La forme de `args` est celle que l'intention nommée déclare.
-    t.enregistrer("parcours.intention", formeIntentions(intentionsMinireseau(), {}), [](const json& args, Services& s) {
+    t.enregistrer("parcours.intention", formeIntentions(intentionsMinireseau(), {}), [](const ojson& args, Services& s) {
                       return s.etudes.minireseau().intention(args["nom"].get<std::string>(), argumentsIntention(args));
                   });
-    t.enregistrer("parcours.nouvelle", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().nouvelle(); });
-    t.enregistrer("parcours.calculer", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().calculer(); });
-    t.enregistrer("parcours.annuler", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().annuler(); });
-    t.enregistrer("parcours.catalogue", sansArguments(), [](const json&, Services&) { return json(catalogueParcours()); });
-    t.enregistrer("parcours.resultat", sansArguments(), [](const json&, Services& s) { return s.etudes.minireseau().resultat(); });
+    t.enregistrer("parcours.nouvelle", sansArguments(), [](const ojson&, Services& s) { return s.etudes.minireseau().nouvelle(); });
+    t.enregistrer("parcours.calculer", sansArguments(), [](const ojson&, Services& s) { return s.etudes.minireseau().calculer(); });
+    t.enregistrer("parcours.annuler", sansArguments(), [](const ojson&, Services& s) { return s.etudes.minireseau().annuler(); });
+    t.enregistrer("parcours.catalogue", sansArguments(), [](const ojson&, Services&) { return ojson(catalogueParcours()); });
+    t.enregistrer("parcours.resultat", sansArguments(), [](const ojson&, Services& s) { return s.etudes.minireseau().resultat(); });
     // Les lignes d'une vue de résultats, déjà écrites (resultats/vues.h).
     t.enregistrer("parcours.resultats",
                   Schema::objetStrict({facultatif("vue", Schema::enumeration({"synthese", "mois", "defaillances", "batterie",
                                                                               "groupe", "arbitrage", "economie",
                                                                               "avertissements"}))}),
-                  [](const json& args, Services& s) {
+                  [](const ojson& args, Services& s) {
                       const std::string vue = args.value("vue", std::string("synthese"));
-                      json r;
+                      ojson r;
                       s.etudes.minireseau().lireResultat(
                           [&](const ResultatRange* range, const EtudeMinireseau& etude) { r = projectionVue(range, etude, vue); });
                       return r;
@@ -68,7 +68,7 @@ void enregistrerCommandesParcours(TableCommandes& table, Services&) {
 // Suivi des modifications : le fil d'Ariane (« non enregistrée ») et le
 // compteur d'écran qui fait reconstruire une page.
 void enregistrerCommandesSuivi(TableCommandes& table, Services&) {
-    table.enregistrer("suivi.etat", sansArguments(), [](const json&, Services& s) { return s.etudes.etatSuivi(); });
+    table.enregistrer("suivi.etat", sansArguments(), [](const ojson&, Services& s) { return s.etudes.etatSuivi(); });
 }
 
 }  // namespace merivo

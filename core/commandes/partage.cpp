@@ -22,22 +22,22 @@ Schema argumentsModule() {
 }  // namespace
 
 void enregistrerCommandesPartage(TableCommandes& table, Services&) {
-    table.enregistrer("partage.etat", sansArguments(), [](const json&, Services& s) { return s.partage.etat(); });
-    table.enregistrer("partage.lireAvis", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("partage.etat", sansArguments(), [](const ojson&, Services& s) { return s.partage.etat(); });
+    table.enregistrer("partage.lireAvis", sansArguments(), [](const ojson&, Services& s) {
         s.partage.lireAvis();
         return s.partage.etat();
     });
     // {demande, confidentielle, rubriques} : ce que le prochain enregistrement
     // mettrait en file, et ce que l'aperçu en montre, déjà écrit.
-    table.enregistrer("partage.apercu", argumentsModule(), [](const json& args, Services& s) -> json {
+    table.enregistrer("partage.apercu", argumentsModule(), [](const ojson& args, Services& s) -> ojson {
         const auto module = args["module"].get<std::string>();
         auto p = partageEtudeTenue(s.etudes, module, std::chrono::system_clock::now());
         if (!p) throw ErreurSimple("AUCUNE_ETUDE", "Aucune étude ouverte dans ce module.");
-        return json{{"demande", versJson(p->demande)},
+        return ojson{{"demande", versJson(p->demande)},
                     {"confidentielle", p->confidentielle},
                     {"rubriques", resultats::jsonRubriques(apercuPartage(p->demande))}};
     });
-    table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const json& args, Services& s) {
+    table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const ojson& args, Services& s) {
         partagerApresEnregistrement(s.etudes, s.partage, args["module"].get<std::string>());
         return s.partage.etat();
     });

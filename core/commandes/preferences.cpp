@@ -20,14 +20,14 @@ Schema cleModifiable() { return Schema::enumeration({clePreferenceUrlSocle, cleP
 void enregistrerCommandesPreferences(TableCommandes& table, Services&) {
     using namespace champs;
     table.enregistrer("preferences.lire", Schema::objetStrict({requis("cle", cleConnue())}),
-                      [](const json& args, Services& s) -> json {
+                      [](const ojson& args, Services& s) -> ojson {
                           auto v = s.preferences.lire(args["cle"].get<std::string>());
-                          return v ? json(*v) : json(nullptr);
+                          return v ? ojson(*v) : ojson(nullptr);
                       });
     // La valeur elle-même est contrôlée par le magasin, selon la clé.
     table.enregistrer("preferences.definir",
                       Schema::objetStrict({requis("cle", cleModifiable()), nullSiAbsent("valeur", Schema::valeurLibre())}),
-                      [](const json& args, Services& s) -> json {
+                      [](const ojson& args, Services& s) -> ojson {
                           const auto cle = args["cle"].get<std::string>();
                           const auto& valeur = args["valeur"];
                           // Coller l'adresse du calage à la place de celle du serveur de

@@ -7,25 +7,25 @@
 
 namespace merivo {
 
-std::optional<nlohmann::json> valeurModifiee(const json& args);
-nlohmann::json argumentsIntention(const json& args);
+std::optional<nlohmann::json> valeurModifiee(const ojson& args);
+nlohmann::json argumentsIntention(const ojson& args);
 
 void enregistrerCommandesPv(TableCommandes& table, Services&) {
     using namespace champs;
     const auto module = requis("module", Schema::enumeration({"pv-autonome", "pv-champ"}));
     // Appelle `f` sur la session du module demandé.
     auto surModule = [](auto f) {
-        return [f](const json& args, Services& s) -> json {
+        return [f](const ojson& args, Services& s) -> ojson {
             if (args["module"] == "pv-autonome") return f(s.etudes.pvAutonome(), args);
             return f(s.etudes.pvChamp(), args);
         };
     };
     const auto seul = Schema::objetStrict({module});
-    table.enregistrer("pv.etat", seul, surModule([](auto& session, const json&) { return session.etat(); }));
+    table.enregistrer("pv.etat", seul, surModule([](auto& session, const ojson&) { return session.etat(); }));
     table.enregistrer(
         "pv.modifier",
         Schema::objetStrict({module, requis("chemin", Schema::texteNonVide()), facultatif("valeur", Schema::valeurLibre())}),
-        surModule([](auto& session, const json& args) {
+        surModule([](auto& session, const ojson& args) {
             return session.modifier(args["chemin"].get<std::string>(), valeurModifiee(args));
         }));
     table.enregistrer(
@@ -33,23 +33,23 @@ void enregistrerCommandesPv(TableCommandes& table, Services&) {
         // Le module choisit sa table d'intentions, le nom la forme de `args`.
         Schema::selon("module", {{"pv-autonome", formeIntentions(SessionPvAutonome::intentions(), {module})},
                                  {"pv-champ", formeIntentions(SessionPvChamp::intentions(), {module})}}),
-        surModule([](auto& session, const json& args) {
+        surModule([](auto& session, const ojson& args) {
             return session.intention(args["nom"].get<std::string>(), argumentsIntention(args));
         }));
-    table.enregistrer("pv.nouvelle", seul, surModule([](auto& session, const json&) { return session.nouvelle(); }));
-    table.enregistrer("pv.calculer", seul, surModule([](auto& session, const json&) { return session.calculer(); }));
-    table.enregistrer("pv.annuler", seul, surModule([](auto& session, const json&) { return session.annuler(); }));
+    table.enregistrer("pv.nouvelle", seul, surModule([](auto& session, const ojson&) { return session.nouvelle(); }));
+    table.enregistrer("pv.calculer", seul, surModule([](auto& session, const ojson&) { return session.calculer(); }));
+    table.enregistrer("pv.annuler", seul, surModule([](auto& session, const ojson&) { return session.annuler(); }));
     // Les rubriques d'une étape, écrites par le cœur : la page les dessine.
     table.enregistrer(
         "pv.vue",
         Schema::objetStrict({module, requis("vue", Schema::enumeration({"site", "consommation", "cible", "module", "onduleur",
                                                                          "pertes", "resultat", "simulation", "nomenclature"}))}),
-        [](const json& args, Services& s) -> json {
+        [](const ojson& args, Services& s) -> ojson {
             const auto vue = args["vue"].get<std::string>();
             if (args["module"] == "pv-champ") {
                 auto& session = s.etudes.pvChamp();
                 const auto revision = session.revision();
-                return json(resultats::projectionVuePvChamp(session.saisie(), vue, revision));
+                return ojson(resultats::projectionVuePvChamp(session.saisie(), vue, revision));
             }
             auto& session = s.etudes.pvAutonome();
             const auto revision = session.revision();
@@ -58,10 +58,10 @@ void enregistrerCommandesPv(TableCommandes& table, Services&) {
             if (tenue)
                 montree.emplace(resultats::SimulationMontree{*tenue->resultat, tenue->tauxMensuel,
                                                              tenue->capaciteNominaleKwh, tenue->profondeurDecharge});
-            return json(resultats::projectionVuePvAutonome(session.saisie(), vue, montree, revision,
+            return ojson(resultats::projectionVuePvAutonome(session.saisie(), vue, montree, revision,
                                                            tenue ? tenue->numero : 0));
         });
-    table.enregistrer("pv.resultat", seul, surModule([](auto& session, const json&) { return session.resultat(); }));
+    table.enregistrer("pv.resultat", seul, surModule([](auto& session, const ojson&) { return session.resultat(); }));
 }
 
 }  // namespace merivo

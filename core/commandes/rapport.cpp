@@ -21,18 +21,18 @@ namespace {
 
 using rapports::ModuleRapport;
 
-ModuleRapport moduleDe(const json& args) {
+ModuleRapport moduleDe(const ojson& args) {
     if (!args.contains("module")) return ModuleRapport::minireseau;
     const auto m = args["module"].get<std::string>();
     return m == "pv-autonome" ? ModuleRapport::pvAutonome : m == "pv-champ" ? ModuleRapport::pvChamp : ModuleRapport::minireseau;
 }
 
-std::optional<std::string> texteFacultatif(const json& args, const char* nom) {
+std::optional<std::string> texteFacultatif(const ojson& args, const char* nom) {
     if (!args.contains(nom) || !args[nom].is_string()) return std::nullopt;
     return args[nom].get<std::string>();
 }
 
-rapports::ChangementsMiseEnPage changementsDe(const json& m) {
+rapports::ChangementsMiseEnPage changementsDe(const ojson& m) {
     rapports::ChangementsMiseEnPage c;
     if (m.contains("format")) c.format = m["format"].get<std::string>();
     const auto nombre = [&](const char* nom) -> std::optional<std::optional<double>> {
@@ -49,7 +49,7 @@ rapports::ChangementsMiseEnPage changementsDe(const json& m) {
     return c;
 }
 
-rapports::OperationRapport operationDe(const json& a) {
+rapports::OperationRapport operationDe(const ojson& a) {
     rapports::OperationRapport op;
     op.nom = a["nom"].get<std::string>();
     op.id = texteFacultatif(a, "id");
@@ -70,8 +70,8 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
     using namespace champs;
     const auto module = facultatif("module", Schema::enumeration({"minireseau", "pv-autonome", "pv-champ"}));
     const auto seul = Schema::objetStrict({module});
-    table.enregistrer("rapport.ouvrir", seul, [](const json& a, Services& s) { return json(s.atelierRapport.ouvrir(moduleDe(a))); });
-    table.enregistrer("rapport.etat", seul, [](const json& a, Services& s) { return json(s.atelierRapport.etat(moduleDe(a))); });
+    table.enregistrer("rapport.ouvrir", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.ouvrir(moduleDe(a))); });
+    table.enregistrer("rapport.etat", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.etat(moduleDe(a))); });
     table.enregistrer(
         "rapport.operation",
         Schema::objetStrict(
@@ -88,14 +88,14 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
                                              facultatif("taillePt", Schema::nombre().ouNull()),
                                              facultatif("entete", Schema::texte()), facultatif("pied", Schema::texte()),
                                              facultatif("preambuleTypst", Schema::texte().ouNull())}))}),
-        [](const json& a, Services& s) { return json(s.atelierRapport.operation(moduleDe(a), operationDe(a))); });
+        [](const ojson& a, Services& s) { return ojson(s.atelierRapport.operation(moduleDe(a), operationDe(a))); });
     table.enregistrer("rapport.section", Schema::objetStrict({module, requis("cle", Schema::texteNonVide())}),
-                      [](const json& a, Services& s) { return json(s.atelierRapport.section(moduleDe(a), a["cle"].get<std::string>())); });
-    table.enregistrer("rapport.apercu", seul, [](const json& a, Services& s) { return json(s.atelierRapport.apercu(moduleDe(a))); });
-    table.enregistrer("rapport.exporter", seul, [](const json& a, Services& s) { return json(s.atelierRapport.exporter(moduleDe(a))); });
+                      [](const ojson& a, Services& s) { return ojson(s.atelierRapport.section(moduleDe(a), a["cle"].get<std::string>())); });
+    table.enregistrer("rapport.apercu", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.apercu(moduleDe(a))); });
+    table.enregistrer("rapport.exporter", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.exporter(moduleDe(a))); });
     table.enregistrer("rapport.insererImage", Schema::objetStrict({module, facultatif("apres", Schema::texte().ouNull())}),
-                      [](const json& a, Services& s) {
-                          return json(s.atelierRapport.insererImage(moduleDe(a), texteFacultatif(a, "apres")));
+                      [](const ojson& a, Services& s) {
+                          return ojson(s.atelierRapport.insererImage(moduleDe(a), texteFacultatif(a, "apres")));
                       });
 }
 

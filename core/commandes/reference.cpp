@@ -10,13 +10,13 @@ namespace merivo {
 
 namespace {
 
-json donneurs(const std::vector<std::string>& ids) {
-    json liste = json::array();
+ojson donneurs(const std::vector<std::string>& ids) {
+    ojson liste = ojson::array();
     for (const auto& id : ids) liste.push_back({{"id", id}, {"libelle", libelleStation(id)}});
     return liste;
 }
 
-json projectionSousPrefecture(const SousPrefecture& sp) {
+ojson projectionSousPrefecture(const SousPrefecture& sp) {
     // Le repère de la carte est posé par le cœur : la vue n'a rien à projeter.
     const auto point = projeterPoint(sp.lat, sp.lon);
     return {
@@ -48,10 +48,10 @@ json projectionSousPrefecture(const SousPrefecture& sp) {
     };
 }
 
-json projectionBase() {
+ojson projectionBase() {
     const auto& b = baseSousPrefectures();
     const std::string edition = "base-sous-prefectures:" + b.versionCalage + ":" + b.dateDonnees;
-    json mailles = json::object();
+    ojson mailles = ojson::object();
     for (const auto& [cle, m] : b.mailles) {
         const auto pv = cle.find(';');
         const double lat = std::stod(cle.substr(0, pv));
@@ -59,9 +59,9 @@ json projectionBase() {
         mailles[cle] = {{"fournisseur", m.fournisseur},
                         {"libelleFournisseur", libelleAncre(m.fournisseur)},
                         {"libelle", libelleCellule(lat, lon)},
-                        {"orlenne", m.orlenne ? json(*m.orlenne) : json(nullptr)}};
+                        {"orlenne", m.orlenne ? ojson(*m.orlenne) : ojson(nullptr)}};
     }
-    json sps = json::array();
+    ojson sps = ojson::array();
     for (const auto& sp : b.sousPrefectures) sps.push_back(projectionSousPrefecture(sp));
     return {{"versionCalage", b.versionCalage},
             {"dateDonnees", b.dateDonnees},
@@ -75,11 +75,11 @@ json projectionBase() {
             {"sousPrefectures", sps}};
 }
 
-json projectionGeometrie() {
+ojson projectionGeometrie() {
     const auto& g = geometriePays();
-    json sps = json::object();
+    ojson sps = ojson::object();
     for (const auto& [pcode, trace] : g.sousPrefectures) sps[pcode] = trace;
-    return json{{"cadre",
+    return ojson{{"cadre",
                  {{"lonMin", g.cadre.lonMin},
                   {"latMax", g.cadre.latMax},
                   {"cosLat", g.cadre.cosLat},
@@ -96,23 +96,23 @@ json projectionGeometrie() {
 
 void enregistrerCommandesReference(TableCommandes& table, Services&) {
     // La base ne change pas pendant l'exécution : sa projection est bâtie une fois.
-    table.enregistrer("reference.base", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("reference.base", sansArguments(), [](const ojson&, Services& s) {
         std::call_once(s.projections.baseFaite, [&] { s.projections.base = projectionBase(); });
         return s.projections.base;
     });
     table.enregistrer("reference.rechercher",
                       Schema::objetStrict({champs::requis("requete", Schema::texte()),
                                            champs::facultatif("n", Schema::entier(0, 100000).ouNull())}),
-                      [](const json& args, Services&) {
+                      [](const ojson& args, Services&) {
                           const std::size_t n = args.contains("n") && !args["n"].is_null()
                                                     ? args["n"].get<std::size_t>()
                                                     : 8;
-                          json pcodes = json::array();
+                          ojson pcodes = ojson::array();
                           for (const auto* sp : rechercherSousPrefectures(args["requete"].get<std::string>(), n))
                               pcodes.push_back(sp->pcode);
                           return pcodes;
                       });
-    table.enregistrer("reference.geometrie", sansArguments(), [](const json&, Services& s) {
+    table.enregistrer("reference.geometrie", sansArguments(), [](const ojson&, Services& s) {
         std::call_once(s.projections.geometrieFaite, [&] { s.projections.geometrie = projectionGeometrie(); });
         return s.projections.geometrie;
     });

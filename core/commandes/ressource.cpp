@@ -11,13 +11,13 @@ void enregistrerCommandesRessource(TableCommandes& table, Services&) {
     table.enregistrer("ressource.capsuleSousPrefecture",
                       Schema::objetStrict({requis("pcode", Schema::texteNonVide()),
                                            requis("mode", Schema::enumeration({"cale", "brut"}))}),
-                      [](const json& args, Services& s) {
+                      [](const ojson& args, Services& s) {
                           auto capsule = s.capsules.capsuleSousPrefecture(args["pcode"].get<std::string>(),
                                                                           args["mode"] == "cale");
-                          return json{{"poignee", std::move(capsule.poignee)}, {"resume", std::move(capsule.resume)}};
+                          return ojson{{"poignee", std::move(capsule.poignee)}, {"resume", std::move(capsule.resume)}};
                       });
     table.enregistrer("ressource.verdictSousPrefecture",
-                      Schema::objetStrict({requis("pcode", Schema::texteNonVide())}), [](const json& args, Services& s) {
+                      Schema::objetStrict({requis("pcode", Schema::texteNonVide())}), [](const ojson& args, Services& s) {
                           return *s.capsules.verdictSousPrefecture(args["pcode"].get<std::string>());
                       });
 }

@@ -15,7 +15,7 @@ namespace merivo {
 
 // Sans cela, un mot de passe resterait lisible dans le tas bien après le
 // verrouillage du coffre.
-void effacerTextes(json& valeur) {
+void effacerTextes(ojson& valeur) {
     if (valeur.is_string()) {
         auto& t = valeur.get_ref<std::string&>();
         effacerMemoire(t.data(), t.size());
@@ -24,10 +24,10 @@ void effacerTextes(json& valeur) {
     }
 }
 
-json enveloppeErreur(const std::string& type, const std::string& code, const std::string& message) {
-    json e{{"type", type}, {"message", message}};
+ojson enveloppeErreur(const std::string& type, const std::string& code, const std::string& message) {
+    ojson e{{"type", type}, {"message", message}};
     if (!code.empty()) e["code"] = code;
-    return json{{"erreur", e}};
+    return ojson{{"erreur", e}};
 }
 
 Schema sansArguments() { return Schema::objetStrict({}); }
@@ -41,14 +41,14 @@ void TableCommandes::enregistrer(std::string nom, Schema args, Gestionnaire gest
     enregistrer(DefinitionCommande{nom, std::move(args), std::move(gestionnaire)});
 }
 
-std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::string& texteRequete,
+std::variant<TableCommandes::Appel, ojson> TableCommandes::preparer(const std::string& texteRequete,
                                                                    const ContexteAppel& contexte) const {
     if (contexte.origine != origineApplication)
         return enveloppeErreur("ErreurAcces", "ORIGINE_REFUSEE", "Appel refusé : origine non autorisée.");
     // Aucune requête de la vue n'a besoin d'une imbrication profonde.
     if (!imbricationJsonBornee(texteRequete, 64))
         return enveloppeErreur("ErreurAcces", "REQUETE_MALFORMEE", "Requête malformée.");
-    json requete = json::parse(texteRequete, nullptr, false);
+    ojson requete = ojson::parse(texteRequete, nullptr, false);
     if (requete.is_discarded() || !requete.is_object() || !requete.contains("commande") ||
         !requete["commande"].is_string())
         return enveloppeErreur("ErreurAcces", "REQUETE_MALFORMEE", "Requête malformée.");
@@ -61,7 +61,7 @@ std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::st
     if (std::find(fenetres.begin(), fenetres.end(), contexte.fenetre) == fenetres.end())
         return enveloppeErreur("ErreurAcces", "COMMANDE_NON_AUTORISEE",
                                "Commande non autorisée pour cette fenêtre : " + nom + ".");
-    json brut = json::object();
+    ojson brut = ojson::object();
     if (auto a = requete.find("args"); a != requete.end() && !a->is_null()) brut = std::move(*a);
     try {
         definition.args.controler(brut, "args");
@@ -75,7 +75,7 @@ std::variant<TableCommandes::Appel, json> TableCommandes::preparer(const std::st
     }
 }
 
-json TableCommandes::executer(Appel& appel, Services& services) const {
+ojson TableCommandes::executer(Appel& appel, Services& services) const {
     struct Effacement {
         Appel& appel;
         ~Effacement() {
@@ -83,7 +83,7 @@ json TableCommandes::executer(Appel& appel, Services& services) const {
         }
     } effacement{appel};
     try {
-        return json{{"ok", appel.definition->gestionnaire(appel.args, services)}};
+        return ojson{{"ok", appel.definition->gestionnaire(appel.args, services)}};
     } catch (const ErreurMinireseau& e) {
         // Un refus du moteur s'affiche en phrase ; son texte d'origine, celui
         // que le moteur a écrit, reste au journal pour qui le cherche.
@@ -111,10 +111,10 @@ json TableCommandes::executer(Appel& appel, Services& services) const {
     }
 }
 
-json TableCommandes::appeler(const std::string& texteRequete, const ContexteAppel& contexte,
+ojson TableCommandes::appeler(const std::string& texteRequete, const ContexteAppel& contexte,
                              Services& services) const {
     auto prepare = preparer(texteRequete, contexte);
-    if (auto* refus = std::get_if<json>(&prepare)) return *refus;
+    if (auto* refus = std::get_if<ojson>(&prepare)) return *refus;
     return executer(std::get<Appel>(prepare), services);
 }
 

@@ -9,7 +9,7 @@
 //     table.enregistrer("ressource.capsuleSousPrefecture",
 //                       Schema::objetStrict({champs::requis("pcode", Schema::texteNonVide()),
 //                                            champs::requis("mode", Schema::enumeration({"cale", "brut"}))}),
-//                       [](const json& args, Services& s) {
+//                       [](const ojson& args, Services& s) {
 //                           return ... args["pcode"].get<std::string>() ...;
 //                       });
 //
@@ -37,22 +37,19 @@
 #include <variant>
 #include <vector>
 
+#include "commun/json.h"
 #include "commun/schema.h"
 
 namespace merivo {
 
 struct Services;
 
-// Ordonné : l'ordre des membres choisi par le cœur (saisons, maillons…) est
-// celui que la vue parcourt.
-using json = nlohmann::ordered_json;
-
 struct ContexteAppel {
     std::string fenetre;  // étiquette de la fenêtre appelante ("main")
     std::string origine;  // origine de la page appelante
 };
 
-using Gestionnaire = std::function<json(const json& args, Services& services)>;
+using Gestionnaire = std::function<ojson(const ojson& args, Services& services)>;
 
 struct DefinitionCommande {
     std::string nom;
@@ -78,16 +75,16 @@ public:
     // déclarée, prête à s'exécuter sur un fil de travail.
     struct Appel {
         const DefinitionCommande* definition;
-        json args;
+        ojson args;
     };
     // Décode et contrôle une requête {commande, args} ; en cas de refus, rend
     // l'enveloppe d'erreur à renvoyer telle quelle.
-    std::variant<Appel, json> preparer(const std::string& texteRequete, const ContexteAppel& contexte) const;
+    std::variant<Appel, ojson> preparer(const std::string& texteRequete, const ContexteAppel& contexte) const;
     // Exécute un appel préparé ; rend {ok: valeur} ou {erreur: {type, code, message, …}}.
     // Les arguments d'une commande à secrets sont effacés ensuite.
-    json executer(Appel& appel, Services& services) const;
+    ojson executer(Appel& appel, Services& services) const;
     // Les deux à la suite (tests, appels synchrones).
-    json appeler(const std::string& texteRequete, const ContexteAppel& contexte, Services& services) const;
+    ojson appeler(const std::string& texteRequete, const ContexteAppel& contexte, Services& services) const;
 
     std::vector<std::string> noms() const;
     const DefinitionCommande* definition(std::string_view nom) const;
@@ -96,11 +93,11 @@ private:
     std::map<std::string, DefinitionCommande, std::less<>> commandes_;
 };
 
-json enveloppeErreur(const std::string& type, const std::string& code, const std::string& message);
+ojson enveloppeErreur(const std::string& type, const std::string& code, const std::string& message);
 
 // Efface chaque texte d'une valeur (arguments ou réponse d'une commande à
 // secrets) avant que sa mémoire ne soit rendue.
-void effacerTextes(json& valeur);
+void effacerTextes(ojson& valeur);
 
 // Toutes les commandes du programme.
 void enregistrerToutesLesCommandes(TableCommandes& table, Services& services);

@@ -114,7 +114,7 @@ std::string empreinteRessource(const RessourceFichier& r, const CorrectionsResso
 std::optional<CleSite> identiteDuFichier(const FichierRessource& f) {
     const auto& m = f.metadonnees;
     const auto texteEn = [&](std::initializer_list<const char*> chemin) -> std::optional<std::string> {
-        const JsonOrdonne* v = &m;
+        const ojson* v = &m;
         for (const char* c : chemin) {
             if (!v->is_object() || !v->contains(c)) return std::nullopt;
             v = &(*v)[c];

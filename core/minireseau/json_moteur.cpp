@@ -82,7 +82,7 @@ RessourceFichier ressource(const LecteurJson& v) {
     }
     r.enregistrementType = enregistrement(v.membre("enregistrementType"));
     r.enregistrementContraignant = enregistrement(v.membre("enregistrementContraignant"));
-    if (v.contient("selectionContraignante")) r.selectionContraignante = JsonOrdonne(v.membre("selectionContraignante").valeur());
+    if (v.contient("selectionContraignante")) r.selectionContraignante = ojson(v.membre("selectionContraignante").valeur());
     r.hepAnnuelleReconstituee = nombreOuNaN(v, "hepAnnuelleReconstituee");
     if (const auto d = v.facultatif("domaineValidite")) r.domaineValidite = periode(*d);
     return r;

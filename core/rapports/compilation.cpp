@@ -37,6 +37,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Le temps laissé à la vue pour recevoir les pages d'un aperçu avant que le
+// cœur rende au système la mémoire du tramage.
+constexpr auto delaiRangement = std::chrono::seconds(1);
+
 // Assez pour tous les diagnostics d'un document ; au-delà, le reste est coupé.
 constexpr std::size_t erreursMax = 64 * 1024;
 
@@ -465,8 +469,18 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::stri
             tramer();
         }
         // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
-        // rendus au système plutôt que gardés par l'allocateur.
-        ::malloc_trim(0);
+        // rendus au système plutôt que gardés par l'allocateur. Mais parcourir
+        // les arènes prend 100 à 300 ms sous charge en les verrouillant : fait
+        // dans la réponse, il la retardait d'autant ; fait aussitôt à côté, il
+        // bloquait le fil GTK qui sert les pages à la vue. Il attend donc que
+        // la vue les ait reçues, et cède la place à un aperçu suivant.
+        rangement_ = std::jthread([](std::stop_token arret) {
+            std::mutex m;
+            std::condition_variable_any attente;
+            std::unique_lock l(m);
+            attente.wait_for(l, arret, delaiRangement, [] { return false; });
+            if (!arret.stop_requested()) ::malloc_trim(0);
+        });
     }
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
     std::vector<PageApercu> publiees;

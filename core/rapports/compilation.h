@@ -36,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rapports/rapport.h"
@@ -173,6 +174,9 @@ private:
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
+    // Mémoire du dernier tramage rendue au système, hors du chemin de la
+    // réponse ; attendu par le suivant (ou à la destruction).
+    std::jthread rangement_;
 };
 
 }  // namespace merivo::rapports

@@ -13,8 +13,8 @@ namespace merivo {
 
 namespace {
 
-JsonOrdonne provenance(std::string_view periode, std::string_view confiance, std::string_view code) {
-    return JsonOrdonne{{"source", "nasa_power"},
+ojson provenance(std::string_view periode, std::string_view confiance, std::string_view code) {
+    return ojson{{"source", "nasa_power"},
                        {"methode", "modele_satellitaire"},
                        {"periode", periode},
                        {"confiance", confiance},
@@ -92,11 +92,11 @@ FichierRessource fichierCapsule(const BaseSousPrefectures& base, const SousPrefe
     const auto serieSource = provenance(periode, "brut", c.fournisseur + "_ghi_nasa_power_2001_2025");
 
     FichierRessource f;
-    f.metadonnees = JsonOrdonne{
-        {"identite", JsonOrdonne{{"nom", sp.nom}, {"latitudeDeg", sp.lat}, {"longitudeDeg", sp.lon}}},
-        {"edition", JsonOrdonne{{"id", editionBase(base)}, {"revisionSource", c.fournisseur + ":" + c.empreinte}}},
+    f.metadonnees = ojson{
+        {"identite", ojson{{"nom", sp.nom}, {"latitudeDeg", sp.lat}, {"longitudeDeg", sp.lon}}},
+        {"edition", ojson{{"id", editionBase(base)}, {"revisionSource", c.fournisseur + ":" + c.empreinte}}},
         {"provenance",
-         JsonOrdonne{{"climatologieAuPoint", provenance("1991-01/2020-12", cale ? base.versionCalage : "brut",
+         ojson{{"climatologieAuPoint", provenance("1991-01/2020-12", cale ? base.versionCalage : "brut",
                                                         sp.pcode + "_ghi_normale_1991_2020")},
                      {"climatologieSource", serieSource},
                      {"sequenceType", serieSource},

@@ -41,10 +41,10 @@ void ecrireChaineJson(const std::string& s, std::string& sortie) {
     sortie += '"';
 }
 
-void ecrireValeurJson(const JsonOrdonne& v, int niveau, std::string& sortie) {
+void ecrireValeurJson(const ojson& v, int niveau, std::string& sortie) {
     const auto retrait = [&](int n) { sortie.append(static_cast<std::size_t>(2 * n), ' '); };
     switch (v.type()) {
-        case JsonOrdonne::value_t::object: {
+        case ojson::value_t::object: {
             if (v.empty()) {
                 sortie += "{}";
                 return;
@@ -64,7 +64,7 @@ void ecrireValeurJson(const JsonOrdonne& v, int niveau, std::string& sortie) {
             sortie += '}';
             return;
         }
-        case JsonOrdonne::value_t::array: {
+        case ojson::value_t::array: {
             if (v.empty()) {
                 sortie += "[]";
                 return;
@@ -82,11 +82,11 @@ void ecrireValeurJson(const JsonOrdonne& v, int niveau, std::string& sortie) {
             sortie += ']';
             return;
         }
-        case JsonOrdonne::value_t::string: ecrireChaineJson(v.get_ref<const std::string&>(), sortie); return;
-        case JsonOrdonne::value_t::boolean: sortie += v.get<bool>() ? "true" : "false"; return;
-        case JsonOrdonne::value_t::number_integer:
-        case JsonOrdonne::value_t::number_unsigned:
-        case JsonOrdonne::value_t::number_float: {
+        case ojson::value_t::string: ecrireChaineJson(v.get_ref<const std::string&>(), sortie); return;
+        case ojson::value_t::boolean: sortie += v.get<bool>() ? "true" : "false"; return;
+        case ojson::value_t::number_integer:
+        case ojson::value_t::number_unsigned:
+        case ojson::value_t::number_float: {
             // Un entier lu d'un texte est un nombre flottant pour le format :
             // au-delà de 2^53 il s'écrit comme le flottant qu'il devient.
             const double x = v.get<double>();
@@ -97,13 +97,13 @@ void ecrireValeurJson(const JsonOrdonne& v, int niveau, std::string& sortie) {
     }
 }
 
-JsonOrdonne jsonNombres(const std::vector<double>& valeurs) {
-    auto r = JsonOrdonne::array();
+ojson jsonNombres(const std::vector<double>& valeurs) {
+    auto r = ojson::array();
     for (double x : valeurs) r.push_back(x);
     return r;
 }
 
-JsonOrdonne jsonCorrection(const CorrectionMensuelle& c) { return JsonOrdonne{{"facteurs", jsonNombres(c.facteurs)}}; }
+ojson jsonCorrection(const CorrectionMensuelle& c) { return ojson{{"facteurs", jsonNombres(c.facteurs)}}; }
 
 void ajouterEntier(std::int32_t n, std::string& sortie) {
     char tampon[16];
@@ -131,13 +131,13 @@ void ecrireSequence(std::string_view nom, const SerieHorairePartagee& serie, std
 [[noreturn]] void refuser(const char* code, const std::string& message) { throw ErreurMinireseau(code, message); }
 
 // String(v) du langage d'origine, pour citer la valeur d'un membre.
-std::string texteValeur(const JsonOrdonne& v) {
+std::string texteValeur(const ojson& v) {
     switch (v.type()) {
-        case JsonOrdonne::value_t::string: return v.get<std::string>();
-        case JsonOrdonne::value_t::null: return "null";
-        case JsonOrdonne::value_t::boolean: return v.get<bool>() ? "true" : "false";
-        case JsonOrdonne::value_t::object: return "[object Object]";
-        case JsonOrdonne::value_t::array: {
+        case ojson::value_t::string: return v.get<std::string>();
+        case ojson::value_t::null: return "null";
+        case ojson::value_t::boolean: return v.get<bool>() ? "true" : "false";
+        case ojson::value_t::object: return "[object Object]";
+        case ojson::value_t::array: {
             std::string r;
             bool premier = true;
             for (const auto& e : v) {
@@ -153,14 +153,14 @@ std::string texteValeur(const JsonOrdonne& v) {
 
 // Membre d'un objet, ou nullptr quand il manque (ou que le parent n'est pas
 // un objet).
-const JsonOrdonne* membre(const JsonOrdonne* parent, std::string_view nom) {
+const ojson* membre(const ojson* parent, std::string_view nom) {
     if (!parent || !parent->is_object()) return nullptr;
     auto it = parent->find(nom);
     return it == parent->end() ? nullptr : &*it;
 }
 
-void exigerChampEnTete(const JsonOrdonne& entete, std::string_view chemin) {
-    const JsonOrdonne* courant = &entete;
+void exigerChampEnTete(const ojson& entete, std::string_view chemin) {
+    const ojson* courant = &entete;
     std::size_t debut = 0;
     while (courant) {
         const auto point = chemin.find('.', debut);
@@ -172,11 +172,11 @@ void exigerChampEnTete(const JsonOrdonne& entete, std::string_view chemin) {
         refuser("FICHIER_CHAMP_MANQUANT", "champ obligatoire absent de l'en-tête : " + std::string(chemin));
 }
 
-double nombreOuNaN(const JsonOrdonne* v) {
+double nombreOuNaN(const ojson* v) {
     return v && v->is_number() ? v->get<double>() : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::vector<double> nombresOuNaN(const JsonOrdonne* v) {
+std::vector<double> nombresOuNaN(const ojson* v) {
     std::vector<double> r;
     if (v && v->is_array()) {
         r.reserve(v->size());
@@ -185,14 +185,14 @@ std::vector<double> nombresOuNaN(const JsonOrdonne* v) {
     return r;
 }
 
-std::string texteOuVide(const JsonOrdonne* v) {
+std::string texteOuVide(const ojson* v) {
     if (!v || v->is_null()) return {};
     return texteValeur(*v);
 }
 
-Periode periodeDe(const JsonOrdonne* v) { return {texteOuVide(membre(v, "debut")), texteOuVide(membre(v, "fin"))}; }
+Periode periodeDe(const ojson* v) { return {texteOuVide(membre(v, "debut")), texteOuVide(membre(v, "fin"))}; }
 
-CalageSaisonnier calageDe(const JsonOrdonne& v) {
+CalageSaisonnier calageDe(const ojson& v) {
     CalageSaisonnier c;
     const auto* saisons = membre(&v, "saisons");
     if (saisons && saisons->is_array())
@@ -202,7 +202,7 @@ CalageSaisonnier calageDe(const JsonOrdonne& v) {
     return c;
 }
 
-std::optional<CorrectionMensuelle> correctionDe(const JsonOrdonne* bloc, std::string_view nom) {
+std::optional<CorrectionMensuelle> correctionDe(const ojson* bloc, std::string_view nom) {
     const auto* c = membre(bloc, nom);
     if (!c || c->is_null()) return std::nullopt;
     return CorrectionMensuelle{nombresOuNaN(membre(c, "facteurs"))};
@@ -328,11 +328,11 @@ Decoupage decouper(std::string_view texte) {
 // fichier réécrit exige à la relecture : illisible, elle s'écrirait null et
 // le fichier se refuserait lui-même. Elle est donc refusée ici, comme tout
 // nombre des lignes de données.
-JsonOrdonne lireEnTete(std::string_view texte) {
+ojson lireEnTete(std::string_view texte) {
     if (!imbricationJsonBornee(texte, profondeurMaxEnTete))
         refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête JSON imbriqué sur plus de " +
                                                   std::to_string(profondeurMaxEnTete) + " niveaux");
-    JsonOrdonne entete = JsonOrdonne::parse(texte, nullptr, false);
+    ojson entete = ojson::parse(texte, nullptr, false);
     if (entete.is_discarded()) refuser("FICHIER_STRUCTURE_INVALIDE", "en-tête non JSON");
 
     const auto* version = membre(&entete, "formatVersion");
@@ -350,7 +350,7 @@ JsonOrdonne lireEnTete(std::string_view texte) {
           "ressource.domaineValidite"})
         exigerChampEnTete(entete, chemin);
 
-    const JsonOrdonne& hep = *membre(membre(&entete, "ressource"), "hepAnnuelleReconstituee");
+    const ojson& hep = *membre(membre(&entete, "ressource"), "hepAnnuelleReconstituee");
     if (!hep.is_number())
         refuser("FICHIER_NOMBRE_INVALIDE",
                 "ressource.hepAnnuelleReconstituee : nombre invalide (" + texteValeur(hep) + ")");
@@ -409,7 +409,7 @@ DonneesHoraires lireDonnees(std::string_view texte) {
 }
 
 // Le bloc « ressource » de l'en-tête et les séries lues.
-RessourceFichier ressourceLue(const JsonOrdonne* ressource, DonneesHoraires&& donnees) {
+RessourceFichier ressourceLue(const ojson* ressource, DonneesHoraires&& donnees) {
     RessourceFichier r;
     r.climatologieHep = nombresOuNaN(membre(ressource, "climatologieHep"));
     r.climatologieSourceHep = nombresOuNaN(membre(ressource, "climatologieSourceHep"));
@@ -442,54 +442,54 @@ RessourceFichier ressourceLue(const JsonOrdonne* ressource, DonneesHoraires&& do
 
 // Chaque correction présente exige sa provenance ; contrôlé après les lignes
 // de données.
-void verifierProvenanceCorrections(const JsonOrdonne& entete, const CorrectionsRessource& corrections) {
+void verifierProvenanceCorrections(const ojson& entete, const CorrectionsRessource& corrections) {
     if (corrections.thermique) exigerChampEnTete(entete, "metadonnees.provenance.thermique");
     if (corrections.salissure) exigerChampEnTete(entete, "metadonnees.provenance.salissure");
 }
 
 }  // namespace
 
-std::string texteJsonIndente(const JsonOrdonne& valeur) {
+std::string texteJsonIndente(const ojson& valeur) {
     std::string r;
     ecrireValeurJson(valeur, 0, r);
     return r;
 }
 
-JsonOrdonne jsonPeriode(const Periode& p) { return JsonOrdonne{{"debut", p.debut}, {"fin", p.fin}}; }
+ojson jsonPeriode(const Periode& p) { return ojson{{"debut", p.debut}, {"fin", p.fin}}; }
 
-JsonOrdonne jsonCalage(const CalageSaisonnier& calage) {
-    auto saisons = JsonOrdonne::array();
+ojson jsonCalage(const CalageSaisonnier& calage) {
+    auto saisons = ojson::array();
     for (const auto& s : calage.saisons)
-        saisons.push_back(JsonOrdonne{{"nom", s.nom}, {"mois", jsonNombres(s.mois)}, {"biais", s.biais}});
-    return JsonOrdonne{{"saisons", std::move(saisons)}};
+        saisons.push_back(ojson{{"nom", s.nom}, {"mois", jsonNombres(s.mois)}, {"biais", s.biais}});
+    return ojson{{"saisons", std::move(saisons)}};
 }
 
 std::string ecrireFichierRessource(const FichierRessource& f) {
     const auto& r = f.ressource;
-    JsonOrdonne ressource = JsonOrdonne::object();
+    ojson ressource = ojson::object();
     ressource["climatologieHep"] = jsonNombres(r.climatologieHep);
     ressource["climatologieSourceHep"] = jsonNombres(r.climatologieSourceHep);
     if (r.calage)
         ressource["calage"] = jsonCalage(*r.calage);
     else if (r.calageNul)
         ressource["calage"] = nullptr;
-    ressource["enregistrementType"] = JsonOrdonne{{"periode", jsonPeriode(r.enregistrementType.periode)}};
+    ressource["enregistrementType"] = ojson{{"periode", jsonPeriode(r.enregistrementType.periode)}};
     ressource["enregistrementContraignant"] =
-        JsonOrdonne{{"periode", jsonPeriode(r.enregistrementContraignant.periode)}};
+        ojson{{"periode", jsonPeriode(r.enregistrementContraignant.periode)}};
     if (r.selectionContraignante) ressource["selectionContraignante"] = *r.selectionContraignante;
     if (r.temperaturesConception) {
         const auto& t = *r.temperaturesConception;
         ressource["temperaturesConception"] =
-            JsonOrdonne{{"froidC", t.froidC}, {"chaudC", t.chaudC}, {"fenetre", jsonPeriode(t.fenetre)}};
+            ojson{{"froidC", t.froidC}, {"chaudC", t.chaudC}, {"fenetre", jsonPeriode(t.fenetre)}};
     }
     ressource["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
     ressource["domaineValidite"] = jsonPeriode(r.domaineValidite);
 
-    JsonOrdonne corrections = JsonOrdonne::object();
+    ojson corrections = ojson::object();
     if (f.corrections.thermique) corrections["thermique"] = jsonCorrection(*f.corrections.thermique);
     if (f.corrections.salissure) corrections["salissure"] = jsonCorrection(*f.corrections.salissure);
 
-    JsonOrdonne entete = JsonOrdonne::object();
+    ojson entete = ojson::object();
     entete["formatVersion"] = formatRessource;
     entete["metadonnees"] = f.metadonnees;
     entete["ressource"] = std::move(ressource);
@@ -514,7 +514,7 @@ FichierRessource lireFichierRessource(std::string_view texte) {
         refuser("FICHIER_TROP_VOLUMINEUX", "fichier de ressource trop volumineux : " + std::to_string(texte.size()) +
                                                " octets, au plus " + std::to_string(tailleMaxFichierRessource));
     const Decoupage d = decouper(texte);
-    JsonOrdonne entete = lireEnTete(d.enTete);
+    ojson entete = lireEnTete(d.enTete);
     DonneesHoraires donnees = lireDonnees(d.donnees);
     FichierRessource f;
     f.ressource = ressourceLue(membre(&entete, "ressource"), std::move(donnees));

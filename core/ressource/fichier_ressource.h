@@ -30,11 +30,11 @@ FichierRessource lireFichierRessource(std::string_view texte);
 
 // En-tête JSON indenté de deux espaces, nombres écrits comme le fait le
 // format (pas de "5.0", pas de "-0", 1e+21).
-std::string texteJsonIndente(const JsonOrdonne& valeur);
+std::string texteJsonIndente(const ojson& valeur);
 
 // Formes JSON des enregistrements de la ressource, telles qu'écrites dans
 // l'en-tête.
-JsonOrdonne jsonCalage(const CalageSaisonnier& calage);
-JsonOrdonne jsonPeriode(const Periode& periode);
+ojson jsonCalage(const CalageSaisonnier& calage);
+ojson jsonPeriode(const Periode& periode);
 
 }  // namespace merivo

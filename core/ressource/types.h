@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace merivo {
+#include "commun/json.h"
 
-// JSON dont l'ordre des membres fait partie du format.
-using JsonOrdonne = nlohmann::ordered_json;
+namespace merivo {
 
 // Séquence horaire : trois tableaux parallèles, indice = heure.
 struct SerieHoraire {
@@ -101,7 +100,7 @@ struct RessourceFichier {
     bool calageNul = false;
     EnregistrementHoraire enregistrementType;
     EnregistrementHoraire enregistrementContraignant;
-    std::optional<JsonOrdonne> selectionContraignante;  // porté sans être interprété
+    std::optional<ojson> selectionContraignante;  // porté sans être interprété
     std::optional<TemperaturesConceptionRessource> temperaturesConception;
     double hepAnnuelleReconstituee = 0;
     Periode domaineValidite;
@@ -112,7 +111,7 @@ struct RessourceFichier {
 // Le fichier de ressource lu : métadonnées gardées telles qu'écrites (ordre
 // des membres et membres supplémentaires compris).
 struct FichierRessource {
-    JsonOrdonne metadonnees = JsonOrdonne::object();
+    ojson metadonnees = ojson::object();
     RessourceFichier ressource;
     CorrectionsRessource corrections;
 

@@ -13,25 +13,25 @@
 namespace {
 
 using merivo::ContexteAppel;
-using merivo::json;
+using merivo::ojson;
 using merivo::Schema;
 
 class TableTest : public ::testing::Test {
 protected:
     TableTest() : services(dossier.chemin()) {
         merivo::enregistrerToutesLesCommandes(table, services);
-        table.enregistrer("essai.echoue", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
+        table.enregistrer("essai.echoue", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
             throw merivo::ErreurEtude("FICHIER_INVALIDE", "Fichier d'étude invalide.");
         });
-        table.enregistrer("essai.compte", merivo::sansArguments(), [this](const json&, merivo::Services&) {
+        table.enregistrer("essai.compte", merivo::sansArguments(), [this](const ojson&, merivo::Services&) {
             ++executions;
-            return json(executions);
+            return ojson(executions);
         });
-        table.enregistrer("essai.faute", merivo::sansArguments(), [](const json&, merivo::Services&) -> json {
-            return json::array().at(3);
+        table.enregistrer("essai.faute", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
+            return ojson::array().at(3);
         });
     }
-    json appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
+    ojson appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
         return table.appeler(requete, ctx, services);
     }
     essai::DossierEssai dossier;
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(TableTest, AllerRetour) {
-    EXPECT_EQ(appeler(R"({"commande":"application.echo","args":{"x":[1,2]}})"), json::parse(R"({"ok":{"x":[1,2]}})"));
+    EXPECT_EQ(appeler(R"({"commande":"application.echo","args":{"x":[1,2]}})"), ojson::parse(R"({"ok":{"x":[1,2]}})"));
     auto id = appeler(R"({"commande":"application.identite"})");
     EXPECT_EQ(id["ok"]["version"], "1.1.0");
     EXPECT_EQ(id["ok"]["nom"], "Merivo-3");
@@ -49,7 +49,7 @@ TEST_F(TableTest, AllerRetour) {
     EXPECT_EQ(id["ok"]["versionMoteur"], merivo::ResultatDimensionnement{}.engineVersion);
     EXPECT_EQ(id["ok"]["versionMethode"], merivo::ResultatDimensionnement{}.versionMethode);
     // Des arguments null valent un objet vide.
-    EXPECT_EQ(appeler(R"({"commande":"essai.compte","args":null})"), json::parse(R"({"ok":1})"));
+    EXPECT_EQ(appeler(R"({"commande":"essai.compte","args":null})"), ojson::parse(R"({"ok":1})"));
 }
 
 TEST_F(TableTest, RefusSansExecution) {
@@ -99,15 +99,15 @@ TEST_F(TableTest, ErreurDeDomaineTypeeEtFauteInterne) {
 TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
     struct Cas {
         const char* commande;
-        json args;
+        ojson args;
         const char* chemin;
     };
     const Cas cas[] = {
         {"application.identite", {{"x", 1}}, "args.x"},
-        {"application.echo", json::array(), "args"},
+        {"application.echo", ojson::array(), "args"},
         {"journal.lire", {{"depuis", 3}}, "args.depuis"},
         {"journal.ajouter", {{"niveau", "grave"}, {"source", "Application"}, {"message", "x"}}, "args.niveau"},
-        {"journal.vider", json::array({1}), "args"},
+        {"journal.vider", ojson::array({1}), "args"},
         {"reference.base", {{"edition", "x"}}, "args.edition"},
         {"reference.rechercher", {{"requete", "a"}, {"n", -1}}, "args.n"},
         {"reference.geometrie", 12, "args"},
@@ -117,23 +117,23 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"preferences.definir", {{"valeur", "dark"}}, "args.cle"},
         {"coffre.etat", {{"motDePasse", "x"}}, "args.motDePasse"},
         {"coffre.creer", {{"motDePasse", 12345678}}, "args.motDePasse"},
-        {"coffre.deverrouiller", json::object(), "args.motDePasse"},
+        {"coffre.deverrouiller", ojson::object(), "args.motDePasse"},
         {"coffre.verrouiller", {{"x", true}}, "args.x"},
         {"coffre.reinitialiser", {{"x", true}}, "args.x"},
         {"coffre.jetons", "x", "args"},
         {"coffre.jetons.edition", {{"x", 1}}, "args.x"},
         {"coffre.cleAcces.definir", {{"cle", "tavik_x"}}, "args.cle"},
         {"partage.etat", {{"x", 1}}, "args.x"},
-        {"partage.lireAvis", json::array({1}), "args"},
+        {"partage.lireAvis", ojson::array({1}), "args"},
         {"partage.apercu", {{"module", "autre"}}, "args.module"},
-        {"partage.mettreEnFile", json::object(), "args.module"},
+        {"partage.mettreEnFile", ojson::object(), "args.module"},
         {"coffre.jetonCalage.definir", {{"valeur", nullptr}}, "args.valeur"},
         {"connexion.configuration", {{"x", 1}}, "args.x"},
         {"connexion.sante", {{"x", 1}}, "args.x"},
         {"connexion.edition", {{"x", 1}}, "args.x"},
         {"connexion.identifiantEdition", {{"x", 1}}, "args.x"},
         {"connexion.catalogue", {{"x", 1}}, "args.x"},
-        {"connexion.formatCle", {{"cle", json::array()}}, "args.cle"},
+        {"connexion.formatCle", {{"cle", ojson::array()}}, "args.cle"},
         {"connexion.rafraichir", {{"x", 1}}, "args.x"},
         {"connexion.paysCourant", {{"x", 1}}, "args.x"},
         {"ressource.modeCalage", {{"x", 1}}, "args.x"},
@@ -152,11 +152,11 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"parcours.resultats", {{"vue", "resume"}}, "args.vue"},
         {"pv.etat", {{"module", "minireseau"}}, "args.module"},
         {"pv.modifier", {{"module", "pv-champ"}, {"chemin", ""}}, "args.chemin"},
-        {"pv.intention", {{"module", "pv-champ"}, {"nom", "choisirEtape"}, {"args", json::array()}}, "args.args"},
-        {"pv.nouvelle", json::object(), "args.module"},
+        {"pv.intention", {{"module", "pv-champ"}, {"nom", "choisirEtape"}, {"args", ojson::array()}}, "args.args"},
+        {"pv.nouvelle", ojson::object(), "args.module"},
         {"pv.calculer", {{"module", 1}}, "args.module"},
         {"pv.annuler", {{"module", "pv-champ"}, {"x", 1}}, "args.x"},
-        {"pv.resultat", json::object(), "args.module"},
+        {"pv.resultat", ojson::object(), "args.module"},
         {"pv.vue", {{"module", "pv-champ"}, {"vue", "synthese"}}, "args.vue"},
         {"suivi.etat", {{"x", 1}}, "args.x"},
         {"rapport.ouvrir", {{"x", 1}}, "args.x"},
@@ -177,7 +177,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "p"}}}, {"largeur", "large"}}, "args.largeur"},
         {"figures.exporter", {{"figure", {{"type", "nappe"}}}}, "args.figure.type"},
         {"ressource.carte", {{"pcode", "GN00100101"}, {"calee", "oui"}}, "args.calee"},
-        {"ressource.inspecteur", json::object(), "args.poignee"},
+        {"ressource.inspecteur", ojson::object(), "args.poignee"},
         {"ressource.couverture", {{"latitudeDeg", "9,5"}, {"longitudeDeg", -13}}, "args.latitudeDeg"},
     };
 
@@ -192,9 +192,9 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
     std::map<std::string, int> executions;
     for (const auto& nom : programme.noms()) {
         auto definition = *programme.definition(nom);
-        definition.gestionnaire = [&executions, nom](const json&, merivo::Services&) {
+        definition.gestionnaire = [&executions, nom](const ojson&, merivo::Services&) {
             ++executions[nom];
-            return json(nullptr);
+            return ojson(nullptr);
         };
         espion.enregistrer(std::move(definition));
     }
@@ -203,7 +203,7 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
     for (const auto& k : cas) {
         eprouvees.insert(k.commande);
         ASSERT_NE(programme.definition(k.commande), nullptr) << k.commande;
-        const auto r = espion.appeler(json{{"commande", k.commande}, {"args", k.args}}.dump(),
+        const auto r = espion.appeler(ojson{{"commande", k.commande}, {"args", k.args}}.dump(),
                                       {"main", merivo::origineApplication}, services);
         ASSERT_TRUE(r.contains("erreur")) << k.commande << " " << r;
         EXPECT_EQ(r["erreur"]["type"], "ErreurEntree") << k.commande;
@@ -225,10 +225,10 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
     struct Cas {
         const char* module;  // "minireseau" : parcours.intention
         const char* nom;
-        json args;
+        ojson args;
         const char* chemin;
     };
-    const json sansArgs = json::object();
+    const ojson sansArgs = ojson::object();
     const Cas cas[] = {
         {"minireseau", "choisirMonnaie", {{"monnaie", "JPY"}}, "args.args.monnaie"},
         {"minireseau", "changerDuree", {{"annees", "3"}}, "args.args.annees"},
@@ -238,8 +238,8 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
         {"minireseau", "ajouterPoste", {{"type", nullptr}}, "args.args.type"},
         {"minireseau", "retirerPoste", {{"indice", 1.5}}, "args.args.indice"},
         {"minireseau", "ajouterGroupe", {{"nombre", 2}}, "args.args.nombre"},
-        {"minireseau", "retirerGroupe", json::array(), "args.args"},
-        {"minireseau", "choisirFacteurEmission", {{"id", json::array()}}, "args.args.id"},
+        {"minireseau", "retirerGroupe", ojson::array(), "args.args"},
+        {"minireseau", "choisirFacteurEmission", {{"id", ojson::array()}}, "args.args.id"},
         {"minireseau", "saisirFacteurEmission", {{"valeur", "0,7"}}, "args.args.valeur"},
         {"minireseau", "modifierAxe", {{"axe", "groupe"}, {"min", 1}}, "args.args.axe"},
         {"minireseau", "modifierEconomie", {{"membre", "tauxActualisation"}, {"valeur", true}}, "args.args.valeur"},
@@ -253,7 +253,7 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
         {"pv-autonome", "choisirMonnaie", {{"monnaie", "gnf"}}, "args.args.monnaie"},
         {"pv-champ", "fixerConfidentialite", {{"confidentielle", nullptr}}, "args.args.confidentielle"},
         {"pv-champ", "choisirEtape", {{"etape", 2}}, "args.args.etape"},
-        {"pv-champ", "choisirSousPrefecture", json::array({"GN00100101"}), "args.args"},
+        {"pv-champ", "choisirSousPrefecture", ojson::array({"GN00100101"}), "args.args"},
         {"pv-champ", "basculerCalage", sansArgs, "args.args.calee"},
         {"pv-champ", "poserPoint", {{"longitudeDeg", -13}}, "args.args.latitudeDeg"},
         {"pv-champ", "modifierPerte", {{"cle", "salissure"}, {"pourcent", "1,5"}}, "args.args.pourcent"},
@@ -269,9 +269,9 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
     int executions = 0;
     for (const char* nom : {"parcours.intention", "pv.intention"}) {
         auto definition = *programme.definition(nom);
-        definition.gestionnaire = [&executions](const json&, merivo::Services&) {
+        definition.gestionnaire = [&executions](const ojson&, merivo::Services&) {
             ++executions;
-            return json(nullptr);
+            return ojson(nullptr);
         };
         espion.enregistrer(std::move(definition));
     }
@@ -280,10 +280,10 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
     for (const auto& k : cas) {
         const bool minireseau = std::string(k.module) == "minireseau";
         const auto commande = minireseau ? "parcours.intention" : "pv.intention";
-        json args{{"nom", k.nom}, {"args", k.args}};
+        ojson args{{"nom", k.nom}, {"args", k.args}};
         if (!minireseau) args["module"] = k.module;
         eprouvees[k.module].insert(k.nom);
-        const auto r = espion.appeler(json{{"commande", commande}, {"args", args}}.dump(),
+        const auto r = espion.appeler(ojson{{"commande", commande}, {"args", args}}.dump(),
                                       {"main", merivo::origineApplication}, services);
         ASSERT_TRUE(r.contains("erreur")) << k.module << " " << k.nom << " " << r;
         EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES") << k.nom;
@@ -293,7 +293,7 @@ TEST(TableCommandes, ChaqueIntentionRefuseUneFormeFausse) {
 
     // Une forme juste passe : l'espion tourne.
     const auto juste = espion.appeler(
-        json{{"commande", "pv.intention"}, {"args", {{"module", "pv-autonome"}, {"nom", "choisirMonnaie"}, {"args", {{"monnaie", "EUR"}}}}}}
+        ojson{{"commande", "pv.intention"}, {"args", {{"module", "pv-autonome"}, {"nom", "choisirMonnaie"}, {"args", {{"monnaie", "EUR"}}}}}}
             .dump(),
         {"main", merivo::origineApplication}, services);
     EXPECT_TRUE(juste.contains("ok")) << juste;
@@ -315,16 +315,16 @@ TEST(TableCommandes, LeGestionnaireLitLaValeurControlee) {
     essai::DossierEssai dossier;
     merivo::Services services(dossier.chemin());
     merivo::TableCommandes table;
-    json recu;
+    ojson recu;
     table.enregistrer("essai.lire",
                       Schema::objet({requis("n", Schema::entier(0, 10)), nullSiAbsent("t", Schema::texte().ouNull())}),
-                      [&recu](const json& args, merivo::Services&) {
+                      [&recu](const ojson& args, merivo::Services&) {
                           recu = args;
-                          return json(nullptr);
+                          return ojson(nullptr);
                       });
     const merivo::ContexteAppel ctx{"main", merivo::origineApplication};
     ASSERT_TRUE(table.appeler(R"({"commande":"essai.lire","args":{"n":4.0,"autre":[1]}})", ctx, services).contains("ok"));
-    EXPECT_EQ(recu, json::parse(R"({"n":4.0,"t":null})"));
+    EXPECT_EQ(recu, ojson::parse(R"({"n":4.0,"t":null})"));
     for (const char* fautif : {R"({"n":4.5})", R"({"n":11})", R"({"n":-1})", R"({"n":"4"})", R"({"n":1,"t":2})"}) {
         const auto r = table.appeler(std::string(R"({"commande":"essai.lire","args":)") + fautif + "}", ctx, services);
         EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES") << fautif;

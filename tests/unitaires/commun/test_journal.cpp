@@ -14,7 +14,7 @@
 
 namespace {
 
-using merivo::json;
+using merivo::ojson;
 using merivo::NiveauJournal;
 
 TEST(Journal, GardeLesTroisCentsPlusRecentesEtNeReutiliseAucunId) {
@@ -99,17 +99,17 @@ TEST(Journal, UnEcouteurPeutEcrireAuJournal) {
 class JournalPont : public ::testing::Test {
 protected:
     JournalPont() : services(dossier.chemin()) {
-        services.evenements.abonner([this](const std::string& nom, const json& d) { evenements.emplace_back(nom, d); });
+        services.evenements.abonner([this](const std::string& nom, const ojson& d) { evenements.emplace_back(nom, d); });
         merivo::enregistrerToutesLesCommandes(table, services);
     }
-    json appeler(const std::string& commande, json args = json::object()) {
-        return table.appeler(json{{"commande", commande}, {"args", std::move(args)}}.dump(),
+    ojson appeler(const std::string& commande, ojson args = ojson::object()) {
+        return table.appeler(ojson{{"commande", commande}, {"args", std::move(args)}}.dump(),
                              {"main", merivo::origineApplication}, services);
     }
     essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
-    std::vector<std::pair<std::string, json>> evenements;
+    std::vector<std::pair<std::string, ojson>> evenements;
 };
 
 TEST_F(JournalPont, AjoutDepuisLaVuePousseLaListe) {
@@ -129,12 +129,12 @@ TEST_F(JournalPont, AjoutDepuisLaVuePousseLaListe) {
     EXPECT_EQ(liste[0]["source"], "Étude");
     EXPECT_EQ(evenements.size(), 2u);
 
-    EXPECT_EQ(appeler("journal.vider"), json::parse(R"({"ok":null})"));
-    EXPECT_EQ(evenements.back().second["entrees"], json::array());
+    EXPECT_EQ(appeler("journal.vider"), ojson::parse(R"({"ok":null})"));
+    EXPECT_EQ(evenements.back().second["entrees"], ojson::array());
 }
 
 TEST_F(JournalPont, RefuseUneEntreeMalFormee) {
-    const json cas[] = {
+    const ojson cas[] = {
         {{"niveau", "grave"}, {"source", "Application"}, {"message", "x"}},
         {{"niveau", "info"}, {"source", "Inconnue"}, {"message", "x"}},
         {{"niveau", "info"}, {"source", "Application"}, {"message", ""}},

@@ -65,7 +65,7 @@ TEST_F(CommandesCoffreTest, ArgumentsSecretsEffacesApresExecution) {
         EXPECT_TRUE(r.contains("ok")) << commande << r;
         return appel.args;
     };
-    auto efface = [](const merivo::json& texte) {
+    auto efface = [](const merivo::ojson& texte) {
         const auto& t = texte.get_ref<const std::string&>();
         return !t.empty() && t.find_first_not_of('\0') == std::string::npos;
     };

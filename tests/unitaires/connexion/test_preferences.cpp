@@ -13,27 +13,27 @@
 
 namespace {
 
-using merivo::json;
+using merivo::ojson;
 
 class PreferencesTest : public ::testing::Test {
 protected:
     PreferencesTest() : services(dossier.chemin()) {
         merivo::enregistrerToutesLesCommandes(table, services);
-        services.evenements.abonner([this](const std::string& nom, const json& d) { evenements.push_back({nom, d}); });
+        services.evenements.abonner([this](const std::string& nom, const ojson& d) { evenements.push_back({nom, d}); });
     }
-    json appeler(const std::string& commande, const json& args) {
-        json requete{{"commande", commande}, {"args", args}};
+    ojson appeler(const std::string& commande, const ojson& args) {
+        ojson requete{{"commande", commande}, {"args", args}};
         return table.appeler(requete.dump(), {"main", merivo::origineApplication}, services);
     }
     essai::DossierEssai dossier;
     merivo::Services services;
     merivo::TableCommandes table;
-    std::vector<std::pair<std::string, json>> evenements;
+    std::vector<std::pair<std::string, ojson>> evenements;
 };
 
 TEST_F(PreferencesTest, PremierDemarrageSansFichierNiEcriture) {
     for (auto cle : {"socle.url", "dossierEtudes", "theme"})
-        EXPECT_EQ(appeler("preferences.lire", {{"cle", cle}}), json({{"ok", nullptr}})) << cle;
+        EXPECT_EQ(appeler("preferences.lire", {{"cle", cle}}), ojson({{"ok", nullptr}})) << cle;
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin()));
 }
 
@@ -43,28 +43,28 @@ TEST_F(PreferencesTest, DroitsSelonLUmask) {
     const mode_t ancien = ::umask(077);
     const auto r = appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}});
     ::umask(ancien);
-    ASSERT_EQ(r, json({{"ok", nullptr}}));
+    ASSERT_EQ(r, ojson({{"ok", nullptr}}));
     struct stat st {};
     ASSERT_EQ(::stat((dossier / "preferences.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PreferencesTest, DefinirPrevientPuisEcrit) {
-    EXPECT_EQ(appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(appeler("preferences.definir", {{"cle", "theme"}, {"valeur", "dark"}}), ojson({{"ok", nullptr}}));
     ASSERT_EQ(evenements.size(), 1u);
     EXPECT_EQ(evenements[0].first, "preferences.changement");
-    EXPECT_EQ(evenements[0].second, json({{"cle", "theme"}, {"valeur", "dark"}}));
-    EXPECT_EQ(json::parse(dossier.lire("preferences.json")), json({{"theme", "dark"}}));
+    EXPECT_EQ(evenements[0].second, ojson({{"cle", "theme"}, {"valeur", "dark"}}));
+    EXPECT_EQ(ojson::parse(dossier.lire("preferences.json")), ojson({{"theme", "dark"}}));
     EXPECT_EQ(appeler("preferences.lire", {{"cle", "theme"}})["ok"], "dark");
 
     // Un second magasin (nouveau démarrage) relit ce qui a été écrit.
     merivo::Preferences relu(dossier.chemin());
-    EXPECT_EQ(relu.lire("theme"), json("dark"));
+    EXPECT_EQ(relu.lire("theme"), ojson("dark"));
 }
 
 TEST_F(PreferencesTest, ClesInconnuesEtValeursRefuseesNeTouchentRien) {
     struct Cas {
-        json args;
+        ojson args;
     } cas[] = {
         {{{"cle", "autre"}, {"valeur", 1}}},
         {{{"cle", "theme"}, {"valeur", "rose"}}},
@@ -88,11 +88,11 @@ TEST(Preferences, AutresClesConserveesALaReecriture) {
     essai::DossierEssai dossier;
     dossier.ecrire("preferences.json", R"({"socle.url":"https://a.exemple.org","inconnue":[1,2],"theme":null})");
     merivo::Preferences p(dossier.chemin());
-    EXPECT_EQ(p.lire("socle.url"), json("https://a.exemple.org"));
+    EXPECT_EQ(p.lire("socle.url"), ojson("https://a.exemple.org"));
     EXPECT_EQ(p.lire("theme"), std::nullopt);
     p.definir("dossierEtudes", "/home/u/etudes");
-    auto ecrit = json::parse(dossier.lire("preferences.json"));
-    EXPECT_EQ(ecrit["inconnue"], json({1, 2}));
+    auto ecrit = ojson::parse(dossier.lire("preferences.json"));
+    EXPECT_EQ(ecrit["inconnue"], ojson({1, 2}));
     EXPECT_EQ(ecrit["socle.url"], "https://a.exemple.org");
     EXPECT_EQ(ecrit["dossierEtudes"], "/home/u/etudes");
 }
@@ -104,8 +104,8 @@ TEST_F(PreferencesTest, FichierIllisibleJamaisEcrase) {
         essai::DossierEssai d;
         d.ecrire("preferences.json", contenu);
         merivo::Preferences p(d.chemin());
-        std::vector<json> vus;
-        p.ecouter([&](const std::string&, const json& v) { vus.push_back(v); });
+        std::vector<ojson> vus;
+        p.ecouter([&](const std::string&, const ojson& v) { vus.push_back(v); });
         EXPECT_EQ(p.lire("theme"), std::nullopt);
         EXPECT_THROW(p.definir("theme", "dark"), merivo::ErreurDonnees);
         EXPECT_EQ(d.lire("preferences.json"), contenu);

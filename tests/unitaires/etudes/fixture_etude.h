@@ -16,7 +16,7 @@ inline std::shared_ptr<const std::string> texteRessourcePoint(const SerieHoraire
                                                                double lon = -7.5) {
     const EntreesMoteur e = entreesVillage(serie);
     FichierRessource f;
-    f.metadonnees = JsonOrdonne::parse(R"({"identite":{"nom":"Essai","latitudeDeg":0,"longitudeDeg":0},
+    f.metadonnees = ojson::parse(R"({"identite":{"nom":"Essai","latitudeDeg":0,"longitudeDeg":0},
         "edition":{"id":"e1","revisionSource":"r1"},
         "provenance":{"climatologieAuPoint":{},"climatologieSource":{},"sequenceType":{},"sequenceContraignant":{}}})");
     f.metadonnees["identite"]["latitudeDeg"] = lat;

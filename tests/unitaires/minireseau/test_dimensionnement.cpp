@@ -71,7 +71,7 @@ TEST(Qualification, NiveauxEtSubstitutions) {
     e.champ.conventionPr = "tout_compris";
     e.corrections = {};
     e.ressource.calage = CalageSaisonnier{};
-    e.ressource.selectionContraignante = JsonOrdonne::object();
+    e.ressource.selectionContraignante = ojson::object();
     q = qualifierEntrees(e);
     EXPECT_EQ(q.parMaillon[0].second, "modele");
     EXPECT_EQ(q.parMaillon[1].second, "modele");

@@ -17,13 +17,13 @@
 
 namespace {
 
-using merivo::json;
+using merivo::ojson;
 
 class CommandesPv : public ::testing::Test {
 protected:
     CommandesPv() : services(::testing::TempDir() + "merivo-pv-essai") { merivo::enregistrerToutesLesCommandes(table, services); }
-    json appeler(const std::string& commande, const json& args) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(),
+    ojson appeler(const std::string& commande, const ojson& args) {
+        return table.appeler(ojson{{"commande", commande}, {"args", args}}.dump(),
                              {"main", merivo::origineApplication}, services);
     }
     merivo::Services services;
@@ -38,7 +38,7 @@ TEST_F(CommandesPv, EvaluerUnChamp) {
     EXPECT_EQ(e["conception"]["nombreModules"], 105);
     EXPECT_EQ(e["nomenclature"]["structure"][0]["quantite"], 237.3);
     EXPECT_EQ(e["nomenclature"]["materielPrincipal"],
-              json::parse(R"({"modules": {"quantite": 105, "puissanceCreteW": 550, "nombreStrings": 5,
+              ojson::parse(R"({"modules": {"quantite": 105, "puissanceCreteW": 550, "nombreStrings": 5,
                   "modulesParString": 21}, "onduleurs": {"quantite": 2, "puissanceAcNomW": 50000}})"));
     EXPECT_EQ(e["valeurs"]["hseMoyenne"], 5.2);
 
@@ -70,7 +70,7 @@ TEST_F(CommandesPv, EvaluerUneInstallationAutonome) {
     ASSERT_TRUE(r.contains("ok")) << r.dump();
     EXPECT_EQ(r["ok"]["evaluation"]["dimensionnement"]["nombreModules"], 2);
     EXPECT_EQ(r["ok"]["evaluation"]["dimensionnement"]["puissanceChampKwc"], 1.1);
-    EXPECT_EQ(r["ok"]["evaluation"]["energieJourParAppareilKwh"], json::parse("[0.3, 1.5]"));
+    EXPECT_EQ(r["ok"]["evaluation"]["energieJourParAppareilKwh"], ojson::parse("[0.3, 1.5]"));
     EXPECT_EQ(r["ok"]["etapeActive"], "resultat");
 }
 
@@ -103,11 +103,11 @@ TEST_F(CommandesPv, SimulerPuisComparerLesEmpreintes) {
     const auto lecture = sim["lecture"];
     sim.erase("lecture");
     sim.erase("numero");
-    EXPECT_EQ(sim, json::parse(R"({"enCours":false,"phase":null,"present":true,"refus":null,"perimee":false})"));
+    EXPECT_EQ(sim, ojson::parse(R"({"enCours":false,"phase":null,"present":true,"refus":null,"perimee":false})"));
     // Ce que l'étape montre, lu par le cœur : 25 années, la pire accentuée
     // dans les barres ; l'énergie non servie côté appareils (× rendement de
     // l'onduleur), en accord avec la défaillance du relevé.
-    EXPECT_EQ(lecture["periode"], json::parse(R"({"debut":"2001","fin":"2025"})"));
+    EXPECT_EQ(lecture["periode"], ojson::parse(R"({"debut":"2001","fin":"2025"})"));
     EXPECT_EQ(lecture["parAnnee"].size(), 25u);
     ASSERT_TRUE(lecture["pire"].is_object());
     for (const auto& a : lecture["parAnnee"]) EXPECT_EQ(a["pire"], a["annee"] == lecture["pire"]["annee"]);
@@ -162,11 +162,11 @@ TEST_F(CommandesPv, PhaseDeLectureAvantLeCalcul) {
     auto& session = services.etudes.pvAutonome();
     session.ouvrir(saisieSurSousPrefecture());
     const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", true).poignee;
-    std::vector<json> phases;
+    std::vector<ojson> phases;
     // Les projections poussées à la vue depuis le fil de la simulation.
     std::mutex verrou;
-    std::vector<json> poussees;
-    services.evenements.abonner([&](const std::string& nom, const json& d) {
+    std::vector<ojson> poussees;
+    services.evenements.abonner([&](const std::string& nom, const ojson& d) {
         std::lock_guard l(verrou);
         if (nom == "etude.changement" && d["module"] == "pv-autonome") poussees.push_back(d["simulation"]["phase"]);
     });
@@ -177,8 +177,8 @@ TEST_F(CommandesPv, PhaseDeLectureAvantLeCalcul) {
     const auto r = appeler("pv.calculer", {{"module", "pv-autonome"}});
     EXPECT_EQ(r["ok"]["simulation"]["phase"], "lecture");
     session.attendreRepos();
-    EXPECT_EQ(phases, std::vector<json>{"lecture"});
-    EXPECT_EQ(poussees, (std::vector<json>{"simulation", nullptr}));
+    EXPECT_EQ(phases, std::vector<ojson>{"lecture"});
+    EXPECT_EQ(poussees, (std::vector<ojson>{"simulation", nullptr}));
     const auto fin = appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["simulation"];
     EXPECT_EQ(fin["phase"], nullptr);
     EXPECT_EQ(fin["present"], true);
@@ -213,8 +213,8 @@ struct AvecServeur {
         auto& capsules = services.capsules;
         serveur.definirCapsule(*capsules.texte(capsules.capsuleSousPrefecture("GN00100101", false).poignee));
     }
-    json appeler(const std::string& commande, const json& args) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
+    ojson appeler(const std::string& commande, const ojson& args) {
+        return table.appeler(ojson{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
                              services);
     }
     essai::DossierEssai dossier;
@@ -229,7 +229,7 @@ TEST(SimulationPointLibre, CapsuleDuServeurDeDonnees) {
     AvecServeur e;
     auto& serveur = e.serveur;
     auto& services = e.services;
-    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
+    auto appeler = [&](const std::string& commande, const ojson& args) { return e.appeler(commande, args); };
     serveur.oublierRequetes();
 
     auto libre = saisieSurSousPrefecture();
@@ -257,9 +257,9 @@ namespace {
 class SiteEtudePv : public ::testing::Test {
 protected:
     SiteEtudePv() : services(::testing::TempDir() + "merivo-site-pv") { merivo::enregistrerToutesLesCommandes(table, services); }
-    json intention(const std::string& module, const std::string& nom, const json& args) {
+    ojson intention(const std::string& module, const std::string& nom, const ojson& args) {
         const auto r = table.appeler(
-            json{{"commande", "pv.intention"}, {"args", {{"module", module}, {"nom", nom}, {"args", args}}}}.dump(),
+            ojson{{"commande", "pv.intention"}, {"args", {{"module", module}, {"nom", nom}, {"args", args}}}}.dump(),
             {"main", merivo::origineApplication}, services);
         return r.contains("ok") ? r["ok"] : r;
     }
@@ -291,7 +291,7 @@ TEST_F(SiteEtudePv, ChoisirUneSousPrefectureDonneUneRessourceSansReseau) {
     EXPECT_NE(p["saisie"]["site"]["nom"], libelleA);
     EXPECT_EQ(p["saisie"]["ressource"]["mode"], "cale");
     // ... un nom à soi reste.
-    table.appeler(json{{"commande", "pv.modifier"},
+    table.appeler(ojson{{"commande", "pv.modifier"},
                        {"args", {{"module", "pv-autonome"}, {"chemin", "site.nom"}, {"valeur", "Chez Mariama"}}}}
                       .dump(),
                   {"main", merivo::origineApplication}, services);
@@ -321,16 +321,16 @@ TEST_F(SiteEtudePv, PoserUnPoint) {
     EXPECT_TRUE(p["saisie"]["ressource"].is_null());
     EXPECT_EQ(p["site"]["calee"], false);
     services.etudes.pvChamp().attendreRessource();
-    p = table.appeler(json{{"commande", "pv.etat"}, {"args", {{"module", "pv-champ"}}}}.dump(),
+    p = table.appeler(ojson{{"commande", "pv.etat"}, {"args", {{"module", "pv-champ"}}}}.dump(),
                       {"main", merivo::origineApplication}, services)["ok"];
     EXPECT_EQ(p["site"]["enLecture"], false);
     ASSERT_TRUE(p["site"]["erreur"].is_object()) << p["site"].dump();
     EXPECT_EQ(p["evaluation"]["valeurs"]["hseMoyenne"], 5.2);
 
     // Bornes : refus clair (hors du globe : la phrase du champ), le point tenu ne bouge pas.
-    for (const auto& [faux, code] : {std::pair{json{{"latitudeDeg", 90.5}, {"longitudeDeg", 0}}, "VALEUR_HORS_BORNES"},
-                                     std::pair{json{{"latitudeDeg", 0}, {"longitudeDeg", -180.01}}, "VALEUR_HORS_BORNES"},
-                                     std::pair{json{{"latitudeDeg", 0}}, "ARGUMENTS_INVALIDES"}}) {
+    for (const auto& [faux, code] : {std::pair{ojson{{"latitudeDeg", 90.5}, {"longitudeDeg", 0}}, "VALEUR_HORS_BORNES"},
+                                     std::pair{ojson{{"latitudeDeg", 0}, {"longitudeDeg", -180.01}}, "VALEUR_HORS_BORNES"},
+                                     std::pair{ojson{{"latitudeDeg", 0}}, "ARGUMENTS_INVALIDES"}}) {
         p = intention("pv-champ", "poserPoint", faux);
         EXPECT_EQ(p["erreur"]["code"], code) << faux.dump();
         EXPECT_EQ(services.etudes.pvChamp().saisie().site.latitudeDeg, 9.5) << faux.dump();
@@ -343,7 +343,7 @@ TEST_F(SiteEtudePv, PoserUnPoint) {
 TEST(SitePvServeur, LaRessourceDuPointVientDuServeur) {
     AvecServeur e;
     auto& services = e.services;
-    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
+    auto appeler = [&](const std::string& commande, const ojson& args) { return e.appeler(commande, args); };
 
     auto p = appeler("pv.intention", {{"module", "pv-autonome"},
                                       {"nom", "poserPoint"},
@@ -399,8 +399,8 @@ TEST(SitePvServeur, UneLectureRefuseeSeRetente) {
     AvecServeur e;
     auto& services = e.services;
     auto& session = services.etudes.pvChamp();
-    auto appeler = [&](const std::string& commande, const json& args) { return e.appeler(commande, args); };
-    const json point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
+    auto appeler = [&](const std::string& commande, const ojson& args) { return e.appeler(commande, args); };
+    const ojson point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
     const auto poser = [&] { return appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", point}}); };
 
     e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
@@ -429,7 +429,7 @@ TEST(SitePvServeur, UneLectureRefuseeSeRetente) {
     session.attendreRessource();
     EXPECT_TRUE(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["site"]["erreur"].is_object());
     e.serveur.toutRetablir();
-    appeler("connexion.rafraichir", json::object());
+    appeler("connexion.rafraichir", ojson::object());
     session.attendreRessource();
     p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
     EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();

@@ -6,12 +6,12 @@
 
 namespace {
 
-using merivo::json;
+using merivo::ojson;
 
 class CommandesReference : public ::testing::Test {
 protected:
     CommandesReference() : services(dossier.chemin()) { merivo::enregistrerToutesLesCommandes(table, services); }
-    json appeler(const json& requete) {
+    ojson appeler(const ojson& requete) {
         return table.appeler(requete.dump(), {"main", merivo::origineApplication}, services);
     }
     essai::DossierEssai dossier;
@@ -45,11 +45,11 @@ TEST_F(CommandesReference, BaseAvecLibellesEtMoyennes) {
 
 TEST_F(CommandesReference, Recherche) {
     EXPECT_EQ(appeler({{"commande", "reference.rechercher"}, {"args", {{"requete", "touba"}}}})["ok"],
-              json::array({"GN00100307", "GN00600412"}));
+              ojson::array({"GN00100307", "GN00600412"}));
     EXPECT_EQ(appeler({{"commande", "reference.rechercher"}, {"args", {{"requete", "centre"}, {"n", 340}}}})["ok"].size(),
               33u);
-    for (const json& args : {json::object(), json{{"requete", 3}}, json{{"requete", "a"}, {"n", -1}},
-                             json{{"requete", "a"}, {"n", "8"}}})
+    for (const ojson& args : {ojson::object(), ojson{{"requete", 3}}, ojson{{"requete", "a"}, {"n", -1}},
+                             ojson{{"requete", "a"}, {"n", "8"}}})
         EXPECT_TRUE(appeler({{"commande", "reference.rechercher"}, {"args", args}}).contains("erreur")) << args.dump();
 }
 

@@ -14,8 +14,8 @@ SerieHorairePartagee serie(std::vector<std::int32_t> mois, std::vector<std::int3
     return std::make_shared<const SerieHoraire>(SerieHoraire{std::move(mois), std::move(heures), std::move(ghi)});
 }
 
-JsonOrdonne provenance(const char* code) {
-    return JsonOrdonne{{"source", "nasa_power"},
+ojson provenance(const char* code) {
+    return ojson{{"source", "nasa_power"},
                        {"methode", "modele_satellitaire"},
                        {"periode", "2001-01/2025-12"},
                        {"confiance", "brut"},
@@ -26,7 +26,7 @@ JsonOrdonne provenance(const char* code) {
 // métadonnées dont l'ordre et les membres en plus doivent survivre.
 FichierRessource fichierComplet() {
     FichierRessource f;
-    f.metadonnees = JsonOrdonne{
+    f.metadonnees = ojson{
         {"zExtra", {{"b", 1}, {"a", "é\"\\\n\t\x01"}}},
         {"identite", {{"nom", "Boffa Centre"}, {"latitudeDeg", 10.1941}, {"longitudeDeg", -14.1287}}},
         {"edition", {{"id", "base-sous-prefectures:calage-guinee-v3:2026-09-12"}, {"revisionSource", "x:y"}}},
@@ -48,7 +48,7 @@ FichierRessource fichierComplet() {
     r.enregistrementType = {{"2001-01", "2001-01"},
                             serie({1, 1, 1, 2}, {0, 12, 23, 0}, {0, 74.43, 1119.7, 0.1 + 0.7})};
     r.enregistrementContraignant = {{"2003-01", "2003-12"}, serie({3, 12}, {6, 18}, {1e-7, 1234.5678901234567})};
-    r.selectionContraignante = JsonOrdonne{{"methode", "pire_annee"}, {"annee", 2003}};
+    r.selectionContraignante = ojson{{"methode", "pire_annee"}, {"annee", 2003}};
     r.temperaturesConception = TemperaturesConceptionRessource{17, 40.3, {"2001-01", "2025-12"}};
     r.hepAnnuelleReconstituee = 5.4041;
     r.domaineValidite = {"2001-01", "2025-12"};
@@ -100,7 +100,7 @@ TEST(FichierRessource, EcrirepuisLireRendLeMemeEnregistrement) {
 
 TEST(FichierRessource, TexteEcritAuCaracterePres) {
     FichierRessource f;
-    f.metadonnees = JsonOrdonne{{"identite", {{"nom", "A"}, {"liste", JsonOrdonne::array()}}}};
+    f.metadonnees = ojson{{"identite", {{"nom", "A"}, {"liste", ojson::array()}}}};
     f.ressource.climatologieHep = {5, 0.1 + 0.2};
     f.ressource.climatologieSourceHep = {1e21, 1e-7};
     f.ressource.calageNul = true;
@@ -154,7 +154,7 @@ contraignant,12,5,1119.7)");
 }
 
 TEST(FichierRessource, ChainesEtNombresDeLEnTete) {
-    const JsonOrdonne v{{"t", "é\"\\/\n\t\x01\x1f"}, {"n", {-0.0, 2003, 1e-7, 123456789012345678.0, nullptr, true}}};
+    const ojson v{{"t", "é\"\\/\n\t\x01\x1f"}, {"n", {-0.0, 2003, 1e-7, 123456789012345678.0, nullptr, true}}};
     EXPECT_EQ(texteJsonIndente(v), "{\n  \"t\": \"é\\\"\\\\/\\n\\t\\u0001\\u001f\",\n  \"n\": [\n    0,\n    2003,\n"
                                    "    1e-7,\n    123456789012345680,\n    null,\n    true\n  ]\n}");
 }
