@@ -51,7 +51,7 @@ void mesurer(benchmark::State& etat, const std::string& nom, Travail travail) {
 }
 
 void BM_Figures_JsonResultat(benchmark::State& etat) {
-    mesurer(etat, "json", [] { benchmark::DoNotOptimize(jsonResultat(range().resultat).dump()); });
+    mesurer(etat, "json", [] { benchmark::DoNotOptimize(versJson(range().resultat).dump()); });
 }
 BENCHMARK(BM_Figures_JsonResultat)->Unit(benchmark::kMillisecond);
 

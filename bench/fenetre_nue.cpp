@@ -1,11 +1,21 @@
 // Point de comparaison du démarrage : une fenêtre GTK avec une vue WebKitGTK
 // et une page en ligne, sans rien de Merivo-3 (ni cœur, ni actifs, ni pont).
-// Même taille de fenêtre que le programme. Se mesure comme lui, par
-// premier_affichage, dans la même exécution.
+// Même taille de fenêtre et même chemin de rendu que le programme. Se mesure
+// comme lui, par premier_affichage, dans la même exécution.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "rendu.h"
+
 int main(int argc, char** argv) {
+    // Le programme décide son rendu avant GTK et WebKit ; la fenêtre nue fait
+    // de même, sans quoi elle mesurerait un autre chemin que lui.
+    const auto rendu = merivo::choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
+    merivo::appliquerChoixRendu(rendu);
+    std::fprintf(stderr, "%s\n", merivo::messageRendu(rendu).c_str());
     gtk_init(&argc, &argv);
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(fenetre), 1280, 800);

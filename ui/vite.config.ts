@@ -1,9 +1,18 @@
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import parametres from '../texts/fr/parametres.json';
+import { pageAvecVerification } from './src/connexion/ecranVerification';
+
+// Le premier écran écrit dans la page : il s'affiche avant que le paquet
+// principal ait fini de se charger, ce qui est l'essentiel du démarrage.
+function premierEcran(): Plugin {
+  return { name: 'merivo-premier-ecran', transformIndexHtml: (page) => pageAvecVerification(page, parametres.verification) };
+}
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), premierEcran()],
   base: '/',
   build: {
     outDir: process.env.MERIVO_UI_DIST ?? 'dist',

@@ -64,7 +64,7 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
     // {figure: source, largeur} → {svg, legende, note?, largeurMax, extensible}.
     table.enregistrer("figures.dessiner", Schema::objetStrict({requis("figure", formeSource()), facultatif("largeur", Schema::nombre())}),
                       [](const ojson& a, Services& s) {
-                          return ojson(figures::jsonFigure(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0)).figure));
+                          return ojson(figures::versJson(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0)).figure));
                       });
     table.enregistrer("figures.exporter", Schema::objetStrict({requis("figure", formeSource())}), exporterFigure);
     table.enregistrer(

@@ -35,7 +35,7 @@ void enregistrerCommandesPartage(TableCommandes& table, Services&) {
         if (!p) throw ErreurSimple("AUCUNE_ETUDE", "Aucune étude ouverte dans ce module.");
         return ojson{{"demande", versJson(p->demande)},
                     {"confidentielle", p->confidentielle},
-                    {"rubriques", resultats::jsonRubriques(apercuPartage(p->demande))}};
+                    {"rubriques", resultats::versJson(apercuPartage(p->demande))}};
     });
     table.enregistrer("partage.mettreEnFile", argumentsModule(), [](const ojson& args, Services& s) {
         partagerApresEnregistrement(s.etudes, s.partage, args["module"].get<std::string>());

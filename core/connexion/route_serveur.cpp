@@ -117,7 +117,7 @@ std::shared_ptr<const std::string> RouteServeur::telecharger(double lat, double 
     return std::make_shared<const std::string>(connexion_.clientSocle()->telechargerCapsule(lat, lon, calage));
 }
 
-RouteServeur::Capsule RouteServeur::capsulePoint(double lat, double lon) {
+CapsuleServie RouteServeur::capsulePoint(double lat, double lon) {
     const bool cale = modeCale_ && modeCale_();
     // En mode calé, la capsule attend le verdict : le calage n'est demandé
     // que pour un point couvert.

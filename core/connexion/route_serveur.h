@@ -19,6 +19,7 @@
 
 #include "connexion/client_tavik.h"
 #include "ressource/cache_textes.h"
+#include "ressource/types.h"
 
 namespace merivo {
 
@@ -39,17 +40,12 @@ public:
 
     RouteServeur(Connexion& connexion, LecteurModeCale modeCale, std::size_t textesGardes = 4);
 
-    struct Capsule {
-        std::string poignee;
-        nlohmann::json resume;
-    };
-
     // `VerdictCouverture` du point, dans le mode courant ; gardé cinq minutes.
     nlohmann::json verdictCouverture(double lat, double lon);
     // Télécharge (une fois) la capsule du point, la contrôle avec le lecteur
     // du fichier de ressource et rend sa poignée et son résumé. En mode calé,
     // le calage n'est demandé que si le verdict dit le point couvert.
-    Capsule capsulePoint(double lat, double lon);
+    CapsuleServie capsulePoint(double lat, double lon);
     // Texte d'une poignée ; retéléchargé s'il n'est plus parmi les derniers
     // gardés (la poignée porte tout ce qu'il faut pour le redemander).
     std::shared_ptr<const std::string> texte(std::string_view poignee);

@@ -331,7 +331,7 @@ void refuserValeur(ModuleEtude module, std::string_view chemin, double valeur) {
         throw ErreurEntree("VALEUR_HORS_BORNES", fautes.front().message, nlohmann::json{{"chemin", std::string(chemin)}});
 }
 
-ojson jsonHorsBornes(const std::vector<HorsBornes>& fautes) {
+ojson versJson(const std::vector<HorsBornes>& fautes) {
     ojson o = ojson::object();
     for (const auto& f : fautes)
         if (!o.contains(f.chemin)) o[f.chemin] = f.message;

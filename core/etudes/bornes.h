@@ -58,7 +58,7 @@ void refuserHorsBornes(ModuleEtude module, const nlohmann::ordered_json& avant, 
 void refuserValeur(ModuleEtude module, std::string_view chemin, double valeur);
 
 // { chemin: phrase } pour la projection.
-nlohmann::ordered_json jsonHorsBornes(const std::vector<HorsBornes>& fautes);
+nlohmann::ordered_json versJson(const std::vector<HorsBornes>& fautes);
 
 // Motif d'un calcul refusé : la phrase du premier champ hors bornes, qui le
 // nomme ; rien quand tout est dans les bornes.

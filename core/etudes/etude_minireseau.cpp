@@ -177,7 +177,7 @@ ojson plage(const PlageGrille& p) {
 
 }  // namespace
 
-ojson jsonSaisie(const EtudeMinireseau& e) {
+ojson versJson(const EtudeMinireseau& e) {
     ojson o;
     o["site"] = {{"nom", e.site.nom}, {"latitudeDeg", nombreOuNulJson(e.site.latitudeDeg)},
                  {"longitudeDeg", nombreOuNulJson(e.site.longitudeDeg)}};
@@ -400,7 +400,7 @@ std::string signatureMemoire(const MemoireMinireseau& m, const ojson* saisie, Me
     std::string rapport = "null";
     if (m.etatRapport) rapport = memo ? memo->forme(*m.etatRapport) : serialiserStable(*m.etatRapport);
     if (!m.surface) return "null|" + rapport;
-    ojson o = saisie ? *saisie : jsonSaisie(*m.surface);
+    ojson o = saisie ? *saisie : versJson(*m.surface);
     const auto& choix = m.surface->ressource.sousPrefecture;
     o.erase("ressource");
     o["sousPrefecture"] = choix ? ojson{{"pcode", choix->pcode}, {"calee", choix->calee}} : ojson(nullptr);

@@ -182,9 +182,9 @@ bool texteSertLeSite(const EtudeMinireseau& etude);
 // JSON du document sans ce que la ressource remplit (`contenu`, `mode`,
 // `fichierTavik`), membres dans l'ordre du document. C'est ce que la vue
 // reçoit et ce que `modifier` relit.
-nlohmann::ordered_json jsonSaisie(const EtudeMinireseau& etude);
+nlohmann::ordered_json versJson(const EtudeMinireseau& etude);
 
-// Relit un document écrit par `jsonSaisie` (ou la partie correspondante d'un
+// Relit un document écrit par `versJson(EtudeMinireseau)` (ou la partie correspondante d'un
 // fichier) ; lève JsonNonConforme avec le chemin du membre fautif, que
 // l'appelant traduit dans l'erreur de son domaine.
 // Les membres inconnus sont ignorés. Le texte de ressource n'est pas lu ici.
@@ -202,7 +202,7 @@ struct MemoireMinireseau {
 // résolution de la ressource écrit (texte, contenu, mode, identifiants,
 // couverture) mais avec le choix de sous-préfecture, puis « | » et l'état du
 // rapport. Résoudre une ressource ne marque donc jamais l'étude modifiée.
-// `saisie`, quand il est donné, est le jsonSaisie de la surface, déjà écrit.
+// `saisie`, quand il est donné, est le versJson de la surface, déjà écrit.
 // Un état de rapport inchangé n'est pas resérialisé (il peut porter des images
 // de plusieurs Mo) : la session garde sa dernière forme.
 class MemoSignatureRapport {

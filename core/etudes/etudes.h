@@ -79,7 +79,7 @@
 // ─── Projection du mini-réseau ──────────────────────────────────────────────
 //
 //   module, revision, generation, etapeActive,
-//   etude        document sans texte ni contenu (jsonSaisie), ordre du document
+//   etude        document sans texte ni contenu (versJson de l'étude), ordre du document
 //   ressource    {route: "sous-prefecture"|"point"|null,
 //                 texte: "absent"|"present"|"illisible", sertLeSite,
 //                 enCours, erreur: {type, code?, message, status?}|null,

@@ -430,7 +430,7 @@ void ecrireContenu(EcrivainIndente& e, const FichierRessource* f) {
 // Ce qui est écrit doit se relire : un nombre non fini que le document
 // tiendrait deviendrait null dans son JSON, refusé à la relecture.
 ojson saisieControlee(const EtudeMinireseau& etude) {
-    auto saisie = jsonSaisie(etude);
+    auto saisie = versJson(etude);
     try {
         (void)etudeMinireseauDepuisJson(json(saisie), "surface");
     } catch (const JsonNonConforme& x) {

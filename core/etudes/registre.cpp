@@ -27,7 +27,7 @@ const char* texteEtat(EtatCompletude e) {
 }
 
 VueRegistre vueRegistre(const EtudeMinireseau& etude) {
-    return vueRegistre(etude, std::make_shared<const ojson>(jsonSaisie(etude)));
+    return vueRegistre(etude, std::make_shared<const ojson>(versJson(etude)));
 }
 
 VueRegistre vueRegistre(const EtudeMinireseau& etude, std::shared_ptr<const ojson> saisie) {
@@ -288,8 +288,8 @@ std::vector<std::string_view> sonderBloquants() {
     sonde.ressource = {"sonde", "sonde", "sonde", std::nullopt, SousPrefectureChoisie{"sonde", true}};
     sonde.economie = EconomieMinireseau{0.999, std::nullopt, std::nullopt, std::nullopt};
     sonde.monnaie = "EUR";
-    const VueRegistre a{std::make_shared<const ojson>(jsonSaisie(reference)), nullptr, "brut", {}};
-    const VueRegistre b{std::make_shared<const ojson>(jsonSaisie(sonde)), nullptr, "cale", {}};
+    const VueRegistre a{std::make_shared<const ojson>(versJson(reference)), nullptr, "brut", {}};
+    const VueRegistre b{std::make_shared<const ojson>(versJson(sonde)), nullptr, "cale", {}};
     std::vector<std::string_view> r;
     for (const auto& c : registreChamps())
         if (lireChamp(c, a) == lireChamp(c, b)) r.push_back(c.cle);

@@ -38,7 +38,7 @@ struct VueRegistre {
     EtatValeur etat(std::size_t indiceRegistre) const;
 };
 VueRegistre vueRegistre(const EtudeMinireseau& etude);
-// La même, sur le JSON du document déjà écrit (`jsonSaisie`).
+// La même, sur le JSON du document déjà écrit (`versJson` de l'étude).
 VueRegistre vueRegistre(const EtudeMinireseau& etude, std::shared_ptr<const nlohmann::ordered_json> saisie);
 
 struct ChampRegistre {

@@ -69,7 +69,7 @@ RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee, 
     return r;
 }
 
-json jsonErreur(const std::exception& e) {
+json versJson(const std::exception& e) {
     json j;
     const auto* d = dynamic_cast<const ErreurDomaine*>(&e);
     if (d) {
@@ -117,7 +117,7 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
             f.servi = cle;
             issue.fichier = std::move(f);
         } catch (const std::exception& e) {
-            issue.erreur = jsonErreur(e);
+            issue.erreur = versJson(e);
         }
         return issue;
     }
@@ -155,13 +155,13 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
         }
         issue.identifiants = std::move(ids);
     } catch (const std::exception& e) {
-        erreurVerdict = jsonErreur(e);
+        erreurVerdict = versJson(e);
     }
     try {
         const auto capsule = route.capsulePoint(lat, lon);
         issue.fichier = fichierTavik(route.texte(capsule.poignee), cle);
     } catch (const std::exception& e) {
-        issue.erreur = jsonErreur(e);
+        issue.erreur = versJson(e);
     }
     if (!issue.erreur && erreurVerdict && !issue.fichier) issue.erreur = erreurVerdict;
     return issue;

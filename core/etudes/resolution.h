@@ -36,7 +36,7 @@ nlohmann::ordered_json couvertureEtude(const nlohmann::json& couverture, const n
 
 // Erreur telle que la vue la montre : {type, code?, message, status?} ;
 // `technique` en plus quand le détail diffère de la phrase montrée.
-nlohmann::json jsonErreur(const std::exception& e);
+nlohmann::json versJson(const std::exception& e);
 // Passe le détail technique d'une erreur au journal et le retire : la vue
 // n'en reçoit que la phrase.
 void journaliserErreur(std::optional<nlohmann::json>& erreur, const ContexteEtudes& contexte);

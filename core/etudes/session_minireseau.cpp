@@ -152,13 +152,13 @@ EtudeMinireseau& SessionMinireseau::surface() {
 }
 
 void SessionMinireseau::noterMemoire(std::shared_ptr<const ojson> saisie) {
-    saisie_ = saisie ? std::move(saisie) : std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    saisie_ = saisie ? std::move(saisie) : std::make_shared<const ojson>(versJson(*memoire_.surface));
     contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
 }
 
 void SessionMinireseau::ecrire(EtudeMinireseau etude) {
     auto normale = normaliser(std::move(etude), &memoPoa_);
-    auto saisie = std::make_shared<const ojson>(jsonSaisie(normale));
+    auto saisie = std::make_shared<const ojson>(versJson(normale));
     // Refusée avant tout changement : l'étude, son suivi et son refus de
     // calcul restent ceux d'avant.
     if (saisie_) refuserHorsBornes(ModuleEtude::minireseau, *saisie_, *saisie);
@@ -270,7 +270,7 @@ ojson SessionMinireseau::modifier(std::string_view chemin, const std::optional<j
         avant, chemin, valeur,
         [&](const EtudeMinireseau& e) {
             if (std::exchange(premier, false) && saisie_) return *saisie_;
-            return jsonSaisie(e);
+            return versJson(e);
         },
         [](const json& j) { return etudeMinireseauDepuisJson(j, "etude"); }, membresModifiables);
     apres.fichierTavik = avant.fichierTavik;
@@ -318,7 +318,7 @@ ojson SessionMinireseau::nouvelle() {
     ++revision_;
     auto& suivi = contexte_.suivi;
     suivreSite();
-    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    saisie_ = std::make_shared<const ojson>(versJson(*memoire_.surface));
     suivi.definirCheminEtude(ModuleEtude::minireseau, std::nullopt);
     suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
     suivi.recommencerEcran(ModuleEtude::minireseau);
@@ -341,7 +341,7 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     resolution_.erreur.reset();
     resolution_.enCours = false;
     suivreSite();
-    saisie_ = std::make_shared<const ojson>(jsonSaisie(*memoire_.surface));
+    saisie_ = std::make_shared<const ojson>(versJson(*memoire_.surface));
     contexte_.suivi.definirBase(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
     contexte_.suivi.recommencerEcran(ModuleEtude::minireseau);
     return projection();
@@ -431,7 +431,7 @@ ojson SessionMinireseau::resultat() {
     std::lock_guard l(verrou_);
     const auto& e = surface();
     if (!memoire_.resultatRange) return nullptr;
-    auto r = jsonRange(*memoire_.resultatRange);
+    auto r = versJson(*memoire_.resultatRange);
     r["fraicheur"] = texteFraicheur(fraicheurResultat(memoire_.resultatRange->empreinte, e));
     return r;
 }
@@ -624,7 +624,7 @@ ojson SessionMinireseau::projection() const {
         verdictsJson[std::string(v.etape)][std::string(v.cle)] = v.faute ? ojson{{"faute", *v.faute}} : ojson(nullptr);
     p["verdicts"] = std::move(verdictsJson);
     const auto horsBornes = valeursHorsBornes(ModuleEtude::minireseau, *vue.saisie);
-    p["bornes"] = jsonHorsBornes(horsBornes);
+    p["bornes"] = versJson(horsBornes);
 
     ojson motifs = ojson::array();
     for (const auto& m : porte.motifs) {

@@ -92,7 +92,7 @@ private:
     // Toutes appelées sous `verrou_`.
     EtudeMinireseau& surface();
     void ecrire(EtudeMinireseau etude);
-    // `saisie` : jsonSaisie de la surface quand l'appelant l'a déjà écrite.
+    // `saisie` : versJson de la surface quand l'appelant l'a déjà écrite.
     void noterMemoire(std::shared_ptr<const nlohmann::ordered_json> saisie = nullptr);
     // Vrai quand la surface a changé (identifiants du site réécrits ou effacés).
     bool suivreSite();
@@ -108,7 +108,7 @@ private:
     mutable std::mutex verrou_;
     std::condition_variable_any signal_;
     MemoireMinireseau memoire_;
-    // jsonSaisie de la surface, écrit une fois par changement.
+    // versJson de la surface, écrit une fois par changement.
     std::shared_ptr<const nlohmann::ordered_json> saisie_;
     std::uint64_t revision_ = 0;    // croît à chaque changement de ce que la vue montre
     std::uint64_t generation_ = 1;  // croît à chaque nouvelle étude ou ouverture

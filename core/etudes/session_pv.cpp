@@ -39,7 +39,7 @@ struct Traits<pv::SaisiePvAutonome> {
     static constexpr ModuleEtude module = ModuleEtude::pvAutonome;
     static constexpr std::array<std::string_view, 5> etapes{"site", "consommation", "reglages", "resultat", "simulation"};
     static pv::SaisiePvAutonome parDefaut() { return pv::saisiePvAutonomeParDefaut(); }
-    static pv::SaisiePvAutonome depuisJson(const json& j) { return pv::saisiePvAutonomeDepuisJson(j); }
+    static pv::SaisiePvAutonome saisieDepuisJson(const json& j) { return pv::saisiePvAutonomeDepuisJson(j); }
     static ojson evaluation(const pv::SaisiePvAutonome& s, const std::optional<std::string>& refus) {
         auto r = pv::versJson(pv::evaluerPvAutonome(s, refus), s);
         r["empreinteSimulation"] = pv::empreinteSimulation(s);
@@ -53,7 +53,7 @@ struct Traits<pv::SaisiePvChamp> {
     static constexpr std::array<std::string_view, 7> etapes{"site", "cible", "module", "onduleur",
                                                            "pertes", "resultat", "nomenclature"};
     static pv::SaisiePvChamp parDefaut() { return pv::saisiePvChampParDefaut(); }
-    static pv::SaisiePvChamp depuisJson(const json& j) { return pv::saisiePvChampDepuisJson(j); }
+    static pv::SaisiePvChamp saisieDepuisJson(const json& j) { return pv::saisiePvChampDepuisJson(j); }
     static ojson evaluation(const pv::SaisiePvChamp& s, const std::optional<std::string>& refus) {
         return pv::versJson(pv::evaluerPvChamp(s, refus), s);
     }
@@ -283,7 +283,7 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
         try {
             ressource = ressourcePoint(point.first, point.second, contexte_.routeServeur);
         } catch (const std::exception& e) {
-            erreur = jsonErreur(e);
+            erreur = versJson(e);
             journaliserErreur(erreur, contexte_);
             (*erreur)["cause"] = causeLecture(e);
         }
@@ -353,7 +353,7 @@ ojson SessionPv<Saisie>::modifier(std::string_view chemin, const std::optional<j
         std::is_same_v<Saisie, pv::SaisiePvAutonome> ? modifiablesAutonome : modifiablesChamp;
     auto apres = modifierAuChemin<Saisie>(
         document(), chemin, valeur, [](const Saisie& s) { return pv::versJson(s); },
-        [](const json& j) { return Traits<Saisie>::depuisJson(j); }, modifiables);
+        [](const json& j) { return Traits<Saisie>::saisieDepuisJson(j); }, modifiables);
     refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(apres));
     ecrire(std::move(apres));
     return projection();
@@ -598,7 +598,7 @@ ojson SessionPv<Saisie>::projection() const {
     p["etapeActive"] = etape_;
     p["saisie"] = pv::versJson(s);
     const auto fautes = valeursHorsBornes(Traits<Saisie>::module, p["saisie"]);
-    p["bornes"] = jsonHorsBornes(fautes);
+    p["bornes"] = versJson(fautes);
     p["evaluation"] = Traits<Saisie>::evaluation(s, motifHorsBornes(fautes));
     ojson site;
     site["calee"] = caleeDemandee(s);

@@ -2,7 +2,7 @@
 
 namespace merivo::figures {
 
-nlohmann::ordered_json jsonFigure(const Figure& f) {
+nlohmann::ordered_json versJson(const Figure& f) {
     nlohmann::ordered_json legende = nlohmann::ordered_json::array();
     for (const auto& e : f.legende)
         legende.push_back({{"cle", e.cle}, {"marque", e.marque}, {"couleur", e.couleur}, {"libelle", e.libelle}});

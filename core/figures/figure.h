@@ -43,6 +43,6 @@ struct Figure {
 };
 
 // {svg: [dessins], legende: [{cle, marque, couleur, libelle}], note?, largeurMax, extensible}
-nlohmann::ordered_json jsonFigure(const Figure& figure);
+nlohmann::ordered_json versJson(const Figure& figure);
 
 }  // namespace merivo::figures

@@ -31,7 +31,7 @@
 //
 // Montrer à l'écran
 //   La commande du pont `figures.dessiner {figure, largeur}` rend
-//   jsonFigure(figure). Dans la vue, `FigureCoeur` (ui/src/kit/) insère les
+//   versJson(figure). Dans la vue, `FigureCoeur` (ui/src/kit/) insère les
 //   dessins tels quels (les variables var(--…) suivent le thème, le survol
 //   marche), mesure son bloc et redemande la figure quand la largeur change.
 //   Pour une nouvelle source de figure, ajouter un cas au lecteur des

@@ -4,19 +4,19 @@
 
 namespace merivo {
 
-nlohmann::ordered_json jsonRange(const ResultatRange& r) {
-    return nlohmann::ordered_json{{"resultat", jsonResultat(r.resultat)},
+nlohmann::ordered_json versJson(const ResultatRange& r) {
+    return nlohmann::ordered_json{{"resultat", versJson(r.resultat)},
                                   {"empreinte", r.empreinte},
-                                  {"cible", jsonCible(r.cible)},
-                                  {"grille", jsonGrille(r.grille)},
+                                  {"cible", versJson(r.cible)},
+                                  {"grille", versJson(r.grille)},
                                   {"dureeMs", r.dureeMs}};
 }
 
-nlohmann::ordered_json jsonIssue(const IssueCalcul& issue) {
+nlohmann::ordered_json versJson(const IssueCalcul& issue) {
     using ojson = nlohmann::ordered_json;
     if (issue.annule) return ojson{{"annule", true}};
     if (issue.refus) return ojson{{"refus", *issue.refus}};
-    return jsonRange(*issue.range);
+    return versJson(*issue.range);
 }
 
 }  // namespace merivo

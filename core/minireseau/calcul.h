@@ -25,7 +25,7 @@ struct IssueCalcul {
     bool annule = false;
 };
 
-nlohmann::ordered_json jsonRange(const ResultatRange& range);
-nlohmann::ordered_json jsonIssue(const IssueCalcul& issue);
+nlohmann::ordered_json versJson(const ResultatRange& range);
+nlohmann::ordered_json versJson(const IssueCalcul& issue);
 
 }  // namespace merivo

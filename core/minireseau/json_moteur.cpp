@@ -181,11 +181,11 @@ ojson date(const DateReleve& d) {
 
 }  // namespace
 
-ojson jsonOptimum(const OptimumGrille& o) {
+ojson versJson(const OptimumGrille& o) {
     return ojson{{"champKwc", n(o.champKwc)}, {"stockageKwh", n(o.stockageKwh)}, {"lpsp", n(o.lpsp)}, {"coutProxy", n(o.coutProxy)}};
 }
 
-ojson jsonReleve(const Releve& r) {
+ojson versJson(const Releve& r) {
     ojson j;
     j["anneeHorizon"] = r.anneeHorizon;
     j["periode"] = {{"debut", r.periode.debut}, {"fin", r.periode.fin}};
@@ -243,15 +243,15 @@ ojson jsonReleve(const Releve& r) {
     return j;
 }
 
-ojson jsonCible(const CibleMinireseau& c) {
+ojson versJson(const CibleMinireseau& c) {
     ojson j{{"lpsp", n(c.lpsp)}};
     if (c.lpspPuissance) j["lpspPuissance"] = n(*c.lpspPuissance);
     return j;
 }
 
-ojson jsonGrille(const GrilleMoteur& g) { return ojson{{"champsKwc", liste(g.champsKwc)}, {"stockagesKwh", liste(g.stockagesKwh)}}; }
+ojson versJson(const GrilleMoteur& g) { return ojson{{"champsKwc", liste(g.champsKwc)}, {"stockagesKwh", liste(g.stockagesKwh)}}; }
 
-ojson jsonResultat(const ResultatDimensionnement& r) {
+ojson versJson(const ResultatDimensionnement& r) {
     ojson j;
     j["engineVersion"] = r.engineVersion;
     j["versionMethode"] = r.versionMethode;
@@ -269,7 +269,7 @@ ojson jsonResultat(const ResultatDimensionnement& r) {
     ojson g = ojson::array();
     for (const auto& ligne : r.grilleLpsp) g.push_back(liste(ligne));
     j["grilleLpsp"] = g;
-    j["optimumStrict"] = r.optimumStrict ? jsonOptimum(*r.optimumStrict) : ojson(nullptr);
+    j["optimumStrict"] = r.optimumStrict ? versJson(*r.optimumStrict) : ojson(nullptr);
     j["axesEnButee"] = r.axesEnButee;
     if (r.retenue) {
         const ConfigurationRetenue& c = *r.retenue;
@@ -300,14 +300,14 @@ ojson jsonResultat(const ResultatDimensionnement& r) {
                         {"energieDechargeeKwhAn", n(c.energieDechargeeKwhAn)},
                         {"bilanAnnee1", bilan(c.bilanAnnee1)},
                         {"bilanAnneeDerniere", bilan(c.bilanAnneeDerniere)},
-                        {"releve", jsonReleve(c.releve)},
+                        {"releve", versJson(c.releve)},
                         {"epreuveCharge", epreuves}};
     } else {
         j["retenue"] = nullptr;
     }
     ojson sens = ojson::array();
     for (const SensibiliteCharge& s : r.sensibiliteCharge)
-        sens.push_back({{"echelle", n(s.echelle)}, {"optimum", s.optimum ? jsonOptimum(*s.optimum) : ojson(nullptr)}});
+        sens.push_back({{"echelle", n(s.echelle)}, {"optimum", s.optimum ? versJson(*s.optimum) : ojson(nullptr)}});
     j["sensibiliteCharge"] = sens;
     ojson niveaux = ojson::object();
     for (const auto& [maillon, niveau] : r.qualification.parMaillon) niveaux[maillon] = niveau;

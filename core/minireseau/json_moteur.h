@@ -15,10 +15,10 @@ namespace merivo {
 // ressource lu, comme pour un calcul lancé depuis l'étude.
 EntreesMoteur entreesDepuisJson(const nlohmann::json& entrees, const FichierRessource* fichier = nullptr);
 
-nlohmann::ordered_json jsonOptimum(const OptimumGrille& o);
-nlohmann::ordered_json jsonReleve(const Releve& r);
-nlohmann::ordered_json jsonResultat(const ResultatDimensionnement& r);
-nlohmann::ordered_json jsonCible(const CibleMinireseau& c);
-nlohmann::ordered_json jsonGrille(const GrilleMoteur& g);
+nlohmann::ordered_json versJson(const OptimumGrille& o);
+nlohmann::ordered_json versJson(const Releve& r);
+nlohmann::ordered_json versJson(const ResultatDimensionnement& r);
+nlohmann::ordered_json versJson(const CibleMinireseau& c);
+nlohmann::ordered_json versJson(const GrilleMoteur& g);
 
 }  // namespace merivo

@@ -105,4 +105,28 @@ ResultatDimensionnementPvAutonome dimensionnerPvAutonome(const EntreeDimensionne
     return r;
 }
 
+BilanMensuelPvAutonome bilanMensuel(const ResultatDimensionnementPvAutonome& r) {
+    BilanMensuelPvAutonome b;
+    std::size_t serre = 0;
+    double ratioSerre = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < r.parMois.size(); ++i) {
+        const auto& m = r.parMois[i];
+        b.consommationAnnuelleKwh += m.consommationKwh;
+        b.surplusKwh += std::fmax(0.0, m.productionKwh - m.besoinPvKwh);
+        if (m.couverture < 1) b.moisDeficit.push_back(m.mois);
+        const double ratio = m.besoinPvKwh == 0 ? 1 : m.productionKwh / m.besoinPvKwh;
+        if (ratio < ratioSerre) {
+            ratioSerre = ratio;
+            serre = i;
+        }
+    }
+    // Un résultat sans mois n'a pas de mois serré : zéro plutôt qu'une lecture
+    // hors du tableau.
+    if (r.parMois.empty()) return b;
+    const auto& m = r.parMois[serre];
+    b.moisSerre = m.mois;
+    b.margeMoisSerre = m.besoinPvKwh > 0 ? ratioSerre - 1 : 0;
+    return b;
+}
+
 }  // namespace merivo::pv

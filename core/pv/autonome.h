@@ -105,6 +105,20 @@ struct ResultatDimensionnementPvAutonome {
 // de dimensionnement nul, par exemple).
 ResultatDimensionnementPvAutonome dimensionnerPvAutonome(const EntreeDimensionnementPvAutonome& entree);
 
+// Lecture du résultat mois par mois. La synthèse envoyée à la vue et les
+// rubriques du résultat la citent toutes deux : calculée ici une fois, elles
+// ne peuvent pas se contredire.
+struct BilanMensuelPvAutonome {
+    double consommationAnnuelleKwh = 0;
+    double surplusKwh = 0;         // production au-delà du besoin, sommée sur l'année
+    std::vector<int> moisDeficit;  // mois (0 = janvier) à couverture incomplète
+    // Le mois où la production couvre le moins le besoin (le premier à
+    // égalité, un besoin nul comptant pour une couverture pleine) et sa marge.
+    int moisSerre = 0;
+    double margeMoisSerre = 0;  // production / besoin - 1 ; 0 sans besoin
+};
+BilanMensuelPvAutonome bilanMensuel(const ResultatDimensionnementPvAutonome& r);
+
 // Refus propres à la simulation (message français montré tel quel).
 class RefusSimulation : public ErreurSimple {
 public:

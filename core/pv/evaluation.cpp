@@ -245,28 +245,13 @@ ordered_json versJson(const EvaluationPvAutonome& e, const SaisiePvAutonome& s) 
     }
     const auto& R = std::get<ResultatDimensionnementPvAutonome>(*e.dimensionnement);
     o["dimensionnement"] = versJson(R);
-    // Lecture du résultat mois par mois : consommation de l'année, surplus,
-    // mois en déficit, mois le plus serré (le premier à égalité).
-    double conso = 0, surplus = 0;
-    auto deficit = ordered_json::array();
-    int serre = 0;
-    double ratioSerre = std::numeric_limits<double>::infinity();
-    for (auto& m : R.parMois) {
-        conso += m.consommationKwh;
-        surplus += std::fmax(0.0, m.productionKwh - m.besoinPvKwh);
-        if (m.couverture < 1) deficit.push_back(m.mois);
-        const double ratio = m.besoinPvKwh == 0 ? 1 : m.productionKwh / m.besoinPvKwh;
-        if (ratio < ratioSerre) {
-            ratioSerre = ratio;
-            serre = m.mois;
-        }
-    }
+    const auto b = bilanMensuel(R);
     ordered_json y;
-    y["consommationAnnuelleKwh"] = nombreJson(conso);
-    y["surplusKwh"] = nombreJson(surplus);
-    y["moisDeficit"] = deficit;
-    y["moisSerre"] = serre;
-    y["margeMoisSerre"] = nombreJson(R.parMois[serre].besoinPvKwh > 0 ? ratioSerre - 1 : 0);
+    y["consommationAnnuelleKwh"] = nombreJson(b.consommationAnnuelleKwh);
+    y["surplusKwh"] = nombreJson(b.surplusKwh);
+    y["moisDeficit"] = b.moisDeficit;
+    y["moisSerre"] = b.moisSerre;
+    y["margeMoisSerre"] = nombreJson(b.margeMoisSerre);
     o["synthese"] = y;
     return o;
 }

@@ -17,17 +17,22 @@ ojson dateJson(const DateReleve& d) {
 
 }  // namespace
 
+PertesAnnuellesSimulation pertesAnnuelles(const ResultatSimulationPvAutonome& r) {
+    // Les bilans mensuels du relevé sont déjà ramenés à une année : leur somme
+    // est l'année moyenne de la période.
+    double nonServie = 0, ecretage = 0;
+    for (const auto& m : r.releve.parMois) {
+        nonServie += m.nonServieKwh;
+        ecretage += m.ecretageKwh;
+    }
+    return {nonServie * r.rendementOnduleur, ecretage};
+}
+
 ojson lectureSimulation(const ResultatSimulationPvAutonome& r, double tauxMensuel, double capaciteNominaleKwh,
                         double profondeurDecharge) {
     const auto& rel = r.releve;
     const double lpsp = r.totaux.lpsp;
-    // Les bilans mensuels du relevé sont déjà ramenés à une année : leur somme
-    // est l'année moyenne de la période.
-    double nonServie = 0, ecretage = 0;
-    for (const auto& m : rel.parMois) {
-        nonServie += m.nonServieKwh;
-        ecretage += m.ecretageKwh;
-    }
+    const auto pertes = pertesAnnuelles(r);
     ojson o;
     o["periode"] = {{"debut", rel.periode.debut.substr(0, 4)}, {"fin", rel.periode.fin.substr(0, 4)}};
     o["annees"] = nombreJson(std::round(rel.annees));
@@ -35,8 +40,7 @@ ojson lectureSimulation(const ResultatSimulationPvAutonome& r, double tauxMensue
     o["tauxMensuel"] = nombreJson(tauxMensuel);
     o["lpsp"] = nombreJson(lpsp);
     o["lpspTexte"] = formaterLpsp(lpsp);
-    // Côté appareils : ce qui manque en sortie de l'onduleur.
-    o["nonServieKwhAn"] = nombreJson(nonServie * r.rendementOnduleur);
+    o["nonServieKwhAn"] = nombreJson(pertes.nonServieKwhAn);
     o["heuresAn"] = nombreJson(rel.coupures.heuresAn);
     o["coupuresAn"] = nombreJson(rel.coupures.nombreAn);
     const auto& longue = rel.coupures.plusLongue;
@@ -52,7 +56,7 @@ ojson lectureSimulation(const ResultatSimulationPvAutonome& r, double tauxMensue
                          {"profondeurDecharge", nombreJson(profondeurDecharge)},
                          {"joursVideAn", nombreJson(rel.stockage->joursVideAn)},
                          {"etatChargeMoyen", nombreJson(rel.stockage->etatChargeMoyen)},
-                         {"ecretageKwhAn", nombreJson(ecretage)}};
+                         {"ecretageKwhAn", nombreJson(pertes.ecretageKwhAn)}};
     } else {
         o["batterie"] = nullptr;
     }

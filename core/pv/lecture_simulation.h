@@ -19,6 +19,15 @@ namespace merivo::pv {
 //    batterie: {capaciteUtileKwh, capaciteNominaleKwh, profondeurDecharge,
 //               joursVideAn, etatChargeMoyen, ecretageKwhAn}|null,
 //    parAnnee: [{annee, heuresCoupure, pire}], carte, semaine}
+// Ce que l'année moyenne de la période n'a pas servi aux appareils (relevé ×
+// rendement de l'onduleur) et ce que la batterie pleine a écrêté. La lecture
+// et les rubriques de la simulation en montrent les mêmes chiffres.
+struct PertesAnnuellesSimulation {
+    double nonServieKwhAn = 0;
+    double ecretageKwhAn = 0;
+};
+PertesAnnuellesSimulation pertesAnnuelles(const ResultatSimulationPvAutonome& r);
+
 nlohmann::ordered_json lectureSimulation(const ResultatSimulationPvAutonome& r, double tauxMensuel,
                                          double capaciteNominaleKwh, double profondeurDecharge);
 

@@ -37,7 +37,7 @@ ordered_json totauxJson(const TotauxDispatch& t) {
 ordered_json versJson(const ResultatSimulationPvAutonome& r) {
     ordered_json o;
     // Même forme que le relevé du mini-réseau : la vue les lit avec le même code.
-    o["releve"] = jsonReleve(r.releve);
+    o["releve"] = versJson(r.releve);
     o["totaux"] = totauxJson(r.totaux);
     o["capaciteUtileKwh"] = nombreJson(r.capaciteUtileKwh);
     o["rendementOnduleur"] = nombreJson(r.rendementOnduleur);

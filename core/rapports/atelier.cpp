@@ -62,7 +62,7 @@ RapportTypst rapportDe(const Instantane& i) {
 }
 
 ojson projection(const EtatRapport& e, ModuleRapport module, EtudesTenues& etudes) {
-    auto p = jsonEtatRapport(e);
+    auto p = versJson(e);
     ojson images = ojson::array();
     for (const auto& im : e.images) images.push_back({{"nom", im.nom}});
     p["images"] = std::move(images);
@@ -88,19 +88,19 @@ ojson editer(ModuleRapport module, EtudesTenues& etudes, const std::function<Eta
     case ModuleRapport::pvAutonome:
         etudes.pvAutonome().modifierEtatRapport([&](const std::optional<ojson>& avant) {
             apres = f(etatPvDe(avant));
-            return jsonEtatRapport(apres);
+            return versJson(apres);
         });
         break;
     case ModuleRapport::pvChamp:
         etudes.pvChamp().modifierEtatRapport([&](const std::optional<ojson>& avant) {
             apres = f(etatPvDe(avant));
-            return jsonEtatRapport(apres);
+            return versJson(apres);
         });
         break;
     default:
         etudes.minireseau().modifierEtatRapport([&](const std::optional<ojson>& avant) {
             apres = f(etatDe(avant));
-            return jsonEtatRapport(apres);
+            return versJson(apres);
         });
     }
     return projection(apres, module, etudes);

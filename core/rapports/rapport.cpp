@@ -169,7 +169,7 @@ EtatRapport lireEtatRapport(const nlohmann::json& j, const std::string& chemin) 
     return e;
 }
 
-nlohmann::ordered_json jsonEtatRapport(const EtatRapport& e) {
+nlohmann::ordered_json versJson(const EtatRapport& e) {
     nlohmann::ordered_json briques = nlohmann::ordered_json::array();
     for (const auto& b : e.briques)
         briques.push_back({{"id", b.id},

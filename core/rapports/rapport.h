@@ -159,6 +159,6 @@ std::string octetsVersBase64(const std::vector<std::uint8_t>& octets);
 
 // Forme stockée (voir plus haut).
 EtatRapport lireEtatRapport(const nlohmann::json& j, const std::string& chemin = "rapport");
-nlohmann::ordered_json jsonEtatRapport(const EtatRapport& etat);
+nlohmann::ordered_json versJson(const EtatRapport& etat);
 
 }  // namespace merivo::rapports

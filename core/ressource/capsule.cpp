@@ -34,6 +34,8 @@ int entier(std::string_view texte) {
     return v;
 }
 
+// Pour la vue, un non-fini s'écrit null ; jsonNombres (le fichier) garde les
+// valeurs telles quelles : deux noms pour ne pas confondre les deux écritures.
 nlohmann::json jsonMensuel(const std::vector<double>& valeurs) { return listeNombresJson<nlohmann::json>(valeurs); }
 
 }  // namespace
@@ -130,7 +132,7 @@ nlohmann::json resumeCapsule(const FichierRessource& f) {
     resume["climatologieCaleeHep"] = jsonMensuel(t.climatologieCaleeHep);
     resume["facteursParMois"] = jsonMensuel(t.facteursParMois);
     resume["hepAnnuelleReconstituee"] = nombreJson<nlohmann::json>(r.hepAnnuelleReconstituee);
-    resume["saisons"] = r.calage ? nlohmann::json::parse(jsonCalage(*r.calage).dump())["saisons"] : nlohmann::json::array();
+    resume["saisons"] = r.calage ? nlohmann::json::parse(versJson(*r.calage).dump())["saisons"] : nlohmann::json::array();
     const auto periode = [](const Periode& p) { return nlohmann::json{{"debut", p.debut}, {"fin", p.fin}}; };
     resume["periodes"] = {{"type", periode(r.enregistrementType.periode)},
                           {"contraignant", periode(r.enregistrementContraignant.periode)},
@@ -218,7 +220,7 @@ CacheCapsules::Cle CacheCapsules::decoderPoignee(std::string_view p) const {
     return {sp, mode == "cale"};
 }
 
-CacheCapsules::Capsule CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
+CapsuleServie CacheCapsules::capsuleSousPrefecture(std::string_view pcode, bool cale) {
     const auto* sp = trouver(pcode);
     if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     const std::string p = poignee(*sp, cale);

@@ -67,12 +67,8 @@ public:
     CacheCapsules(const CacheCapsules&) = delete;
     CacheCapsules& operator=(const CacheCapsules&) = delete;
 
-    struct Capsule {
-        std::string poignee;
-        nlohmann::json resume;
-    };
     // Charge la série de la maille au besoin et rend poignée et résumé.
-    Capsule capsuleSousPrefecture(std::string_view pcode, bool cale);
+    CapsuleServie capsuleSousPrefecture(std::string_view pcode, bool cale);
     // Résumé d'une poignée de la base (régénéré s'il n'est plus gardé) ;
     // lève pour une poignée inconnue.
     nlohmann::json resume(std::string_view poignee);

@@ -97,13 +97,16 @@ void ecrireValeurJson(const ojson& v, int niveau, std::string& sortie) {
     }
 }
 
+// Pas une surcharge de versJson : un vector<double> a deux écritures (celle-ci,
+// valeurs telles quelles, pour le fichier ; jsonMensuel, non-fini → null, pour
+// la vue) et un même nom en choisirait une en silence.
 ojson jsonNombres(const std::vector<double>& valeurs) {
     auto r = ojson::array();
     for (double x : valeurs) r.push_back(x);
     return r;
 }
 
-ojson jsonCorrection(const CorrectionMensuelle& c) { return ojson{{"facteurs", jsonNombres(c.facteurs)}}; }
+ojson versJson(const CorrectionMensuelle& c) { return ojson{{"facteurs", jsonNombres(c.facteurs)}}; }
 
 void ajouterEntier(std::int32_t n, std::string& sortie) {
     char tampon[16];
@@ -455,9 +458,9 @@ std::string texteJsonIndente(const ojson& valeur) {
     return r;
 }
 
-ojson jsonPeriode(const Periode& p) { return ojson{{"debut", p.debut}, {"fin", p.fin}}; }
+ojson versJson(const Periode& p) { return ojson{{"debut", p.debut}, {"fin", p.fin}}; }
 
-ojson jsonCalage(const CalageSaisonnier& calage) {
+ojson versJson(const CalageSaisonnier& calage) {
     auto saisons = ojson::array();
     for (const auto& s : calage.saisons)
         saisons.push_back(ojson{{"nom", s.nom}, {"mois", jsonNombres(s.mois)}, {"biais", s.biais}});
@@ -470,24 +473,24 @@ std::string ecrireFichierRessource(const FichierRessource& f) {
     ressource["climatologieHep"] = jsonNombres(r.climatologieHep);
     ressource["climatologieSourceHep"] = jsonNombres(r.climatologieSourceHep);
     if (r.calage)
-        ressource["calage"] = jsonCalage(*r.calage);
+        ressource["calage"] = versJson(*r.calage);
     else if (r.calageNul)
         ressource["calage"] = nullptr;
-    ressource["enregistrementType"] = ojson{{"periode", jsonPeriode(r.enregistrementType.periode)}};
+    ressource["enregistrementType"] = ojson{{"periode", versJson(r.enregistrementType.periode)}};
     ressource["enregistrementContraignant"] =
-        ojson{{"periode", jsonPeriode(r.enregistrementContraignant.periode)}};
+        ojson{{"periode", versJson(r.enregistrementContraignant.periode)}};
     if (r.selectionContraignante) ressource["selectionContraignante"] = *r.selectionContraignante;
     if (r.temperaturesConception) {
         const auto& t = *r.temperaturesConception;
         ressource["temperaturesConception"] =
-            ojson{{"froidC", t.froidC}, {"chaudC", t.chaudC}, {"fenetre", jsonPeriode(t.fenetre)}};
+            ojson{{"froidC", t.froidC}, {"chaudC", t.chaudC}, {"fenetre", versJson(t.fenetre)}};
     }
     ressource["hepAnnuelleReconstituee"] = r.hepAnnuelleReconstituee;
-    ressource["domaineValidite"] = jsonPeriode(r.domaineValidite);
+    ressource["domaineValidite"] = versJson(r.domaineValidite);
 
     ojson corrections = ojson::object();
-    if (f.corrections.thermique) corrections["thermique"] = jsonCorrection(*f.corrections.thermique);
-    if (f.corrections.salissure) corrections["salissure"] = jsonCorrection(*f.corrections.salissure);
+    if (f.corrections.thermique) corrections["thermique"] = versJson(*f.corrections.thermique);
+    if (f.corrections.salissure) corrections["salissure"] = versJson(*f.corrections.salissure);
 
     ojson entete = ojson::object();
     entete["formatVersion"] = formatRessource;

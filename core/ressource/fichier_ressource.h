@@ -34,7 +34,7 @@ std::string texteJsonIndente(const ojson& valeur);
 
 // Formes JSON des enregistrements de la ressource, telles qu'écrites dans
 // l'en-tête.
-ojson jsonCalage(const CalageSaisonnier& calage);
-ojson jsonPeriode(const Periode& periode);
+ojson versJson(const CalageSaisonnier& calage);
+ojson versJson(const Periode& periode);
 
 }  // namespace merivo

@@ -154,4 +154,12 @@ struct TranspositionRessource {
     SerieSite contraignant;
 };
 
+// Capsule rendue à la vue, qu'elle vienne de la base ou du serveur de
+// données : une poignée et un résumé. Le texte reste dans le cœur ; la vue
+// le désigne par la poignée.
+struct CapsuleServie {
+    std::string poignee;
+    nlohmann::json resume;
+};
+
 }  // namespace merivo

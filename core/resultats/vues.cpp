@@ -661,7 +661,7 @@ std::vector<Rubrique> rubriquesVue(const ContexteVue& c, std::string_view vue) {
 namespace {
 
 // La source d'une figure porte la version de ses données (versionFigures).
-ojson jsonBloc(const Bloc& bloc, const std::string& version) {
+ojson versJson(const Bloc& bloc, const std::string& version) {
     return std::visit(
         [&](const auto& b) -> ojson {
             using B = std::decay_t<decltype(b)>;
@@ -721,11 +721,11 @@ ojson jsonBloc(const Bloc& bloc, const std::string& version) {
 
 }  // namespace
 
-ojson jsonRubriques(const std::vector<Rubrique>& rubriques, const std::string& version) {
+ojson versJson(const std::vector<Rubrique>& rubriques, const std::string& version) {
     ojson r = ojson::array();
     for (const auto& ru : rubriques) {
         ojson blocs = ojson::array();
-        for (const auto& b : ru.blocs) blocs.push_back(jsonBloc(b, version));
+        for (const auto& b : ru.blocs) blocs.push_back(versJson(b, version));
         r.push_back({{"titre", ru.titre}, {"detail", ru.detail}, {"large", ru.large}, {"blocs", std::move(blocs)}});
     }
     return r;
@@ -763,7 +763,7 @@ ojson projectionResultats(const ResultatRange* range, const EtudeMinireseau& etu
             {"baseAide", entete.baseAide},
             {"avis", std::move(avis)},
             {"nappe", std::move(nappe)},
-            {"rubriques", jsonRubriques(rubriquesVue(c, montree), version)}};
+            {"rubriques", versJson(rubriquesVue(c, montree), version)}};
 }
 
 std::optional<figures::Figure> figureVue(std::string_view nom, bool marques, const ResultatRange& range,

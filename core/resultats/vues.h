@@ -169,7 +169,7 @@ std::vector<Rubrique> rubriquesVue(const ContexteVue& c, std::string_view vue);
 // {vide: true, titre, detail, action}.
 nlohmann::ordered_json projectionResultats(const ResultatRange* range, const EtudeMinireseau& etude,
                                            FraicheurResultat fraicheur, std::string_view vue);
-nlohmann::ordered_json jsonRubriques(const std::vector<Rubrique>& rubriques, const std::string& versionFigures = {});
+nlohmann::ordered_json versJson(const std::vector<Rubrique>& rubriques, const std::string& versionFigures = {});
 
 // Une figure que nomme une vue, à la largeur mesurée : celles du résultat
 // (figures/resultat.h) et, `marques` faux, la nappe sans marque de l'avis

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <map>
 
 #include "minireseau/lecture_releve.h"
+#include "pv/lecture_simulation.h"
 #include "resultats/lectures.h"
 #include "texte/format_fr.h"
 #include "texte/traduction.h"
@@ -138,26 +138,11 @@ std::vector<Rubrique> vueResultatPvAutonome(const pv::SaisiePvAutonome& s, const
     if (!e.dimensionnement) return {};
     const auto* R = std::get_if<pv::ResultatDimensionnementPvAutonome>(&*e.dimensionnement);
     if (!R || R->parMois.empty()) return {};
-    // Consommation de l'année, surplus, mois en déficit ; le mois le plus
-    // juste est celui où la production couvre le moins le besoin (le premier
-    // à égalité, un besoin nul comptant pour une couverture pleine).
-    double conso = 0, surplus = 0;
-    std::vector<int> deficit;
-    std::size_t serre = 0;
-    double ratioSerre = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < R->parMois.size(); ++i) {
-        const auto& m = R->parMois[i];
-        conso += m.consommationKwh;
-        surplus += std::fmax(0.0, m.productionKwh - m.besoinPvKwh);
-        if (m.couverture < 1) deficit.push_back(m.mois);
-        const double ratio = m.besoinPvKwh == 0 ? 1 : m.productionKwh / m.besoinPvKwh;
-        if (ratio < ratioSerre) {
-            ratioSerre = ratio;
-            serre = i;
-        }
-    }
-    const auto& mSerre = R->parMois[serre];
-    const double marge = mSerre.besoinPvKwh > 0 ? ratioSerre - 1 : 0;
+    const auto bilan = pv::bilanMensuel(*R);
+    const double conso = bilan.consommationAnnuelleKwh, surplus = bilan.surplusKwh;
+    const auto& deficit = bilan.moisDeficit;
+    const int moisSerre = bilan.moisSerre;
+    const double marge = bilan.margeMoisSerre;
 
     std::vector<Rubrique> r;
     r.push_back(rubrique(
@@ -175,16 +160,16 @@ std::vector<Rubrique> vueResultatPvAutonome(const pv::SaisiePvAutonome& s, const
     const std::string noteDimensionnant = t("res_mois_dimensionnant_note", {{"hse", n(R->hseDimensionnementKwhM2J, 2)}});
     std::string noteSerre = marge >= 0 ? t("res_mois_juste_marge", {{"marge", pc(marge, 0)}})
                                        : t("res_mois_juste_manque", {{"manque", pc(-marge, 0)}});
-    if (R->moisDefavorable && *R->moisDefavorable == mSerre.mois) noteSerre += " " + noteDimensionnant;
+    if (R->moisDefavorable && *R->moisDefavorable == moisSerre) noteSerre += " " + noteDimensionnant;
     std::vector<LigneDefinition> couverture{
         ligne("res_consommation", u(conso, "kWh/an", 0)),
         ligne("resultat_production", u(R->productibleAnnuelKwh, "kWh/an", 0)),
         ligne("resultat_autonomie", pc(R->tauxAutonomie, 0),
               deficit.empty() ? t("res_autonomie_pleine")
                               : t("res_autonomie_deficit", {{"count", deficit.size()}, {"mois", moisDeficit}})),
-        ligne("res_mois_juste", nomMois(mSerre.mois), noteSerre),
+        ligne("res_mois_juste", nomMois(moisSerre), noteSerre),
     };
-    if (R->moisDefavorable && *R->moisDefavorable != mSerre.mois)
+    if (R->moisDefavorable && *R->moisDefavorable != moisSerre)
         couverture.push_back(ligne("resultat_mois_defavorable", nomMois(*R->moisDefavorable), noteDimensionnant));
     couverture.push_back(ligne("res_surplus", u(surplus, "kWh/an", 0), t("res_surplus_note")));
     r.push_back(rubrique("res_couverture_titre", {Definitions{std::move(couverture)}}));
@@ -226,15 +211,8 @@ std::vector<Rubrique> vueSimulationPvAutonome(const SimulationMontree& sm) {
     const auto& r = sm.resultat;
     const auto& rel = r.releve;
     const double lpsp = r.totaux.lpsp;
-    // Les bilans mensuels du relevé sont ramenés à une année : leur somme est
-    // l'année moyenne de la période. L'énergie non servie se compte côté
-    // appareils, en sortie de l'onduleur.
-    double nonServie = 0, ecretage = 0;
-    for (const auto& m : rel.parMois) {
-        nonServie += m.nonServieKwh;
-        ecretage += m.ecretageKwh;
-    }
-    nonServie *= r.rendementOnduleur;
+    const auto pertes = pv::pertesAnnuelles(r);
+    const double nonServie = pertes.nonServieKwhAn, ecretage = pertes.ecretageKwhAn;
 
     std::vector<LigneDefinition> bilan{
         ligne("sim_periode",
@@ -484,14 +462,14 @@ ojson projectionVuePvAutonome(const pv::SaisiePvAutonome& s, std::string_view vu
         p["rubriques"] = ojson::array();
         p["resume"] = resumeSite(e.hseParMoisPlan);
     } else if (vue == "consommation") {
-        p["rubriques"] = jsonRubriques(vueBilanConsommation(e));
+        p["rubriques"] = versJson(vueBilanConsommation(e));
         auto energies = ojson::array();
         for (auto& x : energiesAppareils(s)) energies.push_back(std::move(x));
         p["energies"] = std::move(energies);
     } else if (vue == "resultat") {
-        p["rubriques"] = jsonRubriques(vueResultatPvAutonome(s, e), std::to_string(revision));
+        p["rubriques"] = versJson(vueResultatPvAutonome(s, e), std::to_string(revision));
     } else if (vue == "simulation") {
-        p["rubriques"] = simulation ? jsonRubriques(vueSimulationPvAutonome(*simulation), std::to_string(numeroSimulation))
+        p["rubriques"] = simulation ? versJson(vueSimulationPvAutonome(*simulation), std::to_string(numeroSimulation))
                                     : ojson::array();
     } else {
         p["rubriques"] = ojson::array();
@@ -530,7 +508,7 @@ ojson projectionVuePvChamp(const pv::SaisiePvChamp& s, std::string_view vue, std
             p["borne"] = nullptr;
         }
     }
-    p["rubriques"] = jsonRubriques(r, version);
+    p["rubriques"] = versJson(r, version);
     return p;
 }
 

@@ -82,12 +82,18 @@ export function coeurSimule(reponses: Record<string, Reponse> = {}) {
 }
 
 /** Toute l'application (contextes, cadre, routes), sur un cœur simulé. */
-export function monterApplication(chemin = '/', client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
+// `racine` : un conteneur déjà rempli, comme la racine de la vraie page.
+export function monterApplication(
+  chemin = '/',
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+  racine?: HTMLElement,
+) {
   const router = createRouter({ routeTree, history: createMemoryHistory({ initialEntries: [chemin] }) });
   const rendu = render(
     <Fournisseurs client={client}>
       <RouterProvider router={router} />
     </Fournisseurs>,
+    { container: racine },
   );
   return { ...rendu, client, router };
 }

@@ -82,7 +82,8 @@ describe('mise en route du programme', () => {
     try {
       // La vérification dure quelques millisecondes : on recharge la page sans
       // attendre son chargement et un observateur, posé avant que l'interface
-      // se monte, note chaque état affiché.
+      // se monte, note chaque état affiché. La page porte déjà l'écran de
+      // vérification écrit dans son HTML : c'est le premier état noté.
       let etatsVus = null;
       for (let essai = 0; essai < 20 && !etatsVus; essai++) {
         await p.attendreQue('return document.readyState === "complete" && !!document.getElementById("root")?.childElementCount');
@@ -95,7 +96,8 @@ describe('mise en route du programme', () => {
             if (window.__ancienDocument) return 'ancien';
             const racine = document.getElementById('root');
             if (!racine) return 'attendre';
-            if (racine.childElementCount > 0) return 'tard';
+            const ecrit = racine.childElementCount === 1 && racine.firstElementChild.matches('[data-garde=verification]');
+            if (racine.childElementCount > 0 && !ecrit) return 'tard';
             window.__etatsVus = [];
             const noter = () => {
               const e = document.querySelector('[data-garde=verification]') ? 'verification:' + racine.textContent
@@ -104,6 +106,7 @@ describe('mise en route du programme', () => {
               if (e && e !== window.__etatsVus.at(-1)) window.__etatsVus.push(e);
             };
             new MutationObserver(noter).observe(document, { childList: true, subtree: true, characterData: true });
+            noter();
             return 'pose';`).catch(() => 'attendre');
           return (r === 'pose' || r === 'tard') && r;
         }, { attendu: 'nouveau document chargé', pasMs: 0 }).catch(() => 'rate');

@@ -15,6 +15,23 @@
 
 namespace essai {
 
+// Une commande envoyée comme la vue l'envoie : par la fenêtre principale,
+// depuis l'origine du programme. Les bancs qui montent leurs propres services
+// appellent par ici plutôt que de recopier la requête.
+inline nlohmann::json appelerCommande(const merivo::TableCommandes& table, merivo::Services& services,
+                                      const std::string& commande, const nlohmann::json& args) {
+    return table.appeler(nlohmann::json{{"commande", commande}, {"args", args}}.dump(),
+                         {"main", merivo::origineApplication}, services);
+}
+
+// La même, qui doit réussir : un refus est noté avec le début de la réponse.
+inline nlohmann::json okCommande(const merivo::TableCommandes& table, merivo::Services& services,
+                                 const std::string& commande, const nlohmann::json& args) {
+    auto r = appelerCommande(table, services, commande, args);
+    EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
+    return r["ok"];
+}
+
 class BancCommandes : public ::testing::Test {
 protected:
     using json = nlohmann::json;
@@ -26,13 +43,10 @@ protected:
         std::filesystem::create_directories(etudes);
     }
     json appeler(const std::string& commande, const json& args = json::object()) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
-                             services);
+        return appelerCommande(table, services, commande, args);
     }
     json ok(const std::string& commande, const json& args = json::object()) {
-        auto r = appeler(commande, args);
-        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
-        return r["ok"];
+        return okCommande(table, services, commande, args);
     }
 
     DossierEssai donnees;

@@ -53,8 +53,8 @@ TEST(EcransMinireseau, UnPointAutreQueCeluiDeLaSousPrefectureAbandonneLeChoix) {
     // Illisible : refusé ici ; hors du globe, c'est la table des bornes qui
     // refuse l'écriture du point, avec sa phrase (essai des bornes).
     EXPECT_THROW(poserPoint(etudeMinireseauParDefaut(), std::nan(""), 0), ErreurEntree);
-    EXPECT_THROW(refuserHorsBornes(ModuleEtude::minireseau, jsonSaisie(etudeMinireseauParDefaut()),
-                                   jsonSaisie(poserPoint(etudeMinireseauParDefaut(), 91, 0))),
+    EXPECT_THROW(refuserHorsBornes(ModuleEtude::minireseau, versJson(etudeMinireseauParDefaut()),
+                                   versJson(poserPoint(etudeMinireseauParDefaut(), 91, 0))),
                  ErreurEntree);
 }
 

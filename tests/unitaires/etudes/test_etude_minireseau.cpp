@@ -20,7 +20,7 @@ json sansOrdre(const ojson& o) { return json::parse(o.dump()); }
 }  // namespace
 
 TEST(EtudeMinireseau, DefautsSansMembresFacultatifsPuisPartageNormalise) {
-    const auto j = jsonSaisie(etudeMinireseauParDefaut());
+    const auto j = versJson(etudeMinireseauParDefaut());
     for (const char* absent : {"groupe", "economie", "partage"}) EXPECT_FALSE(j.contains(absent)) << absent;
     std::vector<std::string> ordre;
     for (auto& [cle, _] : j.items()) ordre.push_back(cle);
@@ -139,10 +139,10 @@ TEST(EtudeMinireseau, RelectureDuDocument) {
     e.groupe = GroupeMinireseau{std::nullopt, 0, 1, std::optional<double>{}, {}, 1.5, {}, std::optional<std::string>{"x"}};
     e.economie = EconomieMinireseau{0.08, std::nullopt, std::nullopt, std::nullopt};
     e.stockage.puissanceChargeMaxKw = 40;
-    const auto j = jsonSaisie(e);
+    const auto j = versJson(e);
     EXPECT_EQ(sansOrdre(j["groupe"]), json::parse(R"({"puissanceKw":null,"chargeMinimale":0,"disponibilite":1,
         "consoDemiChargeLh":null,"prixLitreCarburant":1.5,"facteurEmissionSource":"x"})"));
-    EXPECT_EQ(jsonSaisie(etudeMinireseauDepuisJson(json::parse(j.dump()))), j);
+    EXPECT_EQ(versJson(etudeMinireseauDepuisJson(json::parse(j.dump()))), j);
 
     // Défauts de lecture d'un fichier ancien.
     json ancien = json::parse(j.dump());

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "essai/banc_commandes.h"
 #include "essai/dossier_essai.h"
 #include "serveur_tavik.h"
 #include "commandes/services.h"
@@ -40,13 +41,10 @@ protected:
         serveur.oublierRequetes();
     }
     json appeler(const std::string& commande, const json& args = json::object()) {
-        return table.appeler(json{{"commande", commande}, {"args", args}}.dump(), {"main", merivo::origineApplication},
-                             services);
+        return essai::appelerCommande(table, services, commande, args);
     }
     json ok(const std::string& commande, const json& args = json::object()) {
-        auto r = appeler(commande, args);
-        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
-        return r["ok"];
+        return essai::okCommande(table, services, commande, args);
     }
     json modifier(const std::string& chemin, const json& valeur) {
         return ok("parcours.modifier", {{"chemin", chemin}, {"valeur", valeur}});
@@ -146,7 +144,7 @@ TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
     // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
     modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
     apresRepos();
-    const auto ressource = [&] { return merivo::jsonSaisie(*session().memoire().surface)["ressource"]; };
+    const auto ressource = [&] { return merivo::versJson(*session().memoire().surface)["ressource"]; };
     const auto avant = ressource();
     ASSERT_TRUE(avant["couverture"].is_object());
     EXPECT_EQ(avant["couverture"].begin().key(), "localiteNom");

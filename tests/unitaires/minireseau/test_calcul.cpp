@@ -53,7 +53,7 @@ TEST(Calcul, DepuisLeFichierDeRessource) {
     EXPECT_EQ(dimensionnerEtude(renommee).empreinte, issue.range->empreinte);
     // L'empreinte du calcul est celle que la fraîcheur recalcule.
     EXPECT_EQ(fraicheurResultat(issue.range->empreinte, renommee), FraicheurResultat::frais);
-    const auto j = jsonIssue(issue);
+    const auto j = versJson(issue);
     EXPECT_TRUE(j["resultat"]["retenue"]["releve"]["parMois"].is_array());
     EXPECT_EQ(j["resultat"]["engineVersion"], "2.0.0");
 }
@@ -122,7 +122,7 @@ TEST(Calcul, RefusLisibles) {
     EXPECT_EQ(*issue.refus, "Repère de données absent.");
     issue = lancerCalcul(essais::etudeVillage(nullptr));  // ni texte ni ressource
     ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(jsonIssue(issue).size(), 1u);
+    EXPECT_EQ(versJson(issue).size(), 1u);
     // Un texte qui sert un autre site ne calcule jamais.
     issue = lancerCalcul(essais::etudeVillage(texte, 10.5, -7.5));
     ASSERT_TRUE(issue.refus);
@@ -137,5 +137,5 @@ TEST(Calcul, Annulation) {
     arret.request_stop();
     fil.join();
     EXPECT_TRUE(issue.annule);
-    EXPECT_EQ(jsonIssue(issue), (nlohmann::ordered_json{{"annule", true}}));
+    EXPECT_EQ(versJson(issue), (nlohmann::ordered_json{{"annule", true}}));
 }

@@ -109,7 +109,7 @@ TEST(Dimensionnement, CalculCompletSurVingtCinqAns) {
     OptionsCalcul scalaire;
     scalaire.mode = ModeBalayage::Scalaire;
     e.echellesCharge = std::vector<double>{1, 1.3};
-    EXPECT_EQ(jsonResultat(dimensionnerMinireseau(e, scalaire)).dump(), jsonResultat(dimensionnerMinireseau(e)).dump());
+    EXPECT_EQ(versJson(dimensionnerMinireseau(e, scalaire)).dump(), versJson(dimensionnerMinireseau(e)).dump());
 }
 
 // Les échelles de charge se jouent sur le pool de travail, pas sur un fil
@@ -133,7 +133,7 @@ TEST(Dimensionnement, EchellesSurLePoolDeTravail) {
     EXPECT_EQ(r.retenue->epreuveCharge.size(), echellesMaxCharge);
     OptionsCalcul scalaire;
     scalaire.mode = ModeBalayage::Scalaire;
-    EXPECT_EQ(jsonResultat(r).dump(), jsonResultat(dimensionnerMinireseau(e, scalaire)).dump());
+    EXPECT_EQ(versJson(r).dump(), versJson(dimensionnerMinireseau(e, scalaire)).dump());
 
     e.echellesCharge = std::vector<double>(1000, 1.1);
     for (double& s : *e.echellesCharge) s += 1e-3 * static_cast<double>(&s - e.echellesCharge->data());
@@ -248,12 +248,12 @@ TEST(Dimensionnement, RapideIdentiqueAuBalayageCompletSurDesGrillesAuHasard) {
         complet.mode = ModeBalayage::Complet;
         complet.pool = &pool;
         const ResultatDimensionnement r = dimensionnerMinireseau(e, rapide);
-        const std::string attendu = jsonResultat(dimensionnerMinireseau(e, complet)).dump();
-        EXPECT_EQ(jsonResultat(r).dump(), attendu) << "cas " << cas << ", maille " << maille;
+        const std::string attendu = versJson(dimensionnerMinireseau(e, complet)).dump();
+        EXPECT_EQ(versJson(r).dump(), attendu) << "cas " << cas << ", maille " << maille;
         if (cas % 6 == 0) {
             OptionsCalcul scalaire;
             scalaire.mode = ModeBalayage::Scalaire;
-            EXPECT_EQ(jsonResultat(dimensionnerMinireseau(e, scalaire)).dump(), attendu) << "cas " << cas;
+            EXPECT_EQ(versJson(dimensionnerMinireseau(e, scalaire)).dump(), attendu) << "cas " << cas;
         }
         if (r.retenue) ++avecRetenue;
     }

@@ -153,8 +153,8 @@ ojson etudesDeLaMaille(const std::string& maille) {
     EXPECT_TRUE(sansGroupe.retenue) << maille;
     return ojson{{"maille", maille},
                  {"sousPrefecture", sp.pcode},
-                 {"avecGroupe", jsonResultat(avecGroupe)},
-                 {"sansGroupe", jsonResultat(sansGroupe)},
+                 {"avecGroupe", versJson(avecGroupe)},
+                 {"sansGroupe", versJson(sansGroupe)},
                  {"autonome", pv::versJson(pv::simulerPvAutonome(simulationAutonome(), calee))}};
 }
 

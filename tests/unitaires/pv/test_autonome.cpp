@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "commun/erreurs.h"
 #include "pv/autonome.h"
@@ -130,6 +131,35 @@ TEST(PvAutonome, RefusDuDimensionnement) {
         } catch (const merivo::ErreurDomaine& x) {
             EXPECT_EQ(std::string(x.what()), k.message) << k.nom;
         }
+    }
+}
+
+// Le mois serré est le premier des plus faibles ; un besoin nul compte pour
+// une couverture pleine et ne donne aucune marge ; sans mois, tout vaut zéro.
+TEST(PvAutonome, BilanMensuel) {
+    struct Cas {
+        const char* nom;
+        std::vector<MoisDimensionnement> parMois;  // {mois, production, consommation, besoin, couverture}
+        double conso, surplus;
+        std::vector<int> deficit;
+        int moisSerre;
+        double marge;
+    } cas[] = {
+        {"égalité : le premier",
+         {{0, 15, 8, 10, 1}, {1, 8, 9, 10, 0.8}, {2, 16, 9, 20, 0.8}},
+         26, 5, {1, 2}, 1, 8.0 / 10 - 1},
+        {"besoin nul", {{0, 12, 10, 10, 1}, {1, 3, 0, 0, 1}}, 10, 5, {}, 1, 0},
+        {"aucun mois", {}, 0, 0, {}, 0, 0},
+    };
+    for (const auto& k : cas) {
+        ResultatDimensionnementPvAutonome r{};
+        r.parMois = k.parMois;
+        const auto b = bilanMensuel(r);
+        EXPECT_DOUBLE_EQ(b.consommationAnnuelleKwh, k.conso) << k.nom;
+        EXPECT_DOUBLE_EQ(b.surplusKwh, k.surplus) << k.nom;
+        EXPECT_EQ(b.moisDeficit, k.deficit) << k.nom;
+        EXPECT_EQ(b.moisSerre, k.moisSerre) << k.nom;
+        EXPECT_DOUBLE_EQ(b.margeMoisSerre, k.marge) << k.nom;
     }
 }
 

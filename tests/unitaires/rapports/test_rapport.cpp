@@ -139,7 +139,7 @@ TEST(FormeStockee, AllerRetourEtRefusAvecChemin) {
     auto e = etatRapportInitial();
     e.images.push_back({"image-1.png", "AAEC"});
     e.miseEnPage.preambuleTypst = "#set page(width: 10cm)";
-    const auto j = nlohmann::json(jsonEtatRapport(e));
+    const auto j = nlohmann::json(versJson(e));
     EXPECT_EQ(lireEtatRapport(j), e);
     // Sans mise en page ni images : les valeurs par défaut.
     auto minimal = j;

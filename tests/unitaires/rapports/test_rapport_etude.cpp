@@ -183,7 +183,7 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
         json::parse(services.etudes.minireseau().memoire().etatRapport->dump()));
     etat.images.push_back({"../x.svg", "PHN2Zy8+"});
     services.etudes.minireseau().modifierEtatRapport(
-        [&](const auto&) { return merivo::rapports::jsonEtatRapport(etat); });
+        [&](const auto&) { return merivo::rapports::versJson(etat); });
     const auto apercu = ok("rapport.apercu");
     ASSERT_TRUE(apercu.contains("erreur")) << apercu.dump().substr(0, 300);
     EXPECT_NE(apercu["erreur"].get<std::string>().find("../x.svg"), std::string::npos);
@@ -323,7 +323,7 @@ TEST_F(RapportEtude, ImageIllisibleNeBloquePasLeRapport) {
     auto etat = merivo::rapports::etatRapportInitial();
     etat = merivo::rapports::insererImage(etat, "image-1.png", "Y2VjaSBlc3QgdW4gdGV4dGU=", std::nullopt);
     etat = merivo::rapports::insererImage(etat, "image-2.jpg", "%%%", std::nullopt);
-    services.etudes.minireseau().modifierEtatRapport([&](const auto&) { return merivo::rapports::jsonEtatRapport(etat); });
+    services.etudes.minireseau().modifierEtatRapport([&](const auto&) { return merivo::rapports::versJson(etat); });
     const auto apercu = ok("rapport.apercu");
     ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 600);
     const auto texte = pdfEnTexte(exporter());

@@ -11,6 +11,7 @@ import { ErreurCommande, texteErreur } from '../pont/pont';
 import { useTraduction } from '../texte/catalogue';
 import { useBearerToken, useUnlockSession } from './coffre';
 import { ReinitialisationVault } from './ReinitialisationVault';
+import { classesVerification } from './ecranVerification';
 
 type RaisonParametres = 'init' | 'sans-cle';
 
@@ -35,7 +36,7 @@ export function GardeVault({ children }: { children?: ReactNode }) {
 
   if (etat.phase === 'verification') {
     return (
-      <div data-garde="verification" className="flex h-full items-center justify-center text-muted-foreground">
+      <div data-garde="verification" className={classesVerification}>
         {t('verification')}
       </div>
     );

@@ -14,6 +14,22 @@ type ArgPoint = { latitudeDeg: number; longitudeDeg: number };
 /** Modification d'un champ de l'étude : sans valeur, le membre est retiré. */
 type ArgModifier = { chemin: string; valeur?: unknown };
 type ArgIntention = { nom: string; args?: Record<string, unknown> };
+/** Des arguments de plus, à côté de ceux qui désignent l'étude (s'il y en a). */
+type Avec<A, B> = A extends undefined ? B : A & B;
+
+/**
+ * Les commandes d'une étude tenue par le cœur, les mêmes pour le mini-réseau
+ * (`parcours`) et pour le PV (`pv`) : chacune rend la projection de l'étude.
+ * `A` désigne l'étude : rien pour le mini-réseau, le module pour le PV.
+ */
+type CommandesEtude<D extends string, A, P> = {
+  [V in 'etat' | 'nouvelle' | 'calculer' | 'annuler' as `${D}.${V}`]: { args: A; resultat: P };
+} & { [C in `${D}.modifier`]: { args: Avec<A, ArgModifier>; resultat: P } } & {
+  [C in `${D}.intention`]: { args: Avec<A, ArgIntention>; resultat: P };
+};
+
+/** Issue d'un export : le chemin écrit, ou l'abandon dans le dialogue. */
+type IssueExport = { chemin?: string; annule?: boolean };
 
 /** La figure demandée au cœur, qu'il dessine (SVG) à la largeur voulue. */
 export type SourceFigure = {
@@ -67,7 +83,9 @@ export type OperationRapport = {
   miseEnPage?: Partial<{ format: 'a4' | 'us-letter'; margeCm: number | null; taillePt: number | null; entete: string; pied: string }>;
 };
 
-export interface Commandes {
+export interface Commandes
+  extends CommandesEtude<'parcours', Aucun, ProjectionMinireseau>,
+    CommandesEtude<'pv', ArgModulePv, ProjectionPv> {
   'application.echo': { args: Record<string, unknown>; resultat: Record<string, unknown> };
   'application.identite': {
     args: Aucun;
@@ -118,24 +136,12 @@ export interface Commandes {
   'ressource.couverture': { args: ArgPoint; resultat: ProjectionCouverture };
 
   'figures.dessiner': { args: { figure: SourceFigure; largeur?: number }; resultat: FigureRendue };
-  'figures.exporter': { args: { figure: SourceFigure }; resultat: { chemin?: string; annule?: boolean } };
+  'figures.exporter': { args: { figure: SourceFigure }; resultat: IssueExport };
 
-  'parcours.etat': { args: Aucun; resultat: ProjectionMinireseau };
-  'parcours.modifier': { args: ArgModifier; resultat: ProjectionMinireseau };
-  'parcours.intention': { args: ArgIntention; resultat: ProjectionMinireseau };
-  'parcours.nouvelle': { args: Aucun; resultat: ProjectionMinireseau };
-  'parcours.calculer': { args: Aucun; resultat: ProjectionMinireseau };
-  'parcours.annuler': { args: Aucun; resultat: ProjectionMinireseau };
   'parcours.catalogue': { args: Aucun; resultat: CatalogueParcours };
   'parcours.resultats': { args: { vue?: VueResultat }; resultat: ProjectionResultats };
   'suivi.etat': { args: Aucun; resultat: EtatSuivi | null };
 
-  'pv.etat': { args: ArgModulePv; resultat: ProjectionPv };
-  'pv.modifier': { args: ArgModulePv & ArgModifier; resultat: ProjectionPv };
-  'pv.intention': { args: ArgModulePv & ArgIntention; resultat: ProjectionPv };
-  'pv.nouvelle': { args: ArgModulePv; resultat: ProjectionPv };
-  'pv.calculer': { args: ArgModulePv; resultat: ProjectionPv };
-  'pv.annuler': { args: ArgModulePv; resultat: ProjectionPv };
   'pv.vue': { args: ArgModulePv & { vue: VuePvCle }; resultat: ProjectionVuePv };
 
   'etudes.dossier': { args: Aucun; resultat: string | null };
@@ -152,7 +158,7 @@ export interface Commandes {
   'rapport.insererImage': { args: ArgModule & { apres?: string | null }; resultat: ProjectionRapport };
   'rapport.section': { args: ArgModule & { cle: string }; resultat: { typ: string | null } };
   'rapport.apercu': { args: ArgModule; resultat: ResultatApercu };
-  'rapport.exporter': { args: ArgModule; resultat: { chemin?: string; annule?: boolean } };
+  'rapport.exporter': { args: ArgModule; resultat: IssueExport };
 
   'partage.etat': { args: Aucun; resultat: EtatPartage };
   'partage.lireAvis': { args: Aucun; resultat: EtatPartage };
