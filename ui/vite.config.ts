@@ -3,12 +3,15 @@ import type { Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import parametres from '../texts/fr/parametres.json';
-import { pageAvecVerification } from './src/connexion/ecranVerification';
+import { feuillesAvantScripts, pageAvecVerification } from './src/connexion/ecranVerification';
 
 // Le premier écran écrit dans la page : il s'affiche avant que le paquet
 // principal ait fini de se charger, ce qui est l'essentiel du démarrage.
 function premierEcran(): Plugin {
-  return { name: 'merivo-premier-ecran', transformIndexHtml: (page) => pageAvecVerification(page, parametres.verification) };
+  return {
+    name: 'merivo-premier-ecran',
+    transformIndexHtml: (page) => pageAvecVerification(feuillesAvantScripts(page), parametres.verification),
+  };
 }
 
 export default defineConfig({

@@ -36,3 +36,13 @@ test('l’interface livrée ne contient aucun code de test', () => {
   }
   assert.deepEqual(trouves, []);
 });
+
+// Le premier écran est écrit dans la page et n'attend que la feuille de style :
+// elle doit être demandée avant le paquet principal.
+test('la page livrée porte le premier écran, sa feuille de style avant les scripts', () => {
+  const page = fs.readFileSync(path.join(dist, 'index.html'), 'utf8');
+  assert.match(page, /<div id="root"><div data-garde="verification"[^>]*>[^<]+<\/div><\/div>/);
+  const feuille = page.search(/<link\b[^>]*rel="stylesheet"/);
+  const script = page.search(/<script\b/);
+  assert.ok(feuille >= 0 && script >= 0 && feuille < script, 'feuille de style après le paquet principal');
+});

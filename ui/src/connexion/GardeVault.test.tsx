@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
 import parametres from '../../../texts/fr/parametres.json';
 import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
-import { htmlVerification, pageAvecVerification } from './ecranVerification';
+import { feuillesAvantScripts, htmlVerification, pageAvecVerification } from './ecranVerification';
 
 const verrouille = { phase: 'lock', cleAcces: false, jetonCalage: false };
 const ouvertAvecCle = { phase: 'unlocked', cleAcces: true, jetonCalage: false };
@@ -189,5 +189,20 @@ describe('premier écran écrit dans la page', () => {
     ['deux racines vides', '<div id="root"></div><div id="root"></div>'],
   ])('une page %s arrête la construction', (_cas, page) => {
     expect(() => pageAvecVerification(page, 'x')).toThrow(/racine vide/);
+  });
+});
+
+describe('feuilles de style avant les scripts', () => {
+  const script = '    <script type="module" crossorigin src="/assets/index-a.js"></script>\n';
+  const feuille = (n: string) => `    <link rel="stylesheet" crossorigin href="/assets/${n}.css">\n`;
+  const page = (tete: string) => `<head>\n    <title>M</title>\n${tete}  </head>\n<body><div id="root"></div></body>`;
+  it.each([
+    ['telle que Vite l’écrit', page(script + feuille('a')), page(feuille('a') + script)],
+    ['deux feuilles, leur ordre gardé', page(script + feuille('a') + feuille('b')), page(feuille('a') + feuille('b') + script)],
+    ['déjà dans l’ordre', page(feuille('a') + script), page(feuille('a') + script)],
+    ['sans feuille', page(script), page(script)],
+    ['sans script', page(feuille('a')), page(feuille('a'))],
+  ])('page %s', (_cas, entree, attendu) => {
+    expect(feuillesAvantScripts(entree)).toBe(attendu);
   });
 });

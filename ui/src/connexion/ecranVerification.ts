@@ -24,3 +24,17 @@ export function pageAvecVerification(page: string, texte: string): string {
   // Fonction de remplacement : un « $ » du texte reste un « $ ».
   return page.replace(racineVide, () => `<div id="root">${htmlVerification(texte)}</div>`);
 }
+
+const feuille = /[ \t]*<link\b[^>]*\brel="stylesheet"[^>]*>\n?/g;
+
+// Les feuilles de style avant les scripts dans l'en-tête : le programme sert
+// les actifs de la page dans l'ordre où elle les demande, et le paquet
+// principal, demandé d'abord, passait avant la feuille dont le premier écran
+// a besoin pour s'afficher. L'ordre entre feuilles est gardé.
+export function feuillesAvantScripts(page: string): string {
+  const feuilles = page.match(feuille) ?? [];
+  const sans = page.replace(feuille, '');
+  const script = sans.search(/[ \t]*<script\b/);
+  if (!feuilles.length || script < 0) return page;
+  return sans.slice(0, script) + feuilles.join('') + sans.slice(script);
+}
