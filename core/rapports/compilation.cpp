@@ -411,103 +411,119 @@ void CompilateurRapports::prechauffer() {
     }
 }
 
-std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(const std::string& empreinte,
-                                                                       std::string* id) const {
-    for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_})
-        for (const char* extension : {".png", ".svg"}) {
-            auto it = pages->find(empreinte + extension);
-            if (it != pages->end()) {
-                *id = it->first;
-                return it->second;
-            }
-        }
-    return nullptr;
-}
-
-std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::string>& pages) {
-    const auto n = pages.size();
-    std::vector<std::string> empreintes(n), ids(n);
-    std::vector<std::shared_ptr<const std::string>> contenus(n);
-    for (std::size_t i = 0; i < n; ++i) empreintes[i] = empreinteDe(pages[i]);
-    // Une page inchangée (ou revenue telle qu'un aperçu d'avant) garde son
-    // image : seules les pages nouvelles se trament.
-    {
-        std::lock_guard l(verrouPages_);
-        for (std::size_t i = 0; i < n; ++i) contenus[i] = pageDejaPubliee(empreintes[i], &ids[i]);
-    }
-    std::vector<std::size_t> aTramer;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool doublon = std::any_of(aTramer.begin(), aTramer.end(),
-                                         [&](std::size_t j) { return empreintes[j] == empreintes[i]; });
-        if (!contenus[i] && !doublon) aTramer.push_back(i);
-    }
-    // Hors du verrou des pages : le schéma continue de servir les pages
-    // publiées pendant le tramage. Les pages, indépendantes, se trament en
-    // parallèle, la première d'abord puisque c'est celle qu'on voit.
-    std::atomic<std::size_t> suivante{0};
-    const auto tramer = [&] {
-        for (std::size_t k; (k = suivante.fetch_add(1)) < aTramer.size();) {
-            const auto i = aTramer[k];
-            if (auto png = tramerPageSvg(pages[i])) {
-                contenus[i] = std::make_shared<const std::string>(std::move(*png));
-                ids[i] = empreintes[i] + ".png";
-            } else {
-                // Une page que librsvg ne sait pas dessiner reste montrée en
-                // SVG par le processus web, plus lent mais complet.
-                contenus[i] = std::make_shared<const std::string>(pages[i]);
-                ids[i] = empreintes[i] + ".svg";
-            }
-        }
-    };
-    if (!aTramer.empty()) {
-        // Quatre fils au plus : le programme n'a que deux arènes d'allocation,
-        // que la lecture des SVG sollicite beaucoup ; au-delà, ils s'attendent.
-        const auto fils = std::min<std::size_t>({aTramer.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-        {
-            std::vector<std::jthread> aides;
-            for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
-            tramer();
-        }
-        // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
-        // rendus au système plutôt que gardés par l'allocateur. Mais parcourir
-        // les arènes prend 100 à 300 ms sous charge en les verrouillant : fait
-        // dans la réponse, il la retardait d'autant ; fait aussitôt à côté, il
-        // bloquait le fil GTK qui sert les pages à la vue. Il attend donc que
-        // la vue les ait reçues, et cède la place à un aperçu suivant.
-        rangement_ = std::jthread([](std::stop_token arret) {
-            std::mutex m;
-            std::condition_variable_any attente;
-            std::unique_lock l(m);
-            attente.wait_for(l, arret, delaiRangement, [] { return false; });
-            if (!arret.stop_requested()) ::malloc_trim(0);
-        });
-    }
-    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
-    std::vector<PageApercu> publiees;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!contenus[i]) {
-            // Doublon d'une page tramée plus haut : même empreinte, même image.
-            const auto j = static_cast<std::size_t>(
-                std::find(empreintes.begin(), empreintes.end(), empreintes[i]) - empreintes.begin());
-            contenus[i] = contenus[j];
-            ids[i] = ids[j];
-        }
-        nouvelles.emplace(ids[i], contenus[i]);
-        publiees.push_back({ids[i], empreintes[i]});
-    }
-    std::lock_guard l(verrouPages_);
-    pagesPrecedentes_ = std::move(pagesCourantes_);
-    pagesCourantes_ = std::move(nouvelles);
-    return publiees;
-}
-
-std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {
-    std::lock_guard l(verrouPages_);
+std::optional<CompilateurRapports::PageAVenir> CompilateurRapports::pageDejaPubliee(std::string_view id) const {
     for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_}) {
         const auto it = pages->find(id);
         if (it != pages->end()) return it->second;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::string>& pages) {
+    // Le tramage de l'aperçu d'avant s'achève d'abord : ses pages, qu'on va
+    // peut-être reprendre, sont alors toutes prêtes, et deux tramages ne se
+    // disputent jamais les processeurs.
+    tramage_.clear();
+    const auto n = pages.size();
+    std::vector<std::string> empreintes(n), ids(n);
+    std::vector<std::optional<PageAVenir>> contenus(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        empreintes[i] = empreinteDe(pages[i]);
+        // L'id ne dépend que du SVG, connu avant le tramage : la vue peut
+        // demander la page aussitôt. Le type servi vient du contenu.
+        ids[i] = empreintes[i] + ".png";
+    }
+    // Une page inchangée (ou revenue telle qu'un aperçu d'avant) garde son
+    // image : seules les pages nouvelles se trament.
+    {
+        std::lock_guard l(verrouPages_);
+        for (std::size_t i = 0; i < n; ++i) contenus[i] = pageDejaPubliee(ids[i]);
+    }
+    struct ATramer {
+        std::size_t page;
+        std::promise<std::shared_ptr<const std::string>> contenu;
+    };
+    auto aTramer = std::make_shared<std::vector<ATramer>>();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (contenus[i]) continue;
+        // Doublon d'une page plus haut : même empreinte, même image.
+        const auto j = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), ids[i]) - ids.begin());
+        if (j < i) {
+            contenus[i] = contenus[j];
+            continue;
+        }
+        aTramer->push_back({i, {}});
+        contenus[i] = aTramer->back().contenu.get_future().share();
+    }
+    std::map<std::string, PageAVenir, std::less<>> nouvelles;
+    std::vector<PageApercu> publiees;
+    for (std::size_t i = 0; i < n; ++i) {
+        nouvelles.emplace(ids[i], *contenus[i]);
+        publiees.push_back({ids[i], empreintes[i]});
+    }
+    {
+        std::lock_guard l(verrouPages_);
+        pagesPrecedentes_ = std::move(pagesCourantes_);
+        pagesCourantes_ = std::move(nouvelles);
+    }
+    if (aTramer->empty()) return publiees;
+
+    // Les pages, indépendantes, se trament en parallèle dans l'ordre, la
+    // première d'abord puisque c'est celle qu'on voit ; le schéma sert
+    // chacune dès qu'elle est prête, pendant que la réponse gagne la vue.
+    auto suivante = std::make_shared<std::atomic<std::size_t>>(0);
+    auto svg = std::make_shared<const std::vector<std::string>>(pages);
+    const auto tramer = [aTramer, suivante, svg] {
+        for (std::size_t k; (k = suivante->fetch_add(1)) < aTramer->size();) {
+            auto& t = (*aTramer)[k];
+            try {
+                auto png = tramerPageSvg((*svg)[t.page]);
+                // Une page que librsvg ne sait pas dessiner reste montrée en
+                // SVG par le processus web, plus lent mais complet.
+                t.contenu.set_value(std::make_shared<const std::string>(png ? std::move(*png) : (*svg)[t.page]));
+            } catch (...) {
+                t.contenu.set_exception(std::current_exception());
+            }
+        }
+    };
+    // Quatre fils au plus : le programme n'a que deux arènes d'allocation,
+    // que la lecture des SVG sollicite beaucoup ; au-delà, ils s'attendent.
+    const auto fils = std::min<std::size_t>({aTramer->size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    for (std::size_t k = 0; k < fils; ++k) tramage_.emplace_back(tramer);
+
+    // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
+    // rendus au système plutôt que gardés par l'allocateur. Mais parcourir
+    // les arènes prend 100 à 300 ms sous charge en les verrouillant : fait
+    // dans la réponse, il la retardait d'autant ; fait aussitôt à côté, il
+    // bloquait le fil GTK qui sert les pages à la vue. Il attend donc la fin
+    // du tramage et que la vue ait reçu les pages, et cède la place à un
+    // aperçu suivant.
+    std::vector<PageAVenir> attendues;
+    for (const auto& c : contenus) attendues.push_back(*c);
+    rangement_ = std::jthread([attendues = std::move(attendues)](std::stop_token arret) {
+        for (const auto& a : attendues) a.wait();
+        std::mutex m;
+        std::condition_variable_any attente;
+        std::unique_lock l(m);
+        attente.wait_for(l, arret, delaiRangement, [] { return false; });
+        if (!arret.stop_requested()) ::malloc_trim(0);
+    });
+    return publiees;
+}
+
+std::optional<CompilateurRapports::PageAVenir> CompilateurRapports::pageApercuAVenir(std::string_view id) const {
+    std::lock_guard l(verrouPages_);
+    return pageDejaPubliee(id);
+}
+
+std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {
+    const auto page = pageApercuAVenir(id);
+    if (!page) return nullptr;
+    try {
+        return page->get();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportTypst& rapport,

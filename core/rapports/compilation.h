@@ -26,11 +26,13 @@
 // Les pages ne traversent pas le pont : chacune est tramée en PNG par le cœur
 // (trame_page.h) et publiée sous un identifiant tiré de l'empreinte de son
 // SVG, que le schéma de l'application sert (pageApercu) ; seules les pages
-// des deux derniers aperçus réussis le sont.
+// des deux derniers aperçus réussis le sont. L'aperçu répond dès les pages
+// publiées : le tramage se poursuit pendant que la vue les demande.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,9 +142,13 @@ public:
     void prechauffer();
 
     // Une page publiée par l'un des deux derniers aperçus réussis : son PNG
-    // (id en « .png ») ou, si elle n'a pas pu être tramée, son SVG (id en
-    // « .svg ») ; nul pour tout autre identifiant.
+    // ou, si elle n'a pas pu être tramée, son SVG ; nul pour tout autre
+    // identifiant. Attend la fin de son tramage.
     std::shared_ptr<const std::string> pageApercu(std::string_view id) const;
+    // La même, sans attendre : le contenu à venir, nul pour un identifiant
+    // qui n'est pas publié. Pour le fil GTK, qui ne doit jamais bloquer.
+    using PageAVenir = std::shared_future<std::shared_ptr<const std::string>>;
+    std::optional<PageAVenir> pageApercuAVenir(std::string_view id) const;
 
     const std::filesystem::path& typst() const { return typst_; }
 
@@ -153,12 +159,12 @@ private:
     void ecrireFichiers(const std::filesystem::path& dossier, const RapportTypst& rapport,
                         const std::vector<ImageRapport>& images, const std::string& nomSource, bool siChange);
     ProgrammeEnVeille& veille();
-    // Trame les pages nouvelles et les publie ; les pages d'avant restent
-    // servies comme « précédentes ».
+    // Publie les pages et lance le tramage des nouvelles, sans l'attendre ;
+    // les pages d'avant restent servies comme « précédentes ».
     std::vector<PageApercu> publier(const std::vector<std::string>& pages);
-    // Le contenu publié d'une page d'empreinte donnée (et son id), parmi les
-    // pages servies ; appelé sous verrouPages_.
-    std::shared_ptr<const std::string> pageDejaPubliee(const std::string& empreinte, std::string* id) const;
+    // Le contenu publié (peut-être encore à venir) d'une page d'id donné,
+    // parmi les pages servies ; appelé sous verrouPages_.
+    std::optional<PageAVenir> pageDejaPubliee(std::string_view id) const;
 
     std::filesystem::path typst_;
     const Confinement& confinement_;
@@ -173,7 +179,11 @@ private:
     // Pages servies : celles du dernier aperçu réussi et du précédent, que la
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
-    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
+    std::map<std::string, PageAVenir, std::less<>> pagesCourantes_, pagesPrecedentes_;
+    // Le tramage d'un aperçu continue après sa réponse : la vue demande les
+    // pages pendant qu'elles se trament, et chacune lui est servie dès
+    // qu'elle est prête. Attendu par l'aperçu suivant (ou à la destruction).
+    std::vector<std::jthread> tramage_;
     // Mémoire du dernier tramage rendue au système, hors du chemin de la
     // réponse ; attendu par le suivant (ou à la destruction).
     std::jthread rangement_;

@@ -249,5 +249,13 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPageSvg(trois.pages[0]));
     EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPageSvg(deux.pages[1]));
     EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
-    for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"}) EXPECT_FALSE(compilateur.pageApercu(id)) << id;
+    // Sans attendre, pour le schéma : la même image, rien pour un id non publié.
+    const auto aVenir = compilateur.pageApercuAVenir(trois.publiees[0].id);
+    ASSERT_TRUE(aVenir);
+    EXPECT_EQ(*aVenir->get(), tramerPageSvg(trois.pages[0]));
+    for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"}) {
+        EXPECT_FALSE(compilateur.pageApercu(id)) << id;
+        EXPECT_FALSE(compilateur.pageApercuAVenir(id)) << id;
+    }
+    EXPECT_FALSE(compilateur.pageApercuAVenir(un.publiees[1].id));
 }
