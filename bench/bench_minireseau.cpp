@@ -185,6 +185,37 @@ BENCHMARK(BM_Balayage_Rapide)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// --- Une passe du noyau, par jeu et par nombre de voies ---
+// Un champ, une charge (1,3), 219 144 heures, un fil : ce qui fixe le jeu des
+// passes étroites (`NoyauBalayage::voiesEtroites`). Jeu 0 : le choix
+// automatique ; 2 : AVX2 ; 5 : AVX-512.
+
+void BM_PasseBalayage(benchmark::State& etat) {
+    std::optional<JeuSimd> jeu;
+    if (etat.range(0) == 2) jeu = JeuSimd::Avx2;
+    if (etat.range(0) == 5) jeu = JeuSimd::Avx512;
+    if (jeu && !jeuSimdExecutable(*jeu)) {
+        etat.SkipWithError("jeu non exécutable ici");
+        return;
+    }
+    const std::size_t voies = static_cast<std::size_t>(etat.range(1));
+    const Donnees& d = donnees();
+    std::vector<double> capacites;
+    for (std::size_t j = 0; j < voies; ++j) capacites.push_back(d.capacites[j % d.capacites.size()] * (1 + 0.01 * static_cast<double>(j / d.capacites.size())));
+    const NoyauBalayage noyau(d.stockage, jeu);
+    std::vector<double> lpsp(voies), part(voies);
+    const double champ = d.entrees.grille.champsKwc[d.entrees.grille.champsKwc.size() / 2];
+    for (auto _ : etat) {
+        noyau.jouer(d.pvParKwc, champ, d.charges[2].serieKw, capacites, lpsp.data(), part.data());
+        benchmark::DoNotOptimize(lpsp.data());
+    }
+}
+BENCHMARK(BM_PasseBalayage)
+    ->ArgsProduct({{0, 2, 5}, {4, 8, 12, 16, 20, 24, 32, 48}})
+    ->ArgNames({"jeu", "voies"})
+    ->MinTime(0.5)
+    ->Unit(benchmark::kMillisecond);
+
 // --- Calcul par défaut complet ---
 
 // Défauts de page et temps système du processus entre deux instants.

@@ -63,9 +63,13 @@ NappeBalayage balayerScalaire(std::span<const double> pvParKwc, std::span<const 
 }
 
 NoyauBalayage::NoyauBalayage(const StockageBalayage& s, std::optional<JeuSimd> jeu)
-    : jeu_(jeu && jeuSimdExecutable(*jeu) ? *jeu : jeuSimdDisponible()), fonction_(noyau::ligneSse2), k_{} {
+    : jeu_(jeu && jeuSimdExecutable(*jeu) ? *jeu : jeuSimdDisponible()),
+      fonction_(noyau::ligneSse2),
+      etroite_(noyau::ligneSse2),
+      k_{} {
     if (jeu_ == JeuSimd::Avx512) fonction_ = noyau::ligneAvx512;
     else if (jeu_ == JeuSimd::Avx2) fonction_ = noyau::ligneAvx2;
+    etroite_ = !jeu && jeu_ == JeuSimd::Avx512 ? noyau::ligneAvx2 : fonction_;
     // Mêmes conversions que le constructeur de `PasDispatch`.
     k_.etaCharge = s.etaCharge;
     k_.etaDecharge = s.etaDecharge;
@@ -88,8 +92,9 @@ void NoyauBalayage::jouer(std::span<const double> pvParKwc, double champKwc, std
     for (std::size_t debut = 0; debut < capacitesKwh.size(); debut += parPasse) {
         const std::size_t n = std::min(parPasse, capacitesKwh.size() - debut);
         double demande = 0;
-        fonction_(pvParKwc.data(), champKwc, chargeKw.data(), pvParKwc.size(), capacitesKwh.data() + debut, n, k_, nE,
-                  nP, &demande);
+        const noyau::FonctionLigne f = n <= voiesEtroites ? etroite_ : fonction_;
+        f(pvParKwc.data(), champKwc, chargeKw.data(), pvParKwc.size(), capacitesKwh.data() + debut, n, k_, nE, nP,
+          &demande);
         for (std::size_t j = 0; j < n; ++j) {
             lpsp[debut + j] = demande > 0 ? (nE[j] + nP[j]) / demande : 0;
             partPuissance[debut + j] = demande > 0 ? nP[j] / demande : 0;

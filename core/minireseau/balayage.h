@@ -57,9 +57,19 @@ public:
 
     JeuSimd jeu() const { return jeu_; }
 
+    // Au plus ce nombre de voies, une passe est étroite (voir `etroite_`).
+    static constexpr std::size_t voiesEtroites = 24;
+
 private:
     JeuSimd jeu_;
     noyau::FonctionLigne fonction_;
+    // Le jeu des passes étroites. Liée par la latence de l'état de charge, une
+    // passe de quelques vecteurs AVX-512 coûte plus qu'en AVX2 sur la machine
+    // des mesures (bench : BM_PasseBalayage) ; au-delà, l'AVX-512 joue deux
+    // fois plus de voies par vecteur et reprend l'avantage. Sans jeu imposé
+    // seulement : les jeux rendent les mêmes bits, le choix ne change que la
+    // vitesse.
+    noyau::FonctionLigne etroite_;
     noyau::Constantes k_;
 };
 

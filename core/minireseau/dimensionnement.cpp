@@ -506,19 +506,54 @@ private:
     // (mesuré), il vaut donc mieux finir la ligne d'un coup que d'y revenir.
     static constexpr std::size_t tailleBlocRecherche = 24;
     static constexpr std::size_t blocsEnVolParEchelle = 4;
+    static constexpr double margeBorne = 1.15;
     static constexpr int prioriteCritique = 0, prioriteNappe = 1, prioriteRemplissage = 2;
     static constexpr std::size_t rangBalayage = 0, rangRetenue = 1'000'000, rangDescription = 2'000'000;
 
-    // Sous `verrou_`.
+    // Sous `verrou_`. La nappe : toutes ses lignes d'emblée. Les recherches :
+    // des jetons, dont chacun ne choisit son bloc qu'au moment où un fil le
+    // prend, avec la borne et la meilleure admissible de ce moment-là.
     void lancerBlocs(std::size_t k) {
-        RechercheOptimum& recherche = recherches_[k];
-        while (k == 0 || enVol_[k] < blocsEnVolParEchelle) {
-            const std::optional<BlocNappe> b = recherche.prochainBloc();
-            if (!b) return;
-            ++enVol_[k];
-            const std::size_t rang = rangBalayage + k * e_.grille.champsKwc.size() + b->champ;
-            chantier_.ajouter(k == 0 ? prioriteNappe : prioriteRemplissage, rang, [this, k, b = *b] { jouerBloc(k, b); });
+        if (k == 0) {
+            while (const std::optional<BlocNappe> b = recherches_[0].prochainBloc()) {
+                ++enVol_[0];
+                chantier_.ajouter(prioriteNappe, rangBalayage + b->champ, [this, b = *b] { jouerBloc(0, b); });
+            }
+            return;
         }
+        if (recherches_[k].conclue()) return;
+        while (enVol_[k] < blocsEnVolParEchelle) {
+            ++enVol_[k];
+            chantier_.ajouter(prioriteRemplissage, rangBalayage + k * e_.grille.champsKwc.size(),
+                              [this, k] { jouerJeton(k); });
+        }
+    }
+
+    void jouerJeton(std::size_t k) {
+        merivo::verifierAnnulation(options_.balayage.annulation);
+        std::optional<BlocNappe> b;
+        {
+            std::lock_guard l(verrou_);
+            b = recherches_[k].prochainBloc();
+            // Rien à lancer : les lignes utiles sont en cours ; le bloc qui
+            // finira relancera des jetons.
+            if (!b) {
+                --enVol_[k];
+                return;
+            }
+        }
+        jouerBloc(k, *b);
+    }
+
+    // La meilleure admissible de l'échelle 1 annonce le coût de l'optimum des
+    // autres échelles : la taille d'un village suit à peu près sa charge.
+    // Une marge, parce qu'une ligne rejouée coûte bien plus que quelques
+    // voies de trop.
+    void bornerRecherches() {
+        const std::optional<double> cout1 = recherches_[0].meilleurCout();
+        if (!cout1) return;
+        for (std::size_t k = 1; k < recherches_.size(); ++k)
+            recherches_[k].borner(*cout1 * echelles_.balayees[k] * margeBorne);
     }
 
     void jouerBloc(std::size_t k, const BlocNappe& b) {
@@ -535,6 +570,7 @@ private:
         const bool avant = recherches_[k].conclue();
         recherches_[k].noter(b, lpsp, part);
         --enVol_[k];
+        if (k == 0) bornerRecherches();
         if (k == 0 && !avant && recherches_[0].conclue() && recherches_[0].optimum()) lancerRetenue();
         if (k > 0) lancerBlocs(k);
     }

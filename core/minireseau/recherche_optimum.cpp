@@ -51,9 +51,20 @@ std::optional<BlocNappe> RechercheOptimum::prochainBloc() {
         if (!choisie || avant(c, *choisie)) choisie = c;
     }
     if (!choisie) return std::nullopt;
+    // Le bloc s'arrête avant la première cellule qui ne peut plus être
+    // l'optimum (pas avant la meilleure admissible) ou qui dépasse la borne
+    // indicative ; la première cellule est toujours jouée.
+    const std::size_t maxi = std::min(choisie->j + tailleBloc_, nCap);
+    std::size_t fin = choisie->j + 1;
+    while (fin < maxi) {
+        const Cle c = cle(choisie->i, fin);
+        if (meilleure_ && !avant(c, *meilleure_)) break;
+        if (borne_ && c.cout > *borne_) break;
+        ++fin;
+    }
     enCours_[choisie->i] = true;
     ++blocsEnCours_;
-    return BlocNappe{choisie->i, choisie->j, std::min(choisie->j + tailleBloc_, nCap)};
+    return BlocNappe{choisie->i, choisie->j, fin};
 }
 
 void RechercheOptimum::noter(const BlocNappe& b, std::span<const double> lpsp, std::span<const double> part) {

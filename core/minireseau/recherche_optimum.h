@@ -16,6 +16,13 @@
 // connaît souvent avant la dernière ligne ; la recherche seule (autres
 // échelles), qui visite les cellules par clé croissante et s'arrête à la
 // première admissible. Sans verrou : l'appelant sérialise les appels.
+//
+// Une passe du noyau coûte surtout son parcours des heures, peu ses voies :
+// la recherche gagne à jouer d'un coup, dans chaque ligne, toutes les
+// cellules qui précèdent l'optimum, sans plus. Un coût indicatif (`borner`),
+// estimé par l'appelant, arrête chaque bloc au dernier stockage qui ne le
+// dépasse pas ; une estimation fausse ne coûte qu'un bloc de plus ou quelques
+// voies inutiles, jamais l'exactitude, qui ne dépend que des clés.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -40,6 +47,13 @@ public:
     // Le prochain bloc à jouer, s'il en est un à lancer maintenant (aucun tant
     // que les seules lignes utiles ont déjà un bloc en cours).
     std::optional<BlocNappe> prochainBloc();
+    // Coût jusqu'où les prochains blocs s'étendent d'emblée (recherche seule).
+    void borner(double coutIndicatif) { borne_ = coutIndicatif; }
+    // Coût de la meilleure cellule admissible calculée, s'il en est une.
+    std::optional<double> meilleurCout() const {
+        return meilleure_ ? std::optional<double>(meilleure_->cout) : std::nullopt;
+    }
+
     // Les valeurs calculées d'un bloc rendu par `prochainBloc`.
     void noter(const BlocNappe& bloc, std::span<const double> lpsp, std::span<const double> partPuissance);
 
@@ -70,6 +84,7 @@ private:
     std::size_t prochaineLigne_ = 0;     // nappe entière : prochaine ligne à lancer
     std::size_t blocsEnCours_ = 0;
     std::size_t calculees_ = 0;
+    std::optional<double> borne_;
     std::optional<Cle> meilleure_;
     std::optional<OptimumGrille> candidat_;  // la meilleure admissible calculée
     std::optional<OptimumGrille> optimum_;   // posé quand la recherche conclut

@@ -72,6 +72,30 @@ TEST(Balayage, IdentiqueAuScalaireSurVingtCinqAns) {
     }
 }
 
+// Sans jeu imposé, le noyau change de jeu selon la largeur de la passe
+// (passes étroites, larges, et ce qui déborde sur une seconde passe) : chaque
+// largeur rend les bits de la répartition scalaire.
+TEST(Balayage, ChoixDuJeuParLargeurIdentiqueAuScalaire) {
+    const SerieHorairePartagee serie = essais::enregistrementVingtCinqAns();
+    const EntreesMoteur e = essais::entreesVillage(serie);
+    const std::vector<double> pvKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, 20, 20);
+    const SerieCharge charge = serieChargeAnnee(e.charge, serie->mois, serie->heures, 20, 1.3);
+    const StockageBalayage s{0.95, 0.93, 40.0, std::nullopt};
+    std::vector<double> capacites;
+    for (int j = 0; j < 70; ++j) capacites.push_back(12.5 * j * j + 3 * j);
+    const NappeBalayage ref = balayerScalaire(pvKwc, charge.serieKw, {140}, capacites, s);
+    const NoyauBalayage noyau(s);
+    const std::size_t n = NoyauBalayage::voiesEtroites;
+    for (std::size_t voies : {std::size_t{1}, std::size_t{5}, n - 1, n, n + 1, std::size_t{48}, std::size_t{70}}) {
+        std::vector<double> lpsp(voies), part(voies);
+        noyau.jouer(pvKwc, 140, charge.serieKw, std::span(capacites).first(voies), lpsp.data(), part.data());
+        int differences = 0;
+        for (std::size_t j = 0; j < voies; ++j)
+            differences += !memesBits(lpsp[j], ref.lpsp[0][j]) || !memesBits(part[j], ref.partPuissance[0][j]);
+        EXPECT_EQ(differences, 0) << voies << " voies";
+    }
+}
+
 TEST(Balayage, PlusieursChargesEtAnnulation) {
     const SerieHorairePartagee serie = essais::enregistrementVingtCinqAns();
     const EntreesMoteur e = essais::entreesVillage(serie);

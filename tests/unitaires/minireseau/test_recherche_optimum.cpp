@@ -37,10 +37,12 @@ std::optional<OptimumGrille> optimumComplet(const Nappe& n, const CritereOptimum
 // Joue la recherche jusqu'au bout : lance ce qui peut l'être, rend un bloc en
 // cours tiré au hasard, et ainsi de suite.
 RechercheOptimum jouer(const Nappe& n, const CritereOptimum& c, std::optional<double> puissance, std::size_t bloc,
-                       bool entiere, std::mt19937& alea) {
+                       bool entiere, std::mt19937& alea, std::optional<double> borne = std::nullopt,
+                       std::size_t* blocsJoues = nullptr, std::size_t enVol = 0) {
     RechercheOptimum r(n.axes, c, puissance, bloc, entiere);
+    if (borne) r.borner(*borne);
     std::vector<BlocNappe> enCours;
-    const std::size_t enVolMax = 1 + alea() % 4;
+    const std::size_t enVolMax = enVol ? enVol : 1 + alea() % 4;
     for (int garde = 0; garde < 100000 && !r.terminee(); ++garde) {
         while (enCours.size() < enVolMax)
             if (auto b = r.prochainBloc()) enCours.push_back(*b);
@@ -49,6 +51,7 @@ RechercheOptimum jouer(const Nappe& n, const CritereOptimum& c, std::optional<do
         const std::size_t k = alea() % enCours.size();
         const BlocNappe b = enCours[k];
         enCours.erase(enCours.begin() + static_cast<std::ptrdiff_t>(k));
+        if (blocsJoues) ++*blocsJoues;
         const auto& l = n.lpsp[b.champ];
         const auto& p = n.part[b.champ];
         r.noter(b, std::span(l).subspan(b.debut, b.fin - b.debut), std::span(p).subspan(b.debut, b.fin - b.debut));
@@ -103,6 +106,21 @@ TEST(RechercheOptimum, EgaleAuBalayageCompletSurDesNappesAuHasard) {
             if (entiere) EXPECT_EQ(r.cellulesCalculees(), cellules) << "cas " << cas;
             else if (r.cellulesCalculees() < cellules) ++arreteesTot;
         }
+        // Une borne indicative quelconque (trop basse, juste, trop haute,
+        // infinie, NaN) ne change que le découpage, jamais l'optimum.
+        const double coutJuste = attendu ? attendu->coutProxy : 0;
+        const double bornes[] = {0, -1, coutJuste * 0.5, coutJuste, coutJuste * 1.1, coutJuste * 3,
+                                 std::numeric_limits<double>::infinity(), nonNombre};
+        const double borne = bornes[alea() % std::size(bornes)];
+        const RechercheOptimum r = jouer(n, c, puissance, 1 + alea() % 14, false, alea, borne);
+        ASSERT_TRUE(r.conclue()) << "cas " << cas << ", borne " << borne;
+        ASSERT_EQ(r.optimum().has_value(), attendu.has_value()) << "cas " << cas << ", borne " << borne;
+        if (attendu) {
+            EXPECT_TRUE(memesBits(r.optimum()->champKwc, attendu->champKwc) &&
+                        memesBits(r.optimum()->stockageKwh, attendu->stockageKwh) &&
+                        memesBits(r.optimum()->lpsp, attendu->lpsp) && memesBits(r.optimum()->coutProxy, attendu->coutProxy))
+                << "cas " << cas << ", borne " << borne;
+        }
         ++(attendu ? avecOptimum : sansOptimum);
     }
     // Le tirage couvre les deux issues, et la recherche s'arrête souvent avant
@@ -138,4 +156,43 @@ TEST(RechercheOptimum, ArretAuPremierBlocAdmissible) {
     ASSERT_TRUE(r.optimum());
     EXPECT_EQ(r.optimum()->coutProxy, 900 * 60 + 350 * 300);
     EXPECT_LT(r.cellulesCalculees(), 200u);
+}
+
+// Bornée au coût de l'optimum et jouée bloc après bloc, la recherche joue
+// chaque ligne utile en un seul bloc et ne calcule que les cellules qui ne
+// coûtent pas plus que l'optimum : c'est ce qui la rend moins chère que la
+// nappe. (Avec des blocs en vol, s'y ajoutent ceux lancés avant que le bloc
+// de l'optimum soit rendu.)
+TEST(RechercheOptimum, BorneJusteUnBlocParLigneUtile) {
+    Nappe n;
+    for (int k = 0; k < 20; ++k) {
+        n.axes.champsKwc.push_back(10 + 10 * k);
+        n.axes.stockagesKwh.push_back(50 + 50 * k);
+    }
+    n.part.assign(20, std::vector<double>(20, 0.0));
+    const CritereOptimum c{0.02, 900, 350};
+    // Admissibles au-delà d'une diagonale, comme dans une vraie nappe.
+    for (std::size_t diagonale : {3u, 12u, 18u, 30u}) {
+        n.lpsp.assign(20, std::vector<double>(20, 0.5));
+        for (std::size_t i = 0; i < 20; ++i)
+            for (std::size_t j = 0; j < 20; ++j)
+                if (i + j >= diagonale) n.lpsp[i][j] = 0.01;
+        const std::optional<OptimumGrille> attendu = optimumComplet(n, c, std::nullopt);
+        ASSERT_TRUE(attendu);
+        std::size_t utiles = 0, lignesUtiles = 0;
+        for (std::size_t i = 0; i < 20; ++i) {
+            std::size_t m = 0;
+            for (std::size_t j = 0; j < 20; ++j)
+                m += n.axes.champsKwc[i] * 900 + n.axes.stockagesKwh[j] * 350 <= attendu->coutProxy;
+            utiles += m;
+            lignesUtiles += m > 0;
+        }
+        std::mt19937 alea(diagonale);
+        std::size_t blocs = 0;
+        const RechercheOptimum r = jouer(n, c, std::nullopt, 24, false, alea, attendu->coutProxy, &blocs, 1);
+        ASSERT_TRUE(r.optimum());
+        EXPECT_EQ(r.optimum()->coutProxy, attendu->coutProxy);
+        EXPECT_EQ(blocs, lignesUtiles) << "diagonale " << diagonale;
+        EXPECT_LE(r.cellulesCalculees(), utiles) << "diagonale " << diagonale;
+    }
 }
