@@ -500,15 +500,27 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::stri
     // aperçu suivant.
     std::vector<PageAVenir> attendues;
     for (const auto& c : contenus) attendues.push_back(*c);
-    rangement_ = std::jthread([attendues = std::move(attendues)](std::stop_token arret) {
+    rangement_ = std::jthread([this, attendues = std::move(attendues)](std::stop_token arret) {
         for (const auto& a : attendues) a.wait();
         std::mutex m;
         std::condition_variable_any attente;
         std::unique_lock l(m);
-        attente.wait_for(l, arret, delaiRangement, [] { return false; });
-        if (!arret.stop_requested()) ::malloc_trim(0);
+        // Le délai repart à chaque édition : on ne range qu'au calme.
+        for (auto depuis = std::chrono::steady_clock::now();;) {
+            attente.wait_until(l, arret, depuis + delaiRangement, [] { return false; });
+            if (arret.stop_requested()) return;
+            const std::chrono::steady_clock::time_point edition{
+                std::chrono::steady_clock::duration{derniereEdition_.load()}};
+            if (edition <= depuis) break;
+            depuis = edition;
+        }
+        ::malloc_trim(0);
     });
     return publiees;
+}
+
+void CompilateurRapports::signalerEdition() {
+    derniereEdition_.store(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 std::optional<CompilateurRapports::PageAVenir> CompilateurRapports::pageApercuAVenir(std::string_view id) const {

@@ -28,6 +28,7 @@
 // SVG, que le schéma de l'application sert (pageApercu) ; seules les pages
 // des deux derniers aperçus réussis le sont. L'aperçu répond dès les pages
 // publiées : le tramage se poursuit pendant que la vue les demande.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -141,6 +142,13 @@ public:
     // que l'atelier s'ouvre. Un échec se verra au premier aperçu.
     void prechauffer();
 
+    // Une édition de l'atelier vient d'arriver : la mémoire du dernier
+    // tramage attend le calme pour être rendue. Rendue pendant une frappe,
+    // elle verrouillait l'allocateur des centaines de ms sous charge, et les
+    // éditions, servies sur le fil GTK, s'espaçaient assez pour que la vue
+    // lance une compilation au milieu de la frappe.
+    void signalerEdition();
+
     // Une page publiée par l'un des deux derniers aperçus réussis : son PNG
     // ou, si elle n'a pas pu être tramée, son SVG ; nul pour tout autre
     // identifiant. Attend la fin de son tramage.
@@ -184,6 +192,9 @@ private:
     // pages pendant qu'elles se trament, et chacune lui est servie dès
     // qu'elle est prête. Attendu par l'aperçu suivant (ou à la destruction).
     std::vector<std::jthread> tramage_;
+    // Instant de la dernière édition ; déclaré avant le fil qui le lit, donc
+    // détruit après lui.
+    std::atomic<std::chrono::steady_clock::rep> derniereEdition_{0};
     // Mémoire du dernier tramage rendue au système, hors du chemin de la
     // réponse ; attendu par le suivant (ou à la destruction).
     std::jthread rangement_;
