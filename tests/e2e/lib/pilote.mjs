@@ -480,6 +480,22 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
         attendu: `état de « ${commande} »`, delaiMs, pasMs, decrire: () => decrire(e),
       });
     },
+    /** Passe au thème `valeur` (« light » ou « dark ») par les préférences, et attend que la page l'ait pris. */
+    theme: async (valeur) => {
+      await p.appelerOk('preferences.definir', { cle: 'theme', valeur });
+      const autre = valeur === 'dark' ? 'light' : 'dark';
+      await p.attendreQue(
+        `const c = document.documentElement.classList; return c.contains(${JSON.stringify(valeur)}) && !c.contains(${JSON.stringify(autre)})`,
+      );
+    },
+    /** Captures `nom-clair` puis `nom-sombre` de ce qui est à l'écran ; la page revient ensuite au clair. */
+    capturesDeuxThemes: async (nom) => {
+      for (const [t, suffixe] of [['light', 'clair'], ['dark', 'sombre']]) {
+        await p.theme(t);
+        await p.capture(`${nom}-${suffixe}`);
+      }
+      await p.theme('light');
+    },
     /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
     capture: async (nom) => {
       await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');

@@ -27,17 +27,6 @@ describe('bornes des champs sur les pages', () => {
     await p.attendreQue(`const c = ${champ}; return c.value === ${JSON.stringify(tenu)} && !!c.getAttribute('aria-describedby')`);
     return p.executer(`return document.getElementById(${champ}.getAttribute('aria-describedby')).textContent`);
   };
-  const theme = async (valeur) => {
-    await ok('preferences.definir', { cle: 'theme', valeur });
-    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${valeur === 'dark'}`);
-  };
-  const capturesDeuxThemes = async (nom) => {
-    for (const [t, suffixe] of [['light', 'clair'], ['dark', 'sombre']]) {
-      await theme(t);
-      await p.capture(`${nom}-${suffixe}`);
-    }
-    await theme('light');
-  };
   /** Va à l'étape par son entrée du rail, comme l'utilisateur. */
   const etape = async (cle) => {
     await p.activerQuand(`return document.querySelector('[data-rail=${cle}]')`);
@@ -65,7 +54,7 @@ describe('bornes des champs sur les pages', () => {
     await etape('champ');
     const pr = await refuse(await parLibelle('Ratio de performance'), '5', avant.champ.pr.toFixed(2).replace('.', ','));
     assert.match(pr, /^Ratio de performance : 5 n'est pas possible, la valeur doit être supérieure à 0 et d'au plus 1/);
-    await capturesDeuxThemes('bornes-pr');
+    await p.capturesDeuxThemes('bornes-pr');
 
     await etape('charge');
     const charge = await refuse(parNom('Énergie Ménages'), '-50', '400,0');
@@ -110,7 +99,7 @@ describe('bornes des champs sur les pages', () => {
     const e = await ok('parcours.etat');
     assert.equal(e.calcul.numero, 0);
     assert.equal(e.resultat, null);
-    await capturesDeuxThemes('bornes-f9');
+    await p.capturesDeuxThemes('bornes-f9');
   });
 
   it('champ PV : Vmp au-dessus de Voc et une tension AC de 0 refusés sous leur champ', async () => {
@@ -120,7 +109,7 @@ describe('bornes des champs sur les pages', () => {
     await etape('module');
     const vmp = await refuse(await parLibelle('Vmp'), '60', '41,7');
     assert.match(vmp, /^Vmp : 60 V n'est pas possible, la tension au point de puissance maximale reste sous la tension à vide Voc \(49,5 V\)/);
-    await capturesDeuxThemes('bornes-vmp');
+    await p.capturesDeuxThemes('bornes-vmp');
     await etape('nomenclature');
     const ac = await refuse(await parLibelle('Tension AC'), '0', '400');
     assert.match(ac, /^Tension AC : 0 n'est pas possible, la valeur doit être strictement positive/);
@@ -154,6 +143,6 @@ describe('bornes des champs sur les pages', () => {
     assert.match(puissance, /^Puissance de l'appareil : -80 n'est pas possible/);
     assert.equal(await totaux(), avant);
     assert.equal((await ok('pv.etat', { module: 'pv-autonome' })).saisie.appareils[0].quantite, 6);
-    await capturesDeuxThemes('bornes-quantite');
+    await p.capturesDeuxThemes('bornes-quantite');
   });
 });

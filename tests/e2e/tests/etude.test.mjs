@@ -18,15 +18,6 @@ const TAB = '\uE004';
 describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () => {
   let p;
 
-  const touches = async (...suite) => {
-    const actions = [];
-    for (const t of suite) actions.push({ type: 'keyDown', value: t }, { type: 'keyUp', value: t });
-    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  };
-  const touchesAccord = async (accord) => {
-    const actions = [...accord.map((t) => ({ type: 'keyDown', value: t })), ...[...accord].reverse().map((t) => ({ type: 'keyUp', value: t }))];
-    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions }] });
-  };
   const cliquerBouton = (texte) => p.cliquer({ xpath: `//button[normalize-space()='${texte}']` });
   // Une entrée de l'arbre : son libellé, suivi de son compte.
   const cliquerArbre = (libelle) =>
@@ -39,8 +30,8 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
   const viderRecherche = async () => {
     // Au clavier, comme l'utilisateur : l'effacement WebDriver ne passe pas par la frappe.
     await p.executer(`document.querySelector('${champRecherche}').focus(); return 1;`);
-    await touchesAccord([CTRL, 'a']);
-    await touches(RETOUR);
+    await p.touches([CTRL, 'a']);
+    await p.touches(RETOUR);
     await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length === 340`);
   };
   const ouvrirSelecteur = async () => {
@@ -48,11 +39,6 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length === 340
       && !!document.querySelector('${selecteur} [data-carte] path')`);
   };
-  const theme = async (valeur) => {
-    await p.appelerPont('preferences.definir', { cle: 'theme', valeur });
-    await p.attendreQue(`return document.documentElement.className === '${valeur}'`);
-  };
-
   /** Le champ d'une ligne du formulaire, désigné par le texte de son libellé. */
   const champDe = (libelle) =>
     `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor)`;
@@ -88,9 +74,9 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
   it('au clavier : Page suivante depuis l’avant-avant-dernière ligne mène à la dernière, visible ; Début dans la recherche déplace le curseur', async () => {
     const pcodes = await pcodesMontres();
     await p.executer(`document.querySelector('${selecteur} [role=region]').focus(); return 1;`);
-    await touches(FIN, HAUT, HAUT, HAUT);
+    await p.touches(FIN, HAUT, HAUT, HAUT);
     assert.equal(await selection(), pcodes.at(-4));
-    await touches(PAGE_BAS);
+    await p.touches(PAGE_BAS);
     assert.equal(await selection(), pcodes.at(-1));
     const visible = await p.executer(`const r = document.querySelector('${selecteur} [role=region]').getBoundingClientRect();
       const l = document.querySelector('${selecteur} tr[aria-selected=true]').getBoundingClientRect();
@@ -102,15 +88,15 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
       && document.querySelectorAll('${selecteur} [role=grid] tbody tr').length < 340`);
     await p.attendreQue(`return document.querySelector('${selecteur} [role=grid] tbody tr')?.textContent.startsWith('Kanfarande')`);
     const reponses = await pcodesMontres();
-    await touches(BAS, BAS);
+    await p.touches(BAS, BAS);
     assert.equal(await selection(), reponses[2]);
-    await touches(DEBUT);
+    await p.touches(DEBUT);
     assert.deepEqual(await p.executer(`const c = document.querySelector('${champRecherche}'); return [c.selectionStart, document.activeElement === c]`), [0, true]);
     assert.equal(await selection(), reponses[2]);
     await p.capture('etude-selecteur-recherche-clair');
-    await theme('dark');
+    await p.theme('dark');
     await p.capture('etude-selecteur-recherche-sombre');
-    await theme('light');
+    await p.theme('light');
     await viderRecherche();
   });
 
@@ -166,12 +152,12 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
       return [...fiche.querySelectorAll('dd')].filter((d) => d.getBoundingClientRect().right > bord + 0.5 || d.scrollWidth > d.clientWidth)
         .map((d) => d.textContent).concat(panneau.scrollWidth > panneau.clientWidth ? ['panneau défilant de côté'] : [])`);
     assert.deepEqual(debordements, []);
-    await theme('dark');
+    await p.theme('dark');
     await p.capture('etude-selecteur-arbre-sombre');
-    await theme('light');
+    await p.theme('light');
 
     await p.executer(`document.querySelector('${selecteur} [role=region]').focus(); return 1;`);
-    await touches(ENTREE);
+    await p.touches(ENTREE);
     await p.attendreQue(`return !document.querySelector('${selecteur}')`);
     // Le focus revient au bouton un tour de boucle après le retrait de la fenêtre :
     // lu aussitôt, il est encore sur le corps de la page.
@@ -193,13 +179,13 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     const modifications = async () => (await p.appelsPont('parcours.modifier')).map((a) => a.args);
     assert.equal(await p.executer(`return ${champDe('Dégradation annuelle')}.value`), '0,002');
     await p.executer(`${champDe('Dégradation annuelle')}.focus(); return 1;`);
-    await touches(TAB, TAB);
+    await p.touches(TAB, TAB);
     // Aucune saisie partie : la valeur arrondie à l'écran n'a pas remplacé la vraie.
     assert.deepEqual(await modifications(), []);
     assert.equal((await p.appelerOk('parcours.etat')).etude.champ.degradationAnnuelle, 0.0015);
     await p.executer(`${champDe('Dégradation annuelle')}.focus(); return 1;`);
-    await touchesAccord([CTRL, 'a']);
-    await touches(...'0,0125 par an', TAB);
+    await p.touches([CTRL, 'a']);
+    await p.touches(...'0,0125 par an', TAB);
     await p.attendreQue('return window.__appelsPont.some((a) => a.commande === "parcours.modifier" && "reponse" in a)');
     assert.deepEqual(await modifications(), [{ chemin: 'champ.degradationAnnuelle', valeur: 0.0125 }]);
     assert.equal((await p.appelerOk('parcours.etat')).etude.champ.degradationAnnuelle, 0.0125);
@@ -221,9 +207,9 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     await p.cliquer('[data-pied-rail] button');
     await p.attendreQue('return document.querySelector("[data-pied-rail] button")?.textContent === "Calcul en cours…"', 30000);
     assert.equal(await p.executer('return document.querySelector("[data-pied-rail] button").disabled'), true);
-    await theme('dark');
+    await p.theme('dark');
     await p.capture('etude-rail-sombre');
-    await theme('light');
+    await p.theme('light');
     await p.relacherEvenements();
     await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resultats]")', 120000);
     await p.attendreQue('return document.querySelectorAll("[data-pied-rail] button").length === 2');

@@ -24,11 +24,6 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     /"Merivo-3"/.test(execFileSync('xwininfo', ['-root', '-tree'], { env: { ...process.env, DISPLAY: p.affichage } }).toString());
   const nommerMiniReseau = (nom, latitudeDeg = null, longitudeDeg = null) =>
     ok('parcours.modifier', { chemin: 'site', valeur: { nom, latitudeDeg, longitudeDeg } });
-  const theme = async (valeur) => {
-    await ok('preferences.definir', { cle: 'theme', valeur });
-    await p.attendreQue(`return document.documentElement.classList.contains(${JSON.stringify(valeur)})`);
-  };
-
   before(async () => {
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
@@ -70,9 +65,9 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     assert.equal(lignes[0][2], '9,5372°\u00a0N, 13,6773°\u00a0O');
     assert.equal(lignes[1][2], '');
     await p.capture('accueil-clair');
-    await theme('dark');
+    await p.theme('dark');
     await p.capture('accueil-sombre');
-    await theme('light');
+    await p.theme('light');
   });
 
   it('la palette liste écrans et études, au clavier', async () => {
@@ -85,9 +80,9 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
     // Le filtre vidé, la liste repart en haut : l'en-tête « Écrans » se voit.
     await p.attendreQue(`return document.querySelector('[data-palette] [cmdk-list]').scrollTop === 0`);
     await p.capture('palette-clair');
-    await theme('dark');
+    await p.theme('dark');
     await p.capture('palette-sombre');
-    await theme('light');
+    await p.theme('light');
     await p.touches([cles.ctrl, 'k']);
     await p.attendreQue('return !document.querySelector("[data-palette]")');
   });

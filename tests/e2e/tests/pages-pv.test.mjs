@@ -35,21 +35,17 @@ describe('pages PV', () => {
       throw new Error(`${e.message} ; figures : ${JSON.stringify(etat)}`);
     }
   };
-  const theme = async (t) => {
-    await ok('preferences.definir', { cle: 'theme', valeur: t });
-    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${t === 'dark'}`);
-  };
   // Chaque étape, en clair puis en sombre.
   const capturerEtapes = async (prefixe, etapes) => {
     for (const [t, suffixe] of [['light', 'clair'], ['dark', 'sombre']]) {
-      await theme(t);
+      await p.theme(t);
       for (const [libelle, cle] of etapes) {
         await etapeRail(libelle, cle);
         await figuresAJour();
         await p.capture(`${prefixe}-${cle}-${suffixe}`);
       }
     }
-    await theme('light');
+    await p.theme('light');
   };
   // textContent plutôt que le texte de WebDriver, qui laisse de côté les titres des rubriques (légendes).
   // Un nombre d'étude ne se lit qu'à Entrée ou au focus perdu.

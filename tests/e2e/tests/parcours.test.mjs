@@ -7,9 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { demarrerProgramme, racineDepot, rienPendant } from '../lib/pilote.mjs';
+import { cles, demarrerProgramme, racineDepot, rienPendant } from '../lib/pilote.mjs';
 
-const touches = { tab: '\uE004', entree: '\uE007', f9: '\uE039', ctrl: '\uE009', retour: '\uE003' };
 const reference = JSON.parse(
   fs.readFileSync(path.join(racineDepot, 'tests/etudes-reference/boffa-centre-menages-400.json'), 'utf8'),
 );
@@ -35,25 +34,16 @@ describe('page du mini-réseau', () => {
   let p;
   let serveur;
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
-  const frappe = (...valeurs) =>
-    p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: valeurs.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }],
-    });
-  const combinaison = (mod, touche) =>
-    p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: [
-        { type: 'keyDown', value: mod }, { type: 'keyDown', value: touche }, { type: 'keyUp', value: touche }, { type: 'keyUp', value: mod }] }],
-    });
   /** Tape un texte dans le champ qui a le focus, après l'avoir vidé (Ctrl+A, retour arrière). */
   const taper = async (texte) => {
-    await combinaison(touches.ctrl, 'a');
-    await frappe(touches.retour);
-    await frappe(...[...texte]);
+    await p.touches([cles.ctrl, 'a']);
+    await p.touches(cles.retour);
+    await p.touches(...[...texte]);
   };
   /** Tab jusqu'à ce que l'élément focalisé vérifie la condition (écrite sur `e`). */
   const tabJusqua = async (condition, max = 250) => {
     for (let i = 0; i < max; i++) {
-      await frappe(touches.tab);
+      await p.touches(cles.tab);
       if (await p.executer(`const e = document.activeElement; return !!e && (${condition});`)) return;
     }
     throw new Error(`aucun élément au clavier ne vérifie : ${condition}`);
@@ -64,14 +54,6 @@ describe('page du mini-réseau', () => {
   const champDe = (libelle) =>
     `document.getElementById([...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor)`;
   /** Capture claire et sombre de ce qui est à l'écran. */
-  const capturesDeuxThemes = async (nom) => {
-    for (const theme of ['light', 'dark']) {
-      await ok('preferences.definir', { cle: 'theme', valeur: theme });
-      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
-      await p.capture(`${nom}-${theme}`);
-    }
-    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
-  };
   const texteRail = (libelle) => `e.closest('nav') && e.textContent.trim().startsWith(${JSON.stringify(libelle)})`;
 
   before(async () => {
@@ -88,40 +70,40 @@ describe('page du mini-réseau', () => {
   });
 
   it('F9 sur une étude neuve mène au dimensionnement et dit ses motifs, sans notification', async () => {
-    await frappe(touches.f9);
+    await p.touches(cles.f9);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
     const saisie = await p.texte('[data-motif=champs_a_remplir]');
     assert.equal(saisie, 'Des champs restent à remplir : Charge électrique');
     assert.equal(await p.texte('[data-motif=ressource_non_resolue]'), 'La ressource n\'est pas encore résolue : son contenu reste à servir.');
     assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification]").length'), 0);
     assert.equal((await ok('parcours.etat')).calcul.numero, 0);
-    await capturesDeuxThemes('parcours-motifs');
+    await p.capturesDeuxThemes('parcours-motifs');
   });
 
   it('une étude remplie et calculée au clavier seul rend la configuration de l’étude de référence', async () => {
     // Site : le sélecteur, la recherche, Entrée.
     await tabJusqua(texteRail('Site et ressource'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-etape=site]")');
     await tabJusqua(`e.textContent === 'Choisir le site…'`);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return document.activeElement?.getAttribute("type") === "search" || document.activeElement?.tagName === "INPUT"');
-    await frappe(...'Boffa Centre');
+    await p.touches(...'Boffa Centre');
     await p.attendreQue('return !!document.querySelector("[data-fenetre=selecteur-sous-prefecture] [data-pcode=GN00100101][aria-selected=true]")');
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     const resolue = await attendreEtat((e) => e.ressource.sertLeSite);
     assert.equal(resolue.etude.site.nom, 'Boffa Centre');
     assert.deepEqual(resolue.etude.ressource.sousPrefecture, reference.etude.ressource.sousPrefecture);
 
     // Charge : un poste « Ménages » de 400 kWh/j.
     await tabJusqua(texteRail('Charge électrique'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-etape=charge]")');
     await tabJusqua(`e.dataset.ajouterPoste === 'menages'`);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await tabJusqua(`e.getAttribute('aria-label') === 'Énergie Ménages'`);
     await taper('400');
-    await frappe(touches.tab);
+    await p.touches(cles.tab);
     await attendreEtat((e) => e.etude.charge.postes[0]?.energieJourKwh === 400);
 
     // F9 : « Calcul en cours… » se montre, puis le résumé du calcul.
@@ -129,12 +111,12 @@ describe('page du mini-réseau', () => {
       window.__vuEnCours = false;
       const voir = () => { if (document.querySelector('[data-calcul-en-cours]')) window.__vuEnCours = true; };
       new MutationObserver(voir).observe(document.body, { childList: true, subtree: true, characterData: true });`);
-    await frappe(touches.f9);
+    await p.touches(cles.f9);
     await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-resultats]")', 60000);
     assert.equal(await p.executer('return window.__vuEnCours'), true);
     // Le résumé du dernier calcul se lit à l'étape du dimensionnement.
     await tabJusqua(texteRail('Dimensionnement'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-resume-calcul]")');
     const resume = await p.texte('[data-resume-calcul] p');
     const m = /^Retenue : (.+) kWc \/ (.+) kWh \| défaillance obtenue (.+) \| calculé en \d+ ms$/.exec(resume);
@@ -152,12 +134,12 @@ describe('page du mini-réseau', () => {
 
   it('la durée s’arrondit, un axe manuel dit où s’arrête le balayage', async () => {
     await tabJusqua(texteRail('Charge électrique'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-etape=charge]")');
     for (const [tape, annees] of [['2,6', 3], ['0', 1]]) {
       await tabJusqua(`e === ${champDe('Durée du projet')}`);
       await taper(tape);
-      await frappe(touches.tab);
+      await p.touches(cles.tab);
       const e = await attendreEtat((x) => x.etude.horizon.annees === annees);
       assert.equal(e.etude.charge.croissance.facteurParAnnee.length, annees);
       // La ligne montre la durée retenue, même quand elle ne change pas (0 sur 1 an).
@@ -165,12 +147,12 @@ describe('page du mini-réseau', () => {
     }
 
     await tabJusqua(texteRail('Dimensionnement'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
     for (const [colonne, valeur] of [['De', '70'], ['À', '155'], ['Pas', '10']]) {
       await tabJusqua(`e.getAttribute('aria-label') === 'Champ photovoltaïque, ${colonne}'`);
       await taper(valeur);
-      await frappe(touches.tab);
+      await p.touches(cles.tab);
     }
     await p.attendreQue('return !!document.querySelector("[data-borne-non-atteinte=champ]")');
     const note = await p.texte('[data-borne-non-atteinte=champ]');
@@ -180,15 +162,15 @@ describe('page du mini-réseau', () => {
 
   it('la bibliothèque écrit la valeur et sa source, que Tab dans le champ garde', async () => {
     await tabJusqua(texteRail('Groupe électrogène'));
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await tabJusqua(`e.dataset.action === 'ajouter-groupe'`);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await tabJusqua(`e.dataset.action === 'bibliotheque'`);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !!document.querySelector("[data-bibliotheque]")');
-    await capturesDeuxThemes('parcours-bibliotheque');
+    await p.capturesDeuxThemes('parcours-bibliotheque');
     await tabJusqua(`e.dataset.bibliotheque !== undefined`, 20);
-    await frappe(touches.entree);
+    await p.touches(cles.entree);
     await p.attendreQue('return !document.querySelector("[data-bibliotheque]") && !!document.querySelector("[data-source-tracee]")');
     const source = 'Source tracée : GIEC 2006, gazole (dérivé) (citée au rapport).';
     assert.equal(await p.texte('[data-source-tracee]'), source);
@@ -197,7 +179,7 @@ describe('page du mini-réseau', () => {
     // Passer par le champ sans rien taper ne change ni la valeur ni sa source.
     await tabJusqua(`e === ${champDe("Facteur d'émission")}`);
     assert.equal(await p.executer(`return ${champDe("Facteur d'émission")}.value`), '2,68');
-    await frappe(touches.tab);
+    await p.touches(cles.tab);
     await rienPendant(300, async () => {
       const v = (await ok('parcours.etat')).etude.groupe;
       return (v.facteurEmissionKgParL !== 2.676492 || v.facteurEmissionSource !== 'GIEC 2006, gazole (dérivé)') && v;
@@ -206,7 +188,7 @@ describe('page du mini-réseau', () => {
     assert.equal(g.facteurEmissionKgParL, 2.676492);
     assert.equal(g.facteurEmissionSource, 'GIEC 2006, gazole (dérivé)');
     assert.equal(await p.texte('[data-source-tracee]'), source);
-    await capturesDeuxThemes('parcours-groupe-source');
+    await p.capturesDeuxThemes('parcours-groupe-source');
     await ok('parcours.intention', { nom: 'retirerGroupe' });
   });
 
@@ -236,6 +218,6 @@ describe('page du mini-réseau', () => {
     await p.executer(`[...document.querySelectorAll('[data-inspecteur] [role=tab]')].find((b) => b.textContent === 'Provenance').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));`);
     await p.attendreQue('return !!document.querySelector("[data-provenance]")');
     assert.match(await p.texte('[data-provenance]'), /La ressource est émise, brute, sans calage\./);
-    await capturesDeuxThemes('parcours-provenance');
+    await p.capturesDeuxThemes('parcours-provenance');
   });
 });

@@ -43,26 +43,12 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
   });
 
   const cliquerBouton = (p, texte) => p.cliquer({ xpath: `//button[normalize-space()="${texte}"]` });
-  const touches = (p, ...liste) =>
-    p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: [...liste.map((t) => ({ type: 'keyDown', value: t })), ...[...liste].reverse().map((t) => ({ type: 'keyUp', value: t }))] }],
-    });
-  const theme = async (p, valeur) => {
-    await p.appelerOk('preferences.definir', { cle: 'theme', valeur });
-    await p.attendreQue(`return document.documentElement.className === '${valeur}'`);
-  };
-  const capturesClairSombre = async (p, nom) => {
-    await p.capture(`${nom}-clair`);
-    await theme(p, 'dark');
-    await p.capture(`${nom}-sombre`);
-    await theme(p, 'light');
-  };
   const ouvrirPage = async (p, { route }) => {
     await p.allerA(route);
     await p.attendreQue(`return !!document.querySelector("[data-page=${route.slice(1)}] [data-etape=site] [data-groupe-partage]")`);
   };
   const fermerApercu = async (p) => {
-    await touches(p, ECHAP);
+    await p.touches(ECHAP);
     await p.attendreQue('return !document.querySelector("[data-apercu-partage]")');
   };
   const contenuApercu = (p) =>
@@ -79,7 +65,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
       await p.allerA('/');
       await p.attendreQue('return !!document.querySelector("[data-avis-partage]")');
       assert.match(await p.texte('[role=dialog] h2'), /^Partage des études$/);
-      await capturesClairSombre(p, 'partage-avis');
+      await p.capturesDeuxThemes('partage-avis');
       await cliquerBouton(p, "J'ai compris");
       await p.attendreQue('return !document.querySelector("[data-avis-partage]")');
       assert.equal((await p.appelerOk('partage.etat')).avisLu, true);
@@ -93,7 +79,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
         assert.equal(await p.executer('return !!document.querySelector("[data-avis-partage]")'), false);
         assert.equal(await p.executer('return document.querySelector("[data-groupe-partage]").textContent.includes("La fiche de cette étude est partagée à chaque enregistrement.")'), true);
         await p.executer('document.querySelector("[data-groupe-partage]").scrollIntoView({ block: "center" }); return 1;');
-        await capturesClairSombre(p, `partage-section-${etude.module}`);
+        await p.capturesDeuxThemes(`partage-section-${etude.module}`);
 
         await cliquerBouton(p, 'Voir ce qui est partagé');
         await p.attendreQue('return !!document.querySelector("[data-apercu-partage] table")');
@@ -106,7 +92,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
           true,
           etude.module,
         );
-        await capturesClairSombre(p, `partage-apercu-${etude.module}`);
+        await p.capturesDeuxThemes(`partage-apercu-${etude.module}`);
         await fermerApercu(p);
       }
 
@@ -125,7 +111,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
         'Cette étude est confidentielle : aucune fiche ne part. Si elle avait déjà été partagée, sa fiche est retirée au prochain enregistrement.',
         "Ne partent jamais : le nom de l'étude, la localité, les coordonnées exactes, le dossier et le nom du fichier.",
       ]);
-      await capturesClairSombre(p, 'partage-apercu-confidentielle');
+      await p.capturesDeuxThemes('partage-apercu-confidentielle');
       await fermerApercu(p);
     } finally {
       await p.fermer();
@@ -145,7 +131,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
     };
     const enregistrerDepuisLaPage = async (etude, nom) => {
       await ouvrirPage(p, etude);
-      await touches(p, CTRL, 's');
+      await p.touches([CTRL, 's']);
       await p.attendreQue(`return [...document.querySelectorAll('[data-slot=notification]')].some((n) => n.textContent.includes(${JSON.stringify(`Étude ${nom} enregistrée`)}))`);
     };
     const uid = async (module) =>
@@ -160,7 +146,7 @@ describe('partage : avis, section de l’étape Site, aperçus, file et livraiso
       // Sans clé, les paramètres s'ouvrent d'eux-mêmes : on les ferme.
       await p.allerA('/pv-particulier');
       await p.attendreQue('return !!document.querySelector("[role=dialog]")');
-      await touches(p, ECHAP);
+      await p.touches(ECHAP);
       await p.attendreQue('return !document.querySelector("[role=dialog]")');
 
       await enregistrerDepuisLaPage(etudes[1], 'Foyer de Kindia');

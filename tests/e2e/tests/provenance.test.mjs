@@ -33,15 +33,6 @@ describe('provenance de la ressource', () => {
     assert.deepEqual(titres, sections);
     return p.texte('[data-provenance]');
   };
-  const capturesDeuxThemes = async (nom) => {
-    for (const theme of ['light', 'dark']) {
-      await ok('preferences.definir', { cle: 'theme', valeur: theme });
-      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
-      await p.capture(`${nom}-${theme}`);
-    }
-    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
-  };
-
   before(async () => {
     serveur = await demarrerServeurEssai();
     await serveur.donnees({ capsuleSousPrefecture: 'GN00100101' });
@@ -66,7 +57,7 @@ describe('provenance de la ressource', () => {
     assert.match(texte, /Sous-préfecture de Boffa Centre, prise dans la base intégrée/);
     assert.match(texte, /Enregistrement type et enregistrement contraignant/);
     assert.match(texte, /Aucune année liante/);
-    await capturesDeuxThemes('provenance-sous-prefecture');
+    await p.capturesDeuxThemes('provenance-sous-prefecture');
   });
 
   it('point libre calé : localité, cellule, station, saisons et calage au point', async () => {
@@ -81,6 +72,6 @@ describe('provenance de la ressource', () => {
     assert.match(texte, /Station de calage/);
     assert.match(texte, /Version calage-guinee-v3/);
     assert.match(texte, /médiane 3,1 %, p80 6,4 %/);
-    await capturesDeuxThemes('provenance-point');
+    await p.capturesDeuxThemes('provenance-point');
   });
 });

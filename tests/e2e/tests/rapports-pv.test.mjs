@@ -23,10 +23,6 @@ describe('rapports des études PV', () => {
     await p.activerQuand(`return [...document.querySelectorAll('nav ol button')].find((b) => b.textContent.trim() === ${JSON.stringify(libelle)})`);
     await p.attendreQue(`return document.querySelector('[data-etape]')?.dataset.etape === '${cle}'`);
   };
-  const theme = async (t) => {
-    await ok('preferences.definir', { cle: 'theme', valeur: t });
-    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${t === 'dark'}`);
-  };
   // L'aperçu est à jour quand aucune compilation ne tourne et que ses pages sont dessinées.
   const apercuPret = (delaiMs = 90000) =>
     p.attendreQue(
@@ -40,9 +36,9 @@ describe('rapports des études PV', () => {
   const capturerAtelier = async (prefixe) => {
     await apercuPret();
     await p.capture(`${prefixe}-clair`);
-    await theme('dark');
+    await p.theme('dark');
     await p.capture(`${prefixe}-sombre`);
-    await theme('light');
+    await p.theme('light');
   };
   // Exporte par le dialogue, rend le nom proposé, le texte du PDF et ses pages en PNG (artefacts).
   const exporter = async (fichier) => {

@@ -42,10 +42,6 @@ describe('résultats du mini-réseau', () => {
     await p.attendreQue(`return !!document.querySelector('[data-etape=resultats] [data-vue="${vue}"]')`, 20000);
     await figuresAJour();
   };
-  const touches = (...suite) =>
-    p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: suite.flatMap((t) => [{ type: 'keyDown', value: t }, { type: 'keyUp', value: t }]) }],
-    });
   const texteResultats = () => p.executer('return document.querySelector("[data-resultats]")?.innerText ?? "";');
 
   before(async () => {
@@ -169,7 +165,7 @@ describe('résultats du mini-réseau', () => {
     await p.executer(`document.querySelector('${champ}').focus(); return 1;`);
     await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [
       { type: 'keyDown', value: CTRL }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }, { type: 'keyUp', value: CTRL }] }] });
-    await touches(RETOUR, ...'160', TAB);
+    await p.touches(RETOUR, ...'160', TAB);
     const e = await attendreEtat((x) => x.etude.charge.postes[0].energieJourKwh === 160);
     assert.equal(e.resultat.fraicheur, 'perime');
     for (const [libelle, vue] of vues) {

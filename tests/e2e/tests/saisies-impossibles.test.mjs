@@ -104,17 +104,6 @@ describe('saisies impossibles sur les trois études', () => {
     assert.equal(m, null, `${ou} : « ${m?.[0]} » dans « ${t.slice(Math.max(0, (m?.index ?? 0) - 80), (m?.index ?? 0) + 80)} »`);
   };
   const etat = (page) => (page === 'parcours' ? ok('parcours.etat').then((e) => e.etude) : ok('pv.etat', { module: page === 'pv-particulier' ? 'pv-autonome' : 'pv-champ' }).then((e) => e.saisie));
-  const theme = async (valeur) => {
-    await ok('preferences.definir', { cle: 'theme', valeur });
-    await p.attendreQue(`return document.documentElement.classList.contains('dark') === ${valeur === 'dark'}`);
-  };
-  const capturesDeuxThemes = async (nom) => {
-    for (const [t, suffixe] of [['light', 'clair'], ['dark', 'sombre']]) {
-      await theme(t);
-      await p.capture(`${nom}-${suffixe}`);
-    }
-    await theme('light');
-  };
   const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
 
   before(async () => {
@@ -154,7 +143,7 @@ describe('saisies impossibles sur les trois études', () => {
         );
         assert.match(phrase, refus, quoi);
         await sansFuite(quoi);
-        if (capture) await capturesDeuxThemes(capture);
+        if (capture) await p.capturesDeuxThemes(capture);
       }
       assert.deepEqual(await etat(page), avant, 'aucune saisie refusée ne change l’étude');
       await p.touches(cles.f9);
