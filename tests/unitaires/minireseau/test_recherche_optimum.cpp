@@ -66,6 +66,16 @@ std::vector<double> axeCroissant(std::mt19937& alea, std::size_t n) {
     return v;
 }
 
+// Axes réguliers de 20 × 20 ; la part et le LPSP restent à remplir.
+Nappe nappeVingtSurVingt() {
+    Nappe n;
+    for (int k = 0; k < 20; ++k) {
+        n.axes.champsKwc.push_back(10 + 10 * k);
+        n.axes.stockagesKwh.push_back(50 + 50 * k);
+    }
+    return n;
+}
+
 }  // namespace
 
 TEST(RechercheOptimum, EgaleAuBalayageCompletSurDesNappesAuHasard) {
@@ -134,11 +144,7 @@ TEST(RechercheOptimum, EgaleAuBalayageCompletSurDesNappesAuHasard) {
 // (au bloc près) : une nappe 20 × 20 dont la cellule la moins chère tient la
 // cible se conclut sur son premier bloc.
 TEST(RechercheOptimum, ArretAuPremierBlocAdmissible) {
-    Nappe n;
-    for (int k = 0; k < 20; ++k) {
-        n.axes.champsKwc.push_back(10 + 10 * k);
-        n.axes.stockagesKwh.push_back(50 + 50 * k);
-    }
+    Nappe n = nappeVingtSurVingt();
     n.lpsp.assign(20, std::vector<double>(20, 0.5));
     n.part.assign(20, std::vector<double>(20, 0.0));
     n.lpsp[0][0] = 0.01;
@@ -164,11 +170,7 @@ TEST(RechercheOptimum, ArretAuPremierBlocAdmissible) {
 // nappe. (Avec des blocs en vol, s'y ajoutent ceux lancés avant que le bloc
 // de l'optimum soit rendu.)
 TEST(RechercheOptimum, BorneJusteUnBlocParLigneUtile) {
-    Nappe n;
-    for (int k = 0; k < 20; ++k) {
-        n.axes.champsKwc.push_back(10 + 10 * k);
-        n.axes.stockagesKwh.push_back(50 + 50 * k);
-    }
+    Nappe n = nappeVingtSurVingt();
     n.part.assign(20, std::vector<double>(20, 0.0));
     const CritereOptimum c{0.02, 900, 350};
     // Admissibles au-delà d'une diagonale, comme dans une vraie nappe.
