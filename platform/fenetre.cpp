@@ -56,6 +56,10 @@ WebKitWebView* creerVue() {
     webkit_settings_set_allow_file_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
+    // Sans processeur graphique, les calques composités seraient gardés en
+    // double par le GL logiciel : la page se dessine directement.
+    if (programme->sansComposition)
+        webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderPolitique), nullptr);
     // Un fichier déposé n'ouvre rien.
     gtk_drag_dest_unset(GTK_WIDGET(vue));

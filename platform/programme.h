@@ -31,6 +31,8 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
+    // Pas de composition des calques dans la vue (voir ChoixRendu).
+    bool sansComposition = false;
     // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
     // la prochaine fermeture n'est plus retenue.
     bool fermetureAccordee = false;
