@@ -498,8 +498,24 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
     },
     /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
     capture: async (nom) => {
-      await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');
-      const b64 = await requete(port, 'GET', s('/screenshot'));
+      // Sans composition des calques (machine sans processeur graphique),
+      // WebKit ne rend la capture qu'au dessin suivant de la page : une page
+      // immobile la faisait attendre sans fin. Un point transparent, hors du
+      // corps de la page (que les essais observent), change de couleur toutes
+      // les 50 ms le temps de la capture ; rien de visible n'est dessiné.
+      await p.executerAsync(`const f = arguments[0];
+        const d = document.createElement("div");
+        d.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:rgba(0,0,0,0)";
+        document.documentElement.append(d);
+        let n = 0;
+        window.__relanceDessin = { d, minuterie: setInterval(() => { d.style.background = ++n % 2 ? "rgba(255,255,255,0)" : "rgba(0,0,0,0)"; }, 50) };
+        requestAnimationFrame(() => requestAnimationFrame(() => f()));`);
+      let b64;
+      try {
+        b64 = await requete(port, 'GET', s('/screenshot'));
+      } finally {
+        await p.executer('const r = window.__relanceDessin; if (r) { clearInterval(r.minuterie); r.d.remove(); delete window.__relanceDessin; } return 1;');
+      }
       const fichier = path.join(dossierArtefacts, `${nom}.png`);
       fs.writeFileSync(fichier, Buffer.from(b64, 'base64'));
       return fichier;
