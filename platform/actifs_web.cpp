@@ -17,7 +17,6 @@
 #include "connexion/preferences.h"
 #include "donnees/actifs.h"
 #include "programme.h"
-#include "theme_depart.h"
 
 namespace merivo::plateforme {
 
@@ -38,23 +37,6 @@ constexpr std::string_view prefixeApercu = "/apercu/";
 
 constexpr std::string_view pageInterface = "/index.html";
 
-// Le thème de départ, lu au moment où la page part : préférence du cœur et,
-// pour « system », le réglage de GTK que la vue web lira elle aussi.
-ThemeDepart themeDepartCourant() {
-    std::optional<nlohmann::json> preference;
-    try {
-        if (programme->services) preference = programme->services->preferences.lire(clePreferenceTheme);
-    } catch (const std::exception&) {
-        // Préférences illisibles : la page part en clair, comme la vue le ferait.
-    }
-    gboolean prefereSombre = FALSE;
-    gchar* nomTheme = nullptr;
-    if (GtkSettings* reglages = gtk_settings_get_default())
-        g_object_get(reglages, "gtk-application-prefer-dark-theme", &prefereSombre, "gtk-theme-name", &nomTheme, nullptr);
-    const bool sombre = systemeSombre(prefereSombre, g_getenv("GTK_THEME"), nomTheme);
-    g_free(nomTheme);
-    return themeDepart(preference, sombre);
-}
 
 void refuser(WebKitURISchemeRequest* requete, const char* message) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
@@ -130,6 +112,24 @@ void servirPageApercu(WebKitURISchemeRequest* requete, std::string_view id) {
 }
 
 }  // namespace
+
+// Le thème de départ, lu au moment où la page part : préférence du cœur et,
+// pour « system », le réglage de GTK que la vue web lira elle aussi.
+ThemeDepart themeDepartCourant() {
+    std::optional<nlohmann::json> preference;
+    try {
+        if (programme->services) preference = programme->services->preferences.lire(clePreferenceTheme);
+    } catch (const std::exception&) {
+        // Préférences illisibles : la page part en clair, comme la vue le ferait.
+    }
+    gboolean prefereSombre = FALSE;
+    gchar* nomTheme = nullptr;
+    if (GtkSettings* reglages = gtk_settings_get_default())
+        g_object_get(reglages, "gtk-application-prefer-dark-theme", &prefereSombre, "gtk-theme-name", &nomTheme, nullptr);
+    const bool sombre = systemeSombre(prefereSombre, g_getenv("GTK_THEME"), nomTheme);
+    g_free(nomTheme);
+    return themeDepart(preference, sombre);
+}
 
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const char* chemin = webkit_uri_scheme_request_get_path(requete);

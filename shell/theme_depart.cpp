@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "figures/jetons_figures.h"
+
 namespace merivo {
 
 namespace {
@@ -30,6 +32,19 @@ ThemeDepart themeDepart(const std::optional<nlohmann::json>& preference, bool sy
         if (p == "system") return {"system", systemeEstSombre ? sombre : clair};
     }
     return {clair, clair};
+}
+
+std::string fondTheme(std::string_view classe) {
+    const std::string_view bloc = classe == "dark" ? ".dark {" : ":root {";
+    const auto debut = feuilleDeStyle.find(bloc);
+    if (debut == std::string_view::npos) return {};
+    const auto corps = feuilleDeStyle.substr(debut, feuilleDeStyle.find('}', debut) - debut);
+    constexpr std::string_view nom = "--background:";
+    const auto p = corps.find(nom);
+    if (p == std::string_view::npos) return {};
+    auto valeur = corps.substr(p + nom.size(), corps.find(';', p) - p - nom.size());
+    while (!valeur.empty() && valeur.front() == ' ') valeur.remove_prefix(1);
+    return std::string(valeur);
 }
 
 std::string pageAvecTheme(std::string page, const ThemeDepart& theme) {

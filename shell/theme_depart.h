@@ -26,6 +26,12 @@ bool systemeSombre(bool prefereSombre, const char* themeEnvironnement, const cha
 // contenu du fichier de préférences n'atteint jamais la page.
 ThemeDepart themeDepart(const std::optional<nlohmann::json>& preference, bool systemeEstSombre);
 
+// Le fond de la page dans un thème ("light" ou "dark"), lu dans la feuille des
+// jetons que la vue charge : la fenêtre le prend avant que la vue ait peint,
+// sinon le fond clair de GTK passe à l'écran avant la page sombre. Vide si la
+// feuille ne le porte pas.
+std::string fondTheme(std::string_view classe);
+
 // La page avec le thème sur sa racine <html> (classe et « data-theme »), sans
 // script en ligne : la politique de sécurité de la page ne change pas. Une
 // page sans élément <html> est rendue telle quelle.

@@ -83,4 +83,11 @@ TEST(ThemeDepart, PageAvecTheme) {
     for (const auto& c : cas) EXPECT_EQ(merivo::pageAvecTheme(c.page, sombre), c.attendu) << c.page;
 }
 
+// Le fond de la fenêtre avant la première image de la vue : celui de la page
+// dans chaque thème, tiré de la feuille des jetons.
+TEST(ThemeDepart, FondDeLaFenetreSelonLeTheme) {
+    EXPECT_EQ(merivo::fondTheme("light"), "#eceef1");
+    EXPECT_EQ(merivo::fondTheme("dark"), "#1c1c1e");
+}
+
 }  // namespace
