@@ -158,6 +158,23 @@ function enfantsDe(pid) {
 }
 
 /**
+ * Le programme prêt pour les essais qui ne portent pas sur sa mise en route :
+ * démarré (mêmes options que `demarrerProgramme`), le coffre d'essai ouvert,
+ * la fenêtre à la plus petite taille permise (1024 × 700).
+ */
+export async function demarrerProgrammeOuvert(options) {
+  const p = await demarrerProgramme(options);
+  try {
+    await p.ouvrirCoffreDEssai();
+    await p.dimensionner(1024, 700);
+  } catch (e) {
+    await p.fermer();
+    throw e;
+  }
+  return p;
+}
+
+/**
  * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
  * pilotage. Toujours appeler `fermer()` (dans un finally / after).
  * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai ;
@@ -316,8 +333,15 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
           return [...liste.map((t) => ({ type: 'keyDown', value: t })), ...[...liste].reverse().map((t) => ({ type: 'keyUp', value: t }))];
         }) }],
       }),
-    /** Taille de la fenêtre du programme, en pixels. */
-    dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
+    /**
+     * Taille de la fenêtre du programme, en pixels. La page ne la voit
+     * qu'après la réponse du pilote : on attend qu'elle l'ait prise, pour que
+     * les captures et les mesures qui suivent portent sur la nouvelle taille.
+     */
+    dimensionner: async (largeur, hauteur) => {
+      await requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur });
+      await p.attendreQue(`return window.innerWidth === ${Number(largeur)}`);
+    },
     /** Le texte visible de l'élément, dès qu'il existe et a fini d'apparaître. */
     texte: (css) => p.surElement(css, (id) => requete(port, 'GET', s(`/element/${id}/text`)), { pose: true }),
     /** Attend qu'une condition évaluée dans la page devienne vraie ; rend sa valeur. */
