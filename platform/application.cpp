@@ -134,6 +134,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
     p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
+    // Avant la boucle d'événements, donc avant que la fenêtre se peigne.
+    poserFondFenetre();
     enregistrerToutesLesCommandes(p.table, *p.services);
     enregistrerCommandesFenetre(p.table);
     installerDialogues(p);

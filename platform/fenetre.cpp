@@ -132,6 +132,18 @@ void fenetreDetruite(GtkWidget*, gpointer) {
 
 }  // namespace
 
+void poserFondFenetre() {
+    if (!programme || !programme->fenetre || !programme->services) return;
+    const auto fond = fondTheme(themeDepartCourant().classe);
+    if (fond.empty()) return;
+    GtkCssProvider* feuille = gtk_css_provider_new();
+    const std::string regle = "window { background-color: " + fond + "; }";
+    gtk_css_provider_load_from_data(feuille, regle.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(programme->fenetre), GTK_STYLE_PROVIDER(feuille),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(feuille);
+}
+
 WebKitWebView* creerFenetrePrincipale() {
     const auto& f = programme->contexte.fenetre;
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -155,6 +167,9 @@ WebKitWebView* creerFenetrePrincipale() {
     programme->fenetre = fenetre;
     programme->vue = vue;
     webkit_web_view_load_uri(vue, pageDepart);
+    // Sous l'automatisation, la fenêtre vient après le cœur : son fond se pose
+    // ici ; sinon, dès que le cœur a lu les préférences (executerApplication).
+    poserFondFenetre();
     gtk_widget_show_all(fenetre);
     gtk_window_present(GTK_WINDOW(fenetre));
     return vue;
