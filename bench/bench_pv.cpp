@@ -9,20 +9,13 @@
 #include "minireseau/dispatch.h"
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
+#include "caches_essai.h"
 #include "ressource/capsule.h"
 
 namespace {
 
-// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
-// ses services.
-[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
-    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
-    return series;
-}
-[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
-    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
-    return capsules;
-}
+using merivo::essais::capsulesEssai;
+using merivo::essais::seriesEssai;
 
 
 struct Cas {

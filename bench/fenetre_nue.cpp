@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(fenetre), 1280, 800);
     g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* vue = webkit_web_view_new();
+    if (rendu.sansComposition)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(vue)),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(fenetre), vue);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(vue),
                               "<!doctype html><html lang=fr><meta charset=utf-8><body style='font:16px sans-serif;"

@@ -10,6 +10,7 @@
 
 #include "commandes/services.h"
 
+#include "connexion/preferences.h"
 #include "donnees/actifs.h"
 #include "programme.h"
 
@@ -29,6 +30,9 @@ constexpr const char* politiqueContenu =
 constexpr const char* politiquePageApercu = "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox";
 
 constexpr std::string_view prefixeApercu = "/apercu/";
+
+constexpr std::string_view pageInterface = "/index.html";
+
 
 void refuser(WebKitURISchemeRequest* requete, const char* message) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
@@ -73,6 +77,24 @@ void servirPageApercu(WebKitURISchemeRequest* requete, std::string_view id) {
 
 }  // namespace
 
+// Le thème de départ, lu au moment où la page part : préférence du cœur et,
+// pour « system », le réglage de GTK que la vue web lira elle aussi.
+ThemeDepart themeDepartCourant() {
+    std::optional<nlohmann::json> preference;
+    try {
+        if (programme->services) preference = programme->services->preferences.lire(clePreferenceTheme);
+    } catch (const std::exception&) {
+        // Préférences illisibles : la page part en clair, comme la vue le ferait.
+    }
+    gboolean prefereSombre = FALSE;
+    gchar* nomTheme = nullptr;
+    if (GtkSettings* reglages = gtk_settings_get_default())
+        g_object_get(reglages, "gtk-application-prefer-dark-theme", &prefereSombre, "gtk-theme-name", &nomTheme, nullptr);
+    const bool sombre = systemeSombre(prefereSombre, g_getenv("GTK_THEME"), nomTheme);
+    g_free(nomTheme);
+    return themeDepart(preference, sombre);
+}
+
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const char* chemin = webkit_uri_scheme_request_get_path(requete);
     const char* uri = webkit_uri_scheme_request_get_uri(requete);
@@ -85,6 +107,12 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     if (!resolu) return refuser(requete, "actif introuvable");
     // Décompressé à chaque requête : rien n'est gardé en mémoire entre deux.
     auto* octets = new std::vector<std::uint8_t>(table.octetsBruts(*resolu->entree));
+    // La page part avec le thème déjà posé : le premier écran s'affiche dans
+    // le thème de la personne, sans passer par le clair.
+    if (resolu->entree->chemin == pageInterface) {
+        auto page = pageAvecTheme(std::string(octets->begin(), octets->end()), themeDepartCourant());
+        octets->assign(page.begin(), page.end());
+    }
     GBytes* donnees = g_bytes_new_with_free_func(
         octets->data(), octets->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
         octets);

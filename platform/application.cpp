@@ -101,6 +101,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     // chemin de rendu dans l'environnement qu'il hérite.
     const auto rendu = choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
     appliquerChoixRendu(rendu);
+    p.sansComposition = rendu.sansComposition;
 
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
@@ -133,6 +134,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
     p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
+    // Avant la boucle d'événements, donc avant que la fenêtre se peigne.
+    poserFondFenetre();
     enregistrerToutesLesCommandes(p.table, *p.services);
     enregistrerCommandesFenetre(p.table);
     installerDialogues(p);

@@ -56,6 +56,10 @@ WebKitWebView* creerVue() {
     webkit_settings_set_allow_file_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
+    // Sans processeur graphique, les calques composités seraient gardés en
+    // double par le GL logiciel : la page se dessine directement.
+    if (programme->sansComposition)
+        webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderPolitique), nullptr);
     // Un fichier déposé n'ouvre rien.
     gtk_drag_dest_unset(GTK_WIDGET(vue));
@@ -128,6 +132,18 @@ void fenetreDetruite(GtkWidget*, gpointer) {
 
 }  // namespace
 
+void poserFondFenetre() {
+    if (!programme || !programme->fenetre || !programme->services) return;
+    const auto fond = fondTheme(themeDepartCourant().classe);
+    if (fond.empty()) return;
+    GtkCssProvider* feuille = gtk_css_provider_new();
+    const std::string regle = "window { background-color: " + fond + "; }";
+    gtk_css_provider_load_from_data(feuille, regle.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(programme->fenetre), GTK_STYLE_PROVIDER(feuille),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(feuille);
+}
+
 WebKitWebView* creerFenetrePrincipale() {
     const auto& f = programme->contexte.fenetre;
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -151,6 +167,9 @@ WebKitWebView* creerFenetrePrincipale() {
     programme->fenetre = fenetre;
     programme->vue = vue;
     webkit_web_view_load_uri(vue, pageDepart);
+    // Sous l'automatisation, la fenêtre vient après le cœur : son fond se pose
+    // ici ; sinon, dès que le cœur a lu les préférences (executerApplication).
+    poserFondFenetre();
     gtk_widget_show_all(fenetre);
     gtk_window_present(GTK_WINDOW(fenetre));
     return vue;

@@ -12,6 +12,7 @@
 #include "commun/pool_travail.h"
 #include "demarrage.h"
 #include "dialogues_gtk.h"
+#include "theme_depart.h"
 
 namespace merivo::plateforme {
 
@@ -31,6 +32,8 @@ struct Programme {
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
     bool automatisation = false;
+    // Pas de composition des calques dans la vue (voir ChoixRendu).
+    bool sansComposition = false;
     // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
     // la prochaine fermeture n'est plus retenue.
     bool fermetureAccordee = false;
@@ -48,6 +51,14 @@ extern Programme* programme;
 
 // Schéma des actifs : sert les fichiers de l'interface incorporés.
 void servirActif(WebKitURISchemeRequest* requete, gpointer);
+
+// Le thème de départ de la personne (préférence du cœur, réglage de GTK pour
+// « system ») : la page servie et le fond de la fenêtre le portent.
+ThemeDepart themeDepartCourant();
+
+// Le fond de la fenêtre principale, celui de la page dans le thème de départ :
+// c'est lui qui s'affiche tant que la vue n'a rien peint.
+void poserFondFenetre();
 
 // Transport du pont : requêtes de la vue vers la table, réponses et
 // événements vers la vue.

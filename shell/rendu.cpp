@@ -25,15 +25,19 @@ bool vrai(const char* v) { return v && *v && std::string_view(v) != "0"; }
 
 ChoixRendu choisirRendu(const std::function<const char*(const char*)>& environnement,
                         const std::filesystem::path& dossierDri) {
-    if (const char* v = environnement(variableRenduProcesseur)) {
-        // Le choix de l'utilisateur passe avant le nôtre, dans les deux sens.
-        return {vrai(v), true, std::string("réglé par l'environnement (") + variableRenduProcesseur + "=" + v + ")"};
-    }
-    if (vrai(environnement("LIBGL_ALWAYS_SOFTWARE")))
-        return {true, false, "GL logiciel demandé par l'environnement (LIBGL_ALWAYS_SOFTWARE)"};
+    const bool glLogiciel = vrai(environnement("LIBGL_ALWAYS_SOFTWARE"));
     const auto noeud = noeudRendu(dossierDri);
-    if (noeud.empty()) return {true, false, "aucun processeur graphique (pas de nœud de rendu dans " + dossierDri.string() + ")"};
-    return {false, false, "processeur graphique trouvé (" + noeud + ")"};
+    if (const char* v = environnement(variableRenduProcesseur)) {
+        // Le choix de l'utilisateur passe avant le nôtre, dans les deux sens ;
+        // la composition n'est coupée que s'il dessine par le processeur et
+        // qu'elle passerait de toute façon par un GL logiciel.
+        return {vrai(v), true, std::string("réglé par l'environnement (") + variableRenduProcesseur + "=" + v + ")",
+                vrai(v) && (glLogiciel || noeud.empty())};
+    }
+    if (glLogiciel) return {true, false, "GL logiciel demandé par l'environnement (LIBGL_ALWAYS_SOFTWARE)", true};
+    if (noeud.empty())
+        return {true, false, "aucun processeur graphique (pas de nœud de rendu dans " + dossierDri.string() + ")", true};
+    return {false, false, "processeur graphique trouvé (" + noeud + ")", false};
 }
 
 void appliquerChoixRendu(const ChoixRendu& choix) {
@@ -42,7 +46,7 @@ void appliquerChoixRendu(const ChoixRendu& choix) {
 
 std::string messageRendu(const ChoixRendu& choix) {
     return std::string(choix.processeur ? "Affichage rendu par le processeur" : "Affichage rendu par le processeur graphique") +
-           " : " + choix.raison + ".";
+           " : " + choix.raison + (choix.sansComposition ? ", sans composition des calques" : "") + ".";
 }
 
 }  // namespace merivo

@@ -15,6 +15,11 @@ struct ChoixRendu {
     bool processeur = false;  // vrai : rendu par le processeur
     bool impose = false;      // l'environnement l'avait déjà réglé
     std::string raison;       // en français, pour le journal
+    // Vrai : la vue ne composite pas ses calques. Sans processeur graphique,
+    // la composition passerait par un GL logiciel qui garde dans le processus
+    // web une copie de chaque calque (≈ 70 Mo de plus une fois l'aperçu du
+    // rapport ouvert) ; le dessin direct par le processeur n'en garde aucune.
+    bool sansComposition = false;
 };
 
 // `environnement` rend la valeur d'une variable ou nullptr ; `dossierDri` est

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "caches_essai.h"
 #include "minireseau/entrees.h"
 #include "ressource/horaire.h"
 #include "ressource/transposition.h"
@@ -18,8 +19,7 @@ namespace merivo::essais {
 // synthétique déterministe de même longueur : journées en cloche bruitées.
 inline SerieHorairePartagee enregistrementVingtCinqAns() {
     try {
-        static CacheSeriesHoraires series(baseSousPrefectures().mailles, lecteurHoraireEmbarque());
-        return series.chargerSerieHoraire("9;-8");
+        return seriesEssai().chargerSerieHoraire("9;-8");
     } catch (...) {
     }
     auto s = std::make_shared<SerieHoraire>();

@@ -158,6 +158,23 @@ function enfantsDe(pid) {
 }
 
 /**
+ * Le programme prêt pour les essais qui ne portent pas sur sa mise en route :
+ * démarré (mêmes options que `demarrerProgramme`), le coffre d'essai ouvert,
+ * la fenêtre à la plus petite taille permise (1024 × 700).
+ */
+export async function demarrerProgrammeOuvert(options) {
+  const p = await demarrerProgramme(options);
+  try {
+    await p.ouvrirCoffreDEssai();
+    await p.dimensionner(1024, 700);
+  } catch (e) {
+    await p.fermer();
+    throw e;
+  }
+  return p;
+}
+
+/**
  * Démarre Xvfb, le pilote et une session sur le programme ; rend un objet de
  * pilotage. Toujours appeler `fermer()` (dans un finally / after).
  * `serveur` (voir serveur.mjs) mène le programme vers le serveur d'essai ;
@@ -316,8 +333,15 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
           return [...liste.map((t) => ({ type: 'keyDown', value: t })), ...[...liste].reverse().map((t) => ({ type: 'keyUp', value: t }))];
         }) }],
       }),
-    /** Taille de la fenêtre du programme, en pixels. */
-    dimensionner: (largeur, hauteur) => requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur }),
+    /**
+     * Taille de la fenêtre du programme, en pixels. La page ne la voit
+     * qu'après la réponse du pilote : on attend qu'elle l'ait prise, pour que
+     * les captures et les mesures qui suivent portent sur la nouvelle taille.
+     */
+    dimensionner: async (largeur, hauteur) => {
+      await requete(port, 'POST', s('/window/rect'), { width: largeur, height: hauteur });
+      await p.attendreQue(`return window.innerWidth === ${Number(largeur)}`);
+    },
     /** Le texte visible de l'élément, dès qu'il existe et a fini d'apparaître. */
     texte: (css) => p.surElement(css, (id) => requete(port, 'GET', s(`/element/${id}/text`)), { pose: true }),
     /** Attend qu'une condition évaluée dans la page devienne vraie ; rend sa valeur. */
@@ -498,8 +522,24 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
     },
     /** Capture d'écran PNG (après deux images d'animation) ; rend le chemin. */
     capture: async (nom) => {
-      await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');
-      const b64 = await requete(port, 'GET', s('/screenshot'));
+      // Sans composition des calques (machine sans processeur graphique),
+      // WebKit ne rend la capture qu'au dessin suivant de la page : une page
+      // immobile la faisait attendre sans fin. Un point transparent, hors du
+      // corps de la page (que les essais observent), change de couleur toutes
+      // les 50 ms le temps de la capture ; rien de visible n'est dessiné.
+      await p.executerAsync(`const f = arguments[0];
+        const d = document.createElement("div");
+        d.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:rgba(0,0,0,0)";
+        document.documentElement.append(d);
+        let n = 0;
+        window.__relanceDessin = { d, minuterie: setInterval(() => { d.style.background = ++n % 2 ? "rgba(255,255,255,0)" : "rgba(0,0,0,0)"; }, 50) };
+        requestAnimationFrame(() => requestAnimationFrame(() => f()));`);
+      let b64;
+      try {
+        b64 = await requete(port, 'GET', s('/screenshot'));
+      } finally {
+        await p.executer('const r = window.__relanceDessin; if (r) { clearInterval(r.minuterie); r.d.remove(); delete window.__relanceDessin; } return 1;');
+      }
       const fichier = path.join(dossierArtefacts, `${nom}.png`);
       fs.writeFileSync(fichier, Buffer.from(b64, 'base64'));
       return fichier;

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cles, demarrerProgramme, sonder } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, sonder } from '../lib/pilote.mjs';
 
 describe('bornes des champs sur les pages', () => {
   let p;
@@ -34,10 +34,7 @@ describe('bornes des champs sur les pages', () => {
   };
 
   before(async () => {
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
-    await p.attendreQue('return window.innerWidth === 1024');
+    p = await demarrerProgrammeOuvert();
   });
   after(async () => {
     await p?.fermer();

@@ -93,6 +93,9 @@ describe('cadre de l’application', () => {
     }
   };
 
+  // La balise racine de la page telle que le cœur la sert maintenant.
+  const racineServie = () => p.executer('return fetch("/").then((r) => r.text()).then((t) => t.match(/<html[^>]*>/)[0])');
+
   before(async () => {
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
@@ -283,6 +286,9 @@ describe('cadre de l’application', () => {
     const c = await p.executer(`return [getComputedStyle(document.body).backgroundColor,
       getComputedStyle(document.querySelector('header')).backgroundColor]`);
     assert.deepEqual(c, ['rgb(28, 28, 30)', 'rgb(27, 44, 70)']);
+    // La page que le cœur sert porte déjà le thème : au prochain lancement, le
+    // premier écran s'affiche en sombre sans passer par le clair.
+    assert.equal(await racineServie(), '<html class="dark" data-theme="dark" lang="fr">');
     await ouvrirMenu('Affichage');
     assert.equal(await p.executer('return document.querySelector("[role=menuitemradio][aria-checked=true]").textContent'), 'Sombre');
     await p.capture('cadre-sombre-menu');
@@ -304,6 +310,13 @@ describe('cadre de l’application', () => {
     await ouvrirMenu('Affichage');
     await p.executer('[...document.querySelectorAll("[role=menuitemradio]")].find((e) => e.textContent === "Clair").focus(); return 1;');
     await p.touches(cles.entree);
+    await p.attendreQue('return document.documentElement.className === "light"');
+    assert.equal(await racineServie(), '<html class="light" data-theme="light" lang="fr">');
+    // « Selon le système » : le cœur sert le thème que la vue tire du système.
+    await p.appelerPont('preferences.definir', { cle: 'theme', valeur: 'system' });
+    const systeme = await p.executer('return matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light"');
+    assert.equal(await racineServie(), `<html class="${systeme}" data-theme="system" lang="fr">`);
+    await p.appelerPont('preferences.definir', { cle: 'theme', valeur: 'light' });
     await p.attendreQue('return document.documentElement.className === "light"');
   });
 

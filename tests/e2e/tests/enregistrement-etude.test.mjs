@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cles, demarrerProgramme } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 
 // Enregistrer sur la vraie page : un nom de site très long, et Ctrl+S
 // pressé pendant que le champ tient encore la valeur tapée.
@@ -18,9 +18,7 @@ describe('enregistrer une étude depuis la page', () => {
   const lireEtude = (f) => JSON.parse(fs.readFileSync(path.join(etudes, f), 'utf8'));
 
   before(async () => {
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert();
     await ok('essai.repondreDialogue', { chemin: etudes });
     assert.equal(await ok('etudes.changerDossier'), etudes);
   });

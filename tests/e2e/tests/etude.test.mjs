@@ -45,7 +45,7 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
 
   before(async () => {
     p = await demarrerProgramme();
-    await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
+    await p.dimensionner(1024, 700);
     await p.ouvrirCoffreDEssai();
     // Une valeur que l'affichage à trois décimales arrondit (0,0015 → « 0,002 »).
     await p.appelerOk('parcours.modifier', { chemin: 'champ.degradationAnnuelle', valeur: 0.0015 });

@@ -1,6 +1,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 
 // Fermer la fenêtre comme la croix ou Alt+F4 (la demande de fermeture de la
 // fenêtre, sans passer par le menu) pendant qu'un champ tient encore la
@@ -8,9 +8,7 @@ import { demarrerProgramme } from '../lib/pilote.mjs';
 describe('fermer la fenêtre pendant une saisie', () => {
   let p;
   before(async () => {
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert();
   });
   after(async () => {
     await p?.fermer();

@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cles, demarrerProgramme, rienPendant, sonder } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, rienPendant, sonder } from '../lib/pilote.mjs';
 
 // Un dossier où plus rien ne s'écrit : root passe outre les droits, pas
 // l'attribut immuable.
@@ -25,9 +25,7 @@ describe('fichiers d’étude, accueil, palette et garde de fermeture', () => {
   const nommerMiniReseau = (nom, latitudeDeg = null, longitudeDeg = null) =>
     ok('parcours.modifier', { chemin: 'site', valeur: { nom, latitudeDeg, longitudeDeg } });
   before(async () => {
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert();
   });
   after(async () => {
     try { figer(etudes, false); } catch {}

@@ -40,8 +40,7 @@ describe('figures dessinées par le cœur', () => {
     await p.appelerOk('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: { pcode: 'GN00100101', calee: true } });
     await p.attendreEtat('parcours.etat', (e) => e.ressource.sertLeSite);
     // La plus petite fenêtre permise : la carte et l'inspecteur doivent y tenir.
-    await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
-    await p.attendreQue('return window.innerWidth === 1024');
+    await p.dimensionner(1024, 700);
   });
   after(async () => {
     await p?.fermer();

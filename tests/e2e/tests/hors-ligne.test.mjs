@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 
 const menages = [1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4];
 
@@ -22,9 +22,7 @@ describe('hors ligne', () => {
     p.executer(`history.pushState(null, '', ${JSON.stringify(chemin)}); window.dispatchEvent(new PopStateEvent('popstate'));`);
 
   before(async () => {
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert();
     await p.attendreQue('return !!document.querySelector("[data-page=accueil]")');
     await p.executer('window.dispatchEvent(new Event("offline"));');
   });

@@ -5,7 +5,7 @@
 // Captures de chaque étape et de chaque vue, en clair et en sombre.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerProgramme, sonder } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert, sonder } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 describe('pages PV', () => {
@@ -71,10 +71,7 @@ describe('pages PV', () => {
   before(async () => {
     serveur = await demarrerServeurEssai();
     await serveur.donnees({ capsuleSousPrefecture: 'GN00100101' });
-    p = await demarrerProgramme({ serveur });
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
-    await p.attendreQue('return window.innerWidth === 1024');
+    p = await demarrerProgrammeOuvert({ serveur });
   });
   after(async () => {
     await p?.fermer();

@@ -3,7 +3,7 @@
 // calé par le serveur d'essai ; chaque section dans l'ordre, claire et sombre.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 const sections = [
@@ -36,9 +36,7 @@ describe('provenance de la ressource', () => {
   before(async () => {
     serveur = await demarrerServeurEssai();
     await serveur.donnees({ capsuleSousPrefecture: 'GN00100101' });
-    p = await demarrerProgramme({ serveur });
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert({ serveur });
   });
   after(async () => {
     await p?.fermer();

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 describe('pages PV : lecture au point refusée, tensions, rapport', () => {
@@ -31,10 +31,7 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-pv-point-'));
     serveur = await demarrerServeurEssai();
     await serveur.donnees({ capsuleSousPrefecture: 'GN00100101' });
-    p = await demarrerProgramme({ serveur });
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
-    await p.attendreQue('return window.innerWidth === 1024');
+    p = await demarrerProgrammeOuvert({ serveur });
     await ok('essai.repondreDialogue', { chemin: sortie });
     assert.equal(await ok('etudes.changerDossier'), sortie);
   });

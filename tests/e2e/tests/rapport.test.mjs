@@ -35,7 +35,7 @@ describe('atelier de rapport', () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapport-'));
     p = await demarrerProgramme();
     await p.ouvrirCoffreDEssai();
-    await p.requete('POST', '/window/rect', { width: 1024, height: 700 });
+    await p.dimensionner(1024, 700);
     await ok('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: { pcode: 'GN00100101', calee: true } });
     const choix = await ok('parcours.modifier', {
       chemin: 'site',

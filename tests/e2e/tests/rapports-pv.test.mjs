@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, dossierArtefacts, sonder } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert, dossierArtefacts, sonder } from '../lib/pilote.mjs';
 
 describe('rapports des études PV', () => {
   let p;
@@ -64,10 +64,7 @@ describe('rapports des études PV', () => {
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapports-pv-'));
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
-    await p.attendreQue('return window.innerWidth === 1024');
+    p = await demarrerProgrammeOuvert();
   });
   after(async () => {
     await p?.fermer();

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgramme, racineDepot } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert, racineDepot } from '../lib/pilote.mjs';
 
 const TAB = '\uE004';
 const CTRL = '\uE009';
@@ -46,9 +46,7 @@ describe('résultats du mini-réseau', () => {
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-resultats-'));
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
+    p = await demarrerProgrammeOuvert();
     // Avant tout calcul, l'étape des résultats montre l'état vide ; son
     // action mène au dimensionnement.
     await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'resultats' } });

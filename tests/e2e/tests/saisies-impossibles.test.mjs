@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cles, demarrerProgramme, sonder } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, sonder } from '../lib/pilote.mjs';
 
 // Ce qu'un nombre mal tenu laisse voir dans une page ou un texte.
 const FUITES = /\bNaN\b|Infinity|\bundefined\b|\bnull\b|\[object/;
@@ -108,10 +108,7 @@ describe('saisies impossibles sur les trois études', () => {
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-saisies-'));
-    p = await demarrerProgramme();
-    await p.ouvrirCoffreDEssai();
-    await p.dimensionner(1024, 700);
-    await p.attendreQue('return window.innerWidth === 1024');
+    p = await demarrerProgrammeOuvert();
   });
   after(async () => {
     await p?.fermer();

@@ -2,6 +2,7 @@
 // contre le serveur d'essai local.
 #include <gtest/gtest.h>
 
+#include "caches_essai.h"
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
@@ -19,8 +20,7 @@ using json = nlohmann::json;
 // Une vraie capsule de la base sert de réponse du serveur.
 const std::string& capsuleServie() {
     static const std::string texte = [] {
-        merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
-        merivo::CacheCapsules cache(merivo::baseSousPrefectures(), series);
+        auto& cache = merivo::essais::capsulesEssai();
         return *cache.texte(cache.capsuleSousPrefecture("GN00100101", false).poignee);
     }();
     return texte;

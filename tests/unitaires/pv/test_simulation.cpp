@@ -7,21 +7,14 @@
 #include "minireseau/charge.h"
 #include "pv/evaluation.h"
 #include "pv/simulation.h"
+#include "caches_essai.h"
 #include "ressource/capsule.h"
 #include "ressource/transposition.h"
 
 namespace {
 
-// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
-// ses services.
-[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
-    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
-    return series;
-}
-[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
-    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
-    return capsules;
-}
+using merivo::essais::capsulesEssai;
+using merivo::essais::seriesEssai;
 
 
 using namespace merivo;

@@ -6,6 +6,7 @@
 #include "commandes/table.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "caches_essai.h"
 #include "ressource/capsule.h"
 #include "ressource/fichier_ressource.h"
 #include "ressource/transposition.h"
@@ -13,16 +14,8 @@
 namespace merivo {
 namespace {
 
-// Séries et capsules de l'essai, tenues ici comme le programme les tient dans
-// ses services.
-[[maybe_unused]] merivo::CacheSeriesHoraires& seriesEssai() {
-    static merivo::CacheSeriesHoraires series(merivo::baseSousPrefectures().mailles, merivo::lecteurHoraireEmbarque());
-    return series;
-}
-[[maybe_unused]] merivo::CacheCapsules& capsulesEssai() {
-    static merivo::CacheCapsules capsules(merivo::baseSousPrefectures(), seriesEssai());
-    return capsules;
-}
+using merivo::essais::capsulesEssai;
+using merivo::essais::seriesEssai;
 
 
 const BaseSousPrefectures& base() { return baseSousPrefectures(); }

@@ -15,7 +15,9 @@ namespace {
 
 // Sans nœud de rendu, ou GL logiciel demandé, la vue passe par le processeur ;
 // un réglage déjà posé par l'utilisateur l'emporte dans les deux sens et
-// n'est jamais réécrit.
+// n'est jamais réécrit. La composition n'est coupée que lorsque la vue dessine
+// par le processeur et que le GL serait logiciel : jamais avec un processeur
+// graphique utilisable.
 TEST(Rendu, ChoixSelonLeMaterielEtLEnvironnement) {
     const auto racine = fs::temp_directory_path() / ("merivo-rendu-" + std::to_string(::getpid()));
     fs::create_directories(racine / "carte-seule");
@@ -29,15 +31,19 @@ TEST(Rendu, ChoixSelonLeMaterielEtLEnvironnement) {
         fs::path dri;
         bool processeur;
         bool impose;
+        bool sansComposition;
     };
     const Cas cas[] = {
-        {"pas de /dev/dri", {}, racine / "absent", true, false},
-        {"carte d'affichage sans nœud de rendu", {}, racine / "carte-seule", true, false},
-        {"nœud de rendu", {}, racine / "gpu", false, false},
-        {"GL logiciel demandé", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, racine / "gpu", true, false},
-        {"GL logiciel à 0", {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, racine / "gpu", false, false},
-        {"utilisateur : processeur", {{merivo::variableRenduProcesseur, "1"}}, racine / "gpu", true, true},
-        {"utilisateur : pas de processeur", {{merivo::variableRenduProcesseur, "0"}}, racine / "absent", false, true},
+        {"pas de /dev/dri", {}, racine / "absent", true, false, true},
+        {"carte d'affichage sans nœud de rendu", {}, racine / "carte-seule", true, false, true},
+        {"nœud de rendu", {}, racine / "gpu", false, false, false},
+        {"GL logiciel demandé", {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, racine / "gpu", true, false, true},
+        {"GL logiciel à 0", {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, racine / "gpu", false, false, false},
+        {"utilisateur : processeur", {{merivo::variableRenduProcesseur, "1"}}, racine / "gpu", true, true, false},
+        {"utilisateur : processeur, sans GPU", {{merivo::variableRenduProcesseur, "1"}}, racine / "absent", true, true, true},
+        {"utilisateur : processeur, GL logiciel",
+         {{merivo::variableRenduProcesseur, "1"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, racine / "gpu", true, true, true},
+        {"utilisateur : pas de processeur", {{merivo::variableRenduProcesseur, "0"}}, racine / "absent", false, true, false},
     };
     for (const auto& c : cas) {
         const auto choix = merivo::choisirRendu(
@@ -48,6 +54,7 @@ TEST(Rendu, ChoixSelonLeMaterielEtLEnvironnement) {
             c.dri);
         EXPECT_EQ(choix.processeur, c.processeur) << c.nom;
         EXPECT_EQ(choix.impose, c.impose) << c.nom;
+        EXPECT_EQ(choix.sansComposition, c.sansComposition) << c.nom;
         EXPECT_FALSE(merivo::messageRendu(choix).empty()) << c.nom;
     }
     fs::remove_all(racine);

@@ -39,6 +39,8 @@ describe('thème', () => {
   afterEach(() => {
     definirTransport(null);
     vi.restoreAllMocks();
+    delete document.documentElement.dataset.theme;
+    document.documentElement.className = '';
   });
 
   it('« system » suit le réglage du système en direct ; « light » ne le suit pas', async () => {
@@ -78,5 +80,39 @@ describe('thème', () => {
   it('refuse l’usage hors de son fournisseur', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(() => render(<Lecteur />)).toThrow("useTheme doit être consommé à l'intérieur de ThemeProvider");
+  });
+
+  // La page arrive avec le thème que le cœur y a posé : du montage à la
+  // réponse du magasin, la racine ne porte jamais l'autre thème (pas
+  // d'éclair clair au lancement pour qui travaille en sombre).
+  it.each([
+    { servi: 'dark', classe: 'dark', stocke: 'dark', sombre: false, attendu: 'dark' },
+    { servi: 'system', classe: 'dark', stocke: 'system', sombre: true, attendu: 'dark' },
+    { servi: 'light', classe: 'light', stocke: 'light', sombre: true, attendu: 'light' },
+    { servi: 'system', classe: 'light', stocke: 'system', sombre: false, attendu: 'light' },
+  ])('page servie « $servi » ($classe) : la racine reste en $attendu', async ({ servi, classe, stocke, sombre, attendu }) => {
+    systeme(sombre);
+    preferenceStockee(stocke);
+    const racine = document.documentElement;
+    racine.dataset.theme = servi;
+    racine.className = classe;
+    const vues: string[] = [];
+    const observateur = new MutationObserver(() => vues.push(racine.className));
+    observateur.observe(racine, { attributes: true, attributeFilter: ['class'] });
+    render(<ThemeProvider><Lecteur /></ThemeProvider>);
+    expect(ctx.theme).toBe(servi);
+    await vi.waitFor(() => expect(ctx.theme).toBe(stocke));
+    await act(async () => {});
+    observateur.disconnect();
+    expect(racine.className).toBe(attendu);
+    expect(vues.every((v) => v === attendu)).toBe(true);
+  });
+
+  it('une valeur servie inconnue compte pour le clair', () => {
+    systeme(true);
+    preferenceStockee(null);
+    document.documentElement.dataset.theme = 'noir';
+    render(<ThemeProvider><Lecteur /></ThemeProvider>);
+    expect(ctx.theme).toBe('light');
   });
 });

@@ -19,9 +19,18 @@ export function themeSysteme(): ThemeResolu {
 const Contexte = createContext<ContexteTheme | null>(null);
 const themesValides: readonly Theme[] = ['light', 'dark', 'system'];
 
+// La préférence que le cœur a écrite sur la page en la servant (avec la classe
+// du thème) : la vue en part, pour que le montage ne repasse pas par le clair
+// avant la réponse du magasin. Sans elle (page de test, autre hôte), le clair.
+export function themeServi(): Theme {
+  const servi = typeof document !== 'undefined' ? document.documentElement.dataset.theme : undefined;
+  return themesValides.includes(servi as Theme) ? (servi as Theme) : 'light';
+}
+
 // Nom imposé par le contrat du cadre, d'où l'anglais.
 export function ThemeProvider({ children }: { children?: ReactNode }) {
-  const [preference, definirPreference] = usePreference<unknown>('theme', 'light');
+  const [servi] = useState(themeServi);
+  const [preference, definirPreference] = usePreference<unknown>('theme', servi);
   const theme: Theme = themesValides.includes(preference as Theme) ? (preference as Theme) : 'light';
   const [systeme, definirSysteme] = useState<ThemeResolu>(themeSysteme);
 
