@@ -83,7 +83,7 @@ void BM_Rapport_Apercu(benchmark::State& etat) {
     mesurer(etat, "apercu", [&] {
         const auto r = etude().services->rapports.apercu(etude().rapport, {});
         if (r.erreur) etat.SkipWithError(r.erreur->c_str());
-        pages = r.pages.size();
+        pages = r.publiees.size();
     });
     etat.SetLabel(std::to_string(pages) + " pages");
 }
@@ -92,15 +92,18 @@ BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Le tramage en PNG de toutes les pages de l'aperçu, sur un seul fil : ce
 // que chaque page nouvelle coûte au cœur avant que la vue la reçoive.
 void BM_Rapport_TramagePages(benchmark::State& etat) {
-    static const auto pages = [] {
-        return etude().services->rapports.apercu(etude().rapport, {}).pages;
-    }();
+    static const auto pdf = [] { return etude().services->rapports.apercu(etude().rapport, {}).pdf; }();
+    if (!pdf) return etat.SkipWithError("aperçu sans PDF");
     std::size_t octets = 0;
+    int pages = 0;
     mesurer(etat, "tramage", [&] {
         octets = 0;
-        for (const auto& p : pages) octets += rapports::tramerPageSvg(p).value_or("").size();
+        const auto document = rapports::PdfATramer::ouvrir(pdf);
+        pages = document ? document->pages() : 0;
+        for (int i = 0; i < pages; ++i)
+            if (const auto page = document->tramer(i)) octets += rapports::encoderPng(*page).value_or("").size();
     });
-    etat.SetLabel(std::to_string(pages.size()) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
+    etat.SetLabel(std::to_string(pages) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
 }
 BENCHMARK(BM_Rapport_TramagePages)->Unit(benchmark::kMillisecond)->Iterations(5);
 

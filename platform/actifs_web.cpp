@@ -4,12 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "commandes/services.h"
@@ -47,16 +43,16 @@ void refuser(WebKitURISchemeRequest* requete, const char* message) {
 bool estPng(std::string_view contenu) { return contenu.starts_with("\x89PNG\r\n\x1a\n"); }
 
 void repondrePage(WebKitURISchemeRequest* requete, std::shared_ptr<const std::string> page) {
-    if (!page) return refuser(requete, "page d'aperçu introuvable");
+    // Une page est toujours un PNG produit par le cœur : rien d'autre ne part
+    // sous ce type, quoi que la vue demande.
+    if (!page || !estPng(*page)) return refuser(requete, "page d'aperçu introuvable");
     auto* garde = new std::shared_ptr<const std::string>(std::move(page));
     GBytes* donnees = g_bytes_new_with_free_func(
         (*garde)->data(), (*garde)->size(),
         [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, garde);
     GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
     WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>((*garde)->size()));
-    // Une page tramée est un PNG ; celle que le cœur n'a pas pu tramer reste
-    // en SVG. Le contenu vient du cœur, jamais de la vue.
-    const char* type = estPng(**garde) ? "image/png" : "image/svg+xml";
+    const char* type = "image/png";
     webkit_uri_scheme_response_set_content_type(reponse, type);
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Content-Security-Policy", politiquePageApercu);
@@ -72,43 +68,11 @@ void repondrePage(WebKitURISchemeRequest* requete, std::shared_ptr<const std::st
     g_bytes_unref(donnees);
 }
 
-struct PageEnAttente {
-    WebKitURISchemeRequest* requete;
-    std::shared_ptr<const std::string> page;
-};
-
-gboolean repondrePageAttendue(gpointer p) {
-    std::unique_ptr<PageEnAttente> attente(static_cast<PageEnAttente*>(p));
-    repondrePage(attente->requete, std::move(attente->page));
-    g_object_unref(attente->requete);
-    return G_SOURCE_REMOVE;
-}
-
 // Seuls les identifiants que le cœur a publiés sont servis : la vue ne donne
-// jamais de chemin, et un identifiant inconnu ne mène à aucun fichier.
+// jamais de chemin, et un identifiant inconnu ne mène à aucun fichier. Une
+// page n'est publiée que tramée : le fil GTK ne l'attend jamais.
 void servirPageApercu(WebKitURISchemeRequest* requete, std::string_view id) {
-    auto aVenir = programme->services ? programme->services->rapports.pageApercuAVenir(id) : std::nullopt;
-    if (!aVenir) return refuser(requete, "page d'aperçu introuvable");
-    const auto lire = [](const auto& page) -> std::shared_ptr<const std::string> {
-        try {
-            return page.get();
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    };
-    if (aVenir->wait_for(std::chrono::seconds(0)) == std::future_status::ready) return repondrePage(requete, lire(*aVenir));
-    // Encore en tramage : le fil GTK ne l'attend pas. La réponse part de la
-    // boucle d'événements dès que la page est prête.
-    g_object_ref(requete);
-    try {
-        std::thread([requete, page = *aVenir, lire] {
-            g_idle_add(repondrePageAttendue, new PageEnAttente{requete, lire(page)});
-        }).detach();
-    } catch (const std::system_error&) {
-        // Sans fil disponible, la page est attendue ici plutôt que refusée.
-        repondrePage(requete, lire(*aVenir));
-        g_object_unref(requete);
-    }
+    repondrePage(requete, programme->services ? programme->services->rapports.pageApercu(id) : nullptr);
 }
 
 }  // namespace

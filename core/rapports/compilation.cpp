@@ -51,16 +51,12 @@ struct Descripteur {
     }
 };
 
-bool estPageApercu(const std::string& nom, unsigned long* numero = nullptr) {
-    static const std::regex motif("apercu-([0-9]+)\\.svg");
-    std::smatch m;
-    if (!std::regex_match(nom, m, motif)) return false;
-    if (numero) {
-        const auto chiffres = m[1].str();
-        // Au-delà de 18 chiffres, le numéro plafonne : la page reste lue, en dernier.
-        *numero = chiffres.size() > 18 ? ~0UL : std::stoul(chiffres);
-    }
-    return true;
+// Ce que la veille laisse dans le dossier de l'aperçu : le PDF, ses
+// temporaires (une veille tuée en pleine écriture), et les pages SVG qu'y
+// écrivait une version précédente du programme.
+bool estSortieApercu(const std::string& nom) {
+    static const std::regex motif("apercu(-[0-9]+\\.svg|\\.pdf)|\\.apercu[-.].*\\.tmp");
+    return std::regex_match(nom, motif);
 }
 
 // Garde la fin d'un texte borné : les derniers messages d'un programme qui
@@ -74,15 +70,22 @@ std::string messageDelai(std::chrono::milliseconds delai) {
     return "Compilation arrêtée : elle dépassait " + std::to_string(delai.count() / 1000) + " s.";
 }
 
-std::string empreinteDe(std::string_view texte) {
-    std::array<unsigned char, crypto_hash_sha256_BYTES> h{};
-    crypto_hash_sha256(h.data(), reinterpret_cast<const unsigned char*>(texte.data()), texte.size());
+// L'empreinte d'une page tramée : ses dimensions et ses pixels. BLAKE2b
+// plutôt que SHA-256 : deux fois plus rapide sur les 2 Mo d'une page.
+std::string empreinteDe(const PageTramee& page) {
+    // 128 bits suffisent à ce que deux pages différentes ne se confondent pas.
+    std::array<unsigned char, 16> h{};
+    crypto_generichash_state etat;
+    crypto_generichash_init(&etat, nullptr, 0, h.size());
+    const std::array<std::int32_t, 2> dimensions{page.largeur, page.hauteur};
+    crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(dimensions.data()), sizeof dimensions);
+    crypto_generichash_update(&etat, page.rvb.data(), page.rvb.size());
+    crypto_generichash_final(&etat, h.data(), h.size());
     static constexpr char chiffres[] = "0123456789abcdef";
     std::string hex;
-    // 128 bits suffisent à ce que deux pages différentes ne se confondent pas.
-    for (std::size_t i = 0; i < 16; ++i) {
-        hex += chiffres[h[i] >> 4];
-        hex += chiffres[h[i] & 15];
+    for (const auto o : h) {
+        hex += chiffres[o >> 4];
+        hex += chiffres[o & 15];
     }
     return hex;
 }
@@ -197,8 +200,8 @@ std::vector<std::string> argumentsVeille(const fs::path& dossier) { return {"vei
 
 std::string demandeApercu(const fs::path& dossier) {
     return nlohmann::json{{"entree", (dossier / "apercu.typ").string()},
-                          {"sortie", (dossier / "apercu-{p}.svg").string()},
-                          {"format", "svg"}}
+                          {"sortie", (dossier / "apercu.pdf").string()},
+                          {"format", "pdf"}}
         .dump();
 }
 
@@ -411,97 +414,86 @@ void CompilateurRapports::prechauffer() {
     }
 }
 
-std::optional<CompilateurRapports::PageAVenir> CompilateurRapports::pageDejaPubliee(std::string_view id) const {
+std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::string_view id) const {
     for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_}) {
         const auto it = pages->find(id);
         if (it != pages->end()) return it->second;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::string>& pages) {
-    // Le tramage de l'aperçu d'avant s'achève d'abord : ses pages, qu'on va
-    // peut-être reprendre, sont alors toutes prêtes, et deux tramages ne se
-    // disputent jamais les processeurs.
-    tramage_.clear();
-    const auto n = pages.size();
-    std::vector<std::string> empreintes(n), ids(n);
-    std::vector<std::optional<PageAVenir>> contenus(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        empreintes[i] = empreinteDe(pages[i]);
-        // L'id ne dépend que du SVG, connu avant le tramage : la vue peut
-        // demander la page aussitôt. Le type servi vient du contenu.
-        ids[i] = empreintes[i] + ".png";
-    }
-    // Une page inchangée (ou revenue telle qu'un aperçu d'avant) garde son
-    // image : seules les pages nouvelles se trament.
-    {
-        std::lock_guard l(verrouPages_);
-        for (std::size_t i = 0; i < n; ++i) contenus[i] = pageDejaPubliee(ids[i]);
-    }
-    struct ATramer {
-        std::size_t page;
-        std::promise<std::shared_ptr<const std::string>> contenu;
-    };
-    auto aTramer = std::make_shared<std::vector<ATramer>>();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (contenus[i]) continue;
-        // Doublon d'une page plus haut : même empreinte, même image.
-        const auto j = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), ids[i]) - ids.begin());
-        if (j < i) {
-            contenus[i] = contenus[j];
-            continue;
+std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::string> pdf) {
+    const auto document = PdfATramer::ouvrir(pdf);
+    if (!document) throw ErreurSimple("APERCU_ILLISIBLE", "Le compilateur de rapports a rendu un PDF illisible.");
+    const auto n = static_cast<std::size_t>(document->pages());
+    std::vector<PageApercu> publiees(n);
+    std::vector<std::shared_ptr<const std::string>> contenus(n);
+    std::vector<char> echouees(n, 0);
+
+    // Les pages, indépendantes, se trament en parallèle, chaque fil sur son
+    // propre document. Une page inchangée à l'œil (ou revenue telle qu'un
+    // aperçu d'avant) garde son image et son id : seules les autres
+    // s'encodent, et la vue ne recharge qu'elles.
+    std::atomic<std::size_t> suivante{0};
+    const auto tramer = [&](const PdfATramer& doc) {
+        for (std::size_t i; (i = suivante.fetch_add(1)) < n;) {
+            try {
+                const auto page = doc.tramer(static_cast<int>(i));
+                if (!page) {
+                    echouees[i] = 1;
+                    continue;
+                }
+                publiees[i].empreinte = empreinteDe(*page);
+                publiees[i].id = publiees[i].empreinte + ".png";
+                {
+                    std::lock_guard l(verrouPages_);
+                    contenus[i] = pageDejaPubliee(publiees[i].id);
+                }
+                if (contenus[i]) continue;
+                auto png = encoderPng(*page);
+                if (png) contenus[i] = std::make_shared<const std::string>(std::move(*png));
+                else echouees[i] = 1;
+            } catch (const std::exception&) {
+                // La mémoire manque : la page échoue, pas le programme.
+                echouees[i] = 1;
+            }
         }
-        aTramer->push_back({i, {}});
-        contenus[i] = aTramer->back().contenu.get_future().share();
+    };
+    // Quatre fils au plus : le programme n'a que deux arènes d'allocation ;
+    // au-delà, ils s'attendent. Le fil de la commande en est un.
+    const auto fils = std::min<std::size_t>({n, std::max(1u, std::thread::hardware_concurrency()), 4});
+    {
+        std::vector<std::jthread> aides;
+        for (std::size_t k = 1; k < fils; ++k)
+            aides.emplace_back([&] {
+                // Un fil qui ne peut pas ouvrir son document laisse ses pages
+                // aux autres.
+                try {
+                    if (const auto sien = PdfATramer::ouvrir(pdf)) tramer(*sien);
+                } catch (const std::exception&) {
+                }
+            });
+        tramer(*document);
     }
-    std::map<std::string, PageAVenir, std::less<>> nouvelles;
-    std::vector<PageApercu> publiees;
-    for (std::size_t i = 0; i < n; ++i) {
-        nouvelles.emplace(ids[i], *contenus[i]);
-        publiees.push_back({ids[i], empreintes[i]});
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (echouees[i] || !contenus[i])
+            throw ErreurSimple("APERCU_ILLISIBLE", "La page " + std::to_string(i + 1) + " de l'aperçu ne se dessine pas.");
+
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
+    for (std::size_t i = 0; i < n; ++i) nouvelles.emplace(publiees[i].id, contenus[i]);
     {
         std::lock_guard l(verrouPages_);
         pagesPrecedentes_ = std::move(pagesCourantes_);
         pagesCourantes_ = std::move(nouvelles);
     }
-    if (aTramer->empty()) return publiees;
 
-    // Les pages, indépendantes, se trament en parallèle dans l'ordre, la
-    // première d'abord puisque c'est celle qu'on voit ; le schéma sert
-    // chacune dès qu'elle est prête, pendant que la réponse gagne la vue.
-    auto suivante = std::make_shared<std::atomic<std::size_t>>(0);
-    auto svg = std::make_shared<const std::vector<std::string>>(pages);
-    const auto tramer = [aTramer, suivante, svg] {
-        for (std::size_t k; (k = suivante->fetch_add(1)) < aTramer->size();) {
-            auto& t = (*aTramer)[k];
-            try {
-                auto png = tramerPageSvg((*svg)[t.page]);
-                // Une page que librsvg ne sait pas dessiner reste montrée en
-                // SVG par le processus web, plus lent mais complet.
-                t.contenu.set_value(std::make_shared<const std::string>(png ? std::move(*png) : (*svg)[t.page]));
-            } catch (...) {
-                t.contenu.set_exception(std::current_exception());
-            }
-        }
-    };
-    // Quatre fils au plus : le programme n'a que deux arènes d'allocation,
-    // que la lecture des SVG sollicite beaucoup ; au-delà, ils s'attendent.
-    const auto fils = std::min<std::size_t>({aTramer->size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-    for (std::size_t k = 0; k < fils; ++k) tramage_.emplace_back(tramer);
-
-    // Chaque page lue a tenu des dizaines de Mo (arbre du SVG, surface) :
-    // rendus au système plutôt que gardés par l'allocateur. Mais parcourir
-    // les arènes prend 100 à 300 ms sous charge en les verrouillant : fait
-    // dans la réponse, il la retardait d'autant ; fait aussitôt à côté, il
-    // bloquait le fil GTK qui sert les pages à la vue. Il attend donc la fin
-    // du tramage et que la vue ait reçu les pages, et cède la place à un
-    // aperçu suivant.
-    std::vector<PageAVenir> attendues;
-    for (const auto& c : contenus) attendues.push_back(*c);
-    rangement_ = std::jthread([this, attendues = std::move(attendues)](std::stop_token arret) {
-        for (const auto& a : attendues) a.wait();
+    // Le tramage a tenu des dizaines de Mo (pages, polices) : rendus au
+    // système plutôt que gardés par l'allocateur. Mais parcourir les arènes
+    // prend 100 à 300 ms sous charge en les verrouillant : fait dans la
+    // réponse, il la retardait d'autant ; fait aussitôt à côté, il bloquait
+    // le fil GTK qui sert les pages à la vue. Il attend donc que la vue ait
+    // reçu les pages, et cède la place à un aperçu suivant.
+    rangement_ = std::jthread([this](std::stop_token arret) {
         std::mutex m;
         std::condition_variable_any attente;
         std::unique_lock l(m);
@@ -523,19 +515,9 @@ void CompilateurRapports::signalerEdition() {
     derniereEdition_.store(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-std::optional<CompilateurRapports::PageAVenir> CompilateurRapports::pageApercuAVenir(std::string_view id) const {
+std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {
     std::lock_guard l(verrouPages_);
     return pageDejaPubliee(id);
-}
-
-std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {
-    const auto page = pageApercuAVenir(id);
-    if (!page) return nullptr;
-    try {
-        return page->get();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportTypst& rapport,
@@ -608,13 +590,11 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
 
     const fs::path dossier = confinement_.dossierRapports() / "apercu";
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-    // Une veille tuée en pleine écriture laisse ses temporaires de pages :
-    // partis avec les pages elles-mêmes.
-    for (const auto& e : fs::directory_iterator(dossier)) {
-        const auto nom = e.path().filename().string();
-        if (estPageApercu(nom) || (nom.starts_with(".apercu-") && nom.ends_with(".tmp")))
+    // Le PDF d'avant part d'abord : s'il restait, un échec de la veille
+    // qui n'en écrirait pas de nouveau montrerait l'ancien.
+    for (const auto& e : fs::directory_iterator(dossier))
+        if (estSortieApercu(e.path().filename().string()))
             fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
-    }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
     const auto issue = veille().demander(demandeApercu(dossier), delai_);
@@ -624,15 +604,14 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
         echec.erreur = texte.empty() ? "compilation Typst en echec" : texte;
         return echec;
     }
-    std::vector<std::pair<unsigned long, fs::path>> pages;
-    for (const auto& e : fs::directory_iterator(dossier)) {
-        unsigned long n = 0;
-        if (estPageApercu(e.path().filename().string(), &n)) pages.emplace_back(n, e.path());
-    }
-    std::sort(pages.begin(), pages.end());
+    const auto pdf = lireFichierTexte(confinement_.verifier(OperationFichier::LireOctets, dossier / "apercu.pdf"));
     ResultatApercu r;
-    for (const auto& [n, chemin] : pages) r.pages.push_back(lireFichierTexte(chemin).value_or(""));
-    r.publiees = publier(r.pages);
+    if (!pdf) {
+        r.erreur = "Le compilateur de rapports n'a pas écrit l'aperçu.";
+        return r;
+    }
+    r.pdf = std::make_shared<const std::string>(std::move(*pdf));
+    r.publiees = publier(r.pdf);
     return r;
 }
 

@@ -6,7 +6,7 @@
 // (jamais de shell), des chemins absolus, et `--root` le dossier du rapport,
 // pour qu'une brique Typst ne lise rien hors de ce dossier :
 //   aperçu : typst veille --root R/apercu, gardé en vie, à qui chaque aperçu
-//            demande {"entree": R/apercu/apercu.typ, "sortie": R/apercu/apercu-{p}.svg, "format": "svg"}
+//            demande {"entree": R/apercu/apercu.typ, "sortie": R/apercu/apercu.pdf, "format": "pdf"}
 //   export : typst compile --root R R/<slug>.typ <PDF choisi dans le dialogue>
 // où R est le dossier « rapports » des données de l'application. Figures et
 // images s'écrivent à côté de la source sous leur nom, qui doit être un nom
@@ -23,17 +23,17 @@
 // rendent « remplacée » sans rien lancer. Un export a son propre dossier et
 // peut tourner pendant un aperçu.
 //
-// Les pages ne traversent pas le pont : chacune est tramée en PNG par le cœur
-// (trame_page.h) et publiée sous un identifiant tiré de l'empreinte de son
-// SVG, que le schéma de l'application sert (pageApercu) ; seules les pages
-// des deux derniers aperçus réussis le sont. L'aperçu répond dès les pages
-// publiées : le tramage se poursuit pendant que la vue les demande.
+// Les pages ne traversent pas le pont : chaque page du PDF est tramée en PNG
+// par le cœur (trame_page.h), en parallèle, et publiée sous un identifiant
+// tiré de l'empreinte de ses pixels, que le schéma de l'application sert
+// (pageApercu) ; seules les pages des deux derniers aperçus réussis le sont.
+// Une page qui n'a pas changé à l'œil garde son identifiant : la vue ne
+// recharge que les autres.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -114,15 +114,15 @@ private:
 };
 
 // Une page publiée : `id` est ce que le schéma sert, `empreinte` change avec
-// le contenu, si bien que la vue ne redessine que les pages qui ont changé.
+// l'image, si bien que la vue ne redessine que les pages qui ont changé.
 struct PageApercu {
     std::string id;
     std::string empreinte;
 };
 
 struct ResultatApercu {
-    std::vector<std::string> pages;  // SVG de chaque page, dans l'ordre
-    std::vector<PageApercu> publiees;  // les mêmes pages, telles que le schéma les sert
+    std::shared_ptr<const std::string> pdf;  // le document compilé
+    std::vector<PageApercu> publiees;  // ses pages, dans l'ordre, telles que le schéma les sert
     std::optional<std::string> erreur;
     bool remplacee = false;  // une demande plus récente a pris sa place
 };
@@ -149,14 +149,10 @@ public:
     // lance une compilation au milieu de la frappe.
     void signalerEdition();
 
-    // Une page publiée par l'un des deux derniers aperçus réussis : son PNG
-    // ou, si elle n'a pas pu être tramée, son SVG ; nul pour tout autre
-    // identifiant. Attend la fin de son tramage.
+    // Le PNG d'une page publiée par l'un des deux derniers aperçus réussis ;
+    // nul pour tout autre identifiant. Ne bloque jamais : une page n'est
+    // publiée que tramée, le fil GTK peut la demander.
     std::shared_ptr<const std::string> pageApercu(std::string_view id) const;
-    // La même, sans attendre : le contenu à venir, nul pour un identifiant
-    // qui n'est pas publié. Pour le fil GTK, qui ne doit jamais bloquer.
-    using PageAVenir = std::shared_future<std::shared_ptr<const std::string>>;
-    std::optional<PageAVenir> pageApercuAVenir(std::string_view id) const;
 
     const std::filesystem::path& typst() const { return typst_; }
 
@@ -167,12 +163,13 @@ private:
     void ecrireFichiers(const std::filesystem::path& dossier, const RapportTypst& rapport,
                         const std::vector<ImageRapport>& images, const std::string& nomSource, bool siChange);
     ProgrammeEnVeille& veille();
-    // Publie les pages et lance le tramage des nouvelles, sans l'attendre ;
-    // les pages d'avant restent servies comme « précédentes ».
-    std::vector<PageApercu> publier(const std::vector<std::string>& pages);
-    // Le contenu publié (peut-être encore à venir) d'une page d'id donné,
-    // parmi les pages servies ; appelé sous verrouPages_.
-    std::optional<PageAVenir> pageDejaPubliee(std::string_view id) const;
+    // Trame les pages du PDF et les publie ; les pages d'avant restent
+    // servies comme « précédentes ». Lève ErreurSimple quand le PDF ou une
+    // page ne se dessine pas.
+    std::vector<PageApercu> publier(std::shared_ptr<const std::string> pdf);
+    // Le PNG publié d'une page d'id donné, parmi les pages servies ; appelé
+    // sous verrouPages_.
+    std::shared_ptr<const std::string> pageDejaPubliee(std::string_view id) const;
 
     std::filesystem::path typst_;
     const Confinement& confinement_;
@@ -187,11 +184,7 @@ private:
     // Pages servies : celles du dernier aperçu réussi et du précédent, que la
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
-    std::map<std::string, PageAVenir, std::less<>> pagesCourantes_, pagesPrecedentes_;
-    // Le tramage d'un aperçu continue après sa réponse : la vue demande les
-    // pages pendant qu'elles se trament, et chacune lui est servie dès
-    // qu'elle est prête. Attendu par l'aperçu suivant (ou à la destruction).
-    std::vector<std::jthread> tramage_;
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
     // Instant de la dernière édition ; déclaré avant le fil qui le lit, donc
     // détruit après lui.
     std::atomic<std::chrono::steady_clock::rep> derniereEdition_{0};

@@ -1,28 +1,22 @@
 #include "rapports/trame_page.h"
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <png.h>
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
 
-#include <bit>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
-#include <memory>
+#include <cstring>
 #include <new>
 
 namespace merivo::rapports {
 
 namespace {
-
-struct LibererGObject {
-    void operator()(void* p) const { g_object_unref(p); }
-};
-struct LibererSurface {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct LibererCairo {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
 
 void ajouterOctets(png_structp png, png_bytep octets, png_size_t taille) {
     try {
@@ -36,21 +30,20 @@ void ajouterOctets(png_structp png, png_bytep octets, png_size_t taille) {
 
 void rienAVider(png_structp) {}
 
-// Une surface RGB24 de cairo range chaque pixel en mot de 32 bits 0x__RRGGBB :
-// sur une machine petit-boutiste, octets B, G, R puis un octet inutilisé.
-static_assert(std::endian::native == std::endian::little, "ordre des octets des surfaces cairo supposé petit-boutiste");
+// Au-delà, une page est réduite : une page de hauteur « auto » peut mesurer
+// des mètres, et sa surface pleine largeur des centaines de Mo.
+constexpr int proportionMax = 32;
 
-// PNG RVB d'une surface RGB24. L'encodeur de cairo compresse au niveau par
-// défaut de zlib avec le choix adaptatif des filtres : près du tiers du
-// tramage d'une page, pour une image que la vue décode aussitôt et que
-// personne n'enregistre. Le niveau 1 sans filtre est environ quatre fois plus
-// rapide et, sur des pages presque toutes blanches, à peine plus gros.
-std::optional<std::string> encoderPng(cairo_surface_t* surface) {
-    const int largeur = cairo_image_surface_get_width(surface);
-    const int hauteur = cairo_image_surface_get_height(surface);
-    const int pas = cairo_image_surface_get_stride(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    if (!pixels) return std::nullopt;
+}  // namespace
+
+// PNG RVB, niveau 1 de zlib sans filtre : le niveau par défaut avec le choix
+// adaptatif des filtres coûtait près du tiers du tramage d'une page, pour une
+// image que la vue décode aussitôt et que personne n'enregistre ; sur des
+// pages presque toutes blanches, le PNG n'en est qu'à peine plus gros.
+std::optional<std::string> encoderPng(const PageTramee& page) {
+    if (page.largeur <= 0 || page.hauteur <= 0 ||
+        page.rvb.size() != static_cast<std::size_t>(page.largeur) * static_cast<std::size_t>(page.hauteur) * 3)
+        return std::nullopt;
     std::string png;
     png_structp ecriture = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!ecriture) return std::nullopt;
@@ -68,55 +61,84 @@ std::optional<std::string> encoderPng(cairo_surface_t* surface) {
     png_set_write_fn(ecriture, &png, ajouterOctets, rienAVider);
     png_set_compression_level(ecriture, 1);
     png_set_filter(ecriture, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(ecriture, info, static_cast<png_uint_32>(largeur), static_cast<png_uint_32>(hauteur), 8,
+    png_set_IHDR(ecriture, info, static_cast<png_uint_32>(page.largeur), static_cast<png_uint_32>(page.hauteur), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(ecriture, info);
-    // Les lignes de cairo (B, G, R, inutilisé) s'écrivent en R, G, B.
-    png_set_bgr(ecriture);
-    png_set_filler(ecriture, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < hauteur; ++y) png_write_row(ecriture, pixels + static_cast<std::ptrdiff_t>(y) * pas);
+    const auto pas = static_cast<std::size_t>(page.largeur) * 3;
+    for (int y = 0; y < page.hauteur; ++y)
+        png_write_row(ecriture, const_cast<png_bytep>(page.rvb.data() + static_cast<std::size_t>(y) * pas));
     png_write_end(ecriture, info);
     png_destroy_write_struct(&ecriture, &info);
     return png;
 }
 
-}  // namespace
+struct PdfATramer::Interne {
+    std::shared_ptr<const std::string> octets;
+    std::unique_ptr<poppler::document> document;
+    poppler::page_renderer rendu;
+};
 
-std::optional<std::string> tramerPageSvg(std::string_view svg, int largeurPx) {
-    if (svg.empty() || largeurPx <= 0) return std::nullopt;
-    GError* erreur = nullptr;
-    // Sans fichier de base, librsvg ne résout aucune référence externe : la
-    // page ne peut rien lire d'autre que ce qu'elle contient.
-    std::unique_ptr<RsvgHandle, LibererGObject> svgLu(
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &erreur));
-    if (!svgLu) {
-        g_clear_error(&erreur);
-        return std::nullopt;
-    }
-    double largeur = 0, hauteur = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(svgLu.get(), &largeur, &hauteur) || !(largeur > 0) ||
-        !(hauteur > 0))
-        return std::nullopt;
-    const double hauteurPx = std::round(hauteur * largeurPx / largeur);
-    // Une page démesurément haute (proportions aberrantes) n'est pas tramée.
-    if (!(hauteurPx >= 1) || hauteurPx > 32 * largeurPx) return std::nullopt;
+PdfATramer::PdfATramer(std::unique_ptr<Interne> interne) : interne_(std::move(interne)) {}
+PdfATramer::~PdfATramer() = default;
 
-    std::unique_ptr<cairo_surface_t, LibererSurface> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, largeurPx, static_cast<int>(hauteurPx)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-    {
-        std::unique_ptr<cairo_t, LibererCairo> cr(cairo_create(surface.get()));
-        // La feuille est blanche même quand le document ne peint pas de fond.
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
-        cairo_paint(cr.get());
-        const RsvgRectangle cadre{0, 0, static_cast<double>(largeurPx), hauteurPx};
-        if (!rsvg_handle_render_document(svgLu.get(), cr.get(), &cadre, &erreur)) {
-            g_clear_error(&erreur);
-            return std::nullopt;
-        }
-    }
-    cairo_surface_flush(surface.get());
-    return encoderPng(surface.get());
+std::unique_ptr<PdfATramer> PdfATramer::ouvrir(std::shared_ptr<const std::string> pdf) {
+    // Les messages de poppler (en anglais, sur la sortie d'erreur) ne disent
+    // rien à l'utilisateur : un PDF illisible lui revient en message français.
+    static const bool silencieux = [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        return true;
+    }();
+    (void)silencieux;
+    if (!pdf || pdf->empty() || pdf->size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    auto i = std::make_unique<Interne>();
+    i->octets = std::move(pdf);
+    // poppler lit les octets en place, sans copie : ils vivent aussi longtemps
+    // que le document, dans le même objet.
+    i->document.reset(poppler::document::load_from_raw_data(i->octets->data(), static_cast<int>(i->octets->size())));
+    if (!i->document || i->document->is_locked()) return nullptr;
+    i->rendu.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    i->rendu.set_image_format(poppler::image::format_rgb24);
+    // La feuille est blanche même quand le document ne peint pas de fond.
+    i->rendu.set_paper_color(0xFFFFFFFF);
+    return std::unique_ptr<PdfATramer>(new PdfATramer(std::move(i)));
+}
+
+int PdfATramer::pages() const { return interne_->document->pages(); }
+
+std::optional<PageTramee> PdfATramer::tramer(int numero, int largeurPx) const {
+    if (numero < 0 || numero >= pages() || largeurPx <= 0) return std::nullopt;
+    const std::unique_ptr<poppler::page> page(interne_->document->create_page(numero));
+    if (!page) return std::nullopt;
+    const auto cadre = page->page_rect();
+    if (!(cadre.width() > 0) || !(cadre.height() > 0)) return std::nullopt;
+    // Pixels par pouce pour que la page fasse `largeurPx` de large (le PDF
+    // compte en points, 72 au pouce) ; réduits pour une page démesurée.
+    double ppp = largeurPx * 72.0 / cadre.width();
+    ppp = std::min(ppp, static_cast<double>(proportionMax) * largeurPx * 72.0 / cadre.height());
+    const int largeur = std::max(1, static_cast<int>(std::lround(cadre.width() * ppp / 72.0)));
+    const int hauteur = std::max(1, static_cast<int>(std::lround(cadre.height() * ppp / 72.0)));
+    const auto image = interne_->rendu.render_page(page.get(), ppp, ppp, 0, 0, largeur, hauteur);
+    if (!image.is_valid() || image.format() != poppler::image::format_rgb24 || image.width() != largeur ||
+        image.height() != hauteur)
+        return std::nullopt;
+    PageTramee r;
+    r.largeur = largeur;
+    r.hauteur = hauteur;
+    const auto pas = static_cast<std::size_t>(largeur) * 3;
+    r.rvb.resize(pas * static_cast<std::size_t>(hauteur));
+    // Les lignes de poppler sont alignées sur 4 octets : recopiées jointives.
+    for (int y = 0; y < hauteur; ++y)
+        std::memcpy(r.rvb.data() + static_cast<std::size_t>(y) * pas,
+                    image.const_data() + static_cast<std::ptrdiff_t>(y) * image.bytes_per_row(), pas);
+    return r;
+}
+
+std::optional<std::string> tramerPagePdf(std::string_view pdf, int page, int largeurPx) {
+    const auto document = PdfATramer::ouvrir(std::make_shared<const std::string>(pdf));
+    if (!document) return std::nullopt;
+    const auto tramee = document->tramer(page, largeurPx);
+    if (!tramee) return std::nullopt;
+    return encoderPng(*tramee);
 }
 
 }  // namespace merivo::rapports

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -26,6 +27,13 @@ namespace {
 
 const fs::path typst = fs::path(MERIVO_SOURCE_DIR) / "binaries" / "typst";
 
+// Hauteur d'une image PNG, lue dans son en-tête.
+std::uint32_t hauteurPng(const std::string& png) {
+    std::uint32_t h = 0;
+    for (std::size_t i = 20; i < 24 && i < png.size(); ++i) h = h << 8 | static_cast<unsigned char>(png[i]);
+    return h;
+}
+
 std::vector<std::string> fichiersSous(const fs::path& dossier) {
     std::vector<std::string> r;
     if (!fs::exists(dossier)) return r;
@@ -40,8 +48,8 @@ TEST(CompilationRapport, LignesDeCommandeAbsoluesAvecRacine) {
     EXPECT_EQ(argumentsVeille("/d/rapports/apercu"), (std::vector<std::string>{"veille", "--root", "/d/rapports/apercu"}));
     EXPECT_EQ(nlohmann::json::parse(demandeApercu("/d/rapports/apercu")),
               (nlohmann::json{{"entree", "/d/rapports/apercu/apercu.typ"},
-                              {"sortie", "/d/rapports/apercu/apercu-{p}.svg"},
-                              {"format", "svg"}}));
+                              {"sortie", "/d/rapports/apercu/apercu.pdf"},
+                              {"format", "pdf"}}));
     EXPECT_EQ(argumentsExport("/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"),
               (std::vector<std::string>{"compile", "--root", "/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"}));
 }
@@ -63,24 +71,26 @@ TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {
     essai::DossierEssai dossier;
     Confinement confinement(dossier.chemin());
     CompilateurRapports compilateur(typst, confinement);
-    // Chaque page a sa largeur propre : l'ordre se lit sur les largeurs.
+    // Chaque page a sa largeur propre : tramées à la même largeur, leurs
+    // hauteurs diffèrent, et l'ordre se lit sur elles.
     std::string typ;
     for (int p = 1; p <= 12; ++p) typ += "#page(width: " + std::to_string(100 + p) + "pt, height: 40pt)[" + std::to_string(p) + "]\n";
     const auto r = compilateur.apercu({typ, {}}, {});
     ASSERT_FALSE(r.erreur) << *r.erreur;
-    ASSERT_EQ(r.pages.size(), 12u);
+    ASSERT_EQ(r.publiees.size(), 12u);
     for (int p = 1; p <= 12; ++p) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.pages[p - 1], m, std::regex("width=\"([0-9.]+)pt\""))) << p;
-        EXPECT_EQ(std::stod(m[1]), 100 + p) << "page " << p;
+        const auto png = compilateur.pageApercu(r.publiees[p - 1].id);
+        ASSERT_TRUE(png) << p;
+        EXPECT_EQ(hauteurPng(*png), std::lround(40.0 * largeurPageTrameePx / (100 + p))) << "page " << p;
     }
     // Les pages d'un aperçu précédent ne restent pas.
     const auto deux = compilateur.apercu({"#page[1]\n#page[2]", {}}, {});
-    EXPECT_EQ(deux.pages.size(), 2u);
+    EXPECT_EQ(deux.publiees.size(), 2u);
     const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
     ASSERT_TRUE(echec.erreur);
     EXPECT_NE(echec.erreur->find("nexistepas"), std::string::npos);
-    EXPECT_TRUE(echec.pages.empty());
+    EXPECT_TRUE(echec.publiees.empty());
+    EXPECT_FALSE(echec.pdf);
 }
 
 // Un nom d'image sert de chemin : seul un nom simple passe, et un refus
@@ -123,9 +133,16 @@ TEST(CompilationRapport, SeuleLaDerniereDemandeEnAttenteSeCompile) {
     fs::create_directories(dossier.chemin());
     {
         std::ofstream f(fauxTypst);
-        // Une veille qui compte ses compilations et retient la première.
+        // Une veille qui compte ses compilations, retient la première, et
+        // écrit à la sortie demandée un PDF d'une page (sa table des objets,
+        // absente, se reconstruit à la lecture).
         f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  echo x >> '" << compte.string() << "'\n  while [ ! -e '"
-          << libre.string() << "' ]; do sleep 0.02; done\n  echo '{\"code\":0,\"erreurs\":\"\"}'\ndone\n";
+          << libre.string() << "' ]; do sleep 0.02; done\n"
+          << "  sortie=${ligne#*\\\"sortie\\\":\\\"}; sortie=${sortie%%\\\"*}\n"
+          << "  printf '%s\\n' '%PDF-1.4' '1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj' "
+             "'2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj' '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj' "
+             "'trailer<</Root 1 0 R>>' > \"$sortie\"\n"
+          << "  echo '{\"code\":0,\"erreurs\":\"\"}'\ndone\n";
     }
     fs::permissions(fauxTypst, fs::perms::owner_all);
     Confinement confinement(dossier.chemin());
@@ -228,7 +245,7 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     const auto apercu = [&](const std::string& source, int largeur) {
         const auto r = compilateur.apercu({source, {{"f.svg", figure(largeur)}}}, {});
         EXPECT_FALSE(r.erreur) << *r.erreur;
-        EXPECT_EQ(r.publiees.size(), r.pages.size());
+        EXPECT_TRUE(r.pdf);
         return r;
     };
     const auto un = apercu(typ, 10);
@@ -237,7 +254,7 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     ASSERT_EQ(deux.publiees.size(), 2u);
     EXPECT_EQ(deux.publiees[0].id, un.publiees[0].id);
     EXPECT_NE(deux.publiees[1].id, un.publiees[1].id);
-    EXPECT_NE(deux.pages[1], un.pages[1]);
+    EXPECT_NE(*compilateur.pageApercu(deux.publiees[1].id), *compilateur.pageApercu(un.publiees[1].id));
     const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
     ASSERT_TRUE(echec.erreur);
     EXPECT_TRUE(echec.publiees.empty());
@@ -246,16 +263,9 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     EXPECT_NE(trois.publiees[0].id, un.publiees[0].id);
     // Servies, tramées : le dernier aperçu réussi et le précédent, rien d'autre.
     EXPECT_EQ(trois.publiees[0].id, trois.publiees[0].empreinte + ".png");
-    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPageSvg(trois.pages[0]));
-    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPageSvg(deux.pages[1]));
+    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPagePdf(*trois.pdf, 0));
+    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPagePdf(*deux.pdf, 1));
     EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
-    // Sans attendre, pour le schéma : la même image, rien pour un id non publié.
-    const auto aVenir = compilateur.pageApercuAVenir(trois.publiees[0].id);
-    ASSERT_TRUE(aVenir);
-    EXPECT_EQ(*aVenir->get(), tramerPageSvg(trois.pages[0]));
-    for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"}) {
+    for (const char* id : {"", "apercu.pdf", "apercu-1.svg", "../apercu.typ", "f.svg"})
         EXPECT_FALSE(compilateur.pageApercu(id)) << id;
-        EXPECT_FALSE(compilateur.pageApercuAVenir(id)) << id;
-    }
-    EXPECT_FALSE(compilateur.pageApercuAVenir(un.publiees[1].id));
 }

@@ -1,14 +1,13 @@
-// Trame des pages d'aperçu : dimensions, feuille blanche, données incluses
-// dessinées, références externes jamais lues, SVG illisible refusé.
-#include <cairo.h>
+// Trame des pages d'aperçu : dimensions, feuille blanche, ordre des canaux,
+// page démesurée bornée, PDF illisible refusé.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "essai/dossier_essai.h"
 #include "rapports/trame_page.h"
 
 using namespace merivo::rapports;
@@ -17,97 +16,134 @@ namespace {
 
 struct Image {
     int largeur = 0, hauteur = 0;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface{nullptr, cairo_surface_destroy};
+    std::vector<unsigned char> rvb;
     // Couleur d'un pixel en 0xRRGGBB.
     std::uint32_t pixel(int x, int y) const {
-        const auto* ligne = cairo_image_surface_get_data(surface.get()) + y * cairo_image_surface_get_stride(surface.get());
-        return reinterpret_cast<const std::uint32_t*>(ligne)[x] & 0xFFFFFFu;
+        const auto* p = rvb.data() + (static_cast<std::size_t>(y) * largeur + x) * 3;
+        return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
     }
 };
 
-Image decoder(const std::string& png) {
-    struct Lecture {
-        const std::string* octets;
-        std::size_t pos = 0;
-    } lecture{&png};
+// Décodé par libpng elle-même, indépendamment de l'encodeur essayé.
+std::optional<Image> decoder(const std::string& png) {
+    png_image lu{};
+    lu.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&lu, png.data(), png.size())) return std::nullopt;
+    lu.format = PNG_FORMAT_RGB;
     Image r;
-    r.surface.reset(cairo_image_surface_create_from_png_stream(
-        [](void* c, unsigned char* dest, unsigned int n) {
-            auto* l = static_cast<Lecture*>(c);
-            if (l->pos + n > l->octets->size()) return CAIRO_STATUS_READ_ERROR;
-            std::copy_n(l->octets->data() + l->pos, n, dest);
-            l->pos += n;
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &lecture));
-    if (cairo_surface_status(r.surface.get()) != CAIRO_STATUS_SUCCESS) return r;
-    cairo_surface_flush(r.surface.get());
-    r.largeur = cairo_image_surface_get_width(r.surface.get());
-    r.hauteur = cairo_image_surface_get_height(r.surface.get());
+    r.largeur = static_cast<int>(lu.width);
+    r.hauteur = static_cast<int>(lu.height);
+    r.rvb.resize(PNG_IMAGE_SIZE(lu));
+    if (!png_image_finish_read(&lu, nullptr, r.rvb.data(), 0, nullptr)) return std::nullopt;
     return r;
 }
 
-std::string page(const std::string& contenu) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-           "width=\"100pt\" height=\"50pt\" viewBox=\"0 0 100 50\">" +
-           contenu + "</svg>";
+struct PagePdf {
+    double largeur, hauteur;  // en points
+    std::string contenu;      // flux de dessin
+};
+
+// Un PDF minimal, table des objets exacte, une page par élément.
+std::string pdf(const std::vector<PagePdf>& pages) {
+    std::string r = "%PDF-1.4\n";
+    std::vector<std::size_t> positions;
+    const auto objet = [&](const std::string& corps) {
+        positions.push_back(r.size());
+        r += std::to_string(positions.size()) + " 0 obj\n" + corps + "\nendobj\n";
+    };
+    std::string enfants;
+    for (std::size_t i = 0; i < pages.size(); ++i) enfants += std::to_string(3 + 2 * i) + " 0 R ";
+    objet("<< /Type /Catalog /Pages 2 0 R >>");
+    objet("<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(pages.size()) + " >>");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto& p = pages[i];
+        objet("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.largeur) + " " +
+              std::to_string(p.hauteur) + "] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+        objet("<< /Length " + std::to_string(p.contenu.size()) + " >>\nstream\n" + p.contenu + "\nendstream");
+    }
+    const auto table = r.size();
+    r += "xref\n0 " + std::to_string(positions.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto pos : positions) {
+        const auto n = std::to_string(pos);
+        r += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    r += "trailer\n<< /Size " + std::to_string(positions.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(table) + "\n%%EOF\n";
+    return r;
 }
 
-constexpr std::uint32_t blanc = 0xFFFFFF, noir = 0x000000, rouge = 0xFF0000;
-// Un carré rouge en SVG, en data: comme le compilateur inclut les figures.
-const std::string rougeSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
-    "fill=\"#f00\"/></svg>";
-const std::string rougeBase64 =
-    "PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIxMCIgaGVpZ2h0PSIxMCI+PHJlY3Qgd2lkdGg9"
-    "IjEwIiBoZWlnaHQ9IjEwIiBmaWxsPSIjZjAwIi8+PC9zdmc+";
+constexpr std::uint32_t blanc = 0xFFFFFF, noir = 0x000000, rouge = 0xFF0000, bleu = 0x0000FF;
 
 }  // namespace
 
+// Une page de 100 × 50 pt (origine du PDF en bas à gauche) tramée à 200 px.
 TEST(TramePage, DessineLaPageALaLargeurDemandee) {
-    essai::DossierEssai dossier;
-    dossier.ecrire("rouge.svg", rougeSvg);
-    const auto fichier = (dossier / "rouge.svg").string();
-    struct Cas {
+    const struct {
         const char* nom;
         std::string contenu;
         std::uint32_t gauche, droite;  // au milieu de chaque moitié de la page
-    };
-    const Cas cas[] = {
-        {"moitié gauche noire", "<rect width=\"50\" height=\"50\" fill=\"#000\"/>", noir, blanc},
+    } cas[] = {
+        {"moitié gauche noire", "0 0 0 rg 0 0 50 50 re f", noir, blanc},
         // Sans fond peint, la feuille reste blanche et opaque.
         {"rien de peint", "", blanc, blanc},
-        {"figure incluse", "<image x=\"50\" width=\"50\" height=\"50\" xlink:href=\"data:image/svg+xml;base64," +
-                               rougeBase64 + "\"/>", blanc, rouge},
-        // Une page ne lit rien hors d'elle-même, ni par chemin absolu ni relatif.
-        {"fichier par chemin", "<image width=\"50\" height=\"50\" xlink:href=\"file://" + fichier + "\"/>", blanc, blanc},
-        {"fichier relatif", "<image width=\"50\" height=\"50\" href=\"rouge.svg\"/>", blanc, blanc},
+        // Rouge et bleu distinguent l'ordre des canaux.
+        {"moitié droite rouge", "1 0 0 rg 50 0 50 50 re f", blanc, rouge},
+        {"gauche bleue, droite rouge", "0 0 1 rg 0 0 50 50 re f 1 0 0 rg 50 0 50 50 re f", bleu, rouge},
     };
     for (const auto& c : cas) {
-        const auto png = tramerPageSvg(page(c.contenu), 200);
+        const auto png = tramerPagePdf(pdf({{100, 50, c.contenu}}), 0, 200);
         ASSERT_TRUE(png) << c.nom;
         EXPECT_EQ(png->rfind("\x89PNG\r\n\x1a\n", 0), 0u) << c.nom;
         const auto image = decoder(*png);
-        ASSERT_EQ(image.largeur, 200) << c.nom;
-        EXPECT_EQ(image.hauteur, 100) << c.nom;
-        EXPECT_EQ(image.pixel(50, 50), c.gauche) << c.nom;
-        EXPECT_EQ(image.pixel(150, 50), c.droite) << c.nom;
+        ASSERT_TRUE(image) << c.nom;
+        ASSERT_EQ(image->largeur, 200) << c.nom;
+        EXPECT_EQ(image->hauteur, 100) << c.nom;
+        EXPECT_EQ(image->pixel(50, 50), c.gauche) << c.nom;
+        EXPECT_EQ(image->pixel(150, 50), c.droite) << c.nom;
     }
 }
 
+// Chaque page à sa taille, dans l'ordre du document ; une page démesurément
+// haute est réduite au lieu de demander une surface géante.
+TEST(TramePage, ChaquePageASesProportions) {
+    const auto document = PdfATramer::ouvrir(std::make_shared<const std::string>(pdf({
+        {100, 50, ""},
+        {200, 300, ""},
+        {10, 100000, "1 0 0 rg 0 0 10 100000 re f"},
+    })));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pages(), 3);
+    const struct {
+        int page, largeur, hauteur;
+    } cas[] = {{0, 720, 360}, {1, 720, 1080}, {2, 2, 720 * 32}};
+    for (const auto& c : cas) {
+        const auto page = document->tramer(c.page);
+        ASSERT_TRUE(page) << c.page;
+        EXPECT_EQ(page->largeur, c.largeur) << c.page;
+        EXPECT_EQ(page->hauteur, c.hauteur) << c.page;
+        EXPECT_EQ(page->rvb.size(), static_cast<std::size_t>(c.largeur) * c.hauteur * 3) << c.page;
+    }
+    // La page réduite est toujours dessinée.
+    const auto haute = document->tramer(2);
+    EXPECT_EQ(haute->rvb[0], 0xFF);
+    EXPECT_EQ(haute->rvb[1], 0);
+}
+
 TEST(TramePage, RefuseCeQuiNeSeDessinePas) {
+    const auto bon = pdf({{100, 50, ""}});
     const struct {
         const char* nom;
-        std::string svg;
-        int largeur;
+        std::string pdf;
+        int page, largeur;
     } cas[] = {
-        {"vide", "", 720},
-        {"pas du SVG", "ceci n'est pas une page", 720},
-        {"XML tronqué", page("<rect width=\"50\"").substr(0, 60), 720},
-        {"largeur nulle", page(""), 0},
-        {"sans dimensions", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 720},
-        {"proportions aberrantes",
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1pt\" height=\"100000pt\" viewBox=\"0 0 1 100000\"/>", 720},
+        {"vide", "", 0, 720},
+        {"pas un PDF", "ceci n'est pas une page", 0, 720},
+        {"tronqué", bon.substr(0, 40), 0, 720},
+        {"page avant la première", bon, -1, 720},
+        {"page après la dernière", bon, 1, 720},
+        {"largeur nulle", bon, 0, 0},
     };
-    for (const auto& c : cas) EXPECT_FALSE(tramerPageSvg(c.svg, c.largeur)) << c.nom;
+    for (const auto& c : cas) EXPECT_FALSE(tramerPagePdf(c.pdf, c.page, c.largeur)) << c.nom;
+    EXPECT_FALSE(PdfATramer::ouvrir(nullptr));
+    EXPECT_FALSE(encoderPng(PageTramee{2, 2, std::vector<unsigned char>(5)})) << "pixels en nombre faux";
 }
