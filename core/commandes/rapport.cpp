@@ -9,7 +9,7 @@
 //                                               → projection (+ `nouvelle` : id du bloc ajouté)
 //   rapport.section    {module?, cle}           → {typ} : texte actuel d'une section générée (null sans résultat frais)
 //   rapport.apercu     {module?}                → {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true}
-//                                                  (le SVG d'une page : merivo://app/apercu/<id>)
+//                                                  (l'image PNG d'une page : merivo://app/apercu/<id>)
 //   rapport.exporter   {module?}                → {chemin} | {annule: true} ; échec : erreur + journal
 //   rapport.insererImage {module?, apres?}      → projection + nouvelle | {annule: true} ; échec : erreur + journal
 #include "commandes/services.h"

@@ -517,7 +517,7 @@ function EditeurMiseEnPage({ miseEnPage: m, editer }: { miseEnPage: MiseEnPageRa
   );
 }
 
-// Chaque page est une image servie par le cœur : le SVG du compilateur
+// Chaque page est une image servie par le cœur : le rendu du compilateur
 // n'entre jamais dans le document comme balisage, un contenu de rapport ne
 // peut donc rien y exécuter, et il ne traverse pas le pont.
 function Apercu({ pages, erreur, compilation }: { pages: PageApercu[]; erreur: string | null; compilation: boolean }) {
