@@ -29,6 +29,7 @@
 #include "minireseau/dimensionnement.h"
 #include "minireseau/grille_auto.h"
 #include "minireseau/production.h"
+#include "minireseau/releve.h"
 #include "minireseau/tampons_calcul.h"
 
 using namespace merivo;
@@ -41,6 +42,7 @@ struct Donnees {
     std::vector<SerieCharge> charges;  // 1, 0,7, 1,3 : comme le calcul par défaut
     std::vector<double> capacites;
     StockageBalayage stockage;
+    SerieHorairePartagee serie;
     std::filesystem::path fichierJs;
 };
 
@@ -51,6 +53,7 @@ const Donnees& donnees() {
         Donnees d;
         const auto serie = essais::enregistrementVingtCinqAns();
         d.entrees = mesures::entreesCalculDefaut(serie);
+        d.serie = serie;
         EntreesMoteur& e = d.entrees;
         const int N = static_cast<int>(e.horizon.annees);
         d.pvParKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, N, N);
@@ -215,6 +218,57 @@ BENCHMARK(BM_PasseBalayage)
     ->ArgNames({"jeu", "voies"})
     ->MinTime(0.5)
     ->Unit(benchmark::kMillisecond);
+
+// --- Relevé de la configuration retenue ---
+// Une configuration du milieu de la grille (échelle 1, groupe de 40 kW) :
+// la répartition heure par heure, seule sur le chemin critique du calcul par
+// défaut une fois l'optimum connu, puis ses cumuls joués à la suite.
+
+EntreeReleve entreeReleveMilieu(std::vector<double>& pv) {
+    const Donnees& d = donnees();
+    const EntreesMoteur& e = d.entrees;
+    const double champ = e.grille.champsKwc[e.grille.champsKwc.size() / 2];
+    pv.resize(d.pvParKwc.size());
+    for (std::size_t s = 0; s < pv.size(); ++s) pv[s] = d.pvParKwc[s] * champ;
+    EntreeReleve er;
+    er.pvKw = pv;
+    er.chargeKw = d.charges[0].serieKw;
+    er.mois = d.serie->mois;
+    er.heures = d.serie->heures;
+    er.capaciteUtileKwh = d.capacites[d.capacites.size() / 2];
+    er.etaCharge = d.stockage.etaCharge;
+    er.etaDecharge = d.stockage.etaDecharge;
+    er.puissanceChargeMaxKw = d.stockage.puissanceChargeMaxKw;
+    er.puissanceDechargeMaxKw = d.stockage.puissanceDechargeMaxKw;
+    er.groupe = e.groupe;
+    return er;
+}
+
+void BM_ReleveRepartir(benchmark::State& etat) {
+    std::vector<double> pv;
+    const EntreeReleve er = entreeReleveMilieu(pv);
+    FluxReleve flux;
+    for (auto _ : etat) {
+        ReleveEnEtapes releve(er, flux);
+        releve.repartir();
+        benchmark::DoNotOptimize(flux.soc.data());
+    }
+}
+BENCHMARK(BM_ReleveRepartir)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+
+void BM_ReleveCumul(benchmark::State& etat) {
+    std::vector<double> pv;
+    const EntreeReleve er = entreeReleveMilieu(pv);
+    FluxReleve flux;
+    ReleveEnEtapes releve(er, flux);
+    releve.repartir();
+    const std::size_t k = static_cast<std::size_t>(etat.range(0));
+    for (auto _ : etat) {
+        releve.cumuler(k);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReleveCumul)->DenseRange(0, ReleveEnEtapes::nombreCumuls - 1)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 
 // --- Calcul par défaut complet ---
 

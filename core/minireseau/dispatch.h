@@ -3,6 +3,7 @@
 // groupe. Un seul pas horaire (`PasDispatch`) sert à la répartition stockage
 // seul, à la répartition avec groupe et au relevé détaillé : les trois rendent
 // ainsi les mêmes énergies, au bit près, pour les mêmes entrées.
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -99,6 +100,78 @@ private:
     double puissanceDisponible_ = 0;
     double minimumGroupe_ = 0;
 };
+
+// Le pas est défini ici, en ligne : appelé d'une autre unité (le relevé), il
+// y restait un appel par heure, avec la remise à zéro de `FluxPas` en mémoire
+// (`rep stos`) et l'état de charge relu par référence sur le chemin d'une
+// heure à l'autre. En ligne, le compilateur garde tout dans les registres ;
+// les opérations restent les mêmes, sans contraction (-ffp-contract=off),
+// donc les mêmes bits.
+inline void PasDispatch::jouer(double pv, double charge, double& soc, FluxPas& f) const {
+    f = FluxPas{};
+    const double bilan = pv - charge;
+    if (bilan >= 0) {
+        f.pvDirect = charge;
+        const double place = (capacite_ - soc) / etaCharge_;
+        const Plafonnement accepte = plafonnerParPuissance(place, limiteChargePv_);
+        if (bilan <= accepte.valeur) {
+            soc += bilan * etaCharge_;
+            f.pvStocke = bilan;
+        } else if (accepte.liantParPuissance) {
+            soc += accepte.valeur * etaCharge_;
+            f.pvStocke = accepte.valeur;
+            f.ecretePuissance = bilan - accepte.valeur;
+        } else {
+            soc = capacite_;
+            f.pvStocke = place;
+            f.ecreteSaturation = bilan - place;
+        }
+        return;
+    }
+    f.pvDirect = pv;
+    const double besoin = -bilan;
+    const double disponible = soc * etaDecharge_;
+    const Plafonnement plafond = plafonnerParPuissance(disponible, limiteDechargeCharge_);
+    double manque = 0;
+    if (plafond.valeur >= besoin) {
+        soc -= besoin / etaDecharge_;
+        f.dechargee = besoin;
+    } else if (plafond.liantParPuissance) {
+        soc -= plafond.valeur / etaDecharge_;
+        f.dechargee = plafond.valeur;
+        manque = besoin - plafond.valeur;
+        f.bridePuissance = true;
+    } else {
+        soc = 0;
+        f.dechargee = disponible;
+        manque = besoin - disponible;
+    }
+    if (avecGroupe_ && manque > 0) {
+        f.manqueAvantGroupe = manque;
+        // Le groupe comble le déficit sans descendre sous son minimum technique
+        // ni dépasser sa puissance disponible.
+        const double sortie = std::min(puissanceDisponible_, std::max(manque, minimumGroupe_));
+        const double servi = std::min(manque, sortie);
+        f.groupeProduit = sortie;
+        f.groupeServi = servi;
+        f.groupeMarche = true;
+        manque -= servi;
+        const double excedent = sortie - servi;
+        if (excedent > 0) chargerGroupe(excedent, soc, f);
+    }
+    // Ce qui manque encore garde la cause fixée par le stockage dans l'heure.
+    if (f.bridePuissance) f.nonServiePuissance = manque;
+    else f.nonServieEnergie = manque;
+}
+
+inline void PasDispatch::chargerGroupe(double excedent, double& soc, FluxPas& f) const {
+    const double place = (capacite_ - soc) / etaCharge_;
+    const double plafond = plafonnerParPuissance(place, limiteChargePv_).valeur;
+    const double accepte = std::min(excedent, plafond);
+    soc += accepte * etaCharge_;
+    f.groupeCharge = accepte;
+    f.groupeDissipe = excedent - accepte;
+}
 
 // Cumul des totaux heure par heure, commun aux deux répartitions et au
 // relevé détaillé : mêmes additions dans le même ordre.
