@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "commun/annulation.h"
@@ -85,16 +86,29 @@ NoyauBalayage::NoyauBalayage(const StockageBalayage& s, std::optional<JeuSimd> j
     }
 }
 
+double demandeTotale(std::span<const double> chargeKw) {
+    double demande = 0;
+    for (double c : chargeKw) demande += c;
+    return demande;
+}
+
 void NoyauBalayage::jouer(std::span<const double> pvParKwc, double champKwc, std::span<const double> chargeKw,
-                          std::span<const double> capacitesKwh, double* lpsp, double* partPuissance) const {
+                          std::span<const double> capacitesKwh, double* lpsp, double* partPuissance,
+                          const ArretInadmissible* arret) const {
     constexpr std::size_t parPasse = 64;
     double nE[parPasse], nP[parPasse];
+    // Sans demande, la LPSP vaut 0 par convention et ne se borne pas par le
+    // non-servi : pas d'arrêt. Une part bridée sans cible ne décide rien.
+    std::optional<noyau::Arret> a;
+    if (arret && arret->demandeTotale > 0)
+        a = noyau::Arret{arret->demandeTotale, arret->lpspCible,
+                         arret->lpspPuissance.value_or(std::numeric_limits<double>::infinity())};
     for (std::size_t debut = 0; debut < capacitesKwh.size(); debut += parPasse) {
         const std::size_t n = std::min(parPasse, capacitesKwh.size() - debut);
         double demande = 0;
         const noyau::FonctionLigne f = n <= voiesEtroites ? etroite_ : fonction_;
-        f(pvParKwc.data(), champKwc, chargeKw.data(), pvParKwc.size(), capacitesKwh.data() + debut, n, k_, nE, nP,
-          &demande);
+        f(pvParKwc.data(), champKwc, chargeKw.data(), pvParKwc.size(), capacitesKwh.data() + debut, n, k_,
+          a ? &*a : nullptr, nE, nP, &demande);
         for (std::size_t j = 0; j < n; ++j) {
             lpsp[debut + j] = demande > 0 ? (nE[j] + nP[j]) / demande : 0;
             partPuissance[debut + j] = demande > 0 ? nP[j] / demande : 0;

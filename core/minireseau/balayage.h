@@ -43,6 +43,22 @@ struct OptionsBalayage {
     std::stop_token annulation;                       // arrêt demandé : le balayage s'arrête au plus tôt
 };
 
+// La recherche de l'optimum n'a besoin, d'une cellule inadmissible, que de
+// la savoir inadmissible. Une passe dont chaque cellule a déjà dépassé la
+// cible (ou la cible de puissance) en cours de route la dépassera à la fin :
+// elle s'arrête là, et ses cellules rendent +∞ pour la LPSP et pour la part
+// bridée. Une cellule qui pourrait encore être admissible garde la passe en
+// marche : ses valeurs sont toujours exactes.
+struct ArretInadmissible {
+    double demandeTotale = 0;  // `demandeTotale` de la charge de la passe
+    double lpspCible = 0;
+    std::optional<double> lpspPuissance;
+};
+
+// La demande totale d'une série de charge, sommée comme la somme le noyau
+// (même ordre, mêmes additions) : mêmes bits que la sienne.
+double demandeTotale(std::span<const double> chargeKw);
+
 // Le noyau SIMD prêt à jouer : jeu d'instructions choisi, constantes du pas
 // converties une fois. Une passe joue un champ sur une liste quelconque de
 // capacités ; chaque voie étant indépendante des autres, une cellule rend les
@@ -51,9 +67,11 @@ class NoyauBalayage {
 public:
     NoyauBalayage(const StockageBalayage& stockage, std::optional<JeuSimd> jeu = std::nullopt);
 
-    // Écrit la LPSP et la part bridée par la puissance de chaque capacité.
+    // Écrit la LPSP et la part bridée par la puissance de chaque capacité ;
+    // avec `arret`, +∞ pour les deux quand la passe s'est arrêtée.
     void jouer(std::span<const double> pvParKwc, double champKwc, std::span<const double> chargeKw,
-               std::span<const double> capacitesKwh, double* lpsp, double* partPuissance) const;
+               std::span<const double> capacitesKwh, double* lpsp, double* partPuissance,
+               const ArretInadmissible* arret = nullptr) const;
 
     JeuSimd jeu() const { return jeu_; }
 

@@ -15,9 +15,9 @@ constexpr int W = 4;
 }  // namespace avx2
 
 void ligneAvx2(const double* pvParKwc, double champ, const double* charge, std::size_t n, const double* capacites,
-               std::size_t nCap, const Constantes& k, double* nonServieEnergie, double* nonServiePuissance,
+               std::size_t nCap, const Constantes& k, const Arret* arret, double* nonServieEnergie, double* nonServiePuissance,
                double* demande) {
-    avx2::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, nonServieEnergie, nonServiePuissance, demande);
+    avx2::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, arret, nonServieEnergie, nonServiePuissance, demande);
 }
 }  // namespace merivo::noyau
 #pragma GCC pop_options

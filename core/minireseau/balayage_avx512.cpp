@@ -15,9 +15,9 @@ constexpr int W = 8;
 }  // namespace avx512
 
 void ligneAvx512(const double* pvParKwc, double champ, const double* charge, std::size_t n, const double* capacites,
-               std::size_t nCap, const Constantes& k, double* nonServieEnergie, double* nonServiePuissance,
+               std::size_t nCap, const Constantes& k, const Arret* arret, double* nonServieEnergie, double* nonServiePuissance,
                double* demande) {
-    avx512::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, nonServieEnergie, nonServiePuissance, demande);
+    avx512::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, arret, nonServieEnergie, nonServiePuissance, demande);
 }
 }  // namespace merivo::noyau
 #pragma GCC pop_options

@@ -16,17 +16,26 @@ struct Constantes {
     double limiteDechargeSoc;     // limiteDechargeCharge / etaDecharge
 };
 
-// Une ligne : un champ, une charge, `nCap` capacités. Écrit les non-servis
-// par cause de chaque capacité et la demande totale.
-using FonctionLigne = void (*)(const double* pvParKwc, double champ, const double* charge, std::size_t n,
-                               const double* capacites, std::size_t nCap, const Constantes& k, double* nonServieEnergie,
-                               double* nonServiePuissance, double* demande);
+// Arrêt au plus tôt d'une passe dont chaque voie est déjà sûrement
+// inadmissible (voir ArretInadmissible dans balayage.h), vu du noyau.
+struct Arret {
+    double demande;  // la demande totale que la passe trouvera, au bit près, > 0
+    double lpspMax, partMax;
+};
 
-void ligneSse2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&, double*,
-               double*, double*);
-void ligneAvx2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&, double*,
-               double*, double*);
+// Une ligne : un champ, une charge, `nCap` capacités. Écrit les non-servis
+// par cause de chaque capacité et la demande totale. Avec `arret`, un groupe
+// de voies dont chacune a déjà passé l'un des deux seuils s'arrête et écrit
+// +∞ pour ses deux non-servis.
+using FonctionLigne = void (*)(const double* pvParKwc, double champ, const double* charge, std::size_t n,
+                               const double* capacites, std::size_t nCap, const Constantes& k, const Arret* arret,
+                               double* nonServieEnergie, double* nonServiePuissance, double* demande);
+
+void ligneSse2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&,
+               const Arret*, double*, double*, double*);
+void ligneAvx2(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&,
+               const Arret*, double*, double*, double*);
 void ligneAvx512(const double*, double, const double*, std::size_t, const double*, std::size_t, const Constantes&,
-                 double*, double*, double*);
+                 const Arret*, double*, double*, double*);
 
 }  // namespace merivo::noyau

@@ -14,9 +14,9 @@ constexpr int W = 2;
 }  // namespace sse2
 
 void ligneSse2(const double* pvParKwc, double champ, const double* charge, std::size_t n, const double* capacites,
-               std::size_t nCap, const Constantes& k, double* nonServieEnergie, double* nonServiePuissance,
+               std::size_t nCap, const Constantes& k, const Arret* arret, double* nonServieEnergie, double* nonServiePuissance,
                double* demande) {
-    sse2::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, nonServieEnergie, nonServiePuissance, demande);
+    sse2::ligne(pvParKwc, champ, charge, n, capacites, nCap, k, arret, nonServieEnergie, nonServiePuissance, demande);
 }
 }  // namespace merivo::noyau
 

@@ -196,27 +196,33 @@ struct EchellesCharge {
 struct SeriesBalayage {
     std::span<const double> pvParKwc;
     std::vector<std::span<const double>> chargesEchelle;  // dans l'ordre des échelles balayées
+    // Demandes totales des charges (`demandeTotale`), pour arrêter les passes
+    // de la recherche ; vides quand le déroulement n'en cherche pas.
+    std::vector<double> demandesEchelle;
     const SerieCharge* chargeAnnee1 = nullptr;
 };
 
 SeriesBalayage construireSeries(const EntreesMoteur& e, const SeriesSite& site, const EchellesCharge& echelles,
-                                const Deroulement& deroulement, TamponsCalcul& t) {
+                                const Deroulement& deroulement, TamponsCalcul& t, bool avecDemandes = false) {
     const int N = static_cast<int>(e.horizon.annees);
     const auto& mois = site.moisContraignant();
     const auto& heures = site.heuresContraignant();
     const std::size_t nEchelles = echelles.balayees.size();
     t.chargesEchelle.resize(nEchelles);
     const std::span<double> pv = TamponsCalcul::serie(t.pvParKwc, site.ghiContraignant.size());
+    SeriesBalayage s;
+    if (avecDemandes) s.demandesEchelle.assign(nEchelles, 0.0);
     // Étape 0 : PV ; 1 à n : charges des échelles ; n + 1 : charge de l'année 1.
     deroulement.pourChaque(nEchelles + 2, [&](std::size_t k) {
-        if (k == 0)
+        if (k == 0) {
             remplirProduction(e.champ, e.corrections, site.ghiContraignant, mois, N, N, pv);
-        else if (k <= nEchelles)
+        } else if (k <= nEchelles) {
             remplirChargeAnnee(e.charge, mois, heures, N, echelles.balayees[k - 1], t.chargesEchelle[k - 1]);
-        else
+            if (avecDemandes) s.demandesEchelle[k - 1] = demandeTotale(t.chargesEchelle[k - 1].serieKw);
+        } else {
             remplirChargeAnnee(e.charge, mois, heures, 1, 1, t.chargeAnnee1);
+        }
     });
-    SeriesBalayage s;
     s.pvParKwc = pv;
     for (const SerieCharge& c : t.chargesEchelle) s.chargesEchelle.push_back(c.serieKw);
     s.chargeAnnee1 = &t.chargeAnnee1;
@@ -560,8 +566,12 @@ private:
         merivo::verifierAnnulation(options_.balayage.annulation);
         const std::size_t n = b.fin - b.debut;
         std::vector<double> lpsp(n), part(n);
+        // La recherche des autres échelles ne garde que leur optimum : une
+        // passe dont chaque cellule est déjà sûrement inadmissible s'arrête.
+        // Pas la nappe de l'échelle 1, qui s'affiche en entier.
+        const ArretInadmissible arret{k > 0 ? series_.demandesEchelle[k] : 0, e_.cible.lpsp, e_.cible.lpspPuissance};
         noyau_.jouer(series_.pvParKwc, e_.grille.champsKwc[b.champ], series_.chargesEchelle[k],
-                     std::span(capacites_).subspan(b.debut, n), lpsp.data(), part.data());
+                     std::span(capacites_).subspan(b.debut, n), lpsp.data(), part.data(), k > 0 ? &arret : nullptr);
         std::lock_guard l(verrou_);
         if (k == 0) {
             std::copy(lpsp.begin(), lpsp.end(), nappe_.lpsp[b.champ].begin() + static_cast<std::ptrdiff_t>(b.debut));
@@ -655,7 +665,7 @@ ResultatDimensionnement dimensionnerRapide(const EntreesMoteur& e, const Options
     std::lock_guard seul(tampons.verrou);
     const SeriesSite site = preparerSite(e, tampons);
     const EchellesCharge echelles(e);
-    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement, tampons);
+    const SeriesBalayage series = construireSeries(e, site, echelles, deroulement, tampons, true);
 
     ResultatDimensionnement r;
     r.horizonAnnees = static_cast<int>(e.horizon.annees);

@@ -45,21 +45,37 @@ double premierQuiPasse(const Predicat& passe) {
 // passent forment une demi-droite, que borne un seul double calculé une fois
 // par heure (une fois pour tout le calcul pour la limite de puissance).
 // Chaque voie compare alors d à ce seuil et prend exactement la décision du
-// pas scalaire, sans diviser. Le seuil est presque toujours b × eta ou l'un
-// de ses deux voisins ; sinon (valeurs extrêmes), une dichotomie le trouve.
+// pas scalaire, sans diviser. Le seuil est à quelques doubles de b × eta ;
+// sinon (valeurs extrêmes), une dichotomie le trouve.
 
 // Le plus petit d tel que `b <= arrondi(d / eta)`, eta > 0. Il en est
 // toujours un (d = +∞ convient), sauf pour b NaN : le seuil NaN rend alors la
 // comparaison toujours fausse, comme celle du pas scalaire.
+//
+// Quand b × eta tombe dans la binade du dessous (mantisse de b juste
+// au-dessus d'une puissance de deux), l'ulp du produit vaut la moitié de
+// celle de b et le seuil est souvent le double qui précède b × eta, parfois
+// celui d'avant : voisins seuls, ces cas partaient à la dichotomie (une
+// soixantaine de divisions) et prenaient la moitié du temps du noyau. On
+// marche donc depuis b × eta, pas à pas, vers le seuil.
 inline double seuilPlaceSuffisante(double b, double eta) {
     if (b != b) return b;
     const auto passe = [b, eta](double d) { return b <= d / eta; };
-    const double s = b * eta;
-    if (s - s == 0) {  // fini : les voisins se divisent côte à côte
-        const double p = precedent(s), n = suivant(s);
-        const bool passeP = passe(p), passeS = passe(s), passeN = passe(n);
-        if (!passeP && passeS) return s;
-        if (!passeS && passeN) return n;
+    constexpr int pasMax = 4;
+    double s = b * eta;
+    if (s - s == 0) {  // fini
+        if (passe(s)) {
+            for (int k = 0; k < pasMax; ++k) {
+                const double p = precedent(s);
+                if (!passe(p)) return s;
+                s = p;
+            }
+        } else {
+            for (int k = 0; k < pasMax; ++k) {
+                s = suivant(s);
+                if (passe(s)) return s;
+            }
+        }
     }
     return premierQuiPasse(passe);
 }

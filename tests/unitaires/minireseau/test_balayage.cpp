@@ -161,3 +161,64 @@ TEST(Balayage, SeuilsDePlaceRendentLaDecisionDeLaDivision) {
     EXPECT_FALSE(5.0 >= noyau::seuilPlaceSuffisante(std::nan(""), 0.9));
     EXPECT_TRUE(5.0 > noyau::seuilPlaceBornee(std::nan(""), 0.9));
 }
+
+// L'arrêt des passes inadmissibles : chaque cellule rend soit les bits exacts
+// de la répartition scalaire, soit +∞ pour ses deux valeurs, et alors elle est
+// vraiment inadmissible. Des cibles prises juste sur la LPSP d'une cellule et
+// juste en dessous (la cellule se décide à la dernière heure, ou pas du
+// tout), des cibles de puissance nulle ou petite, chaque jeu, des passes
+// d'une voie, à deux groupes de voies, et bourrées.
+TEST(Balayage, ArretDesPassesInadmissiblesRendExactOuInfini) {
+    const SerieHorairePartagee serie = essais::enregistrementVingtCinqAns();
+    const EntreesMoteur e = essais::entreesVillage(serie);
+    const std::vector<double> pvKwc = productionParKwc(e.champ, e.corrections, serie->ghi, serie->mois, 20, 20);
+    const SerieCharge charge = serieChargeAnnee(e.charge, serie->mois, serie->heures, 20, 1.3);
+    const std::vector<double> champs{55, 140, 210};
+    std::vector<double> capacites;
+    for (int j = 0; j < 30; ++j) capacites.push_back(9.5 * j * j);
+    const double inf = std::numeric_limits<double>::infinity();
+    const StockageBalayage stockages[] = {{0.95, 0.93, std::nullopt, std::nullopt}, {0.92, 0.9, 40.0, 35.0}};
+    int arretees = 0, exactesInadmissibles = 0, fausses = 0;
+    for (const StockageBalayage& s : stockages) {
+        const NappeBalayage ref = balayerScalaire(pvKwc, charge.serieKw, champs, capacites, s);
+        std::vector<double> cibles{0, 0.01, 0.05, 0.3};
+        for (const auto& [i, j] : {std::pair{0, 10}, std::pair{1, 4}, std::pair{2, 2}}) {
+            cibles.push_back(ref.lpsp[i][j]);
+            cibles.push_back(noyau::precedent(ref.lpsp[i][j]));
+        }
+        for (JeuSimd jeu : {JeuSimd::Sse2, JeuSimd::Avx2, JeuSimd::Avx512}) {
+            if (!jeuSimdExecutable(jeu)) continue;
+            const NoyauBalayage noyau(s, jeu);
+            for (double cible : cibles)
+                for (std::optional<double> puissance : {std::optional<double>{}, std::optional<double>{0.0},
+                                                        std::optional<double>{0.002}}) {
+                    const ArretInadmissible arret{demandeTotale(charge.serieKw), cible, puissance};
+                    for (std::size_t i = 0; i < champs.size(); ++i)
+                        for (const auto& [debut, voies] : {std::pair<std::size_t, std::size_t>{7, 1}, {0, 30}, {3, 13}}) {
+                            std::vector<double> lpsp(voies), part(voies);
+                            noyau.jouer(pvKwc, champs[i], charge.serieKw, std::span(capacites).subspan(debut, voies),
+                                        lpsp.data(), part.data(), &arret);
+                            for (std::size_t v = 0; v < voies; ++v) {
+                                const double l = ref.lpsp[i][debut + v], p = ref.partPuissance[i][debut + v];
+                                const bool inadmissible = (puissance && p > *puissance) || !(l <= cible);
+                                if (memesBits(lpsp[v], l) && memesBits(part[v], p)) {
+                                    exactesInadmissibles += inadmissible;
+                                } else if (lpsp[v] == inf && part[v] == inf && inadmissible) {
+                                    ++arretees;
+                                } else {
+                                    if (++fausses <= 5)
+                                        ADD_FAILURE() << nomJeuSimd(jeu) << " cible " << cible << " champ " << champs[i]
+                                                  << " capacité " << capacites[debut + v] << " : " << lpsp[v]
+                                                  << " au lieu de " << l;
+                                }
+                            }
+                        }
+                }
+        }
+    }
+    EXPECT_EQ(fausses, 0);
+    // Les deux issues se présentent : des passes arrêtées, et des cellules
+    // inadmissibles rendues exactes parce qu'une voisine gardait la passe.
+    EXPECT_GT(arretees, 1000);
+    EXPECT_GT(exactesInadmissibles, 100);
+}
