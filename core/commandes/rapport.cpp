@@ -8,12 +8,14 @@
 //   rapport.operation  {module?, nom, id?, pas?, ids?, cible?, titre?, contenu?, mode?, apres?, miseEnPage?}
 //                                               → projection (+ `nouvelle` : id du bloc ajouté)
 //   rapport.section    {module?, cle}           → {typ} : texte actuel d'une section générée (null sans résultat frais)
-//   rapport.apercu     {module?}                → {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true}
-//                                                  (l'image PNG d'une page : merivo://app/apercu/<id>)
+//   rapport.apercu     {module?, largeurPx?}    → {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true}
+//                                                  (l'image PNG d'une page : merivo://app/apercu/<id>,
+//                                                  largeurPx pixels de large, 720 par défaut)
 //   rapport.exporter   {module?}                → {chemin} | {annule: true} ; échec : erreur + journal
 //   rapport.insererImage {module?, apres?}      → projection + nouvelle | {annule: true} ; échec : erreur + journal
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "rapports/trame_page.h"
 
 namespace merivo {
 
@@ -91,7 +93,16 @@ void enregistrerCommandesRapport(TableCommandes& table, Services&) {
         [](const ojson& a, Services& s) { return ojson(s.atelierRapport.operation(moduleDe(a), operationDe(a))); });
     table.enregistrer("rapport.section", Schema::objetStrict({module, requis("cle", Schema::texteNonVide())}),
                       [](const ojson& a, Services& s) { return ojson(s.atelierRapport.section(moduleDe(a), a["cle"].get<std::string>())); });
-    table.enregistrer("rapport.apercu", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.apercu(moduleDe(a))); });
+    // La vue donne la largeur en pixels de sa colonne d'aperçu : une page
+    // tramée plus large ne serait que réduite par le processus web, après
+    // avoir coûté son tramage, son encodage et son transfert. Bornée : ni
+    // image illisible, ni surface démesurée.
+    table.enregistrer("rapport.apercu",
+                      Schema::objetStrict({module, facultatif("largeurPx", Schema::entier(160, 2880))}),
+                      [](const ojson& a, Services& s) {
+                          const int largeur = a.contains("largeurPx") ? a["largeurPx"].get<int>() : rapports::largeurPageTrameePx;
+                          return ojson(s.atelierRapport.apercu(moduleDe(a), largeur));
+                      });
     table.enregistrer("rapport.exporter", seul, [](const ojson& a, Services& s) { return ojson(s.atelierRapport.exporter(moduleDe(a))); });
     table.enregistrer("rapport.insererImage", Schema::objetStrict({module, facultatif("apres", Schema::texte().ouNull())}),
                       [](const ojson& a, Services& s) {

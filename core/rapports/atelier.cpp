@@ -239,12 +239,12 @@ ojson AtelierRapport::section(ModuleRapport m, const std::string& cle) {
     return ojson{{"typ", typstSection(cle, *i.surface, *i.range)}};
 }
 
-ojson AtelierRapport::apercu(ModuleRapport m) {
+ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
     const auto i = instantane(m, etudes_);
     const auto rapport = rapportDe(i);
     ResultatApercu r;
     try {
-        r = compilateur_.apercu(rapport, i.etat.images);
+        r = compilateur_.apercu(rapport, i.etat.images, largeurPx);
     } catch (const ErreurDomaine& e) {
         return ojson{{"erreur", e.what()}};
     } catch (const std::exception& e) {

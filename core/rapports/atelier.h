@@ -59,8 +59,9 @@ public:
     nlohmann::ordered_json operation(ModuleRapport module, const OperationRapport& op);
     // {typ} : texte actuel d'une section générée (null sans résultat frais).
     nlohmann::ordered_json section(ModuleRapport module, const std::string& cle);
-    // {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true}.
-    nlohmann::ordered_json apercu(ModuleRapport module);
+    // {pages: [{id, empreinte}…]} | {erreur} | {remplacee: true} ; pages
+    // tramées à `largeurPx` pixels de large.
+    nlohmann::ordered_json apercu(ModuleRapport module, int largeurPx);
     // {chemin} | {annule: true} ; un échec est noté au journal puis remonte.
     nlohmann::ordered_json exporter(ModuleRapport module);
     // Projection + nouvelle | {annule: true} ; un échec est noté au journal

@@ -422,7 +422,7 @@ std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::str
     return nullptr;
 }
 
-std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::string> pdf) {
+std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::string> pdf, int largeurPx) {
     const auto document = PdfATramer::ouvrir(pdf);
     if (!document) throw ErreurSimple("APERCU_ILLISIBLE", "Le compilateur de rapports a rendu un PDF illisible.");
     const auto n = static_cast<std::size_t>(document->pages());
@@ -438,7 +438,7 @@ std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::
     const auto tramer = [&](const PdfATramer& doc) {
         for (std::size_t i; (i = suivante.fetch_add(1)) < n;) {
             try {
-                const auto page = doc.tramer(static_cast<int>(i));
+                const auto page = doc.tramer(static_cast<int>(i), largeurPx);
                 if (!page) {
                     echouees[i] = 1;
                     continue;
@@ -567,7 +567,8 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     ecrire(nomSource, typ);
 }
 
-ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
+ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+                                           int largeurPx) {
     std::unique_lock l(verrou_);
     const auto numero = ++derniereDemande_;
     signal_.notify_all();
@@ -611,7 +612,7 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
         return r;
     }
     r.pdf = std::make_shared<const std::string>(std::move(*pdf));
-    r.publiees = publier(r.pdf);
+    r.publiees = publier(r.pdf, largeurPx);
     return r;
 }
 

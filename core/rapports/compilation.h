@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "rapports/rapport.h"
+#include "rapports/trame_page.h"
 
 namespace merivo {
 class Confinement;
@@ -132,7 +133,9 @@ public:
     CompilateurRapports(std::filesystem::path typst, const Confinement& confinement,
                         std::chrono::milliseconds delai = std::chrono::minutes(2));
 
-    ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images);
+    // Pages tramées à `largeurPx` pixels de large.
+    ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+                          int largeurPx = largeurPageTrameePx);
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
     void exporter(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
@@ -166,7 +169,7 @@ private:
     // Trame les pages du PDF et les publie ; les pages d'avant restent
     // servies comme « précédentes ». Lève ErreurSimple quand le PDF ou une
     // page ne se dessine pas.
-    std::vector<PageApercu> publier(std::shared_ptr<const std::string> pdf);
+    std::vector<PageApercu> publier(std::shared_ptr<const std::string> pdf, int largeurPx);
     // Le PNG publié d'une page d'id donné, parmi les pages servies ; appelé
     // sous verrouPages_.
     std::shared_ptr<const std::string> pageDejaPubliee(std::string_view id) const;

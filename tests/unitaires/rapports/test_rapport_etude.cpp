@@ -110,6 +110,16 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
         EXPECT_EQ(png->rfind("\x89PNG\r\n\x1a\n", 0), 0u);
         EXPECT_NE(p["id"].get<std::string>().find(p["empreinte"].get<std::string>()), std::string::npos);
     }
+    // À la largeur de sa colonne que donne la vue : chaque page servie l'a.
+    const auto etroit = ok("rapport.apercu", {{"largeurPx", 380}});
+    ASSERT_EQ(etroit["pages"].size(), apercu["pages"].size()) << etroit.dump().substr(0, 2000);
+    for (const auto& p : etroit["pages"]) {
+        const auto png = services.rapports.pageApercu(p["id"].get<std::string>());
+        ASSERT_TRUE(png && png->size() > 24) << p;
+        std::uint32_t largeur = 0;
+        for (int i = 16; i < 20; ++i) largeur = largeur << 8 | static_cast<unsigned char>((*png)[i]);
+        EXPECT_EQ(largeur, 380u) << p;
+    }
 
     const auto pdf = exporter();
     // Pour relecture à l'œil : MERIVO_GARDER_PDF=dossier garde le PDF.

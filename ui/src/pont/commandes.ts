@@ -157,7 +157,7 @@ export interface Commandes
   'rapport.operation': { args: ArgModule & OperationRapport; resultat: ProjectionRapport };
   'rapport.insererImage': { args: ArgModule & { apres?: string | null }; resultat: ProjectionRapport };
   'rapport.section': { args: ArgModule & { cle: string }; resultat: { typ: string | null } };
-  'rapport.apercu': { args: ArgModule; resultat: ResultatApercu };
+  'rapport.apercu': { args: ArgModule & { largeurPx?: number }; resultat: ResultatApercu };
   'rapport.exporter': { args: ArgModule; resultat: IssueExport };
 
   'partage.etat': { args: Aucun; resultat: EtatPartage };

@@ -64,6 +64,9 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
   const [exportEnCours, definirExportEnCours] = useState(false);
   const generation = useRef(0);
   const [generationAffichee, definirGenerationAffichee] = useState(0);
+  const colonneApercu = useRef<HTMLDivElement>(null);
+  const largeurDemandee = useRef(0);
+  const [elargie, definirElargie] = useState(0);
 
   useEffect(() => {
     signalerAtelier(true);
@@ -93,7 +96,9 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
       const mienne = ++generation.current;
       definirGenerationAffichee(mienne);
       definirCompilation(true);
-      appeler('rapport.apercu', { module }).then(
+      const largeurPx = largeurPagePx(colonneApercu.current);
+      largeurDemandee.current = largeurPx ?? 0;
+      appeler('rapport.apercu', largeurPx ? { module, largeurPx } : { module }).then(
         (r) => {
           if (mienne !== generation.current || 'remplacee' in r) return;
           definirCompilation(false);
@@ -111,7 +116,23 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
       );
     }, delaiApercuMs);
     return () => window.clearTimeout(minuterie);
-  }, [projection, module]);
+  }, [projection, module, elargie]);
+
+  // Colonne élargie (fenêtre agrandie) : les pages, tramées plus étroites,
+  // seraient agrandies donc floues ; un nouvel aperçu les trame à la
+  // nouvelle largeur. Un dixième de marge : une barre de défilement qui
+  // apparaît ou disparaît n'en relance pas.
+  const atelierOuvert = projection !== null;
+  useEffect(() => {
+    const colonne = colonneApercu.current;
+    if (!colonne || typeof ResizeObserver === 'undefined') return;
+    const observateur = new ResizeObserver(() => {
+      const voulue = largeurPagePx(colonne);
+      if (voulue && largeurDemandee.current > 0 && voulue > largeurDemandee.current * 1.1) definirElargie((n) => n + 1);
+    });
+    observateur.observe(colonne);
+    return () => observateur.disconnect();
+  }, [atelierOuvert]);
 
   const exporter = useCallback(() => {
     definirExportEnCours(true);
@@ -208,6 +229,7 @@ export function AtelierRapport({ module = 'minireseau', onFermer }: ProprietesAt
         )}
       </div>
       <div
+        ref={colonneApercu}
         className="min-h-0 min-w-0 flex-1 overflow-y-auto bg-muted p-[1rem]"
         data-apercu
         data-generation={generationAffichee}
@@ -515,6 +537,18 @@ function EditeurMiseEnPage({ miseEnPage: m, editer }: { miseEnPage: MiseEnPageRa
       </div>
     </Rubrique>
   );
+}
+
+// Largeur en pixels de l'écran d'une page dans la colonne d'aperçu : la
+// colonne sans ses marges, au plus 720 px CSS (la largeur des pages), à
+// l'échelle de l'écran. Le cœur trame à cette largeur : une image plus large
+// ne serait que réduite ici, après avoir coûté son tramage et son transfert.
+function largeurPagePx(colonne: HTMLElement | null): number | undefined {
+  if (!colonne) return undefined;
+  const style = window.getComputedStyle(colonne);
+  const interieur = colonne.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  if (!(interieur > 0)) return undefined;
+  return Math.min(2880, Math.max(160, Math.ceil(Math.min(720, interieur) * (window.devicePixelRatio || 1))));
 }
 
 // Chaque page est une image servie par le cœur : le rendu du compilateur
