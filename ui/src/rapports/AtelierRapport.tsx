@@ -540,15 +540,18 @@ function EditeurMiseEnPage({ miseEnPage: m, editer }: { miseEnPage: MiseEnPageRa
 }
 
 // Largeur en pixels de l'écran d'une page dans la colonne d'aperçu : la
-// colonne sans ses marges, au plus 720 px CSS (la largeur des pages), à
-// l'échelle de l'écran. Le cœur trame à cette largeur : une image plus large
-// ne serait que réduite ici, après avoir coûté son tramage et son transfert.
+// colonne sans ses marges, au plus 720 px CSS (la largeur des pages), moins
+// le filet de la page, à l'échelle de l'écran. Le cœur trame à cette
+// largeur : une image plus large ne serait que réduite ici, après avoir coûté
+// son tramage et son transfert, et même un écart de deux pixels l'adoucit.
+const filetPagePx = 2;
 function largeurPagePx(colonne: HTMLElement | null): number | undefined {
   if (!colonne) return undefined;
   const style = window.getComputedStyle(colonne);
   const interieur = colonne.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  if (!(interieur > 0)) return undefined;
-  return Math.min(2880, Math.max(160, Math.ceil(Math.min(720, interieur) * (window.devicePixelRatio || 1))));
+  if (!(interieur > filetPagePx)) return undefined;
+  const css = Math.min(720, interieur) - filetPagePx;
+  return Math.min(2880, Math.max(160, Math.ceil(css * (window.devicePixelRatio || 1))));
 }
 
 // Chaque page est une image servie par le cœur : le rendu du compilateur
