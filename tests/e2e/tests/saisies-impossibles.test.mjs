@@ -72,10 +72,10 @@ const PAGES = [
   },
 ];
 
-// Un nom de 300 caractères qui commence par ce que Typst lirait comme du
-// balisage s'il passait tel quel ; fait de mots, le rapport peut le couper
-// entre deux d'entre eux.
-const NOM = ['Kéra = #set [x] *gras* _pente_ $5$ <ici> `code` -- fin \\ @ref', ...Array.from({ length: 60 }, (_, i) => `mot${i}`)]
+// Un nom de 300 caractères qui commence, et continue, par ce que Typst lirait
+// comme du balisage s'il passait tel quel (titre, liste, commentaire, chaîne…) ;
+// fait de mots, le rapport peut le couper entre deux d'entre eux.
+const NOM = ['= - + * _ ` < > @ # $ [ ] // /* " 12. Kéra = #set [x] *gras* _pente_ $5$ <ici> `code` -- fin \\ @ref /* // "x"', ...Array.from({ length: 60 }, (_, i) => `mot${i}`)]
   .join(' ')
   .slice(0, 300);
 // Le texte d'un PDF, ses retours à la ligne et blancs ramenés à une espace.
