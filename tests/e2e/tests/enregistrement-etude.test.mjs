@@ -44,11 +44,7 @@ describe('enregistrer une étude depuis la page', () => {
     await p.touches([cles.ctrl, 's']);
     await notification('enregistrée');
     assert.equal(await p.executer(`return document.querySelectorAll('[data-slot=notification]').length`), 1);
-    await p.capture('enregistrement-nom-long-clair');
-    await ok('preferences.definir', { cle: 'theme', valeur: 'dark' });
-    await p.attendreQue(`return document.documentElement.classList.contains('dark')`);
-    await p.capture('enregistrement-nom-long-sombre');
-    await ok('preferences.definir', { cle: 'theme', valeur: 'light' });
+    await p.capturesDeuxThemes('enregistrement-nom-long');
 
     const ecrits = fichiers();
     assert.equal(ecrits.length, 1);

@@ -163,8 +163,7 @@ describe('études tenues par le cœur, par le pont', () => {
     await p.allerA('/parcours');
     await p.attendreQue(`return document.querySelector('[data-fil=modifiee]')?.textContent === 'non enregistrée'`);
     for (const theme of ['light', 'dark']) {
-      await ok('preferences.definir', { cle: 'theme', valeur: theme });
-      await p.attendreQue(`return document.documentElement.className === '${theme}'`);
+      await p.theme(theme);
       await p.capture(`etudes-coeur-fil-${theme}`);
     }
     // Revenue à sa base, l'étude ne l'est plus.

@@ -200,8 +200,7 @@ describe('page du mini-réseau', () => {
     for (const [largeur, hauteur] of [[1024, 700], [1280, 800]]) {
       await p.dimensionner(largeur, hauteur);
       for (const theme of ['light', 'dark']) {
-        await ok('preferences.definir', { cle: 'theme', valeur: theme });
-        await p.attendreQue(`return document.documentElement.className === '${theme}'`);
+        await p.theme(theme);
         for (const etape of ['site', 'charge', 'champ', 'stockage', 'groupe', 'simulation', 'couts', 'resultats']) {
           await p.cliquer(`[data-rail=${etape}]`);
           await p.attendreQue(`return !!document.querySelector('[data-etape=${etape}]')`);
