@@ -186,6 +186,21 @@ describe('EcranPvParticulier', () => {
     expect(await screen.findByText('Atelier de rapport')).toBeInTheDocument();
   });
 
+  it('« Rapport » cliqué juste après le départ d’une simulation, avant que le pied ait repris l’action, attend cette simulation', async () => {
+    projection = dimensionnee('simulation', { present: true, perimee: true, numero: 1 });
+    monter();
+    await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
+    // L'action telle que le pied la tient encore au moment du clic.
+    const actionDuPied = publiees.actions.exporterRapport;
+    pousser(2, { enCours: true, phase: 'lecture' });
+    await screen.findByText("Lecture des heures d'ensoleillement du site…");
+    act(() => actionDuPied?.());
+    pousser(3, { enCours: false, phase: null, perimee: false, numero: 2 });
+    await waitFor(() => expect(appels.some((a) => a.commande === 'rapport.ouvrir')).toBe(true));
+    // Aucune relance : le cœur l'aurait refusée, et la demande se serait perdue.
+    expect(appels.some((a) => a.commande === 'pv.calculer')).toBe(false);
+  });
+
   it('un refus encore frais n’est pas un résultat : la simulation se relance avant l’atelier', async () => {
     projection = dimensionnee('resultat', { present: true, numero: 4, refus: 'capsule du site absente' });
     monter();

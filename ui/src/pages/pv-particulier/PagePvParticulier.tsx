@@ -2,7 +2,7 @@
 // en cinq étapes. Le cœur tient l'étude, la dimensionne à chaque
 // modification et simule à la demande ; la page montre sa projection et
 // renvoie chaque saisie en intention.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useEtude, intentionsEtude } from '../../etudes/etude';
 import { useCompteurEcran } from '../../etudes/suivi';
 import {
@@ -67,10 +67,18 @@ export function EcranPvParticulier() {
   // chaque simulation posée : un refus déjà là ne compte pas pour réponse.
   const [attenteRapport, definirAttenteRapport] = useState<number | null>(null);
   const sim = p?.simulation;
-  const etatFrais = !!sim && sim.present && !sim.perimee && !sim.enCours;
-  const resultatFrais = etatFrais && sim.refus === null;
+  const frais = (x: typeof sim) => !!x && x.present && !x.perimee && !x.enCours;
+  const etatFrais = frais(sim);
+  const resultatFrais = etatFrais && sim?.refus === null;
+  // Le pied publie cette action après le rendu : un clic juste après le
+  // départ d'une simulation trouverait sinon l'état d'avant (rien en route),
+  // relancerait, se verrait refusé et perdrait la demande. L'action lit donc
+  // la simulation du dernier rendu.
+  const simActuelle = useRef(sim);
+  simActuelle.current = sim;
   const demanderRapport = () => {
-    if (resultatFrais) definirAtelierOuvert(true);
+    const sim = simActuelle.current;
+    if (frais(sim) && sim?.refus === null) definirAtelierOuvert(true);
     else if (sim) {
       definirAttenteRapport(sim.numero);
       // Une simulation déjà en route est attendue : en relancer une serait
