@@ -98,7 +98,7 @@ BENCHMARK(BM_ModifierParcoursCalculee)->Unit(benchmark::kMicrosecond);
 // et l'empreinte de toute l'entrée, séries comprises, à chaque fois.
 void BM_ModifierParcoursReference(benchmark::State& etat) {
     auto& b = banc();
-    const auto texte = b.services->etudes.minireseau().memoire().surface->fichierTavik.texte;
+    const auto texte = b.services->etudes.minireseau().memoire().surface->fichierTavik.texte();
     std::size_t i = 0;
     for (auto _ : etat) {
         const auto reponse = b.appeler(requetes[i++ % 2]);

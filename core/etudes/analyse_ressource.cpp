@@ -1,6 +1,7 @@
 #include "etudes/analyse_ressource.h"
 
 #include <list>
+#include <map>
 #include <mutex>
 
 #include "etudes/canonique.h"
@@ -193,20 +194,37 @@ std::shared_ptr<const AnalyseRessource> analyserTexte(const std::shared_ptr<cons
     return a;
 }
 
-std::shared_ptr<const AnalyseRessource> analyserTexte(const std::shared_ptr<const std::string>& texte,
-                                                      FichierRessource fichier) {
-    if (auto a = cacheAnalyses().trouver(texte)) return a;
-    auto a = analyse(std::move(fichier));
-    cacheAnalyses().garder(texte, a);
+std::shared_ptr<const AnalyseRessource> analyserCapsule(CacheCapsules& capsules, std::string_view poignee) {
+    // Par poignée, sans rien garder en vie : une résolution répétée du même
+    // site rend l'analyse que l'étude tient déjà, et l'étude reste la même.
+    static std::mutex verrou;
+    static std::map<std::string, std::weak_ptr<const AnalyseRessource>, std::less<>> parPoignee;
+    {
+        std::lock_guard l(verrou);
+        std::erase_if(parPoignee, [](const auto& x) { return x.second.expired(); });
+        if (const auto it = parPoignee.find(poignee); it != parPoignee.end())
+            if (auto a = it->second.lock()) return a;
+    }
+    auto a = analyse(capsules.fichier(poignee));
+    std::lock_guard l(verrou);
+    // Une autre résolution a pu finir entre-temps : la première analyse gardée sert à toutes.
+    auto& gardee = parPoignee[std::string(poignee)];
+    if (auto deja = gardee.lock()) return deja;
+    gardee = a;
     return a;
 }
 
 FichierTavik fichierTavik(std::shared_ptr<const std::string> texte, std::optional<CleSite> servi) {
     FichierTavik f;
     f.analyse = analyserTexte(texte);
-    f.texte = std::move(texte);
+    f.texteLu = std::move(texte);
     f.servi = servi ? servi : f.analyse ? f.analyse->identite : std::nullopt;
     return f;
+}
+
+std::shared_ptr<const std::string> FichierTavik::texte() const {
+    if (texteLu || !analyse || !analyse->fichier) return texteLu;
+    return std::make_shared<const std::string>(ecrireFichierRessource(*analyse->fichier));
 }
 
 }  // namespace merivo

@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "etudes/etude_minireseau.h"
 #include "ressource/types.h"
 
 namespace merivo {
+
+class CacheCapsules;
 
 // SHA-256 (hexadécimal) du JSON canonique de {ressource, corrections}, écrit
 // au fil de l'eau : les séries horaires ne deviennent jamais un arbre JSON.
@@ -26,10 +29,10 @@ std::optional<CleSite> identiteDuFichier(const FichierRessource& fichier);
 // fichier, avec le message du lecteur.
 std::shared_ptr<const AnalyseRessource> analyserTexte(const std::shared_ptr<const std::string>& texte);
 
-// Le même, quand le fichier lu est déjà connu (capsule synthétisée depuis la
-// base : ses séries restent celles du cache des mailles, sans copie).
-std::shared_ptr<const AnalyseRessource> analyserTexte(const std::shared_ptr<const std::string>& texte,
-                                                      FichierRessource fichier);
+// L'analyse d'une capsule synthétisée depuis la base, sans en écrire le
+// texte : ses séries restent celles du cache des mailles, sans copie. La même
+// tant qu'une étude la tient.
+std::shared_ptr<const AnalyseRessource> analyserCapsule(CacheCapsules& capsules, std::string_view poignee);
 
 // Un texte de ressource avec son analyse, servi pour `servi` (ou pour le site
 // que disent ses métadonnées).

@@ -116,7 +116,7 @@ ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token ar
     const auto* f = fichierEffectif(etude);
     if (!f) {
         const auto& a = etude.fichierTavik.analyse;
-        if (etude.fichierTavik.texte && a && !a->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", a->erreur);
+        if (etude.fichierTavik.present() && a && !a->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", a->erreur);
         throw ErreurSimple("RESSOURCE_NON_RESOLUE", "ressource du site non résolue : le calcul attend le fichier de ressource du site");
     }
     const auto assemblees = assemblerEntrees(etude, *f);

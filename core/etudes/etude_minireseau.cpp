@@ -134,7 +134,7 @@ std::optional<CleSite> cleSite(const EtudeMinireseau& e) {
 
 bool texteSertLeSite(const EtudeMinireseau& e) {
     const auto& f = e.fichierTavik;
-    if (!f.texte || !f.servi) return false;
+    if (!f.present() || !f.servi) return false;
     const auto cle = cleSite(e);
     return cle && *cle == *f.servi;
 }

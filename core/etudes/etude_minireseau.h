@@ -111,12 +111,25 @@ struct AnalyseRessource {
 };
 
 struct FichierTavik {
-    std::shared_ptr<const std::string> texte;          // nul : pas de fichier (null)
-    std::shared_ptr<const AnalyseRessource> analyse;  // présente avec le texte
+    // Le texte tel qu'il a été lu ou reçu, à réécrire tel quel. Nul sans
+    // fichier, et pour une capsule synthétisée depuis la base : ses 8 Mo ne
+    // servent qu'à l'enregistrement et se réécrivent alors, au caractère
+    // près, depuis le fichier analysé (dont les séries sont celles du cache
+    // des mailles), au lieu d'être tenus tant que l'étude reste ouverte.
+    std::shared_ptr<const std::string> texteLu;
+    // Présente avec un texte lu, et seule pour une capsule synthétisée.
+    std::shared_ptr<const AnalyseRessource> analyse;
     // Le site pour lequel ce texte a été servi ; sans résolution (fichier
     // rouvert), celui que disent ses métadonnées.
     std::optional<CleSite> servi;
-    bool operator==(const FichierTavik& a) const { return texte == a.texte && servi == a.servi; }
+
+    bool present() const { return texteLu || analyse; }
+    // Le texte à enregistrer (nul sans fichier).
+    std::shared_ptr<const std::string> texte() const;
+    // Une capsule se reconnaît à son analyse, partagée tant qu'une étude la tient.
+    bool operator==(const FichierTavik& a) const {
+        return texteLu == a.texteLu && (texteLu || analyse == a.analyse) && servi == a.servi;
+    }
 };
 
 struct EtudeMinireseau {

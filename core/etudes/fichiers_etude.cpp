@@ -474,8 +474,8 @@ void ecrireTexteEtudeMinireseau(const SortieTexte& sortie, const EtudeMinireseau
         e.cle("mode");
         e.texte(modeEffectif(etude));
         e.cle("fichierTavik");
-        if (etude.fichierTavik.texte)
-            e.texte(*etude.fichierTavik.texte);
+        if (const auto texte = etude.fichierTavik.texte())
+            e.texte(*texte);
         else
             e.nul();
     }

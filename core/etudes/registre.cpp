@@ -377,7 +377,7 @@ PorteCalcul porteCalcul(const EtudeMinireseau& e, const VueRegistre& vue, const 
     if (!aRemplir.empty()) p.motifs.push_back({"champs_a_remplir", aRemplir});
     if (!refusees.empty()) p.motifs.push_back({"valeur_refusee", refusees});
     if (amont) p.motifs.push_back({"ressource_non_resolue", {}});
-    if (!amont && !e.fichierTavik.texte) p.motifs.push_back({"calcul_non_ouvert", {}});
+    if (!amont && !e.fichierTavik.present()) p.motifs.push_back({"calcul_non_ouvert", {}});
     p.peut = p.motifs.empty();
     return p;
 }

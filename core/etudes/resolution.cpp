@@ -110,10 +110,8 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
         try {
             auto& capsules = ctx.capsules;
             const auto capsule = capsules.capsuleSousPrefecture(*cle.pcode, cle.calee);
-            auto texte = capsules.texte(capsule.poignee);
             FichierTavik f;
-            f.analyse = analyserTexte(texte, capsules.fichier(capsule.poignee));
-            f.texte = std::move(texte);
+            f.analyse = analyserCapsule(capsules, capsule.poignee);
             f.servi = cle;
             issue.fichier = std::move(f);
         } catch (const std::exception& e) {

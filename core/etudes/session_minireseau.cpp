@@ -553,7 +553,7 @@ ojson SessionMinireseau::projection() const {
     ojson r;
     r["route"] = !cle ? ojson(nullptr) : cle->pcode ? ojson("sous-prefecture") : ojson("point");
     const auto& texte = e.fichierTavik;
-    r["texte"] = !texte.texte ? "absent" : texte.analyse && texte.analyse->fichier ? "present" : "illisible";
+    r["texte"] = !texte.present() ? "absent" : texte.analyse && texte.analyse->fichier ? "present" : "illisible";
     r["sertLeSite"] = sert;
     r["enCours"] = resolution_.enCours;
     r["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);

@@ -133,6 +133,7 @@ struct SeriesSite {
     TranspositionRessource transposition;  // climatologie et séquences, sans leurs séries
     std::optional<std::vector<double>> facteursPoa;
     std::span<const double> ghiContraignant, ghiType;
+    bool memeSequence = false;
 
     const std::vector<std::int32_t>& moisContraignant() const { return transposition.contraignant.mois(); }
     const std::vector<std::int32_t>& heuresContraignant() const { return transposition.contraignant.heures(); }
@@ -170,6 +171,7 @@ SeriesSite preparerSite(const EntreesMoteur& e, TamponsCalcul& t) {
     }
     s.ghiContraignant = ghiContraignant;
     s.ghiType = ghiType;
+    s.memeSequence = memeSequence;
     return s;
 }
 
@@ -360,16 +362,35 @@ struct Retenue {
         return EpreuveCharge{s, stockageSeul(e, ch).lpsp, avecGroupe(e, ch).lpsp};
     }
 
-    // Bilan de l'année `x`, avec groupe, sur l'enregistrement type.
-    BilanAnnuelRetenue bilanAnnee(const EntreesMoteur& e, const SeriesSite& site, int x, std::vector<double>& tamponPv,
-                                  SerieCharge& chT) const {
+    // Bilan de l'année `x`, avec groupe, sur l'enregistrement type. Quand
+    // il est aussi le contraignant (une capsule), les séries déjà faites
+    // servent telles quelles : la production de l'année N est `pv` (même
+    // éclairement, même âge, même produit par le champ), la charge de
+    // l'année N à l'échelle 1 est `chargeN`, celle de l'année 1 la charge
+    // que montre le résultat ; mêmes entrées, mêmes opérations, mêmes
+    // valeurs, sans tenir trois séries de plus ni les refaire. Les tampons
+    // ne servent qu'à ce qui manque.
+    BilanAnnuelRetenue bilanAnnee(const EntreesMoteur& e, const SeriesSite& site, const SeriesBalayage& series, int x,
+                                  std::vector<double>& tamponPv, SerieCharge& tamponCharge) const {
         const int N = static_cast<int>(e.horizon.annees);
         const StockageMinireseau& st = e.stockage;
-        const std::span<double> pvT = TamponsCalcul::serie(tamponPv, site.ghiType.size());
-        remplirProduction(e.champ, e.corrections, site.ghiType, site.moisType(), x, N, pvT, c.champKwc);
-        remplirChargeAnnee(e.charge, site.moisType(), site.heuresType(), x, 1, chT);
+        std::span<const double> pvT = pv;
+        if (!site.memeSequence || x != N) {
+            const std::span<double> p = TamponsCalcul::serie(tamponPv, site.ghiType.size());
+            remplirProduction(e.champ, e.corrections, site.ghiType, site.moisType(), x, N, p, c.champKwc);
+            pvT = p;
+        }
+        std::span<const double> chT;
+        if (site.memeSequence && x == N) {
+            chT = chargeN;
+        } else if (site.memeSequence && x == 1) {
+            chT = series.chargeAnnee1->serieKw;
+        } else {
+            remplirChargeAnnee(e.charge, site.moisType(), site.heuresType(), x, 1, tamponCharge);
+            chT = tamponCharge.serieKw;
+        }
         const double capX = capaciteVieillie(c.stockageKwh, st.vieillissementAnnuel, x);
-        const TotauxDispatch t = simulerStockageGroupe(pvT, chT.serieKw, capX, st.etaCharge, st.etaDecharge, e.groupe,
+        const TotauxDispatch t = simulerStockageGroupe(pvT, chT, capX, st.etaCharge, st.etaDecharge, e.groupe,
                                                        st.puissanceChargeMaxKw, st.puissanceDechargeMaxKw);
         const double anneesT = site.anneesType();
         BilanAnnuelRetenue b;
@@ -410,9 +431,9 @@ ConfigurationRetenue simulerRetenue(const EntreesMoteur& e, const SeriesSite& si
             case Hors: r.hors = r.stockageSeul(e, r.chargeN); return;
             case Vecu: r.vecu = r.avecGroupe(e, r.chargeN); return;
             case Detail: r.c.releve = simulerReleve(r.entreeReleve).releve; return;
-            case BilanPremiere: r.c.bilanAnnee1 = r.bilanAnnee(e, site, 1, t.pvBilan[0], t.chargeBilan[0]); return;
+            case BilanPremiere: r.c.bilanAnnee1 = r.bilanAnnee(e, site, series, 1, t.pvBilan[0], t.chargeBilan[0]); return;
             case BilanDerniere:
-                r.c.bilanAnneeDerniere = r.bilanAnnee(e, site, N, t.pvBilan[1], t.chargeBilan[1]);
+                r.c.bilanAnneeDerniere = r.bilanAnnee(e, site, series, N, t.pvBilan[1], t.chargeBilan[1]);
                 return;
             default: r.c.epreuveCharge[k - Epreuves] = r.epreuve(e, series, echelles, echelles.demandees[k - Epreuves]);
         }
@@ -605,10 +626,10 @@ private:
             ajouter(prioriteCritique, 2, [this] { repartirReleve(); });
             ajouter(prioriteRemplissage, 1, [this, &r] { r.hors = r.stockageSeul(e_, r.chargeN); });
             ajouter(prioriteRemplissage, 4, [this, &r] {
-                r.c.bilanAnnee1 = r.bilanAnnee(e_, site_, 1, tampons_.pvBilan[0], tampons_.chargeBilan[0]);
+                r.c.bilanAnnee1 = r.bilanAnnee(e_, site_, series_, 1, tampons_.pvBilan[0], tampons_.chargeBilan[0]);
             });
             ajouter(prioriteRemplissage, 5, [this, &r, N] {
-                r.c.bilanAnneeDerniere = r.bilanAnnee(e_, site_, N, tampons_.pvBilan[1], tampons_.chargeBilan[1]);
+                r.c.bilanAnneeDerniere = r.bilanAnnee(e_, site_, series_, N, tampons_.pvBilan[1], tampons_.chargeBilan[1]);
             });
             // L'épreuve à l'échelle 1 rejoue exactement les deux répartitions
             // de la configuration : elle les reprend à la fin.

@@ -350,7 +350,7 @@ ojson resultatsFicheMinireseau(const EtudeMinireseau& e, const ConfigurationRete
 DemandePartage construireFicheMinireseau(const EntreeFicheMinireseau& entree) {
     const auto& e = entree.surface;
     ojson ressource = nullptr;
-    if (e.fichierTavik.texte || e.ressource.editionId)
+    if (e.fichierTavik.present() || e.ressource.editionId)
         ressource = {{"mode", modeEffectif(e)},
                      {"version_base", e.ressource.editionId ? ojson(couperUtf16(*e.ressource.editionId, 64))
                                                             : ojson(nullptr)}};

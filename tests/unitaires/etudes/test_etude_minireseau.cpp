@@ -123,7 +123,7 @@ TEST(EtudeMinireseau, SignatureIgnoreCeQueLaResolutionEcrit) {
     r.ressource.serieClimatologie = "serie";
     r.ressource.serieSol = "sol";
     r.ressource.couverture = ojson{{"couvert", true}};
-    r.fichierTavik.texte = std::make_shared<const std::string>("texte");
+    r.fichierTavik.texteLu = std::make_shared<const std::string>("texte");
     m.surface = r;
     EXPECT_EQ(signatureMemoire(m), base);
     m.resultatRange = ResultatRange{};

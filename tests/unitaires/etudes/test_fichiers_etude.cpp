@@ -373,7 +373,7 @@ TEST(LectureEtude, AnalyseRapideCommeLAnalyseDOrigine) {
             std::string t;
             ecrireTexteEtudeMinireseau([&](std::string_view m) { t += m; }, f.surface, f.rapport, f.modifieLe);
             return t + "|" + f.identite.nom + "|" + f.identite.slug + "|" + f.mode + "|" + (f.avecRessource ? "r" : "-") +
-                   "|" + (f.surface.fichierTavik.texte ? *f.surface.fichierTavik.texte : "sans") + "|" +
+                   "|" + (f.surface.fichierTavik.texteLu ? *f.surface.fichierTavik.texteLu : "sans") + "|" +
                    (std::signbit(f.surface.site.latitudeDeg.value_or(1)) ? "-" : "+");
         } catch (const ErreurEtude& e) {
             return "refus " + e.code() + " " + e.what() + " " + e.details().dump();
@@ -443,8 +443,8 @@ TEST(LectureEtude, AllerRetourOctetPourOctet) {
     EXPECT_EQ(relu.modifieLe, "2026-03-14T09:26:53.589Z");
     EXPECT_EQ(relu.mode, "brut");
     EXPECT_TRUE(relu.avecRessource);
-    ASSERT_TRUE(relu.surface.fichierTavik.texte);
-    EXPECT_EQ(*relu.surface.fichierTavik.texte, *texteRessource);
+    ASSERT_TRUE(relu.surface.fichierTavik.texteLu);
+    EXPECT_EQ(*relu.surface.fichierTavik.texteLu, *texteRessource);
     auto second = texteMinireseau(relu.surface, relu.rapport, "2027-01-01T00:00:00.000Z");
     // Seul l'instant diffère.
     const auto instant = second.find("\"modifieLe\": \"2027-01-01T00:00:00.000Z\"");

@@ -16,6 +16,7 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "derivation_cle.h"
+#include "etudes/fichiers_etude.h"
 #include "fixture_etude.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -139,6 +140,28 @@ TEST_F(SessionMinireseauTest, SousPrefectureCaleeSansReseauPuisBrute) {
     EXPECT_TRUE(serveur.requetes().empty());
 }
 
+// Une capsule de la base n'est pas tenue en texte par l'étude (8 Mo par
+// étude ouverte) : son fichier d'étude l'écrit pourtant au caractère près,
+// brute comme calée, et le relit comme un texte gardé.
+TEST_F(SessionMinireseauTest, CapsuleEcriteALEnregistrementSansEtreTenue) {
+    for (const bool calee : {true, false}) {
+        SCOPED_TRACE(calee ? "calée" : "brute");
+        modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", calee}});
+        EXPECT_EQ(apresRepos()["ressource"]["texte"], "present");
+        merivo::EtudeMinireseau e = *session().memoire().surface;
+        EXPECT_FALSE(e.fichierTavik.texteLu);
+        e.site.nom = "Boffa Centre";
+        const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", calee).poignee;
+        std::string fichier;
+        merivo::ecrireTexteEtudeMinireseau([&](std::string_view m) { fichier += m; }, e, std::nullopt,
+                                           "2026-03-14T09:26:53.589Z");
+        const auto relu = merivo::lireTexteEtudeMinireseau(std::move(fichier), "/e/k.etude-v2.tavik.json");
+        ASSERT_TRUE(relu.surface.fichierTavik.texteLu);
+        EXPECT_TRUE(*relu.surface.fichierTavik.texteLu == *services.capsules.texte(poignee));
+        EXPECT_EQ(relu.surface.fichierTavik.analyse->empreinteRessource, e.fichierTavik.analyse->empreinteRessource);
+    }
+}
+
 TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
     // La couverture d'une sous-préfecture calée garde l'ordre de ses membres
     // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
@@ -196,7 +219,7 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     EXPECT_EQ(p["provenance"]["sections"][0]["blocs"][0]["texte"],
               "Émission impossible : le calage en ligne n'est pas configuré sur le serveur");
     EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
-    EXPECT_EQ(session().memoire().surface->fichierTavik.texte, texte);
+    EXPECT_EQ(session().memoire().surface->fichierTavik.texteLu, texte);
 
     // Un autre point : le texte est gardé mais ne sert plus ; rien ne se
     // calcule avec lui, et l'échec du serveur est dit.

@@ -185,6 +185,44 @@ TEST(Dimensionnement, FiltreDePuissance) {
     EXPECT_TRUE(!filtre.optimumStrict || filtre.optimumStrict->coutProxy > libre.optimumStrict->coutProxy);
 }
 
+// Quand l'enregistrement type est le contraignant (une capsule), les bilans
+// des années 1 et N reprennent les séries déjà faites au lieu de les refaire.
+// Le même enregistrement donné en deux copies distinctes passe par le calcul
+// entier de chaque série : le résultat doit être le même au bit près, dans
+// chaque mode, avec ou sans groupe ni plan des panneaux, sur un horizon d'un
+// an (années 1 et N confondues) comme de vingt.
+TEST(Dimensionnement, BilansRepris) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    const auto copie = std::make_shared<const SerieHoraire>(*serie);
+    struct Cas {
+        int horizon;
+        bool groupe, plan;
+        ModeBalayage mode;
+    };
+    const Cas cas[] = {{20, true, false, ModeBalayage::Rapide},  {20, false, true, ModeBalayage::Rapide},
+                       {1, true, true, ModeBalayage::Rapide},    {20, true, true, ModeBalayage::Complet},
+                       {7, false, false, ModeBalayage::Scalaire}};
+    TamponsCalcul tampons;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << "horizon " << c.horizon << ", groupe " << c.groupe << ", plan " << c.plan);
+        EntreesMoteur e = essais::entreesVillage(serie, c.horizon);
+        e.grille = {{100, 200, 300}, {200, 600, 1000}};
+        e.cible.lpsp = 0.2;
+        if (c.groupe) e.groupe = GroupeEntrees{40, 0.3, 0.9};
+        if (c.plan) {
+            e.champ.plan = PlanPoa{10, 15, 0.35, 0.2};
+            e.champ.inclinaisonDeg = 15;
+        }
+        OptionsCalcul o;
+        o.mode = c.mode;
+        if (c.mode == ModeBalayage::Rapide) o.tampons = &tampons;
+        const ResultatDimensionnement meme = dimensionnerMinireseau(e, o);
+        ASSERT_TRUE(meme.retenue);
+        e.ressource.enregistrementType.sequence = copie;
+        EXPECT_EQ(versJson(meme).dump(), versJson(dimensionnerMinireseau(e, o)).dump());
+    }
+}
+
 namespace {
 
 // Les `annees` premières années (sans jour bissextile : 2001 et 2002) de
