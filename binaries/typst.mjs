@@ -97,11 +97,24 @@ function formatDe(demande, sortie) {
 // échoue aussitôt sans résolution DNS) et on pointe le cache des paquets sous
 // ce fichier-ci, chemin qui ne peut pas exister puisque son parent est un
 // fichier. Un document qui importe un paquet échoue donc avec un diagnostic.
+const MANDATAIRES = ['HTTPS_PROXY', 'https_proxy', 'HTTP_PROXY', 'http_proxy', 'ALL_PROXY', 'all_proxy'];
+const MANDATAIRE_FERME = 'http://127.0.0.1:0';
+
 function couperLeReseau() {
-  for (const nom of ['NO_PROXY', 'no_proxy']) delete process.env[nom];
-  for (const nom of ['HTTPS_PROXY', 'https_proxy', 'HTTP_PROXY', 'http_proxy', 'ALL_PROXY', 'all_proxy']) {
-    process.env[nom] = 'http://127.0.0.1:0';
+  // Sous Bun, ces écritures n'atteignent pas l'environnement que lit le module
+  // natif : seul le lanceur binaries/typst peut le poser. Lancé autrement, on
+  // refuse plutôt que de compiler avec le réseau ouvert.
+  if (
+    process.versions.bun &&
+    (process.env.NO_PROXY !== undefined ||
+      process.env.no_proxy !== undefined ||
+      MANDATAIRES.some((nom) => process.env[nom] !== MANDATAIRE_FERME) ||
+      !process.env.XDG_CACHE_HOME?.endsWith(`${path.sep}typst.mjs${path.sep}sans-cache`))
+  ) {
+    throw new ErreurCompilation('error: sous Bun, typst.mjs se lance par binaries/typst (réseau à couper avant le départ)');
   }
+  for (const nom of ['NO_PROXY', 'no_proxy']) delete process.env[nom];
+  for (const nom of MANDATAIRES) process.env[nom] = MANDATAIRE_FERME;
   process.env.XDG_CACHE_HOME = path.join(fileURLToPath(import.meta.url), 'sans-cache');
 }
 

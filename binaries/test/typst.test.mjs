@@ -11,6 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const TYPST = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'typst');
+const BUN = path.join(path.dirname(TYPST), 'node_modules', '@oven', 'bun-linux-x64-baseline', 'bin', 'bun');
 
 let tmp;
 before(() => {
@@ -283,4 +284,52 @@ test('veille : chaque demande voit les fichiers changés, les chemins restent so
   }
   assert.deepEqual(fs.readdirSync(dehors), ['a.typ']);
   assert.ok(!fs.readdirSync(racine).some((f) => f.startsWith('e-') || f.startsWith('x') || f.endsWith('.tmp')));
+});
+
+// Le lanceur préfère Bun quand il démarre, et sinon laisse la main à Node :
+// un Bun absent ou qui ne démarre pas sur le poste ne doit pas priver
+// l'utilisateur de ses rapports. Un faux Bun trace son passage puis compile
+// avec Node.
+test('lanceur : Bun s’il démarre, Node sinon, et le rapport se compile dans tous les cas', async () => {
+  const reel = path.dirname(TYPST);
+  const cas = [
+    // [nom, faux Bun (null : absent), Bun attendu]
+    ['absent', null, false],
+    ['en-panne', '#!/bin/sh\nexit 1\n', false],
+    ['sain', '#!/bin/sh\n[ "$1" = --version ] && exit 0\necho "$XDG_CACHE_HOME $HTTPS_PROXY" >> "$(dirname "$0")/passage"\nexec node "$@"\n', true],
+  ];
+  for (const [nom, faux, attendu] of cas) {
+    const dossier = projet(`lanceur-${nom}`, { 'doc.typ': 'Bonjour\n' });
+    const binaires = path.join(dossier, 'binaires');
+    fs.mkdirSync(binaires);
+    fs.copyFileSync(TYPST, path.join(binaires, 'typst'));
+    fs.chmodSync(path.join(binaires, 'typst'), 0o755);
+    fs.symlinkSync(path.join(reel, 'typst.mjs'), path.join(binaires, 'typst.mjs'));
+    const bun = path.join(binaires, 'node_modules', '@oven', 'bun-linux-x64-baseline', 'bin', 'bun');
+    if (faux !== null) {
+      fs.mkdirSync(path.dirname(bun), { recursive: true });
+      fs.writeFileSync(bun, faux, { mode: 0o755 });
+    }
+    const p = spawn(path.join(binaires, 'typst'), ['compile', 'doc.typ', 'doc.pdf'], { cwd: dossier, stdio: 'ignore' });
+    assert.equal(await new Promise((ok) => p.on('close', ok)), 0, nom);
+    assert.equal(fs.readFileSync(path.join(dossier, 'doc.pdf')).subarray(0, 5).toString('latin1'), '%PDF-', nom);
+    const passage = path.join(path.dirname(bun), 'passage');
+    assert.equal(fs.existsSync(passage), attendu, nom);
+    // Le réseau est coupé avant le départ du moteur, cache compris.
+    if (attendu)
+      assert.equal(fs.readFileSync(passage, 'utf8'), `${path.join(binaires, 'typst.mjs', 'sans-cache')} http://127.0.0.1:0\n`);
+  }
+});
+
+test('sous Bun, typst.mjs lancé sans le lanceur refuse de compiler', { skip: !fs.existsSync(BUN) && 'Bun absent' }, async () => {
+  const dossier = projet('bun-direct', { 'doc.typ': 'Bonjour\n' });
+  const p = spawn(BUN, [path.join(path.dirname(TYPST), 'typst.mjs'), 'compile', 'doc.typ', 'doc.pdf'], {
+    cwd: dossier,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let erreurs = '';
+  p.stderr.on('data', (d) => (erreurs += d));
+  assert.equal(await new Promise((ok) => p.on('close', ok)), 1);
+  assert.match(erreurs, /binaries\/typst/);
+  assert.ok(!fs.existsSync(path.join(dossier, 'doc.pdf')));
 });
