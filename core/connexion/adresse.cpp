@@ -1,7 +1,7 @@
 #include "connexion/adresse.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
+#include "connexion/libcurl.h"
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -14,25 +14,25 @@ namespace merivo {
 namespace {
 
 struct LibereUrl {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { libcurl().url_cleanup(u); }
 };
 struct LibereTexte {
-    void operator()(char* t) const { curl_free(t); }
+    void operator()(char* t) const { libcurl().free(t); }
 };
 using Texte = std::unique_ptr<char, LibereTexte>;
 
 std::unique_ptr<CURLU, LibereUrl> analyser(std::string_view adresse) {
-    std::unique_ptr<CURLU, LibereUrl> u(curl_url());
+    std::unique_ptr<CURLU, LibereUrl> u(libcurl().url());
     if (!u) return nullptr;
     const std::string copie(adresse);
     // Sans CURLU_GUESS_SCHEME : une adresse sans schéma n'est pas une adresse.
-    if (curl_url_set(u.get(), CURLUPART_URL, copie.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return nullptr;
+    if (libcurl().url_set(u.get(), CURLUPART_URL, copie.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return nullptr;
     return u;
 }
 
 std::optional<std::string> partie(CURLU* u, CURLUPart p, unsigned drapeaux = 0) {
     char* t = nullptr;
-    if (curl_url_get(u, p, &t, drapeaux) != CURLUE_OK || !t) return std::nullopt;
+    if (libcurl().url_get(u, p, &t, drapeaux) != CURLUE_OK || !t) return std::nullopt;
     Texte garde(t);
     return std::string(t);
 }

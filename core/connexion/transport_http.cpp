@@ -1,6 +1,6 @@
 #include "connexion/transport_http.h"
 
-#include <curl/curl.h>
+#include "connexion/libcurl.h"
 
 #include <memory>
 #include <mutex>
@@ -79,14 +79,14 @@ EchecTransport echecTransport(int codeCurl, const std::string& hote) {
 namespace {
 
 struct LibereCurl {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { libcurl().easy_cleanup(c); }
 };
 struct LibereListe {
     void operator()(curl_slist* l) const {
         // Les en-têtes portent la clé d'accès : effacés avant d'être rendus.
         for (auto* p = l; p; p = p->next)
             if (p->data) effacerMemoire(p->data, std::char_traits<char>::length(p->data));
-        curl_slist_free_all(l);
+        libcurl().slist_free_all(l);
     }
 };
 
@@ -96,20 +96,21 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     if (auto adresse = verifierAdresseServeur(requete.url, true); adresse.echoue()) throw ErreurSimple("ADRESSE_REFUSEE", adresse.message());
     if (reglages.transport) return reglages.transport(requete);
     static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const Libcurl& lc = libcurl();
+    std::call_once(init, [&lc] { lc.global_init(CURL_GLOBAL_DEFAULT); });
 
-    std::unique_ptr<CURL, LibereCurl> curl(curl_easy_init());
+    std::unique_ptr<CURL, LibereCurl> curl(lc.easy_init());
     if (!curl)
         throw ErreurReseauTavik("Requête impossible : le module réseau n'a pas pu démarrer.", endpoint, "injoignable",
                                 "curl_easy_init a échoué");
     std::unique_ptr<curl_slist, LibereListe> entetes;
     std::unique_ptr<curl_slist, LibereListe> resolution;
     if (auto entree = epinglageLocal(requete.url)) {
-        resolution.reset(curl_slist_append(nullptr, entree->c_str()));
+        resolution.reset(lc.slist_append(nullptr, entree->c_str()));
         if (!resolution) throw std::bad_alloc();
     }
     for (const auto& e : requete.entetes) {
-        auto* l = curl_slist_append(entetes.get(), e.c_str());
+        auto* l = lc.slist_append(entetes.get(), e.c_str());
         if (!l) throw std::bad_alloc();
         entetes.release();
         entetes.reset(l);
@@ -119,38 +120,38 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     Collecte collecte{&reponse.corps, reglages.tailleMaxCorps};
     char erreur[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, requete.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // une redirection emporterait la clé ailleurs
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);        // appels depuis les fils de travail
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.delaiConnexion.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(reglages.delaiTotal.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, reglages.debitMinimal);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(reglages.delaiInactivite.count()));
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reglages.tailleMaxCorps));
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip admis ; le plafond vaut après décompression
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &collecte);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
-    if (entetes) curl_easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
-    if (resolution) curl_easy_setopt(c, CURLOPT_RESOLVE, resolution.get());
+    lc.easy_setopt(c, CURLOPT_URL, requete.url.c_str());
+    lc.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
+    lc.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);  // une redirection emporterait la clé ailleurs
+    lc.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lc.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lc.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);        // appels depuis les fils de travail
+    lc.easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    lc.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.delaiConnexion.count()));
+    lc.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(reglages.delaiTotal.count()));
+    lc.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, reglages.debitMinimal);
+    lc.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(reglages.delaiInactivite.count()));
+    lc.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(reglages.tailleMaxCorps));
+    lc.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip admis ; le plafond vaut après décompression
+    lc.easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
+    lc.easy_setopt(c, CURLOPT_WRITEDATA, &collecte);
+    lc.easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
+    if (entetes) lc.easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
+    if (resolution) lc.easy_setopt(c, CURLOPT_RESOLVE, resolution.get());
     if (requete.methode == "POST") {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, requete.corps ? requete.corps->c_str() : "");
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+        lc.easy_setopt(c, CURLOPT_POST, 1L);
+        lc.easy_setopt(c, CURLOPT_POSTFIELDS, requete.corps ? requete.corps->c_str() : "");
+        lc.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(requete.corps ? requete.corps->size() : 0));
     }
-    const CURLcode r = curl_easy_perform(c);
+    const CURLcode r = lc.easy_perform(c);
     if (r == CURLE_OK) {
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reponse.status);
+        lc.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reponse.status);
         return reponse;
     }
     // Le détail technique ne nomme que l'hôte et le code : jamais l'adresse
     // complète ni les en-têtes (la clé d'accès).
-    const std::string technique = "libcurl " + std::to_string(static_cast<int>(r)) + " (" + curl_easy_strerror(r) +
+    const std::string technique = "libcurl " + std::to_string(static_cast<int>(r)) + " (" + lc.easy_strerror(r) +
                                   ")" + (erreur[0] ? std::string(" : ") + erreur : std::string()) + " sur " + endpoint;
     if (collecte.depasse || r == CURLE_FILESIZE_EXCEEDED)
         throw ErreurReseauTavik("La réponse du serveur Tavik sur " + endpoint + " est trop volumineuse : elle a été abandonnée.",

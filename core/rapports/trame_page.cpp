@@ -1,18 +1,13 @@
 #include "rapports/trame_page.h"
 
+#include <dlfcn.h>
 #include <png.h>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <csetjmp>
-#include <cstring>
 #include <new>
+
+#include "rapports/trame_module.h"
 
 namespace merivo::rapports {
 
@@ -72,64 +67,65 @@ std::optional<std::string> encoderPng(const PageTramee& page) {
     return png;
 }
 
+namespace {
+
+// Les fonctions du module, chargé une fois pour toutes à la première demande
+// (de n'importe quel fil) ; nul s'il manque.
+struct ModuleTrame {
+    decltype(&merivoTrameOuvrir) ouvrir;
+    decltype(&merivoTrameFermer) fermer;
+    decltype(&merivoTramePages) pages;
+    decltype(&merivoTrameTramer) tramer;
+};
+
+const ModuleTrame* moduleTrame() {
+    static const std::optional<ModuleTrame> module = []() -> std::optional<ModuleTrame> {
+        void* m = dlopen(MERIVO_MODULE_TRAME, RTLD_NOW | RTLD_LOCAL);
+        if (!m) return std::nullopt;
+        ModuleTrame f{reinterpret_cast<decltype(&merivoTrameOuvrir)>(dlsym(m, "merivoTrameOuvrir")),
+                      reinterpret_cast<decltype(&merivoTrameFermer)>(dlsym(m, "merivoTrameFermer")),
+                      reinterpret_cast<decltype(&merivoTramePages)>(dlsym(m, "merivoTramePages")),
+                      reinterpret_cast<decltype(&merivoTrameTramer)>(dlsym(m, "merivoTrameTramer"))};
+        if (!f.ouvrir || !f.fermer || !f.pages || !f.tramer) return std::nullopt;
+        return f;
+    }();
+    return module ? &*module : nullptr;
+}
+
+}  // namespace
+
 struct PdfATramer::Interne {
     std::shared_ptr<const std::string> octets;
-    std::unique_ptr<poppler::document> document;
-    poppler::page_renderer rendu;
+    const ModuleTrame* module = nullptr;
+    void* document = nullptr;
+    ~Interne() {
+        if (document) module->fermer(document);
+    }
 };
 
 PdfATramer::PdfATramer(std::unique_ptr<Interne> interne) : interne_(std::move(interne)) {}
 PdfATramer::~PdfATramer() = default;
 
 std::unique_ptr<PdfATramer> PdfATramer::ouvrir(std::shared_ptr<const std::string> pdf) {
-    // Les messages de poppler (en anglais, sur la sortie d'erreur) ne disent
-    // rien à l'utilisateur : un PDF illisible lui revient en message français.
-    static const bool silencieux = [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-        return true;
-    }();
-    (void)silencieux;
     if (!pdf || pdf->empty() || pdf->size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    const ModuleTrame* module = moduleTrame();
+    if (!module) return nullptr;
     auto i = std::make_unique<Interne>();
+    i->module = module;
     i->octets = std::move(pdf);
     // poppler lit les octets en place, sans copie : ils vivent aussi longtemps
     // que le document, dans le même objet.
-    i->document.reset(poppler::document::load_from_raw_data(i->octets->data(), static_cast<int>(i->octets->size())));
-    if (!i->document || i->document->is_locked()) return nullptr;
-    i->rendu.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-    i->rendu.set_image_format(poppler::image::format_rgb24);
-    // La feuille est blanche même quand le document ne peint pas de fond.
-    i->rendu.set_paper_color(0xFFFFFFFF);
+    i->document = module->ouvrir(i->octets->data(), static_cast<int>(i->octets->size()));
+    if (!i->document) return nullptr;
     return std::unique_ptr<PdfATramer>(new PdfATramer(std::move(i)));
 }
 
-int PdfATramer::pages() const { return interne_->document->pages(); }
+int PdfATramer::pages() const { return interne_->module->pages(interne_->document); }
 
 std::optional<PageTramee> PdfATramer::tramer(int numero, int largeurPx) const {
-    if (numero < 0 || numero >= pages() || largeurPx <= 0) return std::nullopt;
-    const std::unique_ptr<poppler::page> page(interne_->document->create_page(numero));
-    if (!page) return std::nullopt;
-    const auto cadre = page->page_rect();
-    if (!(cadre.width() > 0) || !(cadre.height() > 0)) return std::nullopt;
-    // Pixels par pouce pour que la page fasse `largeurPx` de large (le PDF
-    // compte en points, 72 au pouce) ; réduits pour une page démesurée.
-    double ppp = largeurPx * 72.0 / cadre.width();
-    ppp = std::min(ppp, static_cast<double>(proportionMax) * largeurPx * 72.0 / cadre.height());
-    const int largeur = std::max(1, static_cast<int>(std::lround(cadre.width() * ppp / 72.0)));
-    const int hauteur = std::max(1, static_cast<int>(std::lround(cadre.height() * ppp / 72.0)));
-    const auto image = interne_->rendu.render_page(page.get(), ppp, ppp, 0, 0, largeur, hauteur);
-    if (!image.is_valid() || image.format() != poppler::image::format_rgb24 || image.width() != largeur ||
-        image.height() != hauteur)
-        return std::nullopt;
     PageTramee r;
-    r.largeur = largeur;
-    r.hauteur = hauteur;
-    const auto pas = static_cast<std::size_t>(largeur) * 3;
-    r.rvb.resize(pas * static_cast<std::size_t>(hauteur));
-    // Les lignes de poppler sont alignées sur 4 octets : recopiées jointives.
-    for (int y = 0; y < hauteur; ++y)
-        std::memcpy(r.rvb.data() + static_cast<std::size_t>(y) * pas,
-                    image.const_data() + static_cast<std::ptrdiff_t>(y) * image.bytes_per_row(), pas);
+    if (!interne_->module->tramer(interne_->document, numero, largeurPx, proportionMax, &r.largeur, &r.hauteur, &r.rvb))
+        return std::nullopt;
     return r;
 }
 
