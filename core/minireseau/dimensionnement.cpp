@@ -159,14 +159,11 @@ SeriesSite preparerSite(const EntreesMoteur& e, TamponsCalcul& t) {
     std::span<double> ghiType = site(type, t.ghiType);
     std::span<double> ghiContraignant = memeSequence ? ghiType : site(contraignant, t.ghiContraignant);
     if (e.champ.plan) {
+        // Au plan sur place : l'éclairement horizontal ne sert plus ensuite,
+        // et chaque heure ne lit que sa propre valeur avant de l'écrire.
         std::vector<double> f = facteursPoa(*e.champ.plan, e.champ.inclinaisonDeg);
-        const auto plan = [&](std::span<const double> ghi, const SerieHoraire& q, std::vector<double>& tampon) {
-            const std::span<double> r = TamponsCalcul::serie(tampon, ghi.size());
-            appliquerFacteursHoraires(ghi, q.mois, f, r);
-            return r;
-        };
-        ghiContraignant = plan(ghiContraignant, contraignant, t.planContraignant);
-        ghiType = memeSequence ? ghiContraignant : plan(ghiType, type, t.planType);
+        appliquerFacteursHoraires(ghiContraignant, contraignant.mois, f, ghiContraignant);
+        if (!memeSequence) appliquerFacteursHoraires(ghiType, type.mois, f, ghiType);
         s.facteursPoa = std::move(f);
     }
     s.ghiContraignant = ghiContraignant;

@@ -21,9 +21,9 @@ namespace merivo {
 struct TamponsCalcul {
     std::mutex verrou;
 
-    // Éclairement du site, puis au plan des panneaux, des deux
-    // enregistrements (un seul quand ils sont la même séquence).
-    std::vector<double> ghiContraignant, ghiType, planContraignant, planType;
+    // Éclairement du site (au plan des panneaux quand l'étude en donne un)
+    // des deux enregistrements (un seul quand ils sont la même séquence).
+    std::vector<double> ghiContraignant, ghiType;
     std::vector<double> pvParKwc;
     std::vector<SerieCharge> chargesEchelle;  // dans l'ordre des échelles balayées
     SerieCharge chargeAnnee1;
