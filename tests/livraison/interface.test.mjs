@@ -37,12 +37,20 @@ test('l’interface livrée ne contient aucun code de test', () => {
   assert.deepEqual(trouves, []);
 });
 
-// Le premier écran est écrit dans la page et n'attend que la feuille de style :
-// elle doit être demandée avant le paquet principal.
-test('la page livrée porte le premier écran, sa feuille de style avant les scripts', () => {
+// Le premier écran est écrit dans la page avec ses styles : il n'attend ni
+// feuille liée ni paquet principal.
+test('la page livrée porte le premier écran et ses styles, avant les scripts', () => {
   const page = fs.readFileSync(path.join(dist, 'index.html'), 'utf8');
-  assert.match(page, /<div id="root"><div data-garde="verification"[^>]*>[^<]+<\/div><\/div>/);
-  const feuille = page.search(/<link\b[^>]*rel="stylesheet"/);
+  assert.match(page, /<div id="root"><div data-garde="verification" class="([^"]+)">[^<]+<\/div><\/div>/);
+  const classes = /data-garde="verification" class="([^"]+)"/.exec(page)[1].split(' ');
+  assert.doesNotMatch(page, /<link\b[^>]*rel="stylesheet"/);
+  const debut = page.indexOf('<style>');
   const script = page.search(/<script\b/);
-  assert.ok(feuille >= 0 && script >= 0 && feuille < script, 'feuille de style après le paquet principal');
+  assert.ok(debut >= 0 && script >= 0 && debut < script, 'styles absents ou après le paquet principal');
+  const css = page.slice(debut, page.indexOf('</style>', debut));
+  // Chaque classe du premier écran y est définie, et le thème sombre aussi.
+  assert.deepEqual(classes.filter((c) => !css.includes(`.${c}{`)), []);
+  assert.ok(css.includes('.dark'), 'thème sombre absent des styles de la page');
+  // La feuille écrite dans la page ne part plus seule.
+  assert.deepEqual(fichiers(dist).filter((f) => f.endsWith('.css')), []);
 });
