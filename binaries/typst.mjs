@@ -499,11 +499,33 @@ const AGE_CACHE_MAX = 30;
 // rend sa mémoire ; le cœur la relance à la demande suivante.
 const REPOS_MAX_MS = 10 * 60 * 1000;
 
+// Typst alloue par malloc de la glibc, qui garde dans son tas les pages que
+// le compilateur libère d'une compilation à l'autre (caches oubliés puis
+// refaits) : ~10 Mo qu'elle n'utilise plus dès quatre aperçus, ~15 après une
+// trentaine. malloc_trim les rend. Node n'a pas d'accès à la libc ; sous
+// Bun, bun:ffi en donne un. Fait une seconde après la dernière réponse, pour
+// ne jamais retarder un aperçu enchaîné.
+const DELAI_RENDU_MS = 1000;
+
+async function preparerRendu() {
+  if (!process.versions.bun) return null;
+  try {
+    const { dlopen, FFIType } = await import('bun:ffi');
+    const libc = dlopen('libc.so.6', { malloc_trim: { args: [FFIType.u64], returns: FFIType.i32 } });
+    return () => libc.symbols.malloc_trim(0);
+  } catch {
+    // Sans libc glibc (ou sans bun:ffi), la veille marche comme sous Node.
+    return null;
+  }
+}
+
 async function veiller({ racine }) {
   // Le compilateur (module, polices) se prépare avant la première demande :
   // le cœur lance la veille dès l'ouverture de l'atelier, avant d'avoir rien
   // écrit ; la racine n'est donc exigée qu'à chaque demande.
   const compilateur = await creerCompilateur(racine);
+  const rendre = await preparerRendu();
+  let rendu;
   const lignes = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
   let repos;
   const reposer = () => {
@@ -512,6 +534,7 @@ async function veiller({ racine }) {
   reposer();
   for await (const ligne of lignes) {
     clearTimeout(repos);
+    clearTimeout(rendu);
     reposer();
     if (ligne.trim() === '') continue;
     let reponse;
@@ -529,8 +552,10 @@ async function veiller({ racine }) {
     await new Promise((fini) => process.stdout.write(`${JSON.stringify(reponse)}\n`, fini));
     clearTimeout(repos);
     reposer();
+    if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
   }
   clearTimeout(repos);
+  clearTimeout(rendu);
 }
 
 // ---------------------------------------------------------------------------

@@ -333,3 +333,21 @@ test('sous Bun, typst.mjs lancé sans le lanceur refuse de compiler', { skip: !f
   assert.match(erreurs, /binaries\/typst/);
   assert.ok(!fs.existsSync(path.join(dossier, 'doc.pdf')));
 });
+
+// Une seconde après chaque réponse, la veille rend au système la mémoire que
+// Typst a libérée : l'aperçu suivant doit être servi comme avant, et la
+// veille ne doit pas tomber en le faisant (elle serait relancée à froid).
+test('veille : après le rendu de la mémoire, la demande suivante est servie', async () => {
+  const racine = projet('veille-rendu', { 'apercu.typ': 'Bonjour\n' });
+  const v = veille(racine);
+  try {
+    for (const texte of ['Bonjour\n', 'Bonsoir\n']) {
+      fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
+      assert.deepEqual(await v.demander(JSON.stringify({ entree: 'apercu.typ', sortie: 'apercu.pdf' })), { code: 0, erreurs: '' });
+      await new Promise((ok) => setTimeout(ok, 1500));
+    }
+  } finally {
+    assert.equal(await v.fermer(), 0);
+  }
+  assert.equal(fs.readFileSync(path.join(racine, 'apercu.pdf')).subarray(0, 5).toString('latin1'), '%PDF-');
+});

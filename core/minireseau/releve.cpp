@@ -27,11 +27,10 @@ std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, st
                                                        const std::function<DateReleve(std::size_t)>& dater) {
     const std::size_t n = e.pvKw.size();
     if (n < static_cast<std::size_t>(heuresSemaine)) return std::nullopt;
+    // Sans groupe, sa série est vide : son total reste nul.
     double totalNonServi = 0, totalGroupe = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        totalNonServi += nonServie[i];
-        totalGroupe += groupeServi[i];
-    }
+    for (std::size_t i = 0; i < n; ++i) totalNonServi += nonServie[i];
+    for (std::size_t i = 0; i < groupeServi.size(); ++i) totalGroupe += groupeServi[i];
     std::string critere;
     enum { Defaillance, Groupe, Stockage } choix;
     if (totalNonServi > 0) {
@@ -77,7 +76,7 @@ std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& e, st
     sc.pvKw = extraire(e.pvKw);
     sc.chargeKw = extraire(e.chargeKw);
     sc.etatChargeKwh = extraire(etatCharge);
-    sc.groupeKw = extraire(groupeServi);
+    sc.groupeKw = groupeServi.empty() ? std::vector<double>(heuresSemaine, 0.0) : extraire(groupeServi);
     sc.nonServieKw = extraire(nonServie);
     return sc;
 }
@@ -152,13 +151,15 @@ public:
             s.demande += h.charge;
             s.pvDirect += h.pvDirect();
             s.stockage += f.dechargee[k];
-            s.groupe += f.groupeServi[k];
+            if (e.groupe) s.groupe += f.groupeServi[k];
             s.nonServie += h.nonServie;
             s.production += h.pv;
             s.versStockage += f.pvStocke[k];
             s.ecretage += h.ecrete;
-            s.groupeProduit += f.groupeProduit[k];
-            if (f.groupeMarche[k]) s.heuresGroupe += 1;
+            if (e.groupe) {
+                s.groupeProduit += f.groupeProduit[k];
+                if (f.groupeMarche[k]) s.heuresGroupe += 1;
+            }
             if (h.coupure) s.heuresCoupure += 1;
         }
     }
@@ -206,7 +207,7 @@ public:
             a.heures += 1;
             a.demande += h.charge;
             a.nonServie += h.nonServie;
-            a.groupe += f.groupeServi[k];
+            if (e.groupe) a.groupe += f.groupeServi[k];
             a.production += h.pv;
             a.ecretage += h.ecrete;
             a.demandeMois[h.mois - 1] += h.charge;
@@ -481,10 +482,14 @@ void verifierSeriesReleve(const EntreeReleve& e) {
 
 }  // namespace
 
-void FluxReleve::dimensionner(std::size_t n) {
-    for (auto* v : {&nonServie, &ecrete, &pvStocke, &dechargee, &groupeServi, &groupeProduit, &manqueAvantGroupe, &soc})
-        v->resize(n);
-    groupeMarche.resize(n);
+void FluxReleve::dimensionner(std::size_t n, bool avecGroupe) {
+    for (auto* v : {&nonServie, &ecrete, &pvStocke, &dechargee, &soc}) v->resize(n);
+    // Rendues, et non gardées vides, quand une étude quitte son groupe.
+    for (auto* v : {&groupeServi, &groupeProduit, &manqueAvantGroupe})
+        if (avecGroupe) v->resize(n);
+        else std::vector<double>().swap(*v);
+    if (avecGroupe) groupeMarche.resize(n);
+    else std::vector<std::uint8_t>().swap(groupeMarche);
 }
 
 // Les cumuls d'un relevé : chacun relit les flux gardés, seul, dans l'ordre
@@ -504,7 +509,7 @@ struct ReleveEnEtapes::Cumuls {
 ReleveEnEtapes::ReleveEnEtapes(const EntreeReleve& entree, FluxReleve& flux)
     : entree_(entree), flux_(flux), datation_(anneeDebutPeriode(entree.periode.debut)) {
     verifierSeriesReleve(entree_);
-    flux_.dimensionner(entree_.pvKw.size());
+    flux_.dimensionner(entree_.pvKw.size(), entree_.groupe.has_value());
     cumuls_ = std::make_unique<Cumuls>(entree_);
 }
 
@@ -521,6 +526,7 @@ void ReleveEnEtapes::repartir() {
     CumulTotaux totaux(soc);
     FluxPas f;
     FluxReleve& x = flux_;
+    const bool avecGroupe = e.groupe.has_value();
     for (std::size_t s = 0; s < e.pvKw.size(); ++s) {
         pas.jouer(e.pvKw[s], e.chargeKw[s], soc, f);
         totaux.ajouter(e.chargeKw[s], f);
@@ -528,10 +534,12 @@ void ReleveEnEtapes::repartir() {
         x.ecrete[s] = f.ecreteSaturation + f.ecretePuissance;
         x.pvStocke[s] = f.pvStocke;
         x.dechargee[s] = f.dechargee;
-        x.groupeServi[s] = f.groupeServi;
-        x.groupeProduit[s] = f.groupeProduit;
-        x.manqueAvantGroupe[s] = f.manqueAvantGroupe;
-        x.groupeMarche[s] = f.groupeMarche ? 1 : 0;
+        if (avecGroupe) {
+            x.groupeServi[s] = f.groupeServi;
+            x.groupeProduit[s] = f.groupeProduit;
+            x.manqueAvantGroupe[s] = f.manqueAvantGroupe;
+            x.groupeMarche[s] = f.groupeMarche ? 1 : 0;
+        }
         x.soc[s] = soc;
     }
     totaux_ = totaux.terminer(soc);

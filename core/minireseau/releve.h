@@ -136,12 +136,14 @@ struct ResultatReleve {
 
 // Les flux de chaque heure que la répartition du relevé garde pour ses
 // cumuls. Un calcul peut garder ce tampon pour le suivant : ses séries ne
-// changent de taille qu'avec l'enregistrement.
+// changent de taille qu'avec l'enregistrement. Sans groupe, les quatre séries
+// du groupe ne vaudraient que zéro : elles restent vides (5,5 Mo de moins sur
+// vingt-cinq ans) et les cumuls n'y ajoutent rien.
 struct FluxReleve {
     std::vector<double> nonServie, ecrete, pvStocke, dechargee, groupeServi, groupeProduit, manqueAvantGroupe, soc;
     std::vector<std::uint8_t> groupeMarche;
 
-    void dimensionner(std::size_t n);
+    void dimensionner(std::size_t n, bool avecGroupe);
 };
 
 // Le relevé en étapes nommées : une répartition heure par heure qui garde
@@ -182,6 +184,7 @@ ResultatReleve simulerReleve(const EntreeReleve& entree);
 // Année d'une borne AAAA-MM, absente pour toute autre écriture.
 std::optional<int> anneeDebutPeriode(const std::string& borne);
 
+// `groupeServi` vide : pas de groupe (service nul à chaque heure).
 std::optional<SemaineCritique> chercherSemaineCritique(const EntreeReleve& entree, std::span<const double> nonServie,
                                                        std::span<const double> groupeServi,
                                                        std::span<const double> etatCharge, double capacite,

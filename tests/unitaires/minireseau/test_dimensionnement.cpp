@@ -223,6 +223,31 @@ TEST(Dimensionnement, BilansRepris) {
     }
 }
 
+// Sans groupe, les flux du groupe ne sont pas gardés d'un calcul à l'autre
+// (ils ne vaudraient que zéro) ; avec, ils reviennent. Le résultat reste
+// celui d'un calcul sur des tampons neufs quand l'étude passe de l'un à
+// l'autre.
+TEST(Dimensionnement, FluxDuGroupeSeulementAvecGroupe) {
+    const auto serie = essais::enregistrementVingtCinqAns();
+    EntreesMoteur e = essais::entreesVillage(serie);
+    e.grille = {{100, 200, 300}, {200, 600, 1000}};
+    e.cible.lpsp = 0.2;
+    TamponsCalcul tampons;
+    OptionsCalcul gardes;
+    gardes.tampons = &tampons;
+    for (const bool groupe : {true, false, true}) {
+        SCOPED_TRACE(groupe ? "avec groupe" : "sans groupe");
+        e.groupe = groupe ? std::optional<GroupeEntrees>(GroupeEntrees{40, 0.3, 0.9}) : std::nullopt;
+        const ResultatDimensionnement r = dimensionnerMinireseau(e, gardes);
+        ASSERT_TRUE(r.retenue);
+        EXPECT_EQ(versJson(r).dump(), versJson(dimensionnerMinireseau(e)).dump());
+        const std::size_t attendu = groupe ? serie->ghi.size() : 0;
+        EXPECT_EQ(tampons.flux.groupeServi.size(), attendu);
+        EXPECT_EQ(tampons.flux.groupeMarche.size(), attendu);
+        EXPECT_EQ(tampons.flux.soc.size(), serie->ghi.size());
+    }
+}
+
 namespace {
 
 // Les `annees` premières années (sans jour bissextile : 2001 et 2002) de
