@@ -106,8 +106,6 @@ void repondreActif(WebKitURISchemeRequest* requete, const TableEmbarquee& table,
     if (resolu.entree->chemin == pageInterface) {
         auto page = pageAvecTheme(std::string(octets->begin(), octets->end()), themeDepartCourant());
         octets->assign(page.begin(), page.end());
-        if (programme->scriptsRetenus.pageServie())
-            g_timeout_add(delaiSecoursScriptsMs, servirScriptsRetenus, nullptr);
     }
     GBytes* donnees = g_bytes_new_with_free_func(
         octets->data(), octets->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
@@ -130,23 +128,7 @@ void repondreActif(WebKitURISchemeRequest* requete, const TableEmbarquee& table,
     g_bytes_unref(donnees);
 }
 
-bool estScript(std::string_view typeMedia) { return typeMedia.starts_with("text/javascript"); }
-
 }  // namespace
-
-gboolean servirScriptsRetenus(gpointer) {
-    if (!programme) return G_SOURCE_REMOVE;
-    for (auto* requete : programme->scriptsRetenus.relacher()) {
-        // Fenêtre fermée entre-temps : la requête n'a plus de page à servir.
-        if (programme->vue) {
-            const char* chemin = webkit_uri_scheme_request_get_path(requete);
-            const auto& table = *programme->contexte.actifs.table;
-            if (auto resolu = resoudreActif(table, chemin ? chemin : "")) repondreActif(requete, table, *resolu);
-        }
-        g_object_unref(requete);
-    }
-    return G_SOURCE_REMOVE;
-}
 
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const char* chemin = webkit_uri_scheme_request_get_path(requete);
@@ -158,10 +140,6 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const auto& table = *programme->contexte.actifs.table;
     auto resolu = resoudreActif(table, demande);
     if (!resolu) return refuser(requete, "actif introuvable");
-    if (programme->scriptsRetenus.retenir(requete, estScript(resolu->typeMedia))) {
-        g_object_ref(requete);
-        return;
-    }
     repondreActif(requete, table, *resolu);
 }
 

@@ -66,14 +66,6 @@ WebKitWebView* creerVue() {
     return vue;
 }
 
-// Après chaque dessin de la vue : la première image de la page est à l'écran,
-// les scripts retenus peuvent partir. Dans une source à part, pour que
-// l'image finisse de partir vers l'affichage avant eux.
-gboolean vueDessinee(GtkWidget*, cairo_t*, gpointer) {
-    if (programme->scriptsRetenus.enAttente()) g_idle_add(servirScriptsRetenus, nullptr);
-    return FALSE;
-}
-
 void fermerFenetre(WebKitWebView*, gpointer) {
     if (programme->fenetre) gtk_widget_destroy(programme->fenetre);
 }
@@ -172,7 +164,6 @@ WebKitWebView* creerFenetrePrincipale() {
     g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetreDetruite), nullptr);
     g_signal_connect(fenetre, "delete-event", G_CALLBACK(demandeFermeture), nullptr);
     g_signal_connect(vue, "web-process-terminated", G_CALLBACK(vueArretee), nullptr);
-    g_signal_connect_after(vue, "draw", G_CALLBACK(vueDessinee), nullptr);
     programme->fenetre = fenetre;
     programme->vue = vue;
     webkit_web_view_load_uri(vue, pageDepart);

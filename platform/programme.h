@@ -12,7 +12,6 @@
 #include "commun/pool_travail.h"
 #include "demarrage.h"
 #include "dialogues_gtk.h"
-#include "scripts_retenus.h"
 #include "theme_depart.h"
 
 namespace merivo::plateforme {
@@ -45,8 +44,6 @@ struct Programme {
     bool saisiesVidees = false;
     unsigned demandeSaisies = 0;
     std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
-    // Scripts de la page gardés jusqu'à la première image de la fenêtre.
-    ScriptsRetenus<WebKitURISchemeRequest*> scriptsRetenus;
 };
 
 // Le programme en cours, posé par executerApplication pour la durée de la boucle.
@@ -54,10 +51,6 @@ extern Programme* programme;
 
 // Schéma des actifs : sert les fichiers de l'interface incorporés.
 void servirActif(WebKitURISchemeRequest* requete, gpointer);
-
-// Sert les scripts retenus (source GLib : appelée après la première image de
-// la fenêtre, ou au délai de secours).
-gboolean servirScriptsRetenus(gpointer);
 
 // Le thème de départ de la personne (préférence du cœur, réglage de GTK pour
 // « system ») : la page servie et le fond de la fenêtre le portent.
