@@ -56,10 +56,6 @@ WebKitWebView* creerVue() {
     webkit_settings_set_allow_file_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(reglages, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
-    // L'interface est une seule page qui ne navigue jamais : un cache des
-    // pages quittées n'y servirait à rien, et garderait en mémoire une
-    // application entière à chaque rechargement.
-    webkit_settings_set_enable_page_cache(reglages, FALSE);
     // Sans processeur graphique, les calques composités seraient gardés en
     // double par le GL logiciel : la page se dessine directement.
     if (programme->sansComposition)
