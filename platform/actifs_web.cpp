@@ -95,41 +95,6 @@ ThemeDepart themeDepartCourant() {
     return themeDepart(preference, sombre);
 }
 
-namespace {
-
-// Une requête déjà vérifiée (hôte, chemin connu de la table) reçoit son actif.
-void repondreActif(WebKitURISchemeRequest* requete, const TableEmbarquee& table, const ActifResolu& resolu) {
-    // Décompressé à chaque requête : rien n'est gardé en mémoire entre deux.
-    auto* octets = new std::vector<std::uint8_t>(table.octetsBruts(*resolu.entree));
-    // La page part avec le thème déjà posé : le premier écran s'affiche dans
-    // le thème de la personne, sans passer par le clair.
-    if (resolu.entree->chemin == pageInterface) {
-        auto page = pageAvecTheme(std::string(octets->begin(), octets->end()), themeDepartCourant());
-        octets->assign(page.begin(), page.end());
-    }
-    GBytes* donnees = g_bytes_new_with_free_func(
-        octets->data(), octets->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-        octets);
-    GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
-    WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(octets->size()));
-    webkit_uri_scheme_response_set_content_type(reponse, resolu.typeMedia.c_str());
-    SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(entetes, "Content-Security-Policy", politiqueContenu);
-    // Le type doit aussi figurer dans les en-têtes : posés à part, ils
-    // remplacent celui de la réponse, et avec « nosniff » une feuille de style
-    // sans type est ignorée.
-    soup_message_headers_append(entetes, "Content-Type", resolu.typeMedia.c_str());
-    soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "merivo://app");
-    webkit_uri_scheme_response_set_http_headers(reponse, entetes);
-    webkit_uri_scheme_request_finish_with_response(requete, reponse);
-    g_object_unref(reponse);
-    g_object_unref(flux);
-    g_bytes_unref(donnees);
-}
-
-}  // namespace
-
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const char* chemin = webkit_uri_scheme_request_get_path(requete);
     const char* uri = webkit_uri_scheme_request_get_uri(requete);
@@ -140,7 +105,33 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer) {
     const auto& table = *programme->contexte.actifs.table;
     auto resolu = resoudreActif(table, demande);
     if (!resolu) return refuser(requete, "actif introuvable");
-    repondreActif(requete, table, *resolu);
+    // Décompressé à chaque requête : rien n'est gardé en mémoire entre deux.
+    auto* octets = new std::vector<std::uint8_t>(table.octetsBruts(*resolu->entree));
+    // La page part avec le thème déjà posé : le premier écran s'affiche dans
+    // le thème de la personne, sans passer par le clair.
+    if (resolu->entree->chemin == pageInterface) {
+        auto page = pageAvecTheme(std::string(octets->begin(), octets->end()), themeDepartCourant());
+        octets->assign(page.begin(), page.end());
+    }
+    GBytes* donnees = g_bytes_new_with_free_func(
+        octets->data(), octets->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+        octets);
+    GInputStream* flux = g_memory_input_stream_new_from_bytes(donnees);
+    WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(octets->size()));
+    webkit_uri_scheme_response_set_content_type(reponse, resolu->typeMedia.c_str());
+    SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(entetes, "Content-Security-Policy", politiqueContenu);
+    // Le type doit aussi figurer dans les en-têtes : posés à part, ils
+    // remplacent celui de la réponse, et avec « nosniff » une feuille de style
+    // sans type est ignorée.
+    soup_message_headers_append(entetes, "Content-Type", resolu->typeMedia.c_str());
+    soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "merivo://app");
+    webkit_uri_scheme_response_set_http_headers(reponse, entetes);
+    webkit_uri_scheme_request_finish_with_response(requete, reponse);
+    g_object_unref(reponse);
+    g_object_unref(flux);
+    g_bytes_unref(donnees);
 }
 
 }  // namespace merivo::plateforme

@@ -1,13 +1,14 @@
 #include "connexion/adresse.h"
 
 #include <arpa/inet.h>
-#include "connexion/libcurl.h"
 #include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
+
+#include "connexion/libcurl.h"
 
 namespace merivo {
 
