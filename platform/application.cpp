@@ -102,6 +102,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     const auto rendu = choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
     appliquerChoixRendu(rendu);
     p.sansComposition = rendu.sansComposition;
+    const auto scripts = choisirScripts([](const char* nom) { return std::getenv(nom); });
+    appliquerChoixScripts(scripts);
 
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");
@@ -134,6 +136,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
     p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
+    p.services->journal.ajouter(NiveauJournal::info, "Application", messageScripts(scripts));
     // Avant la boucle d'événements, donc avant que la fenêtre se peigne.
     poserFondFenetre();
     enregistrerToutesLesCommandes(p.table, *p.services);

@@ -1,5 +1,6 @@
 #include "rendu.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -47,6 +48,29 @@ void appliquerChoixRendu(const ChoixRendu& choix) {
 std::string messageRendu(const ChoixRendu& choix) {
     return std::string(choix.processeur ? "Affichage rendu par le processeur" : "Affichage rendu par le processeur graphique") +
            " : " + choix.raison + (choix.sansComposition ? ", sans composition des calques" : "") + ".";
+}
+
+ChoixScripts choisirScripts(const std::function<const char*(const char*)>& environnement) {
+    // Le réglage de l'utilisateur passe avant le nôtre (mesure, diagnostic).
+    // Lu comme le moteur le lit : « 0 », « false », « no » coupent ; une
+    // valeur qu'il ne comprend pas laisse sa valeur par défaut, active.
+    if (const char* v = environnement(variableCompilationScripts)) {
+        std::string s(v);
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return {!(s == "0" || s == "false" || s == "no"), true, v};
+    }
+    return {false, false, {}};
+}
+
+void appliquerChoixScripts(const ChoixScripts& choix) {
+    if (!choix.impose && !choix.compilation) ::setenv(variableCompilationScripts, "0", 1);
+}
+
+std::string messageScripts(const ChoixScripts& choix) {
+    return std::string("Scripts de la vue ") + (choix.compilation ? "compilés à la volée" : "interprétés") +
+           (choix.impose ? std::string(" : réglé par l'environnement (") + variableCompilationScripts + "=" + choix.valeur + ")"
+                                 : "") +
+           ".";
 }
 
 }  // namespace merivo

@@ -35,4 +35,22 @@ void appliquerChoixRendu(const ChoixRendu& choix);
 // La ligne du journal qui dit le choix.
 std::string messageRendu(const ChoixRendu& choix);
 
+// Le moteur de scripts du processus web, décidé au même moment. La vue est
+// une couche mince (le calcul et les textes sont dans le cœur) : son
+// interpréteur suffit à ses rendus, et sans compilateur à la volée le
+// processus web garde ~25 Mo de moins (code compilé, profils, tampons du
+// compilateur), sans page à la fois inscriptible et exécutable.
+inline constexpr const char* variableCompilationScripts = "JSC_useJIT";
+
+struct ChoixScripts {
+    bool compilation = false;  // vrai : le compilateur à la volée reste actif
+    bool impose = false;       // l'environnement l'avait déjà réglé
+    std::string valeur;        // sa valeur, pour le journal
+};
+
+ChoixScripts choisirScripts(const std::function<const char*(const char*)>& environnement);
+// Comme appliquerChoixRendu : avant le premier fil et la première vue.
+void appliquerChoixScripts(const ChoixScripts& choix);
+std::string messageScripts(const ChoixScripts& choix);
+
 }  // namespace merivo

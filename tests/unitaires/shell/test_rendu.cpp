@@ -73,4 +73,27 @@ TEST(Rendu, ApplicationDuChoix) {
     ::unsetenv(merivo::variableRenduProcesseur);
 }
 
+// Les scripts de la vue sont interprétés sauf si l'environnement en décide ;
+// sa valeur n'est jamais réécrite.
+TEST(Rendu, ScriptsDeLaVue) {
+    struct Cas {
+        const char* valeur;  // nullptr : variable absente
+        bool compilation, impose;
+        const char* apres;
+    };
+    const Cas cas[] = {{nullptr, false, false, "0"}, {"1", true, true, "1"},   {"0", false, true, "0"},
+                        {"FALSE", false, true, "FALSE"}, {"no", false, true, "no"}, {"", true, true, ""}};
+    for (const auto& c : cas) {
+        if (c.valeur) ::setenv(merivo::variableCompilationScripts, c.valeur, 1);
+        else ::unsetenv(merivo::variableCompilationScripts);
+        const auto choix = merivo::choisirScripts([](const char* nom) { return ::getenv(nom); });
+        EXPECT_EQ(choix.compilation, c.compilation) << (c.valeur ? c.valeur : "absente");
+        EXPECT_EQ(choix.impose, c.impose) << (c.valeur ? c.valeur : "absente");
+        merivo::appliquerChoixScripts(choix);
+        EXPECT_STREQ(::getenv(merivo::variableCompilationScripts), c.apres) << (c.valeur ? c.valeur : "absente");
+        EXPECT_NE(merivo::messageScripts(choix).find(c.compilation ? "compilés" : "interprétés"), std::string::npos);
+    }
+    ::unsetenv(merivo::variableCompilationScripts);
+}
+
 }  // namespace
