@@ -2,7 +2,7 @@
 // l'enregistrement commun aux études), et la
 // nouvelle étude, qui demande confirmation quand l'étude a des modifications
 // non enregistrées.
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { confirmerNouvelleEtude } from '../../etudes/fichiers';
@@ -25,7 +25,9 @@ export function usePublierActionsPv(module: ModuleEtude, signature: string, acti
   const publier = usePublierActions();
   const modifie = useEstModifie(module);
   const { enregistrer } = useActionsFichier(module, usePartagerApresEnregistrement(module));
-  useEffect(() => {
+  // Avant l'image, comme la page du mini-réseau : le pied et la barre d'état
+  // changent avec la page.
+  useLayoutEffect(() => {
     publier({ ...actions, enregistrer, nouvelleEtude: () => void repartir(module, modifie) });
     // Les actions sont reconstruites à chaque rendu : seule la signature dit qu'elles ont changé.
   }, [publier, module, signature, modifie, enregistrer]);

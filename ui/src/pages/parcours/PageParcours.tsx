@@ -2,19 +2,19 @@
 // droite, et les actions publiées au cadre (menu, F9, pied du rail). L'étude,
 // son étape, son calcul et son résultat sont tenus par le cœur ; la page ne
 // garde que la vue de résultats choisie.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { journaliser } from '../../services/journal';
 import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { confirmerNouvelleEtude } from '../../etudes/fichiers';
-import { attendreModifications, recevoirProjection, useEtude } from '../../etudes/etude';
+import { useEtude } from '../../etudes/etude';
 import { useCompteurEcran, useEstModifie } from '../../etudes/suivi';
 import { Bouton } from '../../kit/Bouton';
 import { usePartagerApresEnregistrement } from '../../partage/partage';
 import { SectionPartage } from '../../partage/SectionPartage';
-import { appeler, texteErreur } from '../../pont/pont';
+import { ErreurCommande, texteErreur } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
 import { etudeDe, useIntentionsParcours, type ProprietesEtape } from './commun';
 import { EtapeCharge } from './EtapeCharge';
@@ -92,18 +92,19 @@ export function PageParcours() {
   );
 
   // Le calcul lit l'étude telle que le cœur la tient une fois les saisies en
-  // vol arrivées (F9 ôte d'abord le focus : le champ quitté vient de valider).
+  // vol arrivées (F9 ôte d'abord le focus : le champ quitté vient de valider ;
+  // `calculer` les attend). La porte est celle du cœur : fermée, il refuse
+  // sans rien lancer, et l'étape du dimensionnement en dit les motifs, sans
+  // notification. La consulter d'abord coûterait un aller-retour et un rendu
+  // de la page avant chaque calcul.
   const lancerCalcul = useCallback(async () => {
     definirVue('synthese');
-    await attendreModifications();
     try {
-      const etat = await appeler('parcours.etat');
-      recevoirProjection(etat);
-      // Porte fermée : l'étape du dimensionnement en dit les motifs, sans notification.
-      if (!etat.porte.peut) await ip.intention('choisirEtape', { etape: 'simulation' });
-      else await calculer();
+      await calculer();
     } catch (e) {
-      notifier({ ton: 'erreur', titre: texteErreur(e) });
+      if (e instanceof ErreurCommande && e.code === 'ETUDE_NON_PRETE')
+        await ip.intention('choisirEtape', { etape: 'simulation' }).catch((x) => notifier({ ton: 'erreur', titre: texteErreur(x) }));
+      else notifier({ ton: 'erreur', titre: texteErreur(e) });
     }
   }, [calculer, ip, notifier]);
 
@@ -117,8 +118,9 @@ export function PageParcours() {
   // L'instant du dernier résultat posé, pour la barre d'état. Un calcul
   // annulé (Échap) ou abandonné (l'étude a changé pendant qu'il tournait) ne
   // pose rien : sans un mot, l'utilisateur croirait le résultat à jour.
+  // Avant l'image, comme les actions publiées plus bas.
   const numeroVu = useRef<number | null>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!p) return;
     const fini = numeroVu.current !== null && p.calcul.numero !== numeroVu.current && !p.calcul.enCours;
     if (fini && p.calcul.derniereIssue === 'pose') definirCalculeLe(new Date().toISOString());
@@ -136,7 +138,11 @@ export function PageParcours() {
   // Un rapport tiré d'un résultat qui ne répond plus à l'étude dirait des
   // chiffres faux : l'action n'existe que tant que le résultat est frais.
   const rapportPossible = p?.resultat?.fraicheur === 'frais';
-  useEffect(() => {
+  // Publiées avant que l'image ne parte : le pied du rail et la barre d'état
+  // changent dans la même image que le résultat qui arrive, au lieu de
+  // suivre d'une image chacun (une image coûte ~20 ms sans processeur
+  // graphique, et l'écran ne serait posé qu'après la dernière).
+  useLayoutEffect(() => {
     if (!p) return;
     const actions: ActionsEcran = {
       calculer: () => void lancerCalcul(),

@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { ActionsProvider, useActions, type ActionsEcran } from '../../services/actions';
 import { HoteConfirmation } from '../../services/confirmation';
 import { Fournisseurs } from '../../racine/montage';
-import { coeurSimule, monterApplication } from '../../../tests/coeur';
+import { coeurSimule, monterApplication, refus } from '../../../tests/coeur';
 import { reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { PageParcours } from './PageParcours';
@@ -38,7 +38,9 @@ function coeurParcours(p: ProjectionMinireseau, modifie = false) {
     'parcours.modifier': () => courante,
     'parcours.intention': (a) => (courante = projection((x) => { x.etapeActive = a.args?.etape ?? x.etapeActive; Object.assign(x, { etude: courante.etude }); }, courante.revision + 1)),
     'parcours.nouvelle': () => (courante = projection(() => {}, courante.revision + 1)),
-    'parcours.calculer': () => courante,
+    // Comme le vrai cœur : porte fermée, il refuse sans rien lancer.
+    'parcours.calculer': () =>
+      courante.porte.peut ? courante : refus({ type: 'Error', code: 'ETUDE_NON_PRETE', message: 'Le calcul ne peut pas partir.' }),
     'parcours.catalogue': catalogue,
     'suivi.etat': { modules: { minireseau: { modifie, chemin: null, compteurEcran: 0 } } },
     'ressource.carte': { titre: 'Ressource', avis: null, corps: { etat: 'attente', texte: 'Posez le point.' } },
@@ -52,7 +54,7 @@ const lent = { timeout: 10000 };
 const page = () => screen.findByRole('region', { name: 'Mini-réseau' }, lent);
 
 describe('page du mini-réseau', () => {
-  it('F9 porte fermée : l’étape du dimensionnement, ses motifs, ni calcul ni notification', async () => {
+  it('F9 porte fermée : le cœur refuse, l’étape du dimensionnement, ses motifs, ni calcul ni notification', async () => {
     const coeur = coeurParcours(projection());
     monterApplication('/parcours');
     await page();
@@ -61,7 +63,8 @@ describe('page du mini-réseau', () => {
     await waitFor(() => expect(coeur.appelsDe('parcours.intention')).toContainEqual({ nom: 'choisirEtape', args: { etape: 'simulation' } }));
     const motifs = await screen.findByText('Des champs restent à remplir : Charge électrique');
     expect(motifs.closest('[data-motifs]')).toHaveTextContent("La ressource n'est pas encore résolue");
-    expect(coeur.appelsDe('parcours.calculer')).toHaveLength(0);
+    // Le cœur a refusé : aucun calcul ne tourne, la page ne le dit pas en cours.
+    expect(screen.queryAllByText('Calcul en cours…')).toHaveLength(0);
     expect(document.querySelectorAll('[data-slot=notification]')).toHaveLength(0);
   });
 
