@@ -2,7 +2,7 @@
 // l'enregistrement commun aux études), et la
 // nouvelle étude, qui demande confirmation quand l'étude a des modifications
 // non enregistrées.
-import { useEffect, useLayoutEffect } from 'react';
+import { useLayoutEffect } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
 import { useActionsFichier } from '../../etudes/actionsFichier';
 import { confirmerNouvelleEtude } from '../../etudes/fichiers';
@@ -31,5 +31,7 @@ export function usePublierActionsPv(module: ModuleEtude, signature: string, acti
     publier({ ...actions, enregistrer, nouvelleEtude: () => void repartir(module, modifie) });
     // Les actions sont reconstruites à chaque rendu : seule la signature dit qu'elles ont changé.
   }, [publier, module, signature, modifie, enregistrer]);
-  useEffect(() => () => publier({}), [publier]);
+  // Effacées en même temps qu'elles sont publiées (avant l'image) : une page qui
+  // remplace celle-ci publie les siennes après cet effacement, jamais avant.
+  useLayoutEffect(() => () => publier({}), [publier]);
 }

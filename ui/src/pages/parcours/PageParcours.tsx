@@ -155,7 +155,9 @@ export function PageParcours() {
     };
     publier(actions);
   }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe, rapportPossible]);
-  useEffect(() => () => publier({}), [publier]);
+  // Effacées en même temps qu'elles sont publiées (avant l'image) : une page qui
+  // remplace celle-ci publie les siennes après cet effacement, jamais avant.
+  useLayoutEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.
   useEffect(() => {
