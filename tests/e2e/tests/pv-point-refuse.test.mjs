@@ -115,9 +115,14 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     await ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
     await etapeRail('Simulation heure par heure', 'simulation');
     const avant = (await ok('pv.etat', { module: 'pv-autonome' })).simulation.numero;
+    // Les avancées poussées par le cœur retenues jusqu'au clic : une
+    // simulation courte peut finir avant que la page ne l'ait montrée en
+    // cours, et « Rapport » ne serait plus demandé pendant qu'elle tourne.
+    await p.retenirEvenements('etude.changement');
     await cliquerBouton('Lancer la simulation');
     await p.attendreQue(`return !!document.querySelector('[data-etape=simulation] [role=status]')?.textContent.match(/Lecture des heures|Simulation en cours/)`);
     await cliquerBouton('Rapport');
+    await p.relacherEvenements();
     await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 120000);
     const e = await ok('pv.etat', { module: 'pv-autonome' });
     assert.equal(e.simulation.numero, avant + 1, 'une seule simulation, celle qui tournait');
