@@ -99,10 +99,11 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.automatisation = auto_ && std::string(auto_) == "1";
     // Avant le premier fil et la première vue : le processus web lit son
     // chemin de rendu dans l'environnement qu'il hérite.
-    const auto rendu = choisirRendu([](const char* nom) { return std::getenv(nom); }, "/dev/dri");
+    const auto environnement = [](const char* nom) { return std::getenv(nom); };
+    const auto rendu = choisirRendu(environnement, "/dev/dri");
     appliquerChoixRendu(rendu);
     p.sansComposition = rendu.sansComposition;
-    const auto scripts = choisirScripts([](const char* nom) { return std::getenv(nom); });
+    const auto scripts = choisirScripts(environnement);
     appliquerChoixScripts(scripts);
 
     int argc = 0;
