@@ -9,7 +9,9 @@
 #include <fstream>
 #include <map>
 
+#include "commandes/services.h"
 #include "essai/dossier_essai.h"
+#include "partage/etudes_tenues.h"
 #include "pv/documents.h"
 #include "rapports/compilation.h"
 #include "rapports/minireseau.h"
@@ -88,7 +90,7 @@ std::string ligneAutour(const std::string& t, std::size_t i) {
 
 TEST(GabaritRapport, LeLecteurDeNombresTientLesDecimales) {
     EXPECT_TRUE(suitGabarit("a 1" + nbsp + "234,5 b", "a {1} b"));
-    EXPECT_TRUE(suitGabarit("[-0,25]", "[{2}]"));
+    EXPECT_TRUE(suitGabarit("[-0,25] [\\-100 %]", "[{2}] [{0} %]"));
     EXPECT_TRUE(suitGabarit("21 à 1250", "{n} à {n}"));
     EXPECT_FALSE(suitGabarit("1234,5", "{2}"));
     EXPECT_FALSE(suitGabarit("1,5", "{0}"));
@@ -475,6 +477,27 @@ TEST(RapportPvChamp, ChaqueEtudeSeCompile) {
         if (const char* garder = std::getenv("MERIVO_GARDER_PDF"); garder && fs::exists(pdf))
             fs::copy_file(pdf, fs::path(garder) / ("champ-" + nom + ".pdf"), fs::copy_options::overwrite_existing);
     }
+}
+
+// La fiche de partage de l'étude tenue par le cœur dit la même production
+// que le rapport : ensoleillement, PR et production annuelle sortent de la
+// même évaluation pour l'écran, la fiche et le PDF.
+TEST(RapportPvChamp, LaFicheDePartageDitLaMemeProduction) {
+    essai::DossierEssai essai;
+    Services services(essai.chemin() / "services");
+    const auto s = champReference();
+    services.etudes.pvChamp().ouvrir(s);
+    const auto partage = partageEtudeTenue(services.etudes, "pv-champ", std::chrono::system_clock::now());
+    ASSERT_TRUE(partage);
+    const auto& fiche = partage->demande.fiche["resultats"];
+    std::map<std::string, std::string> rapport;
+    for (const auto& b : rapports::briquesRapportPvChamp(*rapports::entreeRapportPvChamp(s, "16 décembre 2026")))
+        rapport[b.id] = b.contenu;
+    for (const auto& texte :
+         {"PR réel : *" + formaterNombre(fiche["pr_reel"].get<double>(), 3) + "*",
+          "Production annuelle : *" + formaterNombre(fiche["productible_annuel_kwh"].get<double>(), 0) + " kWh/an*",
+          "Productible spécifique : *" + formaterNombre(fiche["productible_specifique_kwh_kwc"].get<double>(), 0) + " kWh/kWc/an*"})
+        EXPECT_NE(rapport["be-rendement"].find(texte), std::string::npos) << texte << "\n" << rapport["be-rendement"];
 }
 
 }  // namespace
