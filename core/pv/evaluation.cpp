@@ -26,6 +26,12 @@ ordered_json indisponibleJson(const Indisponible& i) {
     return o;
 }
 
+double moyenneDouzeMois(const std::vector<double>& v) {
+    double somme = 0;
+    for (double x : v) somme += x;
+    return somme / static_cast<double>(v.size());
+}
+
 }  // namespace
 
 std::vector<double> hseAuPlanOuHorizontal(const std::vector<double>& horizontal, const SiteEtudePv& site,
@@ -49,9 +55,10 @@ EvaluationPvChamp evaluerPvChamp(const SaisiePvChamp& s, const std::optional<std
     if (s.ressource) e.hseParMoisPlan = hseAuPlanOuHorizontal(s.ressource->hepParMois, s.site, s.plan,
                                                               s.ressource->fractionDiffuse);
     e.hseServie = e.hseParMoisPlan.has_value();
-    // Moyenne pondérée par les jours de chaque mois : la production annuelle
-    // qui en sort est alors la somme exacte du tableau mois par mois.
-    e.hseMoyenne = e.hseServie ? hepAnnuelle(*e.hseParMoisPlan) : s.hseMoyenneSaisie;
+    // Moyenne simple des douze mois, sans poids des jours : c'est la valeur
+    // en vigueur que l'étude déclare. Le tableau mois par mois, lui, compte
+    // les jours de chaque mois et n'a pas à retomber exactement sur l'année.
+    e.hseMoyenne = e.hseServie ? moyenneDouzeMois(*e.hseParMoisPlan) : s.hseMoyenneSaisie;
     const auto& t = s.ressource ? s.ressource->temperatures : std::nullopt;
     e.temperaturesServies = t.has_value();
     e.tMinC = t ? t->froidC : s.temperaturesSaisies.tMinC;

@@ -250,18 +250,13 @@ std::optional<EntreeRapportPvChamp> entreeRapportPvChamp(const pv::SaisiePvChamp
     e.plan = s.plan;
     e.module = s.module;
     e.onduleur = s.onduleur;
-    e.materiau = s.nomenclature.materiau;
-    e.tensionAcV = s.nomenclature.tensionAcV;
-    e.triphase = s.nomenclature.triphase;
+    e.reseau = {s.nomenclature.materiau, s.nomenclature.tensionAcV, s.nomenclature.triphase};
     e.resultat = *c;
     e.pertes = ev.pertes;
     e.nomen = *ev.nomenclature;
     e.donneesCalees = s.ressource && s.ressource->mode == "cale" && ev.hseServie;
     if (ev.temperaturesServies) e.temperaturesServies = e.sousPrefecture ? "base" : "serveur";
     e.dateEtablie = std::move(date);
-    e.ecran.configuration = resultats::vueConfigurationPvChamp(s, ev);
-    e.ecran.comportement = resultats::vueComportementPvChamp(s, ev);
-    e.ecran.nomenclature = resultats::vueNomenclaturePvChamp(s, ev);
     return e;
 }
 

@@ -5,12 +5,10 @@
 // pour l'installation autonome, ses figures. Rien n'en est enregistré avec
 // l'étude.
 //
-// Un seul rédacteur par nombre : chaque résultat que l'écran montre
-// (dimensionnement, simulation, configuration, vérifications, rendement,
-// nomenclature) s'imprime depuis les rubriques que resultats/vues_pv écrit
-// pour l'écran, lues par l'entrée du rapport au moment où elle est bâtie ;
-// l'écran et le PDF ne peuvent pas se contredire. Le rapport ne formate
-// lui-même que les saisies (appareils, prix, plan, fiches déclarées).
+// Une seule évaluation par étude : l'entrée du rapport est bâtie sur
+// l'évaluation dont l'écran tire ses lignes (pv/evaluation.h), si bien que
+// l'écran et le PDF ne peuvent pas se contredire sur un nombre ; le rapport
+// les met en page à sa façon, avec ses propres textes et décimales.
 // Chaque brique a sa fonction (sections_pv_autonome.cpp,
 // sections_pv_champ.cpp), sur les outils Typst partagés avec le mini-réseau
 // (briques_typst.h).
@@ -111,9 +109,11 @@ struct EntreeRapportPvChamp {
     pv::PlanPanneaux plan;
     pv::ModulePv module;
     pv::OnduleurPv onduleur;
-    std::string materiau;
-    double tensionAcV = 0;
-    bool triphase = true;
+    struct Reseau {
+        std::string materiau;  // "cuivre" ou aluminium
+        double tensionAcV = 0;
+        bool triphase = true;
+    } reseau;
     pv::ConfigurationStrings resultat;
     pv::BilanPertes pertes;
     pv::ResultatNomenclature nomen;
@@ -121,14 +121,11 @@ struct EntreeRapportPvChamp {
     std::optional<SousPrefectureRapport> sousPrefecture;
     std::optional<std::string> temperaturesServies;  // "base", "serveur" ou rien (déclarées)
     std::string dateEtablie;
-    // Les rubriques des vues « résultat », « module » (comportement en
-    // température) et « nomenclature » de l'écran.
-    struct Ecran {
-        std::vector<resultats::Rubrique> configuration, comportement, nomenclature;
-    } ecran;
 };
 
-// Dix briques, toutes gardées.
+// Dix briques, toutes gardées. Le rapport a ses propres textes et tableaux ;
+// ses nombres sont ceux de la conception, du bilan et de la nomenclature
+// ci-dessus, la même évaluation que celle dont l'écran tire ses lignes.
 std::vector<BriquePv> briquesRapportPvChamp(const EntreeRapportPvChamp& e);
 
 // L'état complet que l'atelier ouvre : les briques figées, le préambule PV

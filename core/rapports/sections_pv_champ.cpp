@@ -1,7 +1,9 @@
-// Briques du rapport du champ PV, une fonction par brique. La configuration,
-// les vérifications, le comportement en température, le rendement et la
-// nomenclature s'impriment depuis les rubriques de l'écran (entrée.ecran) ;
-// seules les saisies (site, fiches, réseau) sont mises en forme ici.
+// Briques du rapport du champ PV, une fonction par brique. Le rapport n'est
+// pas l'écran : il a ses propres phrases, tableaux et décimales, mais ses
+// nombres viennent de la même évaluation que les lignes de l'écran (la
+// conception, le bilan des pertes et la nomenclature que l'entrée porte).
+#include <cmath>
+
 #include "rapports/sections_pv.h"
 #include "texte/format_fr.h"
 
@@ -13,39 +15,91 @@ namespace {
 
 using Entree = EntreeRapportPvChamp;
 
-std::string nombre(double x, int d) { return formaterNombre(x, d); }
+// Libellés propres au rapport. Une clé inconnue s'imprime telle quelle :
+// une vérification ou un poste ajouté plus tard reste lisible au lieu de
+// disparaître du dossier.
+struct Libelle {
+    std::string_view cle, texte;
+};
+template <std::size_t N>
+std::string libelle(const Libelle (&table)[N], std::string_view cle) {
+    for (const auto& l : table)
+        if (l.cle == cle) return std::string(l.texte);
+    return std::string(cle);
+}
 
-const Rubrique* configuration(const Entree& e, std::string_view cleTitre) {
-    return rubriqueVue(e.ecran.configuration, cleTitre);
+constexpr Libelle libellesVerifications[] = {
+    {"tension_froid", "Tension à froid sous le DC max onduleur"},
+    {"mppt_bas_chaud", "Tension à chaud au-dessus du MPPT min"},
+    {"mppt_haut_froid", "Tension à froid sous le MPPT max"},
+    {"courant_mppt", "Courant par MPPT sous le maximum"},
+    {"ratio_dc_ac", "Ratio DC/AC sous le plafond"},
+    {"cible_atteinte", "Puissance livrée au moins la cible"},
+};
+constexpr Libelle libellesPertes[] = {
+    {"temperature", "Température"}, {"salissure", "Salissure"},   {"desappariement", "Désappariement"},
+    {"cablage_dc", "Câblage DC"},   {"cablage_ac", "Câblage AC"}, {"onduleur", "Onduleur"},
+    {"disponibilite", "Disponibilité"}, {"lid", "LID"},           {"incidence", "Incidence"},
+    {"ombrage", "Ombrage"},
+};
+constexpr Libelle libellesCables[] = {
+    {"string_dc", "Câble de string"}, {"principal_dc", "Principal DC"}, {"ac", "Câble AC"}};
+constexpr Libelle libellesProtections[] = {
+    {"fusible_string", "Fusible de string"}, {"sectionneur_dc", "Sectionneur DC"}, {"parafoudre_dc", "Parafoudre DC"},
+    {"disjoncteur_ac", "Disjoncteur AC"},    {"parafoudre_ac", "Parafoudre AC"},
+};
+constexpr Libelle libellesStructure[] = {
+    {"rail", "Rail"}, {"pince_milieu", "Pince milieu"}, {"pince_extremite", "Pince extrémité"}};
+
+constexpr const char* initialesMois[12] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
+
+std::string nombre(double x, int d) { return formaterNombre(x, d); }
+// Les pour cent de ce rapport s'écrivent avec une espace ordinaire.
+std::string pourCent(double x, int d) { return formaterNombre(x, d) + " %"; }
+std::string entier(std::int64_t n) { return std::to_string(n); }
+
+// Le verdict d'une vérification ou d'un fusible, en vert ou en rouge.
+std::string celluleVerdict(bool conforme) {
+    return conforme ? "[#text(fill: rgb(\"#15803d\"))[conforme]]" : "[#text(fill: rgb(\"#b91c1c\"))[non conforme]]";
 }
-const Rubrique* nomenclature(const Entree& e, std::string_view cleTitre) {
-    return rubriqueVue(e.ecran.nomenclature, cleTitre);
+
+// Un tableau écrit ligne à ligne, quand une cellule porte du Typst (un
+// verdict en couleur) que tableauTypstPv échapperait.
+std::string tableauDirect(std::string_view colonnes, std::string_view entete, const std::vector<std::string>& lignes) {
+    std::vector<std::string> l{"#table(", "  columns: " + std::string(colonnes) + ",", "  " + std::string(entete)};
+    std::vector<std::string> rangs;
+    for (const auto& x : lignes) rangs.push_back("  " + x);
+    if (!rangs.empty()) l.push_back(joindrePv(rangs, ",\n") + ",");
+    l.push_back(")");
+    return joindrePv(l);
 }
+
+std::string materiau(const Entree& e) { return e.reseau.materiau == "cuivre" ? "cuivre" : "aluminium"; }
+std::string phase(const Entree& e) { return e.reseau.triphase ? "triphasé" : "monophasé"; }
 
 // La source des températures de conception. La base intégrée tient des
 // valeurs de conception par maille, non des relevés : le rapport dit ce
-// qu'elles sont, comme l'écran.
+// qu'elles sont, comme l'écran, au lieu de les donner pour des records NASA.
 std::string sourceTemperatures(const Entree& e) {
     if (!e.temperaturesServies) return "déclarée";
-    return *e.temperaturesServies == "base" ? "base des sous-préfectures, maille de la sous-préfecture" : "records NASA au point";
+    return *e.temperaturesServies == "base" ? "base des sous-préfectures, maille de la sous-préfecture"
+                                            : "records NASA au point";
 }
+
+std::string coordonnees(const Entree& e) { return coordonneesTypst(e.point->lat, e.point->lon); }
 
 std::string briqueCouverture(const Entree& e) {
     return couverturePv("Étude de dimensionnement photovoltaïque", "Conception électrique du champ",
-                        {"  #text(size: 12pt)[" +
-                             (e.point ? echapperTypst(coordonneesTypst(e.point->lat, e.point->lon)) : std::string("Site non posé")) +
-                             "]",
-                         ""},
+                        {"  #text(size: 12pt)[" + (e.point ? echapperTypst(coordonnees(e)) : std::string("Site non posé")) + "]", ""},
                         e.dateEtablie, e.donneesCalees ? "Ensoleillement calé au point" : "Ensoleillement au point, données brutes");
 }
 
-// Site et ressource : les conditions de conception telles que saisies ou servies.
 std::string briqueSite(const Entree& e) {
     const auto source = sourceTemperatures(e);
-    return joindrePv({"= Site et ressource", "", "L'ensoleillement est transposé sur le plan des modules. Avec les températures",
-                      "extrêmes retenues, il fixe les conditions de conception du champ.", "",
+    return joindrePv({"= Site et ressource", "L'ensoleillement est transposé sur le plan des modules. Avec les températures",
+                      "extrêmes retenues, il fixe les conditions de conception du champ.",
                       tableauTypstPv("(1fr, auto)", {"Paramètre", "Valeur"},
-                                     {{"Coordonnées", e.point ? coordonneesTypst(e.point->lat, e.point->lon) : "non posé"},
+                                     {{"Coordonnées", e.point ? coordonnees(e) : "non posé"},
                                       {"Ensoleillement au plan des modules", nombre(e.hseMoyenne, 2) + " kWh/m²/j"},
                                       {"Inclinaison des modules", nombre(e.plan.inclinaisonDeg, 0) + "°"},
                                       {"Orientation", nombre(e.plan.orientationDeg, 0) + "°"},
@@ -53,98 +107,128 @@ std::string briqueSite(const Entree& e) {
                                       {"Température de conception, chaud", nombre(e.tMaxC, 1) + " °C, " + source}})});
 }
 
-// La configuration : les fiches déclarées, puis la rubrique « La
-// configuration » de l'écran, ou son motif quand la fenêtre est vide.
 std::string briqueConfiguration(const Entree& e) {
-    std::vector<std::string> l{"= Configuration du champ", "",
+    const auto& r = e.resultat;
+    std::vector<std::string> l{"= Configuration du champ",
                                "Module de " + nombre(e.module.puissanceCreteW, 0) + " Wc (Voc " + nombre(e.module.vocV, 1) +
                                    " V, Isc " + nombre(e.module.iscA, 1) + " A), onduleur de " +
-                                   nombre(e.onduleur.puissanceAcNomW / 1000, 1) + " kW. Cible " + nombre(e.kWcCible, 0) + " kWc.",
-                               ""};
-    const auto* r = configuration(e, "be_res_config");
-    if (const auto* d = blocVue<Definitions>(r))
-        l.push_back(tableDefinitionsPv(*d, {"Paramètre", "Valeur", "Précision"}));
-    else if (const auto* motif = blocVue<Ligne>(r))
-        l.push_back(ligneVuePv(*motif) + " La configuration ne peut être arrêtée en l'état.");
+                                   nombre(e.onduleur.puissanceAcNomW / 1000, 1) + " kW. Cible " + nombre(e.kWcCible, 0) + " kWc."};
+    if (!r.fenetreValide) {
+        l.insert(l.end(), {"Module et onduleur incompatibles : aucune longueur de string ne tient la fenêtre",
+                           "de tension. La configuration ne peut être arrêtée en l'état."});
+    } else {
+        l.push_back(tableauTypstPv(
+            "(1fr, auto)", {"Paramètre", "Valeur"},
+            {{"Fenêtre de string", entier(r.modulesParStringMin) + " à " + entier(r.modulesParStringMax) + " modules"},
+             {"Modules par string", entier(r.modulesParString)},
+             {"Nombre de strings", entier(r.nombreStrings)},
+             {"Strings par MPPT", entier(r.stringsParMppt)},
+             {"Onduleurs", entier(r.nombreOnduleurs)},
+             {"Modules au total", entier(r.nombreModules)},
+             {"Puissance DC", nombre(r.puissanceDcKwc, 1) + " kWc"},
+             {"Ratio DC/AC", nombre(r.ratioDcAc, 2)}}));
+    }
     return joindrePv(l);
 }
 
 std::string briqueVerifications(const Entree& e) {
-    std::vector<std::string> l{"= Vérifications électriques", "",
-                               "Les tensions du module corrigées en température sont confrontées aux limites de",
-                               "l'onduleur (IEC 62548 côté champ DC). Chaque ligne indique la valeur obtenue, la",
-                               "limite applicable et la marge restante."};
-    if (const auto* t = blocVue<Tableau>(configuration(e, "be_res_verif")))
-        l.insert(l.end(), {"", tableauVuePv(*t, "(1fr, auto, auto, auto, auto)")});
-    return joindrePv(l);
+    std::vector<std::string> lignes;
+    for (const auto& v : e.resultat.verifications)
+        lignes.push_back(celluleTypst(libelle(libellesVerifications, v.cle)) + ", " + celluleTypst(nombre(v.valeur, 1)) + ", " +
+                         celluleTypst(nombre(v.limite, 1)) + ", " + celluleTypst(pourCent(v.marge * 100, 0)) + ", " +
+                         celluleVerdict(v.respecte));
+    return joindrePv({"= Vérifications électriques",
+                      "Les tensions du module corrigées en température sont confrontées aux limites de",
+                      "l'onduleur (IEC 62548 côté champ DC). Chaque ligne indique la valeur obtenue, la",
+                      "limite applicable et la marge restante.",
+                      tableauDirect("(1fr, auto, auto, auto, auto)",
+                                    "[*Vérification*], [*Valeur*], [*Limite*], [*Marge*], [*Conclusion*],", lignes)});
 }
 
-// Le titre, la phrase et le tableau tiennent ensemble : un bloc insécable
-// pousse tout sur la page suivante plutôt que d'y laisser l'en-tête seul.
 std::string briqueTemperature(const Entree& e) {
-    std::vector<std::string> l{"#block(breakable: false)[", "= Comportement en température", "",
-                               "Les tensions du module sont corrigées par ses coefficients de température, aux",
-                               "deux extrêmes retenus pour la conception."};
-    if (const auto* d = blocVue<Definitions>(rubriqueVue(e.ecran.comportement, "be_module_comportement")))
-        l.insert(l.end(), {"", tableDefinitionsPv(*d, {"Grandeur", "Valeur", "Conditions"})});
-    l.push_back("]");
-    return joindrePv(l);
+    const auto& r = e.resultat;
+    return joindrePv({"= Comportement en température",
+                      "Les tensions du module sont corrigées par ses coefficients de température, aux",
+                      "deux extrêmes retenus pour la conception.",
+                      tableauTypstPv("(1fr, auto)", {"Grandeur", "Valeur"},
+                                     {{"Température cellule maximale", nombre(r.tCellMaxC, 1) + " °C"},
+                                      {"Voc à froid", nombre(r.vocFroidV, 1) + " V"},
+                                      {"Vmp à froid", nombre(r.vmpFroidV, 1) + " V"},
+                                      {"Vmp à chaud", nombre(r.vmpChaudV, 1) + " V"}})});
 }
 
-// Le rendement, la cascade des pertes et la production mois par mois : trois
-// rubriques de l'écran. Le productible sans pertes de la phrase est la
-// première ligne de la cascade.
+// Le productible sans pertes, puis l'énergie restante après chaque poste ;
+// la production annuelle et le PR sont ceux du bilan des pertes.
 std::string briqueRendement(const Entree& e) {
-    const auto* pertes = blocVue<Tableau>(configuration(e, "be_res_pertes_titre"));
-    std::string sansPertes;
-    if (pertes && !pertes->lignes.empty() && !pertes->lignes[0].cellules.empty())
-        sansPertes = " (" + echapperTypst(pertes->lignes[0].cellules.back().texte) + " kWh/an)";
-    std::vector<std::string> l{"= Rendement et production", "",
-                               "Chaque poste de perte est un facteur ; leur produit donne le ratio de performance",
-                               "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne",
-                               "kWh donne l'énergie restante après chaque poste, depuis le productible sans",
-                               "pertes" + sansPertes + "."};
-    if (const auto* d = blocVue<Definitions>(configuration(e, "be_res_rendement")))
-        l.insert(l.end(), {"", tableDefinitionsPv(*d, {"Grandeur", "Valeur", "Précision"})});
-    if (pertes) l.insert(l.end(), {"#v(0.4em)", tableauVuePv(*pertes, "(1fr, auto, auto, auto)")});
-    // Les douze mois et leur note tiennent sur une page.
-    const auto* mois = configuration(e, "be_res_mois_titre");
-    std::vector<std::string> m;
-    if (const auto* t = blocVue<Tableau>(mois)) m.insert(m.end(), {"== " + echapperTypst(mois->titre), "", tableauVuePv(*t, "(1fr, auto, auto)"), ""});
-    if (const auto* note = blocVue<Ligne>(mois)) m.push_back(ligneVuePv(*note));
-    if (!m.empty()) l.insert(l.end(), {"", "#block(breakable: false)[", joindrePv(m), "]"});
+    const double P = e.resultat.puissanceDcKwc;
+    const double sansPertes = P * e.hseMoyenne * 365;
+    const double productible = e.pertes.productibleAnnuelKwh;
+    std::vector<std::vector<std::string>> postes;
+    double energie = sansPertes;
+    for (const auto& d : e.pertes.detail) {
+        energie *= d.facteur;
+        postes.push_back({libelle(libellesPertes, d.cle), pourCent(d.fraction * 100, 1), nombre(d.facteur, 3),
+                          nombre(energie, 0) + " kWh"});
+    }
+    std::vector<std::string> l{
+        "= Rendement et production",
+        "Chaque poste de perte est un facteur ; leur produit donne le ratio de performance",
+        "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne",
+        "kWh donne l'énergie restante après chaque poste, depuis le productible sans",
+        "pertes (" + nombre(sansPertes, 0) + " kWh/an).",
+        "#grid(",
+        "  columns: (1fr, 1fr, 1fr),",
+        "  [PR réel : *" + nombre(e.pertes.prReel, 3) + "*],",
+        "  align(center)[Production annuelle : *" + nombre(productible, 0) + " kWh/an*],",
+        "  align(right)[Productible spécifique : *" + nombre(P > 0 ? productible / P : 0, 0) + " kWh/kWc/an*],",
+        ")",
+        "#v(0.4em)",
+        tableauTypstPv("(1fr, auto, auto, auto)", {"Poste", "Perte", "Facteur", "Après le poste"}, postes)};
+    if (e.hseParMoisPlan && e.hseParMoisPlan->size() == 12) {
+        // Chaque mois compte ses jours (février 28) : la somme des douze
+        // s'écarte un peu de la production annuelle, tirée de la moyenne.
+        const auto mois = pv::calculerProductionMensuelle(P, *e.hseParMoisPlan, e.pertes.prReel);
+        std::vector<std::string> cellules;
+        for (std::size_t m = 0; m < 12; ++m)
+            cellules.push_back("[*" + std::string(initialesMois[m]) + "* " + nombre(mois[m], 0) + "],");
+        l.insert(l.end(), {"", "Production mensuelle au plan des modules (kWh) : puissance × HSE du mois ×",
+                           "PR × jours du mois.", "", "#table(columns: 12, " + joindrePv(cellules, " ") + ")"});
+    } else {
+        l.insert(l.end(), {"", "La production mensuelle n'est pas détaillée : l'ensoleillement est une moyenne",
+                           "annuelle saisie, non les douze mois servis au point."});
+    }
     return joindrePv(l);
 }
 
 std::string briqueCables(const Entree& e) {
-    std::vector<std::string> l{"= Câblage", "", "Chaque section est retenue au plus contraignant des deux critères, ampacité et",
-                               "chute de tension. L'ampacité est indicative (table cuivre pose à l'air, dératage",
-                               "saisi) : le dimensionnement normatif exact — méthode de pose, isolant,",
-                               "température, tables IEC 60364-5-52 — reste à confirmer par le bureau d'études.",
-                               std::string("Conducteur ") + (e.materiau == "cuivre" ? "cuivre" : "aluminium") + ", réseau " +
-                                   (e.triphase ? "triphasé" : "monophasé") + " " + nombre(e.tensionAcV, 0) + " V."};
-    // Des colonnes en fractions : en largeur naturelle, les en-têtes longs de
-    // l'écran (« Courant de conception, A ») écrasaient la colonne des liaisons
-    // jusqu'à faire chevaucher son titre.
-    if (const auto* t = blocVue<Tableau>(nomenclature(e, "be_nomen_cables")))
-        l.insert(l.end(), {"", tableauVuePv(*t, "(1.5fr, 1fr, 1.4fr, 1fr, 0.9fr, 1.4fr)")});
-    return joindrePv(l);
+    std::vector<std::vector<std::string>> cables;
+    for (const auto& c : e.nomen.cables)
+        cables.push_back({libelle(libellesCables, c.cle), nombre(c.sectionMm2, 1) + " mm²", nombre(c.courantConceptionA, 1) + " A",
+                          nombre(c.longueurM, 0) + " m", pourCent(c.chuteReellePct, 2),
+                          c.contrainte == "chute" ? "chute" : "ampacité"});
+    return joindrePv({"= Câblage", "Chaque section est retenue au plus contraignant des deux critères, ampacité et",
+                      "chute de tension. L'ampacité est indicative (table cuivre pose à l'air, dératage",
+                      "saisi) : le dimensionnement normatif exact — méthode de pose, isolant,",
+                      "température, tables IEC 60364-5-52 — reste à confirmer par le bureau d'études.",
+                      "Conducteur " + materiau(e) + ", réseau " + phase(e) + " " + nombre(e.reseau.tensionAcV, 0) + " V.",
+                      tableauTypstPv("(1fr, auto, auto, auto, auto, auto)",
+                                     {"Liaison", "Section", "Courant", "Longueur", "Chute", "Contrainte"}, cables)});
 }
 
-// Les protections : le tableau de l'écran (le verdict n'y paraît que quand
-// une protection en a un), puis les motifs en liste.
 std::string briqueProtections(const Entree& e) {
-    std::vector<std::string> l{"= Protections", "",
+    std::vector<std::string> lignes, motifs;
+    for (const auto& p : e.nomen.protections) {
+        const auto nom = libelle(libellesProtections, p.cle);
+        lignes.push_back(celluleTypst(nom) + ", " + celluleTypst(entier(p.quantite)) + ", " + celluleTypst(p.calibre) + ", " +
+                         (p.conforme ? celluleVerdict(*p.conforme) : "[—]"));
+        if (p.motif) motifs.push_back("- " + echapperTypst(nom) + " : " + echapperTypst(virguleDecimale(*p.motif)));
+    }
+    std::vector<std::string> l{"= Protections",
                                "Appareillage de coupure et de protection, côté DC et côté AC. Le calibre des",
                                "fusibles de string est borné par l'IEC 62548 (1,5 à 2,4 fois Isc) et par le",
-                               "fusible série maximal admis par le module quand la fiche le donne."};
-    const auto* r = nomenclature(e, "be_nomen_protections");
-    if (const auto* t = blocVue<Tableau>(r))
-        l.insert(l.end(), {"", tableauVuePv(*t, t->colonnes.size() > 3 ? "(1fr, auto, auto, auto)" : "(1fr, auto, auto)")});
-    std::vector<std::string> motifs;
-    if (r)
-        for (const auto& b : r->blocs)
-            if (const auto* m = std::get_if<Ligne>(&b)) motifs.push_back("- " + ligneVuePv(*m));
+                               "fusible série maximal admis par le module quand la fiche le donne.",
+                               tableauDirect("(1fr, auto, auto, auto)",
+                                             "[*Protection*], [*Quantité*], [*Calibre*], [*Verdict*],", lignes)};
     if (!motifs.empty()) {
         l.push_back("");
         l.insert(l.end(), motifs.begin(), motifs.end());
@@ -152,50 +236,35 @@ std::string briqueProtections(const Entree& e) {
     return joindrePv(l);
 }
 
-// La structure, puis le matériel principal : la brique tient la nomenclature
-// que l'écran montre après les câbles et les protections.
 std::string briqueStructure(const Entree& e) {
-    // Le titre, la phrase et le tableau tiennent ensemble, comme le
-    // comportement en température : le tableau seul passait sur la page suivante.
-    std::vector<std::string> l{"#block(breakable: false)[", "= Structure", "",
-                               "Quantités de rails et de pinces estimées à raison d'une rangée par string. Elles",
-                               "valent pour un chiffrage d'ordre de grandeur, à confirmer par le plan de calepinage."};
-    if (const auto* d = blocVue<Definitions>(nomenclature(e, "be_nomen_structure")))
-        l.insert(l.end(), {"", tableDefinitionsPv(*d, {"Poste", "Quantité"})});
-    l.push_back("]");
-    if (const auto* r = nomenclature(e, "be_nomen_materiel"))
-        if (const auto* d = blocVue<Definitions>(r))
-            l.insert(l.end(), {"", "== " + echapperTypst(r->titre), "", tableDefinitionsPv(*d, {"Poste", "Quantité", "Précision"})});
-    return joindrePv(l);
+    std::vector<std::vector<std::string>> lignes;
+    for (const auto& x : e.nomen.structure)
+        lignes.push_back({libelle(libellesStructure, x.cle), nombre(x.quantite, 1) + " " + x.unite});
+    return joindrePv({"= Structure", "Quantités de rails et de pinces estimées à raison d'une rangée par string. Elles",
+                      "valent pour un chiffrage d'ordre de grandeur, à confirmer par le plan de calepinage.",
+                      tableauTypstPv("(1fr, auto)", {"Poste", "Quantité"}, lignes)});
 }
 
 // Données et hypothèses : l'origine de l'ensoleillement et ce qui est déclaré.
 std::string briqueDonnees(const Entree& e) {
-    std::string origine, statut;
-    if (!e.point) {
+    std::string statut;
+    if (!e.point)
         statut = "déclaré, aucun point posé";
-    } else if (e.sousPrefecture) {
+    else if (e.sousPrefecture)
         statut = e.donneesCalees ? "base des sous-préfectures, calé (" + e.sousPrefecture->base + ")"
                                  : "base des sous-préfectures, données brutes (sans calage)";
-    } else {
-        statut = e.donneesCalees ? "servi au point calé" : "servi au point, données brutes (sans calage)";
-    }
-    if (e.sousPrefecture)
-        origine = origineSousPrefecture(*e.sousPrefecture, e.donneesCalees);
     else
-        origine = e.donneesCalees ? "L'ensoleillement provient du référentiel MERIVO-3, calé sur mesures au sol."
-                                  : "L'ensoleillement provient du référentiel MERIVO-3 en données brutes, sans calage au sol "
-                                    "(site hors du domaine calé, ou accès sans clé de calage).";
-    const std::string materiau = e.materiau == "cuivre" ? "cuivre" : "aluminium";
-    // Le statut porte l'édition de la base ou la source des températures :
-    // laissé en colonne auto, il prenait toute la largeur et la colonne des
-    // entrées, seule élastique, se réduisait à quelques lettres coupées.
-    // Les entrées et les valeurs gardent leur largeur, le statut se replie.
+        statut = e.donneesCalees ? "servi au point calé" : "servi au point, données brutes (sans calage)";
+    const std::string origine =
+        e.sousPrefecture ? origineSousPrefecture(*e.sousPrefecture, e.donneesCalees)
+        : e.donneesCalees ? "L'ensoleillement provient du référentiel MERIVO-3, calé sur mesures au sol."
+                          : "L'ensoleillement provient du référentiel MERIVO-3 en données brutes, sans calage au sol "
+                            "(site hors du domaine calé, ou accès sans clé de calage).";
     return joindrePv(
-        {"= Données et hypothèses", "", origine + " Les",
+        {"= Données et hypothèses", origine + " Les",
          "autres entrées sont déclarées : elles engagent le bureau d'études et se vérifient",
-         "sur les fiches constructeur et le relevé de site.", "",
-         tableauTypstPv("(auto, auto, 1fr)", {"Entrée", "Valeur", "Statut"},
+         "sur les fiches constructeur et le relevé de site.",
+         tableauTypstPv("(1fr, auto, auto)", {"Entrée", "Valeur", "Statut"},
                         {{"Ensoleillement au plan", nombre(e.hseMoyenne, 2) + " kWh/m²/j", statut},
                          {"Températures de conception", nombre(e.tMinC, 1) + " / " + nombre(e.tMaxC, 1) + " °C",
                           e.temperaturesServies ? sourceTemperatures(e) : "déclarées"},
@@ -203,11 +272,8 @@ std::string briqueDonnees(const Entree& e) {
                           "déclaré"},
                          {"Module", nombre(e.module.puissanceCreteW, 0) + " Wc", "fiche constructeur déclarée"},
                          {"Onduleur", nombre(e.onduleur.puissanceAcNomW / 1000, 1) + " kW", "fiche constructeur déclarée"},
-                         {"Réseau",
-                          std::string(e.triphase ? "triphasé" : "monophasé") + " " + nombre(e.tensionAcV, 0) + " V, conducteur " +
-                              materiau,
-                          "déclaré"}}),
-         "", "Dossier établi le " + echapperTypst(e.dateEtablie) + ". Dimensionnement électrique du champ :",
+                         {"Réseau", phase(e) + " " + nombre(e.reseau.tensionAcV, 0) + " V, conducteur " + materiau(e), "déclaré"}}),
+         "Dossier établi le " + echapperTypst(e.dateEtablie) + ". Dimensionnement électrique du champ :",
          "étude de structure, génie civil, raccordement et exploitation hors périmètre."});
 }
 

@@ -344,8 +344,9 @@ std::vector<Rubrique> vueConfigurationPvChamp(const pv::SaisiePvChamp& s, const 
     r.push_back(rubrique("be_res_verif", {std::move(verif)}, t("be_res_verif_aide")));
 
     // Production sans pertes, puis l'énergie après chaque poste ; la
-    // production annuelle est la dernière marche de cette cascade, et la somme
-    // des douze mois quand ils sont servis (ensoleillement pondéré par les jours).
+    // production annuelle est la dernière marche de cette cascade. Les douze
+    // mois comptent leurs jours, l'ensoleillement annuel non : leur somme
+    // s'écarte un peu de l'année.
     const double P = c->puissanceDcKwc;
     const auto mensuelle = productionMensuelle(e);
     const double brute = P * e.hseMoyenne * 365;

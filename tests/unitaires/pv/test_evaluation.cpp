@@ -61,16 +61,13 @@ TEST(EvaluationPvChamp, RessourceServieAuPoint) {
     merivo::PlanPoaPv plan{10, 10, 0, std::nullopt, std::nullopt};
     const auto attendu = merivo::hseAuPlan(std::vector<double>(12, 5), plan);
     EXPECT_EQ(*e.hseParMoisPlan, attendu);
-    // Moyenne pondérée par les jours : la production annuelle est la somme
-    // des douze mois du tableau, au kWh près comme à l'unité.
-    const int jours[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // Moyenne simple des douze mois, sans poids des jours (février pèse
+    // autant que janvier) ; la production annuelle en sort, × 365.
     double somme = 0;
-    for (std::size_t m = 0; m < 12; ++m) somme += attendu[m] * jours[m];
-    EXPECT_DOUBLE_EQ(e.hseMoyenne, somme / 365);
+    for (double v : attendu) somme += v;
+    EXPECT_DOUBLE_EQ(e.hseMoyenne, somme / 12);
     const auto& conception = std::get<ConfigurationStrings>(e.conception);
-    double annuelle = 0;
-    for (double x : calculerProductionMensuelle(conception.puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel)) annuelle += x;
-    EXPECT_NEAR(e.pertes.productibleAnnuelKwh, annuelle, 1e-9 * annuelle);
+    EXPECT_DOUBLE_EQ(e.pertes.productibleAnnuelKwh, conception.puissanceDcKwc * (somme / 12) * e.pertes.prReel * 365);
     EXPECT_EQ(e.tMinC, 12.5);
     EXPECT_EQ(e.tMaxC, 42);
     EXPECT_TRUE(e.temperaturesServies);

@@ -115,7 +115,10 @@ TEST(VuesPvChamp, UneConceptionRefuseeDitSonMotif) {
     }
 }
 
-TEST(VuesPvChamp, LaProductionAnnuelleEstLaSommeDuTableauMensuel) {
+// L'ensoleillement en vigueur est la moyenne simple des douze mois au plan ;
+// la production annuelle en sort (× 365), et non de la somme du tableau
+// mensuel, qui compte les jours de chaque mois.
+TEST(VuesPvChamp, LaProductionAnnuelleSuitLaMoyenneSimpleDesMois) {
     const auto s = champAuPoint();
     const auto e = pv::evaluerPvChamp(s);
     const auto r = vueConfigurationPvChamp(s, e);
@@ -126,14 +129,16 @@ TEST(VuesPvChamp, LaProductionAnnuelleEstLaSommeDuTableauMensuel) {
     ASSERT_EQ(t->lignes.size(), 12u);
     const auto& c = std::get<pv::ConfigurationStrings>(e.conception);
     double somme = 0;
-    for (double x : pv::calculerProductionMensuelle(c.puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel)) somme += x;
-    const auto* annuelle = definition(r, "Production annuelle");
-    ASSERT_NE(annuelle, nullptr);
-    EXPECT_EQ(annuelle->valeur, formaterAvecUnite(somme, "kWh/an", 0));
+    for (double x : *e.hseParMoisPlan) somme += x;
+    const double annuelle = c.puissanceDcKwc * (somme / 12) * e.pertes.prReel * 365;
+    const auto* production = definition(r, "Production annuelle");
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(production->valeur, formaterAvecUnite(annuelle, "kWh/an", 0));
+    EXPECT_EQ(definition(r, "Ensoleillement au plan")->valeur, formaterAvecUnite(somme / 12, "kWh/m²/j", 2));
     // La dernière marche de la cascade des pertes est la même production.
     const auto* pertes = rubriqueTitree(r, "Les pertes, poste par poste");
     ASSERT_NE(pertes, nullptr);
-    EXPECT_EQ(tableau(*pertes)->lignes.back().cellules[3].texte, formaterNombre(somme, 0));
+    EXPECT_EQ(tableau(*pertes)->lignes.back().cellules[3].texte, formaterNombre(annuelle, 0));
 }
 
 TEST(VuesPvChamp, SansMoisServisLaProductionMensuelleNEstPasDetaillee) {
