@@ -45,8 +45,12 @@ inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
 // saut de ligne final.
 std::string preambulePv(std::string_view titre, std::string_view date);
 
-// Une brique figée en Typst : {id, nature "libre", cle null, actif, source
-// "figee", mode "typst", titre, contenu} dans l'état du rapport.
+// Une brique figée en Typst, telle que l'état du rapport la tient : {id,
+// nature "libre", cle null, actif, source "figee", mode "typst", titre,
+// contenu}.
+BriqueRapport briqueTypst(std::string id, std::string titre, std::string contenu);
+
+// Ce qu'un bâtisseur de briques rend : l'identifiant, le titre, le Typst.
 struct BriquePv {
     std::string id;
     std::string titre;

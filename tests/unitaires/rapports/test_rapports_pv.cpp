@@ -43,6 +43,49 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
 }
 
+// Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
+// date échappée, pas de saut de ligne final.
+TEST(PreambulePv, LigneALigne) {
+    const std::string c = "rgb(\"#1f3352\")";
+    const std::vector<std::string> lignes{
+        "// Rapport bureau d'études, généré par Merivo-3.",
+        "#set page(",
+        "  paper: \"a4\",",
+        "  margin: (x: 2cm, top: 2.4cm, bottom: 2cm),",
+        "  footer: context {",
+        "    set text(8pt, fill: rgb(\"#64748b\"))",
+        "    line(length: 100%, stroke: 0.3pt + rgb(\"#cbd5e1\"))",
+        "    v(2pt)",
+        "    grid(",
+        "      columns: (1fr, 1fr),",
+        "      align(left)[Merivo-3, dimensionnement photovoltaïque],",
+        "      align(right)[#counter(page).display(\"1 / 1\", both: true)],",
+        "    )",
+        "  },",
+        ")",
+        "#set text(font: \"New Computer Modern\", size: 10pt, lang: \"fr\")",
+        "#set par(justify: true, leading: 0.62em)",
+        "#show heading.where(level: 1): it => block(above: 1.5em, below: 0.8em)[",
+        "  #set text(fill: " + c + ", size: 13pt, weight: \"bold\")",
+        "  #it.body",
+        "  #v(-0.35em)",
+        "  #line(length: 100%, stroke: 0.6pt + " + c + ")",
+        "]",
+        "#show heading.where(level: 2): set text(fill: " + c + ", size: 11pt, weight: \"bold\")",
+        "#set table(",
+        "  stroke: (_, y) => if y == 0 { (bottom: 0.6pt + " + c + ") } else { (bottom: 0.3pt + rgb(\"#e2e8f0\")) },",
+        "  inset: (x: 8pt, y: 5pt),",
+        "  align: (x, _) => if x == 0 { left } else { right },",
+        ")",
+        "#show figure.caption: set text(size: 8.5pt)",
+        "// Date d'établissement : 1er\\_mai 2027",
+    };
+    std::string attendu;
+    for (const auto& l : lignes) attendu += (attendu.empty() ? "" : "\n") + l;
+    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu);
+    EXPECT_EQ(rapports::couleurTitrePv, c);
+}
+
 std::vector<std::string> ids(const std::vector<BriquePv>& b) {
     std::vector<std::string> r;
     for (const auto& x : b) r.push_back(x.id);
@@ -299,14 +342,17 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
         "boffa.pdf");
     for (const char* entree : {"Entrée", "Températures de conception"})
         EXPECT_NE(texteBoffa.find(entree), std::string::npos) << entree << "\n" << texteBoffa.substr(texteBoffa.find("Données et"));
-    // Les tableaux vont à la ligne entre les mots ou après un trait d'union
-    // déjà là, jamais par une césure : recollé, le texte redonne l'édition de
-    // la base telle quelle (une césure laisserait « ca-lage-guinee-v3 »).
+    // Les tableaux vont à la ligne entre les mots, après un trait d'union déjà
+    // là, ou par une césure que le PDF marque comme telle (trait d'union
+    // conditionnel, U+00AD) : recollé, le texte redonne l'édition de la base
+    // telle quelle, jamais « ca-lage-guinee-v3 ».
     auto brut = executer("pdftotext -raw '" + (dossier / "boffa.pdf").string() + "' - 2>&1");
+    const std::string cesure = "\u00ad";
     std::string recolle;
     for (std::size_t i = 0; i < brut.size(); ++i) {
-        if (brut[i] == '\n') recolle += i > 0 && brut[i - 1] == '-' ? "" : " ";
-        else recolle += brut[i];
+        if (brut[i] != '\n') recolle += brut[i];
+        else if (recolle.ends_with(cesure)) recolle.resize(recolle.size() - cesure.size());
+        else if (i == 0 || brut[i - 1] != '-') recolle += " ";
     }
     ASSERT_FALSE(boffa.sousPrefecture->base.empty());
     for (const auto& attendu : {"calé (" + boffa.sousPrefecture->base + ")", std::string("Températures de conception"),
