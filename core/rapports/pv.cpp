@@ -133,7 +133,7 @@ std::vector<ImagePv> imagesRapportPvAutonome(const EntreeRapportPvAutonome& e) {
     images.push_back({"pv-mois.svg", figures::empilerSvg(figures::figureProductionBesoinPv(
                                           e.resultat, {"Production et besoin, mois par mois", "Production", "Besoin", "Non couvert"}))});
     if (const auto* s = e.simulation) {
-        if (s->releve.parAnnee.size() > 1) images.push_back({"pv-annees.svg", figures::empilerSvg(figures::figureAnneesSansCourant(s->releve))});
+        if (s->releve.parAnnee.size() > 1) images.push_back({"pv-annees.svg", figures::empilerSvg(figures::figureAnneesSansCourantRapport(s->releve))});
         if (s->totaux.lpsp > 0) images.push_back({"pv-carte.svg", figures::empilerSvg(figures::figureCarteNonServiePv(*s))});
         if (s->releve.semaineCritique) images.push_back({"pv-semaine.svg", figures::empilerSvg(figures::figureSemainePv(*s))});
     }
@@ -217,15 +217,6 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     e.simulation = simulation;
     e.simulationAbsente = std::move(refus);
     e.dateEtablie = std::move(date);
-    // Les lignes de l'écran, par les mêmes fonctions et sur la même évaluation.
-    e.ecran.bilan = resultats::vueBilanConsommation(ev);
-    e.ecran.resultat = resultats::vueResultatPvAutonome(s, ev);
-    e.ecran.energies = resultats::energiesAppareils(s);
-    // Une simulation fraîche éprouvait ce dimensionnement-ci : ses grandeurs
-    // de référence sont celles de l'entrée.
-    if (simulation)
-        e.ecran.simulation = resultats::vueSimulationPvAutonome(
-            {*simulation, r->tauxAutonomie, r->capaciteBatterieKwh, e.constantesBatterie.profondeurDecharge});
     return e;
 }
 

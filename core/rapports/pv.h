@@ -5,22 +5,22 @@
 // pour l'installation autonome, ses figures. Rien n'en est enregistré avec
 // l'étude.
 //
-// Un seul rédacteur par nombre : chaque résultat que l'écran montre
-// (dimensionnement, simulation, configuration, vérifications, rendement,
-// nomenclature) s'imprime depuis les rubriques que resultats/vues_pv écrit
-// pour l'écran, lues par l'entrée du rapport au moment où elle est bâtie ;
-// l'écran et le PDF ne peuvent pas se contredire. Le rapport ne formate
-// lui-même que les saisies (appareils, prix, plan, fiches déclarées).
+// Une seule évaluation : l'entrée du rapport de l'installation autonome tient
+// le dimensionnement et la simulation que l'écran lit (les mêmes résultats
+// typés, pas une copie recalculée autrement) ; le rapport les met en page à
+// sa façon, avec ses propres textes, tableaux et décimales, mais ne peut pas
+// dire un autre chiffre que l'écran.
 // Chaque brique a sa fonction (sections_pv_autonome.cpp,
 // sections_pv_champ.cpp), sur les outils Typst partagés avec le mini-réseau
 // (briques_typst.h).
 //
 // Rendre le texte inerte : tout texte d'étude (nom du site, des appareils,
-// motifs, date) et toute cellule de tableau passent par echapperTypst
-// (echappement.h), la même règle que le rapport du mini-réseau : chaque nom
-// s'imprime tel que tapé, apostrophe droite comprise. Les libellés fixes qui
-// passent par une cellule ou une légende portent donc eux-mêmes l'apostrophe
-// typographique (’), que Typst mettrait ailleurs.
+// motifs, date, édition de la base) passe par echapperTypst (echappement.h),
+// la même règle que le rapport du mini-réseau : chaque nom s'imprime tel que
+// tapé, apostrophe droite comprise. Les textes fixes du rapport et les
+// nombres qu'il formate n'ont rien à neutraliser : l'installation autonome les
+// écrit tels quels (tableauTypstPvEcrit), pour que sa source soit celle que
+// ses textes disent.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,13 +92,6 @@ struct EntreeRapportPvAutonome {
     const pv::ResultatSimulationPvAutonome* simulation = nullptr;  // fraîche seulement
     std::optional<std::string> simulationAbsente;                  // motif du refus
     std::string dateEtablie;                                       // « 16 décembre 2026 »
-    // Ce que l'écran montre de la même étude : les rubriques des vues
-    // « consommation », « résultat » et « simulation » (celle-ci vide sans
-    // simulation fraîche), et l'énergie par jour de chaque appareil.
-    struct Ecran {
-        std::vector<resultats::Rubrique> bilan, resultat, simulation;
-        std::vector<std::string> energies;
-    } ecran;
 };
 
 // Sept briques dans l'ordre (l'économie manque sans économie).

@@ -371,7 +371,7 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
 
 
 // ─── L'écran et le rapport disent la même chose ─────────────────────────────
-// Pour chaque étude PV de référence, chaque ligne que l'écran montre (les
+// Pour l'étude du champ PV de référence, chaque ligne que l'écran montre (les
 // rubriques que `pv.vue` envoie à la page) se retrouve dans le Typst du
 // rapport de la même étude : libellés, valeurs et notes des définitions,
 // titres de colonnes et cellules des tableaux, phrases. Une valeur formatée
@@ -445,25 +445,6 @@ pv::SaisiePvChamp champReference() {
 }
 
 TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
-    {
-        essai::DossierEssai essai;
-        Services services(essai.chemin() / "services");
-        const auto a = autonomeReference(services);
-        ASSERT_TRUE(a.simulation) << a.etat.dump().substr(0, 300);
-        const resultats::SimulationMontree montree{*a.simulation, a.etat["tauxMensuel"].get<double>(),
-                                                   a.etat["capaciteNominaleKwh"].get<double>(),
-                                                   a.etat["profondeurDecharge"].get<double>()};
-        const auto e = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
-        const auto typst = typstComplet(rapports::briquesRapportPvAutonome(e));
-        for (const char* vue : {"consommation", "resultat", "simulation"}) {
-            const auto p = resultats::projectionVuePvAutonome(a.saisie, vue, montree, 1, 1);
-            verifierMontreImprime(p, vue, typst);
-            if (p.contains("energies")) {
-                for (const auto& x : p["energies"])
-                    EXPECT_NE(typst.find(rapports::echapperTypst(x.get<std::string>())), std::string::npos) << x;
-            }
-        }
-    }
     // Le champ PV de référence, puis le même dont la fenêtre de tension est
     // vide : le motif de l'écran est celui du rapport.
     auto champ = champReference();
