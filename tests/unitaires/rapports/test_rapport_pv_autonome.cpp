@@ -646,6 +646,39 @@ TEST_F(RapportPvAutonomeReference, LesNombresDuRapportSontCeuxDeLEcran) {
                                                ecran[3]["texte"], ecran[4]["texte"]};
         EXPECT_EQ(mois[m], attendu) << "mois " << m;
     }
+
+    // Simulée sur les heures de la base intégrée : l'écran ne les dit pas
+    // réelles non plus.
+    EXPECT_NE(vues["simulation"].dump().find("25 années d'ensoleillement modélisé, heure par heure."), std::string::npos);
+    EXPECT_EQ(vues["simulation"].dump().find("réel"), std::string::npos);
+}
+
+// Les heures servies au point gardent les mots « réel » et « réelles » ; celles
+// de la base intégrée se disent modélisées, à l'écran comme au rapport.
+TEST_F(RapportPvAutonomeReference, HeuresDeLaBaseDitesModelisees) {
+    auto e = entreeReference();
+    ASSERT_TRUE(e.simulation);
+    const auto tenue = services_->etudes.pvAutonome().simulationTenue();
+    ASSERT_TRUE(tenue);
+    EXPECT_TRUE(tenue->heuresDeLaBase);
+    const std::tuple<bool, const char*, const char*, const char*> cas[] = {
+        {true, "années d'heures modélisées", "année d'ensoleillement modélisé du site", "années d'ensoleillement modélisé,"},
+        {false, "années d'heures réelles", "année d'ensoleillement réel du site", "années d'ensoleillement réel,"},
+    };
+    for (const auto& [base, precision, phrase, note] : cas) {
+        auto x = e;
+        if (!base) x.sousPrefecture.reset();
+        const auto texte = brique(rapports::briquesRapportPvAutonome(x), "pa-simulation").contenu;
+        EXPECT_NE(texte.find(precision), std::string::npos) << texte;
+        EXPECT_NE(texte.find(phrase), std::string::npos) << texte;
+        const auto vue = resultats::vueSimulationPvAutonome({*tenue->resultat, 1, 1, 0.8, base});
+        ASSERT_FALSE(vue.empty());
+        EXPECT_EQ(vue[0].detail.find(base ? "ensoleillement modélisé du site" : "ensoleillement réel du site") != std::string::npos,
+                  true)
+            << vue[0].detail;
+        const auto& periode = std::get<resultats::Definitions>(vue[0].blocs.at(0)).lignes.at(0);
+        EXPECT_NE(periode.note.find(note), std::string::npos) << periode.note;
+    }
 }
 
 }  // namespace
