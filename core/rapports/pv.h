@@ -5,11 +5,10 @@
 // pour l'installation autonome, ses figures. Rien n'en est enregistré avec
 // l'étude.
 //
-// Une seule évaluation : l'entrée du rapport de l'installation autonome tient
-// le dimensionnement et la simulation que l'écran lit (les mêmes résultats
-// typés, pas une copie recalculée autrement) ; le rapport les met en page à
-// sa façon, avec ses propres textes, tableaux et décimales, mais ne peut pas
-// dire un autre chiffre que l'écran.
+// Une seule évaluation par étude : l'entrée du rapport est bâtie sur
+// l'évaluation dont l'écran tire ses lignes (pv/evaluation.h), si bien que
+// l'écran et le PDF ne peuvent pas se contredire sur un nombre ; le rapport
+// les met en page à sa façon, avec ses propres textes et décimales.
 // Chaque brique a sa fonction (sections_pv_autonome.cpp,
 // sections_pv_champ.cpp), sur les outils Typst partagés avec le mini-réseau
 // (briques_typst.h).
