@@ -57,7 +57,8 @@ void enregistrerCommandesPv(TableCommandes& table, Services&) {
             std::optional<resultats::SimulationMontree> montree;
             if (tenue)
                 montree.emplace(resultats::SimulationMontree{*tenue->resultat, tenue->tauxMensuel,
-                                                             tenue->capaciteNominaleKwh, tenue->profondeurDecharge});
+                                                             tenue->capaciteNominaleKwh, tenue->profondeurDecharge,
+                                                             tenue->heuresDeLaBase});
             return ojson(resultats::projectionVuePvAutonome(session.saisie(), vue, montree, revision,
                                                            tenue ? tenue->numero : 0));
         });

@@ -555,8 +555,13 @@ std::optional<typename SessionPv<Saisie>::SimulationTenue> SessionPv<Saisie>::si
         const auto& x = (*simulation_)[cle];
         return x.is_number() ? x.template get<double>() : std::numeric_limits<double>::quiet_NaN();
     };
-    return SimulationTenue{resultatSimulation_, nombre("tauxMensuel"), nombre("capaciteNominaleKwh"),
-                           nombre("profondeurDecharge"), numeroSimulation_};
+    const auto& empreinte = (*simulation_)["empreinte"];
+    return SimulationTenue{resultatSimulation_,
+                           nombre("tauxMensuel"),
+                           nombre("capaciteNominaleKwh"),
+                           nombre("profondeurDecharge"),
+                           numeroSimulation_,
+                           empreinte.is_string() && pv::empreinteSurLaBase(empreinte.template get<std::string>())};
 }
 
 template <class Saisie>

@@ -68,6 +68,10 @@ public:
         std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat;
         double tauxMensuel = 0, capaciteNominaleKwh = 0, profondeurDecharge = 0;
         std::uint64_t numero = 0;
+        // Simulée sur les heures de la base intégrée (une sous-préfecture
+        // était choisie), lu dans l'empreinte : une simulation périmée garde
+        // ce qu'elle était, quel que soit le site d'aujourd'hui.
+        bool heuresDeLaBase = false;
     };
     std::optional<SimulationTenue> simulationTenue() const;
     std::uint64_t revision() const;

@@ -80,6 +80,11 @@ std::string empreinteDe(const SaisiePvAutonome& s, const Preparation& p) {
 
 std::string empreinteSimulation(const SaisiePvAutonome& saisie) { return empreinteDe(saisie, preparer(saisie)); }
 
+bool empreinteSurLaBase(std::string_view empreinte) {
+    const auto j = json::parse(empreinte, nullptr, false);
+    return j.is_object() && j.contains("codeSp") && j["codeSp"].is_string();
+}
+
 
 void SimulationsPvAutonome::definirFournisseur(Fournisseur fournisseur) {
     std::lock_guard v(verrou_);

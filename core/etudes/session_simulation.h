@@ -30,6 +30,10 @@ namespace merivo::pv {
 // empreinte donnent la même simulation ; une simulation dont l'empreinte
 // diffère de celle du document courant est périmée.
 std::string empreinteSimulation(const SaisiePvAutonome& saisie);
+// Vrai pour l'empreinte d'un document dont une sous-préfecture est choisie :
+// sa simulation tourne sur les heures de la base intégrée, non sur celles
+// qu'un serveur sert au point.
+bool empreinteSurLaBase(std::string_view empreinte);
 
 class SimulationsPvAutonome {
 public:

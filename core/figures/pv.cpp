@@ -41,19 +41,29 @@ Figure figureProductionBesoinPv(const pv::ResultatDimensionnementPvAutonome& r, 
     return graphiqueProductionBesoin(d, largeur);
 }
 
-Figure figureAnneesSansCourant(const Releve& releve, double largeur) {
+namespace {
+
+Figure anneesSansCourant(const Releve& releve, bool rapport, double largeur) {
     const auto& t = textesPv();
     auto d = barresParAnnee(
         releve,
         [&](const BilanAnneeReleve& a, const std::string& annee) {
+            const auto heures = formaterNombre(a.heuresCoupure, 0);
             return BarreAnnee{static_cast<double>(a.heuresCoupure),
-                              t("sim_annee_infobulle", json{{"annee", annee}, {"h", formaterNombre(a.heuresCoupure, 0)}})};
+                              rapport ? annee + " : " + heures + " h"
+                                      : t("sim_annee_infobulle", json{{"annee", annee}, {"h", heures}})};
         },
         t("sim_legende_annee"), [&](const std::string& pire) { return t("sim_legende_pire", json{{"annee", pire}}); });
     d.unite = "h";
     d.aria = t("sim_annees_titre");
     return graphiqueBarres(d, largeur);
 }
+
+}  // namespace
+
+Figure figureAnneesSansCourant(const Releve& releve, double largeur) { return anneesSansCourant(releve, false, largeur); }
+
+Figure figureAnneesSansCourantRapport(const Releve& releve) { return anneesSansCourant(releve, true, 0); }
 
 Figure figureCarteNonServiePv(const pv::ResultatSimulationPvAutonome& r, double largeur) {
     Carte carte = r.releve.carteNonServieKwh;

@@ -23,7 +23,10 @@ LegendesProductionBesoin legendesProductionBesoinEcran();
 Figure figureProductionBesoinPv(const pv::ResultatDimensionnementPvAutonome& r, const LegendesProductionBesoin& l,
                                 double largeur = 0);
 // Une barre par année, la plus difficile accentuée ; au plus neuf étiquettes.
+// L'infobulle de l'écran dit « 2007 : 12 h sans courant », celle du rapport
+// « 2007 : 12 h ».
 Figure figureAnneesSansCourant(const Releve& releve, double largeur = 0);
+Figure figureAnneesSansCourantRapport(const Releve& releve);
 // L'énergie non servie côté appareils : la carte du relevé × le rendement de l'onduleur.
 Figure figureCarteNonServiePv(const pv::ResultatSimulationPvAutonome& r, double largeur = 0);
 // Avec la capacité utile, sans groupe.

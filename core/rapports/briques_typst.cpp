@@ -110,8 +110,8 @@ std::string celluleVue(const resultats::Cellule& c) {
 
 std::string celluleTypst(std::string_view texte) { return "[" + echapperTypst(texte) + "]"; }
 
-std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
-                           const std::vector<std::vector<std::string>>& lignes, std::optional<std::string_view> alignement) {
+std::string tableauTypstPvEcrit(std::string_view colonnes, const std::vector<std::string>& entete,
+                                const std::vector<std::vector<std::string>>& lignes, std::optional<std::string_view> alignement) {
     std::vector<std::string> l{"#table(", "  columns: " + std::string(colonnes) + ","};
     if (alignement) l.push_back("  align: " + std::string(*alignement) + ",");
     std::vector<std::string> titres;
@@ -120,12 +120,21 @@ std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::str
     std::vector<std::string> rangs;
     for (const auto& ligne : lignes) {
         std::vector<std::string> cellules;
-        for (const auto& c : ligne) cellules.push_back(celluleTypst(c));
+        for (const auto& c : ligne) cellules.push_back("[" + c + "]");
         rangs.push_back(joindre(cellules, ", "));
     }
+    // Sans ligne, pas de « , » seule sous l'en-tête : Typst la refuserait.
     if (!rangs.empty()) l.push_back("  " + joindre(rangs, ",\n  ") + ",");
     l.push_back(")");
     return joindre(l, "\n");
+}
+
+std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
+                           const std::vector<std::vector<std::string>>& lignes, std::optional<std::string_view> alignement) {
+    auto echappees = lignes;
+    for (auto& ligne : echappees)
+        for (auto& c : ligne) c = echapperTypst(c);
+    return tableauTypstPvEcrit(colonnes, entete, echappees, alignement);
 }
 
 std::string coordonneesTypst(double lat, double lon) { return coordonneesRapport(lat, lon); }

@@ -46,6 +46,15 @@ std::string celluleTypst(std::string_view texte);
 std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::string>& entete,
                            const std::vector<std::vector<std::string>>& lignes,
                            std::optional<std::string_view> alignement = std::nullopt);
+// Le même tableau, ses cellules déjà écrites en Typst par l'appelant : les
+// données passées par echapperTypst, les textes fixes et les nombres du
+// rapport tels quels. L'échappement des données est plus large que le
+// balisage qu'il doit neutraliser (apostrophe, trait d'union devant un
+// chiffre…) ; appliqué à « Taux d'autonomie » ou « 7-18 h », il changerait la
+// source et l'impression d'un texte fixe qui n'a rien à neutraliser.
+std::string tableauTypstPvEcrit(std::string_view colonnes, const std::vector<std::string>& entete,
+                                const std::vector<std::vector<std::string>>& lignes,
+                                std::optional<std::string_view> alignement = std::nullopt);
 // « 9,8459° N, 9,7115° O » : valeurs absolues à quatre décimales, hémisphères.
 std::string coordonneesTypst(double lat, double lon);
 

@@ -120,11 +120,6 @@ std::string preambulePv(std::string_view titre, std::string_view date) {
                     "  inset: (x: 8pt, y: 5pt),",
                     "  align: (x, _) => if x == 0 { left } else { right },",
                     ")",
-                    // Une cellule étroite, justifiée et coupée en syllabes, scindait un
-                    // identifiant (« ca-lage-guinee-v3 ») : les tableaux vont à la
-                    // ligne entre les mots, jamais au milieu.
-                    "#show table: set par(justify: false)",
-                    "#show table: set text(hyphenate: false)",
                     "#show figure.caption: set text(size: 8.5pt)",
                     "// Date d'établissement : " + echapperTypst(date)});
 }
@@ -138,7 +133,7 @@ std::vector<ImagePv> imagesRapportPvAutonome(const EntreeRapportPvAutonome& e) {
     images.push_back({"pv-mois.svg", figures::empilerSvg(figures::figureProductionBesoinPv(
                                           e.resultat, {"Production et besoin, mois par mois", "Production", "Besoin", "Non couvert"}))});
     if (const auto* s = e.simulation) {
-        if (s->releve.parAnnee.size() > 1) images.push_back({"pv-annees.svg", figures::empilerSvg(figures::figureAnneesSansCourant(s->releve))});
+        if (s->releve.parAnnee.size() > 1) images.push_back({"pv-annees.svg", figures::empilerSvg(figures::figureAnneesSansCourantRapport(s->releve))});
         if (s->totaux.lpsp > 0) images.push_back({"pv-carte.svg", figures::empilerSvg(figures::figureCarteNonServiePv(*s))});
         if (s->releve.semaineCritique) images.push_back({"pv-semaine.svg", figures::empilerSvg(figures::figureSemainePv(*s))});
     }
@@ -147,21 +142,24 @@ std::vector<ImagePv> imagesRapportPvAutonome(const EntreeRapportPvAutonome& e) {
 
 // ─── États du rapport ───────────────────────────────────────────────────────
 
+BriqueRapport briqueTypst(std::string id, std::string titre, std::string contenu) {
+    BriqueRapport r;
+    r.id = std::move(id);
+    r.nature = "libre";
+    r.cle = std::nullopt;
+    r.actif = true;
+    r.source = "figee";
+    r.mode = "typst";
+    r.titre = std::move(titre);
+    r.contenu = std::move(contenu);
+    return r;
+}
+
 namespace {
 
 EtatRapport etatDeBriques(const std::vector<BriquePv>& briques, std::string_view titre, std::string_view date) {
     EtatRapport etat;
-    for (const auto& b : briques) {
-        BriqueRapport r;
-        r.id = b.id;
-        r.nature = "libre";
-        r.actif = true;
-        r.source = "figee";
-        r.mode = "typst";
-        r.titre = b.titre;
-        r.contenu = b.contenu;
-        etat.briques.push_back(std::move(r));
-    }
+    for (const auto& b : briques) etat.briques.push_back(briqueTypst(b.id, b.titre, b.contenu));
     etat.miseEnPage = miseEnPageParDefaut;
     etat.miseEnPage.preambuleTypst = preambulePv(titre, date);
     return etat;
@@ -219,15 +217,6 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     e.simulation = simulation;
     e.simulationAbsente = std::move(refus);
     e.dateEtablie = std::move(date);
-    // Les lignes de l'écran, par les mêmes fonctions et sur la même évaluation.
-    e.ecran.bilan = resultats::vueBilanConsommation(ev);
-    e.ecran.resultat = resultats::vueResultatPvAutonome(s, ev);
-    e.ecran.energies = resultats::energiesAppareils(s);
-    // Une simulation fraîche éprouvait ce dimensionnement-ci : ses grandeurs
-    // de référence sont celles de l'entrée.
-    if (simulation)
-        e.ecran.simulation = resultats::vueSimulationPvAutonome(
-            {*simulation, r->tauxAutonomie, r->capaciteBatterieKwh, e.constantesBatterie.profondeurDecharge});
     return e;
 }
 

@@ -14,11 +14,12 @@
 // (briques_typst.h).
 //
 // Rendre le texte inerte : tout texte d'étude (nom du site, des appareils,
-// motifs, date) et toute cellule de tableau passent par echapperTypst
-// (echappement.h), la même règle que le rapport du mini-réseau : chaque nom
-// s'imprime tel que tapé, apostrophe droite comprise. Les libellés fixes qui
-// passent par une cellule ou une légende portent donc eux-mêmes l'apostrophe
-// typographique (’), que Typst mettrait ailleurs.
+// motifs, date, édition de la base) passe par echapperTypst (echappement.h),
+// la même règle que le rapport du mini-réseau : chaque nom s'imprime tel que
+// tapé, apostrophe droite comprise. Les textes fixes du rapport et les
+// nombres qu'il formate n'ont rien à neutraliser : l'installation autonome les
+// écrit tels quels (tableauTypstPvEcrit), pour que sa source soit celle que
+// ses textes disent.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +44,12 @@ inline constexpr std::string_view couleurTitrePv = "rgb(\"#1f3352\")";
 // saut de ligne final.
 std::string preambulePv(std::string_view titre, std::string_view date);
 
-// Une brique figée en Typst : {id, nature "libre", cle null, actif, source
-// "figee", mode "typst", titre, contenu} dans l'état du rapport.
+// Une brique figée en Typst, telle que l'état du rapport la tient : {id,
+// nature "libre", cle null, actif, source "figee", mode "typst", titre,
+// contenu}.
+BriqueRapport briqueTypst(std::string id, std::string titre, std::string contenu);
+
+// Ce qu'un bâtisseur de briques rend : l'identifiant, le titre, le Typst.
 struct BriquePv {
     std::string id;
     std::string titre;
@@ -86,13 +91,6 @@ struct EntreeRapportPvAutonome {
     const pv::ResultatSimulationPvAutonome* simulation = nullptr;  // fraîche seulement
     std::optional<std::string> simulationAbsente;                  // motif du refus
     std::string dateEtablie;                                       // « 16 décembre 2026 »
-    // Ce que l'écran montre de la même étude : les rubriques des vues
-    // « consommation », « résultat » et « simulation » (celle-ci vide sans
-    // simulation fraîche), et l'énergie par jour de chaque appareil.
-    struct Ecran {
-        std::vector<resultats::Rubrique> bilan, resultat, simulation;
-        std::vector<std::string> energies;
-    } ecran;
 };
 
 // Sept briques dans l'ordre (l'économie manque sans économie).

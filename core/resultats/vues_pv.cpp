@@ -217,7 +217,7 @@ std::vector<Rubrique> vueSimulationPvAutonome(const SimulationMontree& sm) {
     std::vector<LigneDefinition> bilan{
         ligne("sim_periode",
               t("sim_periode_val", {{"debut", rel.periode.debut.substr(0, 4)}, {"fin", rel.periode.fin.substr(0, 4)}}),
-              t("sim_periode_note", {{"n", n(std::round(rel.annees), 0)}})),
+              t(sm.heuresDeLaBase ? "sim_periode_note_base" : "sim_periode_note", {{"n", n(std::round(rel.annees), 0)}})),
         ligne("sim_servie", pc(1 - lpsp, 1), t("sim_servie_note", {{"taux", pc(sm.tauxMensuel, 0)}})),
         ligne("sim_non_servie", u(nonServie, "kWh/an", nonServie >= 10 ? 0 : decimalesAdaptees(nonServie)),
               t("sim_non_servie_note", {{"part", formaterLpsp(lpsp)}})),
@@ -239,7 +239,8 @@ std::vector<Rubrique> vueSimulationPvAutonome(const SimulationMontree& sm) {
                               t("sim_pire_note", {{"h", n(pire->heuresCoupure, 0)}, {"part", formaterLpsp(pire->lpsp)}})));
 
     std::vector<Rubrique> v;
-    v.push_back(rubrique("sim_bilan_titre", {Definitions{std::move(bilan)}}, t("sim_aide") + " " + t("sim_bilan_aide")));
+    v.push_back(rubrique("sim_bilan_titre", {Definitions{std::move(bilan)}},
+                         t(sm.heuresDeLaBase ? "sim_aide_base" : "sim_aide") + " " + t("sim_bilan_aide")));
     if (rel.stockage)
         v.push_back(rubrique(
             "sim_batterie_titre",

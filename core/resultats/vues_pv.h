@@ -33,12 +33,15 @@ std::vector<Rubrique> vueResultatPvAutonome(const pv::SaisiePvAutonome& s, const
                                             const std::string& versionFigures = {});
 
 // Ce que la simulation tenue donne, avec les grandeurs du dimensionnement
-// qu'elle éprouvait.
+// qu'elle éprouvait. `heuresDeLaBase` : elle a tourné sur les séries horaires
+// de la base intégrée (une sous-préfecture choisie), modélisées et non
+// relevées ; les textes ne les disent alors pas « réelles ».
 struct SimulationMontree {
     const pv::ResultatSimulationPvAutonome& resultat;
     double tauxMensuel = 0;
     double capaciteNominaleKwh = 0;
     double profondeurDecharge = 0;
+    bool heuresDeLaBase = false;
 };
 std::vector<Rubrique> vueSimulationPvAutonome(const SimulationMontree& s);
 

@@ -176,7 +176,8 @@ describe('pages PV', () => {
     assert.equal(e.simulation.refus, null);
     assert.ok(e.simulation.lecture.annees >= 20);
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation] [data-figure] svg")', 20000);
-    await texteEtape(/Ce que donne la simulation/);
+    // Des heures servies au point : la période se dit d'ensoleillement réel.
+    await texteEtape(/Ce que donne la simulation[\s\S]*années d'ensoleillement réel, heure par heure/);
     await capturerEtapes('pv-autonome', [
       ['Site', 'site'], ['Consommation', 'consommation'], ['Installation', 'reglages'],
       ['Résultat', 'resultat'], ['Simulation heure par heure', 'simulation'],

@@ -110,6 +110,9 @@ describe('rapports des études PV', () => {
     await ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
     await ok('pv.modifier', { module: 'pv-autonome', chemin: 'site.nom', valeur: 'Chez Mariama' });
     await etapeRail('Simulation heure par heure', 'simulation');
+    // Les heures de la base intégrée sont modélisées : la page ne les dit pas réelles.
+    await p.attendreQue(`return document.querySelector('[data-etape=simulation] [role=status]')?.textContent ===
+      "Lancez la simulation pour éprouver l'installation proposée sur les années modélisées du site."`);
     // Chaque texte d'état montré par l'étape, dans l'ordre.
     await p.executer(`
       const vus = (window.__etatsSimulation = []);
@@ -134,6 +137,8 @@ describe('rapports des études PV', () => {
     assert.ok(lecture >= 0, `états vus : ${JSON.stringify(vus)}`);
     const calcul = vus.indexOf('Simulation en cours…');
     assert.ok(calcul === -1 || calcul > lecture, `états vus : ${JSON.stringify(vus)}`);
+    await p.attendreQue(`return document.querySelector('[data-etape=simulation]').textContent.includes("25 années d'ensoleillement modélisé, heure par heure.")`);
+    await p.capturesDeuxThemes('pv-autonome-simulation-base');
   });
 
   it('autonome : un rapport sans simulation fraîche la relance sans changer d’étape, puis s’ouvre et s’exporte', async () => {
@@ -155,6 +160,7 @@ describe('rapports des études PV', () => {
     assert.equal(nomPropose, 'chez-mariama-rapport.pdf');
     assert.match(texte, /Dimensionnement et simulation heure par heure/);
     assert.match(texte, /Chez Mariama/);
+    assert.match(texte, /25 années d'heures modélisées/);
     await cliquerBouton("Retour à l'étude");
     await p.attendreQue('return document.querySelector("[data-page=pv-particulier] [data-etape]")?.dataset.etape === "resultat"');
   });

@@ -43,6 +43,49 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
 }
 
+// Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
+// date échappée, pas de saut de ligne final.
+TEST(PreambulePv, LigneALigne) {
+    const std::string c = "rgb(\"#1f3352\")";
+    const std::vector<std::string> lignes{
+        "// Rapport bureau d'études, généré par Merivo-3.",
+        "#set page(",
+        "  paper: \"a4\",",
+        "  margin: (x: 2cm, top: 2.4cm, bottom: 2cm),",
+        "  footer: context {",
+        "    set text(8pt, fill: rgb(\"#64748b\"))",
+        "    line(length: 100%, stroke: 0.3pt + rgb(\"#cbd5e1\"))",
+        "    v(2pt)",
+        "    grid(",
+        "      columns: (1fr, 1fr),",
+        "      align(left)[Merivo-3, dimensionnement photovoltaïque],",
+        "      align(right)[#counter(page).display(\"1 / 1\", both: true)],",
+        "    )",
+        "  },",
+        ")",
+        "#set text(font: \"New Computer Modern\", size: 10pt, lang: \"fr\")",
+        "#set par(justify: true, leading: 0.62em)",
+        "#show heading.where(level: 1): it => block(above: 1.5em, below: 0.8em)[",
+        "  #set text(fill: " + c + ", size: 13pt, weight: \"bold\")",
+        "  #it.body",
+        "  #v(-0.35em)",
+        "  #line(length: 100%, stroke: 0.6pt + " + c + ")",
+        "]",
+        "#show heading.where(level: 2): set text(fill: " + c + ", size: 11pt, weight: \"bold\")",
+        "#set table(",
+        "  stroke: (_, y) => if y == 0 { (bottom: 0.6pt + " + c + ") } else { (bottom: 0.3pt + rgb(\"#e2e8f0\")) },",
+        "  inset: (x: 8pt, y: 5pt),",
+        "  align: (x, _) => if x == 0 { left } else { right },",
+        ")",
+        "#show figure.caption: set text(size: 8.5pt)",
+        "// Date d'établissement : 1er\\_mai 2027",
+    };
+    std::string attendu;
+    for (const auto& l : lignes) attendu += (attendu.empty() ? "" : "\n") + l;
+    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu);
+    EXPECT_EQ(rapports::couleurTitrePv, c);
+}
+
 std::vector<std::string> ids(const std::vector<BriquePv>& b) {
     std::vector<std::string> r;
     for (const auto& x : b) r.push_back(x.id);
@@ -286,14 +329,17 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     const auto texteBoffa = compilerPuisLire(
         dossier, source("Rapport bureau d'études", boffa.dateEtablie, rapports::briquesRapportPvChamp(boffa)),
         "boffa.pdf");
-    // Les tableaux vont à la ligne entre les mots ou après un trait d'union
-    // déjà là, jamais par une césure : recollé, le texte redonne l'édition de
-    // la base telle quelle (une césure laisserait « ca-lage-guinee-v3 »).
+    // Les tableaux vont à la ligne entre les mots, après un trait d'union déjà
+    // là, ou par une césure que le PDF marque comme telle (trait d'union
+    // conditionnel, U+00AD) : recollé, le texte redonne l'édition de la base
+    // telle quelle, jamais « ca-lage-guinee-v3 ».
     auto brut = executer("pdftotext -raw '" + (dossier / "boffa.pdf").string() + "' - 2>&1");
+    const std::string cesure = "\u00ad";
     std::string recolle;
     for (std::size_t i = 0; i < brut.size(); ++i) {
-        if (brut[i] == '\n') recolle += i > 0 && brut[i - 1] == '-' ? "" : " ";
-        else recolle += brut[i];
+        if (brut[i] != '\n') recolle += brut[i];
+        else if (recolle.ends_with(cesure)) recolle.resize(recolle.size() - cesure.size());
+        else if (i == 0 || brut[i - 1] != '-') recolle += " ";
     }
     ASSERT_FALSE(boffa.sousPrefecture->base.empty());
     for (const auto& attendu : {"calé (" + boffa.sousPrefecture->base + ")", std::string("Entrée"), std::string("Températures de conception"),
@@ -311,58 +357,16 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
 }
 
 
-// ─── L'écran et le rapport disent la même chose ─────────────────────────────
-// Pour chaque étude PV de référence, chaque ligne que l'écran montre (les
-// rubriques que `pv.vue` envoie à la page) se retrouve dans le Typst du
-// rapport de la même étude : libellés, valeurs et notes des définitions,
-// titres de colonnes et cellules des tableaux, phrases. Une valeur formatée
-// deux fois, ou une rubrique oubliée par le rapport, fait échouer l'essai.
+// ─── Les deux études de référence ──────────────────────────────────────────
+// Le rapport n'est pas une copie de l'écran : ses briques ont leurs propres
+// textes et tableaux (essais de chaque rapport à part). Ici, les études de
+// référence se compilent de bout en bout.
 
 using ojson = nlohmann::ordered_json;
 
 ojson etudeReference(const std::string& nom) {
     std::ifstream f(fs::path(MERIVO_SOURCE_DIR) / "tests" / "etudes-reference" / (nom + ".json"));
     return ojson::parse(f)["etude"];
-}
-
-std::string typstComplet(const std::vector<BriquePv>& briques) {
-    std::string t;
-    for (const auto& b : briques) t += b.contenu + "\n";
-    return t;
-}
-
-// Chaque texte montré par les rubriques, avec l'endroit où il est montré.
-std::vector<std::pair<std::string, std::string>> textesMontres(const ojson& rubriques, const std::string& vue) {
-    std::vector<std::pair<std::string, std::string>> r;
-    const auto garder = [&](const ojson& v, const std::string& ou) {
-        if (v.is_string() && !v.get<std::string>().empty()) r.emplace_back(v.get<std::string>(), vue + " / " + ou);
-    };
-    for (const auto& ru : rubriques)
-        for (const auto& b : ru["blocs"]) {
-            const auto type = b["type"].get<std::string>();
-            const auto ou = ru["titre"].get<std::string>() + " / " + type;
-            if (type == "definitions") {
-                for (const auto& l : b["lignes"]) {
-                    garder(l["libelle"], ou);
-                    garder(l["valeur"], ou + " / " + l["libelle"].get<std::string>());
-                    garder(l["note"], ou + " / " + l["libelle"].get<std::string>());
-                }
-            } else if (type == "tableau") {
-                for (const auto& c : b["colonnes"]) garder(c["titre"], ou);
-                for (const auto& l : b["lignes"])
-                    for (const auto& c : l["cellules"]) garder(c["texte"], ou);
-            } else if (type == "ligne") {
-                garder(b["texte"], ou);
-            }
-        }
-    return r;
-}
-
-void verifierMontreImprime(const ojson& projection, const std::string& vue, const std::string& typst) {
-    const auto textes = textesMontres(projection["rubriques"], vue);
-    EXPECT_FALSE(textes.empty()) << vue;
-    for (const auto& [texte, ou] : textes)
-        EXPECT_NE(typst.find(rapports::echapperTypst(texte)), std::string::npos) << ou << " : « " << texte << " »";
 }
 
 // L'installation autonome de référence, simulée heure par heure sur la
@@ -383,28 +387,6 @@ AutonomeReference autonomeReference(Services& services) {
 }
 pv::SaisiePvChamp champReference() {
     return pv::saisiePvChampDepuisJson(nlohmann::json::parse(etudeReference("champ-pv").dump()));
-}
-
-TEST(EcranEtRapportPv, ChaqueLigneDeLEcranEstImprimee) {
-    {
-        essai::DossierEssai essai;
-        Services services(essai.chemin() / "services");
-        const auto a = autonomeReference(services);
-        ASSERT_TRUE(a.simulation) << a.etat.dump().substr(0, 300);
-        const resultats::SimulationMontree montree{*a.simulation, a.etat["tauxMensuel"].get<double>(),
-                                                   a.etat["capaciteNominaleKwh"].get<double>(),
-                                                   a.etat["profondeurDecharge"].get<double>()};
-        const auto e = *rapports::entreeRapportPvAutonome(a.saisie, a.simulation.get(), std::nullopt, "16 décembre 2026");
-        const auto typst = typstComplet(rapports::briquesRapportPvAutonome(e));
-        for (const char* vue : {"consommation", "resultat", "simulation"}) {
-            const auto p = resultats::projectionVuePvAutonome(a.saisie, vue, montree, 1, 1);
-            verifierMontreImprime(p, vue, typst);
-            if (p.contains("energies")) {
-                for (const auto& x : p["energies"])
-                    EXPECT_NE(typst.find(rapports::echapperTypst(x.get<std::string>())), std::string::npos) << x;
-            }
-        }
-    }
 }
 
 // Les deux rapports de référence se compilent pour de vrai, et les

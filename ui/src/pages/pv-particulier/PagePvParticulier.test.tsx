@@ -163,6 +163,22 @@ describe('EcranPvParticulier', () => {
     expect(screen.queryByRole('button', { name: 'Lancer la simulation' })).toBeNull();
   });
 
+  it('avant la simulation : les heures d’une sous-préfecture de la base se disent modélisées, celles d’un point servi réelles', async () => {
+    const cas: [string | null, string][] = [
+      ['GN00500404', "Lancez la simulation pour éprouver l'installation proposée sur les années modélisées du site."],
+      [null, "Lancez la simulation pour éprouver l'installation proposée sur les années réelles du site."],
+    ];
+    for (const [sousPrefecture, texte] of cas) {
+      projection = dimensionnee('simulation');
+      projection.saisie.site = { nom: '', latitudeDeg: 9.86, longitudeDeg: -12.69, sousPrefecture };
+      const { unmount } = monter();
+      expect(await screen.findByText(texte)).toBeInTheDocument();
+      expect(screen.getByRole('button', { name: 'Lancer la simulation' })).toBeInTheDocument();
+      unmount();
+      reinitialiserEtudes();
+    }
+  });
+
   it('pendant la simulation : la lecture des heures du site, puis le calcul', async () => {
     projection = dimensionnee('simulation', { enCours: true, phase: 'lecture' });
     monter();

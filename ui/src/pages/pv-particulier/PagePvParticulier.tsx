@@ -394,7 +394,8 @@ function EtapeSimulation({ projection, simulable, lancer }: { projection: Projec
   if (sansEtat) {
     if (!simulable) ligne = { texte: t('resultat_attente'), classe: 'text-muted-foreground' };
     else if (sim.perimee) ligne = { texte: t('sim_perimee'), classe: 'text-vigilance' };
-    else ligne = { texte: t('sim_a_lancer'), classe: 'text-muted-foreground' };
+    // Les heures de la base intégrée sont modélisées : seules celles servies au point se disent réelles.
+    else ligne = { texte: t(projection.saisie.site.sousPrefecture ? 'sim_a_lancer_base' : 'sim_a_lancer'), classe: 'text-muted-foreground' };
   }
   return (
     <div className="flex flex-col gap-[1rem]">
