@@ -96,16 +96,6 @@ std::string joindre(const std::vector<std::string>& parties, std::string_view se
     return r;
 }
 
-// Le rouge des verdicts et des écarts : celui que l'écran donne au ton d'erreur.
-constexpr std::string_view rougeErreur = "rgb(\"#b91c1c\")";
-
-std::string celluleVue(const resultats::Cellule& c) {
-    std::string t = echapperTypst(c.texte);
-    if (c.moyen && !t.empty()) t = "*" + t + "*";
-    if (c.ton == resultats::Ton::erreur && !t.empty()) t = "#text(fill: " + std::string(rougeErreur) + ")[" + t + "]";
-    return "[" + t + "]";
-}
-
 }  // namespace
 
 std::string celluleTypst(std::string_view texte) { return "[" + echapperTypst(texte) + "]"; }
@@ -138,44 +128,5 @@ std::string tableauTypstPv(std::string_view colonnes, const std::vector<std::str
 }
 
 std::string coordonneesTypst(double lat, double lon) { return coordonneesRapport(lat, lon); }
-
-std::string tableDefinitionsPv(const resultats::Definitions& d, const std::vector<std::string>& entete) {
-    bool notes = false;
-    for (const auto& l : d.lignes) notes = notes || !l.note.empty();
-    notes = notes && entete.size() > 2;
-    std::vector<std::vector<std::string>> lignes;
-    for (const auto& l : d.lignes) {
-        lignes.push_back({l.libelle, l.valeur});
-        if (notes) lignes.back().push_back(l.note);
-    }
-    if (!notes) return tableauTypstPv("(1fr, auto)", {entete.begin(), entete.begin() + std::min<std::size_t>(2, entete.size())}, lignes);
-    // La note est une phrase : elle prend la largeur qui reste et s'aligne à gauche.
-    return tableauTypstPv("(auto, auto, 1fr)", entete, lignes, "(left, right, left)");
-}
-
-std::string tableauVuePv(const resultats::Tableau& t, std::string_view colonnes) {
-    std::vector<std::string> alignements, titres;
-    for (const auto& c : t.colonnes) {
-        alignements.push_back(c.nombre ? "right" : "left");
-        titres.push_back("[*" + echapperTypst(c.titre) + "*]");
-    }
-    std::vector<std::string> l{"#table(", "  columns: " + std::string(colonnes) + ",",
-                               "  align: (" + joindre(alignements, ", ") + (alignements.size() == 1 ? ",)," : "),"),
-                               "  " + joindre(titres, ", ") + ","};
-    std::vector<std::string> rangs;
-    for (const auto& ligne : t.lignes) {
-        std::vector<std::string> cellules;
-        for (const auto& c : ligne.cellules) cellules.push_back(celluleVue(c));
-        rangs.push_back(joindre(cellules, ", "));
-    }
-    if (!rangs.empty()) l.push_back("  " + joindre(rangs, ",\n  ") + ",");
-    l.push_back(")");
-    return joindre(l, "\n");
-}
-
-std::string ligneVuePv(const resultats::Ligne& l) {
-    if (l.ton == resultats::Ton::erreur) return "#text(fill: " + std::string(rougeErreur) + ")[" + echapperTypst(l.texte) + "]";
-    return echapperTypst(l.texte);
-}
 
 }  // namespace merivo::rapports

@@ -58,18 +58,4 @@ std::string tableauTypstPvEcrit(std::string_view colonnes, const std::vector<std
 // « 9,8459° N, 9,7115° O » : valeurs absolues à quatre décimales, hémisphères.
 std::string coordonneesTypst(double lat, double lon);
 
-// --- Les lignes de l'écran, imprimées telles quelles ---------------------------
-// Le rapport PV ne formate aucun résultat : il relit les rubriques que le cœur
-// écrit pour l'écran (resultats/vues_pv.h). Libellés, valeurs, notes et
-// cellules passent par echapperTypst.
-
-// Lignes libellé / valeur d'une rubrique en tableau ; la colonne des notes
-// (troisième titre d'en-tête) n'apparaît que si une ligne en porte une.
-std::string tableDefinitionsPv(const resultats::Definitions& d, const std::vector<std::string>& entete);
-// Un tableau de l'écran : ses titres de colonnes en en-tête, les colonnes
-// numériques à droite, les cellules en ton d'erreur en rouge.
-std::string tableauVuePv(const resultats::Tableau& t, std::string_view colonnes);
-// Une phrase de l'écran, en paragraphe.
-std::string ligneVuePv(const resultats::Ligne& l);
-
 }  // namespace merivo::rapports

@@ -40,10 +40,6 @@ std::string joindrePv(const std::vector<std::string>& lignes, std::string_view s
 
 std::string nomMoisPv(int m) { return m >= 0 && m < 12 ? nomsMois[m] : std::to_string(m + 1); }
 
-std::string figurePv(std::string_view fichier, std::string_view legende) {
-    return figureTypst(fichier, 100, echapperTypst(legende));
-}
-
 std::string couverturePv(std::string_view titre, std::string_view sousTitre, const std::vector<std::string>& lignesSite,
                          std::string_view date, std::string_view origine) {
     std::vector<std::string> l{"#v(3.2cm)",
@@ -71,18 +67,6 @@ std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees) 
     return "L'ensoleillement provient de la base des sous-préfectures intégrée au logiciel (" + echapperTypst(sp.nom) +
            ", préfecture de " + echapperTypst(sp.prefecture) +
            (calees ? "), calé sur les stations au sol de la sous-région." : "), en données brutes, sans calage au sol.");
-}
-
-std::string textePv(std::string_view cle) {
-    static const Traducteur t(catalogueFr(), "pv");
-    return t(cle);
-}
-
-const resultats::Rubrique* rubriqueVue(const std::vector<resultats::Rubrique>& rubriques, std::string_view cleTitre) {
-    const auto titre = textePv(cleTitre);
-    for (const auto& r : rubriques)
-        if (r.titre == titre) return &r;
-    return nullptr;
 }
 
 }  // namespace detail

@@ -43,21 +43,5 @@ std::string nomMoisPv(int m);
 std::string couverturePv(std::string_view titre, std::string_view sousTitre, const std::vector<std::string>& lignesSite,
                          std::string_view date, std::string_view origine);
 std::string origineSousPrefecture(const SousPrefectureRapport& sp, bool calees);
-// #figure à pleine largeur, légende échappée.
-std::string figurePv(std::string_view fichier, std::string_view legende);
-
-// La rubrique de l'écran dont le titre est ce texte du catalogue des études
-// PV ; nulle quand la vue ne l'a pas (pas de simulation, pas d'économie…).
-const resultats::Rubrique* rubriqueVue(const std::vector<resultats::Rubrique>& rubriques, std::string_view cleTitre);
-// Le premier bloc de ce type d'une rubrique, ou nul.
-template <class B>
-const B* blocVue(const resultats::Rubrique* r) {
-    if (!r) return nullptr;
-    for (const auto& b : r->blocs)
-        if (const auto* x = std::get_if<B>(&b)) return x;
-    return nullptr;
-}
-// Un texte du catalogue des études PV.
-std::string textePv(std::string_view cle);
 
 }  // namespace merivo::rapports::detail
