@@ -86,13 +86,17 @@ ThemeDepart themeDepartCourant() {
     } catch (const std::exception&) {
         // Préférences illisibles : la page part en clair, comme la vue le ferait.
     }
+    return themeDepart(preference, systemeGtkSombre());
+}
+
+bool systemeGtkSombre() {
     gboolean prefereSombre = FALSE;
     gchar* nomTheme = nullptr;
     if (GtkSettings* reglages = gtk_settings_get_default())
         g_object_get(reglages, "gtk-application-prefer-dark-theme", &prefereSombre, "gtk-theme-name", &nomTheme, nullptr);
     const bool sombre = systemeSombre(prefereSombre, g_getenv("GTK_THEME"), nomTheme);
     g_free(nomTheme);
-    return themeDepart(preference, sombre);
+    return sombre;
 }
 
 void servirActif(WebKitURISchemeRequest* requete, gpointer) {

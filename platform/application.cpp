@@ -49,6 +49,7 @@ void installerDialogues(Programme& p) {
         auto reponses = std::make_shared<ReponsesPreparees>();
         p.services->dialogues = reponses;
         enregistrerCommandesEssai(p.table, reponses);
+        enregistrerCommandesEssaiFermeture(p.table);
         return;
     }
     p.services->afficherDansExplorateur = afficherDansExplorateur;

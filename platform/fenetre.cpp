@@ -1,15 +1,9 @@
 // La fenêtre principale et sa vue web : politique de navigation, titre,
-// fermeture, automatisation des essais de bout en bout, et la commande qui
-// demande la fermeture comme le ferait l'utilisateur.
+// automatisation des essais de bout en bout. La garde de fermeture est dans
+// fermeture.cpp.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
-
-#include "commun/erreurs.h"
-#include "texte/traduction.h"
 #include "programme.h"
 
 namespace merivo::plateforme {
@@ -68,54 +62,6 @@ WebKitWebView* creerVue() {
 
 void fermerFenetre(WebKitWebView*, gpointer) {
     if (programme->fenetre) gtk_widget_destroy(programme->fenetre);
-}
-
-// La garde de fermeture : tant qu'une étude a des modifications non
-// enregistrées, la demande de fermeture (croix, Alt+F4, « Quitter ») est
-// retenue et la vue pose la question ; elle rappelle fenetre.detruire quand
-// la fenêtre peut partir. Sans modification, la fenêtre se ferme sans détour.
-// Délai laissé à la vue pour valider le champ actif avant que la garde juge
-// quand même : une vue occupée ne doit pas rendre la fenêtre infermable.
-constexpr guint delaiSaisiesMs = 2000;
-
-gboolean saisiesSansReponse(gpointer numero) {
-    if (programme && programme->fenetre && programme->demandeSaisies == GPOINTER_TO_UINT(numero) &&
-        !programme->saisiesVidees) {
-        programme->saisiesVidees = true;
-        gtk_window_close(GTK_WINDOW(programme->fenetre));
-    }
-    return G_SOURCE_REMOVE;
-}
-
-gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer) {
-    if (!programme || programme->fermetureAccordee || !programme->services) return FALSE;
-    // D'abord la vue valide le champ actif et attend ses saisies parties ;
-    // elle redemande la fermeture par fenetre.saisiesVidees.
-    if (!programme->saisiesVidees) {
-        const unsigned numero = ++programme->demandeSaisies;
-        emettreVersLaVue("fenetre.viderSaisies", ojson::object());
-        g_timeout_add(delaiSaisiesMs, saisiesSansReponse, GUINT_TO_POINTER(numero));
-        return TRUE;
-    }
-    programme->saisiesVidees = false;
-    ojson modules = ojson::array();
-    try {
-        for (auto m : programme->services->suivi.modulesModifies())
-            modules.push_back(ojson{{"module", idModule(m)}, {"nom", programme->services->etudes.nomEtudeCourante(m)}});
-    } catch (const std::exception& e) {
-        // La question ne peut pas se poser : la fenêtre se ferme, mais le
-        // journal le dit (des modifications ont pu partir sans question).
-        try {
-            static const merivo::Traducteur t(merivo::catalogueFr(), "common");
-            programme->services->journal.ajouter(merivo::NiveauJournal::erreur, "Application", t("fermeture.garde_echec"),
-                                                 e.what());
-        } catch (const std::exception&) {
-        }
-        return FALSE;
-    }
-    if (modules.empty()) return FALSE;
-    emettreVersLaVue("fenetre.fermetureDemandee", ojson{{"modules", std::move(modules)}});
-    return TRUE;
 }
 
 // Une vue qui ne tourne plus ne répondra jamais : la fenêtre doit pouvoir
@@ -191,66 +137,6 @@ void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpoi
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(surCreationVue), nullptr);
     g_signal_connect(session, "will-close", G_CALLBACK(surFermetureSession), nullptr);
-}
-
-namespace {
-
-// Demande de fermeture de la fenêtre principale, comme « Alt+F4 » : GTK émet
-// la demande de fermeture (que la garde de fermeture pourra retenir), puis
-// détruit la fenêtre. Faite sur le fil principal, seul à toucher GTK.
-gboolean fermerFenetreDemandee(gpointer p) {
-    std::unique_ptr<std::shared_ptr<std::promise<bool>>> resultat(static_cast<std::shared_ptr<std::promise<bool>>*>(p));
-    const bool ouverte = programme && programme->fenetre;
-    if (ouverte) gtk_window_close(GTK_WINDOW(programme->fenetre));
-    (*resultat)->set_value(ouverte);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean fermerApresSaisies(gpointer) {
-    if (programme && programme->fenetre) {
-        ++programme->demandeSaisies;  // la réponse est venue : le délai de secours n'a plus d'objet
-        programme->saisiesVidees = true;
-        gtk_window_close(GTK_WINDOW(programme->fenetre));
-    }
-    return G_SOURCE_REMOVE;
-}
-
-gboolean detruireFenetreDemandee(gpointer) {
-    if (programme && programme->fenetre) {
-        programme->fermetureAccordee = true;
-        gtk_widget_destroy(programme->fenetre);
-    }
-    return G_SOURCE_REMOVE;
-}
-
-}  // namespace
-
-void enregistrerCommandesFenetre(TableCommandes& table) {
-    // La garde de fermeture a fini : études enregistrées, ou abandonnées à la
-    // demande de la personne.
-    table.enregistrer("fenetre.detruire", sansArguments(), [](const ojson&, Services&) {
-        g_idle_add(detruireFenetreDemandee, nullptr);
-        return ojson(nullptr);
-    });
-    // La vue a validé le champ actif et vu revenir ses saisies : la demande
-    // de fermeture retenue reprend, et la garde juge sur l'état du cœur.
-    table.enregistrer("fenetre.saisiesVidees", sansArguments(), [](const ojson&, Services&) {
-        g_idle_add(fermerApresSaisies, nullptr);
-        return ojson(nullptr);
-    });
-    table.enregistrer("fenetre.fermer", sansArguments(), [](const ojson&, Services&) {
-        // La commande s'exécute sur un fil de travail : elle attend que le fil
-        // principal ait transmis la demande, pour pouvoir en rendre l'échec.
-        // L'attente est bornée : si la boucle principale s'arrête avant, le
-        // fil de travail ne doit pas bloquer l'arrêt du programme.
-        auto resultat = std::make_shared<std::promise<bool>>();
-        auto attendu = resultat->get_future();
-        g_idle_add(fermerFenetreDemandee, new std::shared_ptr<std::promise<bool>>(resultat));
-        if (attendu.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-            throw ErreurSimple("FERMETURE_SANS_REPONSE", "La demande de fermeture est restée sans réponse.");
-        if (!attendu.get()) throw ErreurSimple("AUCUNE_FENETRE", "Aucune fenêtre à fermer.");
-        return ojson(nullptr);
-    });
 }
 
 }  // namespace merivo::plateforme

@@ -12,6 +12,7 @@
 #include "commun/pool_travail.h"
 #include "demarrage.h"
 #include "dialogues_gtk.h"
+#include "etudes/garde_fermeture.h"
 #include "theme_depart.h"
 
 namespace merivo::plateforme {
@@ -37,12 +38,11 @@ struct Programme {
     // La vue a répondu à la demande de fermeture (ou ne peut plus répondre) :
     // la prochaine fermeture n'est plus retenue.
     bool fermetureAccordee = false;
-    // La vue a validé le champ en cours de saisie et vu revenir ses saisies :
-    // la garde peut juger sur l'état du cœur. Sans cela, une valeur tapée
-    // dans un champ encore actif (la croix ou Alt+F4 ne lui ôtent pas le
-    // focus) partirait perdue sans question.
-    bool saisiesVidees = false;
-    unsigned demandeSaisies = 0;
+    // Les décisions de la garde de fermeture, et sa question native tant
+    // qu'elle est posée (voir fermeture.cpp).
+    GardeFermetureFenetre garde;
+    GtkWidget* question = nullptr;
+    bool questionDessinee = false;
     std::shared_ptr<DialoguesGtk> dialogues;  // hors essais seulement
 };
 
@@ -55,6 +55,8 @@ void servirActif(WebKitURISchemeRequest* requete, gpointer);
 // Le thème de départ de la personne (préférence du cœur, réglage de GTK pour
 // « system ») : la page servie et le fond de la fenêtre le portent.
 ThemeDepart themeDepartCourant();
+// Le système demande-t-il un thème sombre (réglage de GTK, GTK_THEME) ?
+bool systemeGtkSombre();
 
 // Le fond de la fenêtre principale, celui de la page dans le thème de départ :
 // c'est lui qui s'affiche tant que la vue n'a rien peint.
@@ -65,10 +67,16 @@ void poserFondFenetre();
 gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse, gpointer);
 void emettreVersLaVue(const std::string& nom, const nlohmann::json& donnees);
 
-// Fenêtre principale, automatisation des essais et commandes de la fenêtre.
+// Fenêtre principale et automatisation des essais.
 WebKitWebView* creerFenetrePrincipale();
 void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpointer);
+
+// Garde de fermeture : la demande de fermeture de la fenêtre (« delete-event »),
+// les commandes de la fenêtre, et sous l'interrupteur de test seulement la
+// lecture de la question native et la réponse à sa place.
+gboolean demandeFermeture(GtkWidget*, GdkEvent*, gpointer);
 void enregistrerCommandesFenetre(TableCommandes& table);
+void enregistrerCommandesEssaiFermeture(TableCommandes& table);
 
 // Montre des chemins dans le gestionnaire de fichiers du bureau ; lève
 // ErreurSimple quand rien n'a pu s'ouvrir.

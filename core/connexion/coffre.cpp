@@ -308,7 +308,12 @@ void Coffre::reinitialiser() {
     prevenir("phase");
 }
 
-void Coffre::ecrire(const std::string& nom, std::string_view texte) {
+void Coffre::ecrire(const std::string& nom, std::string_view texte) { ecrireEnsemble({{nom, texte}}); }
+
+void Coffre::ecrireEnsemble(const std::vector<std::pair<std::string, std::string_view>>& valeurs) {
+    // Un nom répété garde sa dernière valeur, comme deux écritures successives.
+    std::map<std::string, std::string_view, std::less<>> ecrites;
+    for (const auto& [nom, texte] : valeurs) ecrites.insert_or_assign(nom, texte);
     {
         std::lock_guard v(verrou_);
         if (!cle_) nonDeverrouille();
@@ -316,22 +321,26 @@ void Coffre::ecrire(const std::string& nom, std::string_view texte) {
         // ou longueurs hors de leurs champs) ferait perdre tout le coffre au
         // prochain démarrage : l'écriture est refusée avant de rien toucher.
         std::uintmax_t taille = tailleEntete + tailleEtiquette + 2 + std::string_view(nomClientCoffre).size() + 4;
+        bool horsChamps = false;
         for (auto& [n, valeur] : enregistrements_)
-            if (n != nom) taille += 2 + n.size() + 4 + valeur.taille();
-        taille += 2 + nom.size() + 4 + texte.size();
-        if (nom.size() > 0xFFFFu || texte.size() > 0xFFFFFFFFu || taille > tailleMaxFichier)
+            if (!ecrites.contains(n)) taille += 2 + n.size() + 4 + valeur.taille();
+        for (const auto& [nom, texte] : ecrites) {
+            taille += 2 + nom.size() + 4 + texte.size();
+            horsChamps = horsChamps || nom.size() > 0xFFFFu || texte.size() > 0xFFFFFFFFu;
+        }
+        if (horsChamps || taille > tailleMaxFichier)
             throw ErreurCoffre("ECRITURE_ECHEC",
                                "Le coffre n'a pas été enregistré : il dépasserait la taille qu'un coffre peut "
                                "avoir. Rien n'a été modifié.");
         // Le fichier d'abord : en cas d'échec, la mémoire reste ce que le disque contient.
         Enregistrements nouveaux;
         for (auto& [n, valeur] : enregistrements_)
-            if (n != nom) nouveaux.emplace(n, TamponProtege(valeur.texte()));
-        nouveaux.emplace(nom, TamponProtege(texte));
+            if (!ecrites.contains(n)) nouveaux.emplace(n, TamponProtege(valeur.texte()));
+        for (const auto& [nom, texte] : ecrites) nouveaux.emplace(nom, TamponProtege(texte));
         ecrireFichier(nouveaux);
         enregistrements_ = std::move(nouveaux);
     }
-    prevenir(nom);
+    for (const auto& [nom, texte] : ecrites) prevenir(nom);
 }
 
 std::optional<std::string> Coffre::lireTenu(const std::string& nom) const {
@@ -357,6 +366,16 @@ bool Coffre::present(const std::string& nom) const {
     std::lock_guard v(verrou_);
     auto it = enregistrements_.find(nom);
     return cle_ && it != enregistrements_.end() && !it->second.vide();
+}
+
+std::vector<std::string> Coffre::nomsCommencantPar(std::string_view prefixe) const {
+    std::lock_guard v(verrou_);
+    std::vector<std::string> noms;
+    if (!cle_) return noms;
+    for (auto it = enregistrements_.lower_bound(prefixe); it != enregistrements_.end() && it->first.starts_with(prefixe);
+         ++it)
+        noms.push_back(it->first);
+    return noms;
 }
 
 void Coffre::ecouter(Ecouteur ecouteur) {

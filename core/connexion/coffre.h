@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -100,6 +101,11 @@ public:
     // Réécrit aussitôt le fichier ; « Coffre non déverrouillé. » s'il est fermé.
     // Une valeur vide se relit comme absente.
     void ecrire(const std::string& nom, std::string_view texte);
+    // Plusieurs enregistrements en une seule écriture du fichier : tous ou
+    // aucun. Déplacer une valeur sous un autre nom en remplaçant l'ancienne
+    // ne fait ainsi jamais grossir le coffre de sa copie, et une interruption
+    // ne laisse ni la valeur en double ni la valeur perdue.
+    void ecrireEnsemble(const std::vector<std::pair<std::string, std::string_view>>& valeurs);
     // Lecture indulgente : rien quand le coffre est fermé, l'enregistrement
     // absent ou vide.
     std::optional<std::string> lire(const std::string& nom) const;
@@ -108,6 +114,9 @@ public:
     // soit jamais prise pour une valeur vide que l'écriture suivante écraserait.
     std::optional<std::string> lireStrict(const std::string& nom) const;
     bool present(const std::string& nom) const;
+    // Les noms des enregistrements qui commencent par `prefixe`, triés ;
+    // aucun quand le coffre est fermé.
+    std::vector<std::string> nomsCommencantPar(std::string_view prefixe) const;
 
     void ecouter(Ecouteur ecouteur);
 

@@ -23,22 +23,37 @@ std::string texte(std::string_view cle, const nlohmann::json& options = nlohmann
     return t(cle, options);
 }
 
-// Nom libre, dans le coffre, pour une file illisible mise de côté : le nom de
-// la file, « .illisible- » et l'instant UTC, suivi d'un rang si une autre
-// file a déjà été mise de côté dans la même seconde.
-std::string nomMiseDeCote(const Coffre& coffre) {
-    const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}  // namespace
+
+std::string mettreDeCoteFileIllisible(Coffre& coffre, std::string_view brut,
+                                      std::chrono::system_clock::time_point instant) {
+    const std::string prefixe = std::string(enregistrementContributions) + ".illisible-";
+    // La même file déjà gardée à part : la copier encore ne garderait rien de
+    // plus, et chaque copie d'une grosse file remplirait le coffre.
+    for (const auto& nom : coffre.nomsCommencantPar(prefixe)) {
+        const CopieSecrete copie(coffre.lireStrict(nom));
+        if (copie.valeur == brut) {
+            coffre.ecrire(enregistrementContributions, texteFileContributions({}));
+            return nom;
+        }
+    }
+    // Un nom libre : l'instant UTC, suivi d'un rang si une autre file a déjà
+    // été mise de côté dans la même seconde (aucune copie n'en écrase une autre).
+    const auto t = std::chrono::system_clock::to_time_t(instant);
     std::tm utc{};
     gmtime_r(&t, &utc);
-    char instant[32];
-    std::strftime(instant, sizeof instant, "%Y%m%dT%H%M%SZ", &utc);
-    const std::string base = std::string(enregistrementContributions) + ".illisible-" + instant;
+    char texteInstant[32];
+    std::strftime(texteInstant, sizeof texteInstant, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = prefixe + texteInstant;
     std::string nom = base;
     for (int rang = 2; coffre.present(nom); ++rang) nom = base + "-" + std::to_string(rang);
+    // La copie et la file neuve en une seule écriture : le coffre ne tient
+    // jamais la file illisible en double, et une écriture interrompue la
+    // laisse à sa place d'origine.
+    const std::string vide = texteFileContributions({});
+    coffre.ecrireEnsemble({{nom, brut}, {enregistrementContributions, vide}});
     return nom;
 }
-
-}  // namespace
 
 ServicePartage::ServicePartage(Coffre& coffre, Journal& journal, LecteurUrl urlSocle,
                                std::chrono::milliseconds intervalle)
@@ -191,26 +206,31 @@ void ServicePartage::charger() {
     }
     std::optional<Resultat<FileContributions>> lue;
     std::optional<std::string> avis;
-    // Une file illisible bloquerait le partage pour de bon : elle est copiée
-    // à part dans le coffre, sous un nom à elle, et une file neuve prend sa
-    // place. Rien n'est perdu (la copie garde chaque octet) et le partage
-    // reprend. Si la copie échoue, la file reste telle quelle et non chargée.
+    // Une file illisible bloquerait le partage pour de bon : elle est mise de
+    // côté dans le coffre, sous un nom à elle, et une file neuve prend sa
+    // place, une fois pour toutes. Rien n'est perdu (la copie garde chaque
+    // octet) et le partage reprend. Si le coffre refuse l'écriture, la file
+    // reste telle quelle et non chargée.
     std::optional<std::string> miseDeCote;
     try {
         const CopieSecrete brut(coffre_.lireStrict(enregistrementContributions));
         lue = lireFileContributions(brut.valeur);
         avis = coffre_.lireStrict(enregistrementAvisPartage);
-        bool dejaChargee;
-        {
-            std::lock_guard v(verrou_);
-            dejaChargee = chargee_;
-        }
-        if (lue->echoue() && !dejaChargee && brut.valeur) {
-            try {
-                const auto nom = nomMiseDeCote(coffre_);
-                coffre_.ecrire(nom, *brut.valeur);
-                miseDeCote = nom;
-            } catch (const ErreurDomaine&) {
+        if (lue->echoue() && brut.valeur) {
+            // Sous le verrou des écritures de la file : un autre chargement ne
+            // peut pas la mettre de côté en même temps, ni une demande l'écrire.
+            std::lock_guard e(ecriture_);
+            bool dejaChargee;
+            {
+                std::lock_guard v(verrou_);
+                dejaChargee = chargee_;
+            }
+            const CopieSecrete encore(coffre_.lireStrict(enregistrementContributions));
+            if (!dejaChargee && encore.valeur == brut.valeur) {
+                try {
+                    miseDeCote = mettreDeCoteFileIllisible(coffre_, *brut.valeur, std::chrono::system_clock::now());
+                } catch (const ErreurDomaine&) {
+                }
             }
         }
     } catch (const ErreurDomaine&) {

@@ -9,10 +9,12 @@
 // conditions, de la clé ou de l'adresse du serveur relance le calendrier par
 // une tournée immédiate.
 //
-// Une file illisible dans le coffre n'est jamais écrasée : elle est copiée
+// Une file illisible dans le coffre n'est jamais écrasée : elle est déplacée
 // à part dans le coffre sous un nom à elle, le journal le dit, et une file
-// neuve la remplace pour que le partage reprenne. Tant que la copie ne peut
-// pas se faire, elle reste non chargée (rien n'y est ajouté ni livré).
+// neuve la remplace, dans le coffre aussi, pour que le partage reprenne et
+// que le déverrouillage suivant ne la remette pas de côté encore. Tant que le
+// déplacement ne peut pas se faire, elle reste non chargée (rien n'y est
+// ajouté ni livré).
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -32,6 +34,17 @@ class Journal;
 
 inline constexpr std::chrono::milliseconds intervalleEnvoiContributions{6 * 3'600'000};
 inline constexpr const char* valeurAvisLu = "1";
+
+// Garde à part la file illisible `brut` que tient l'enregistrement
+// "contributions-en-attente" et met une file vide à sa place. La copie va
+// sous "contributions-en-attente.illisible-<instant UTC>", suivi de "-2",
+// "-3"… quand une autre file a déjà été mise de côté dans la même seconde ;
+// copie et file vide partent en une seule écriture du coffre. Une copie
+// identique déjà gardée n'est pas refaite : seule la file vide s'écrit.
+// Rend le nom qui garde la file illisible ; lève l'erreur du coffre, qui
+// n'a alors rien changé.
+std::string mettreDeCoteFileIllisible(Coffre& coffre, std::string_view brut,
+                                      std::chrono::system_clock::time_point instant);
 
 class ServicePartage {
 public:

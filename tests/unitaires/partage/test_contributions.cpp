@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "etudes/fixture_etude.h"
 #include "partage/fiches.h"
 #include "partage/file.h"
+#include "partage/service.h"
 #include "serveur_tavik.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -283,6 +287,41 @@ TEST_F(ServicePartageTest, FileIllisibleMiseDeCoteEtPartageRepris) {
               0);
 }
 
+// Une file illisible ne se met de côté qu'une fois : la file vide la remplace
+// dans le coffre, et un déverrouillage suivant n'en refait pas de copie. Une
+// file de 12 Mo copiée à chaque ouverture remplissait le coffre de 64 Mo en
+// quatre déverrouillages, et le partage se bloquait de nouveau.
+TEST_F(ServicePartageTest, GrosseFileIllisibleMiseDeCoteUneSeuleFois) {
+    const std::string abimee = R"({"e1":{"action":"deposer","demande":{"fiche":")" + std::string(12u << 20, 'a');
+    services->coffre.ecrire(merivo::enregistrementContributions, abimee);
+    pretALivrer();
+    const auto copies = [&] { return services->coffre.nomsCommencantPar("contributions-en-attente.illisible-"); };
+    std::uintmax_t tailleApresPremiere = 0;
+    for (int ouverture = 1; ouverture <= 5; ++ouverture) {
+        services->coffre.verrouiller();
+        services->coffre.deverrouiller(motDePasse);
+        repos();
+        const auto etat = appeler("partage.etat")["ok"];
+        EXPECT_EQ(etat["chargee"], true) << ouverture;
+        EXPECT_EQ(etat["illisible"], false) << ouverture;
+        ASSERT_EQ(copies().size(), 1u) << ouverture;
+        // Comparées sans être imprimées : 12 Mo de texte noieraient l'échec.
+        EXPECT_TRUE(services->coffre.lire(copies()[0]) == abimee) << ouverture;
+        EXPECT_TRUE(services->coffre.lire(merivo::enregistrementContributions) == "{}") << ouverture;
+        const auto taille = std::filesystem::file_size(services->coffre.chemin());
+        // Déplacée, jamais tenue en double, même le temps d'une écriture.
+        EXPECT_LT(taille, abimee.size() + 4096) << ouverture;
+        if (ouverture == 1) tailleApresPremiere = taille;
+        EXPECT_EQ(taille, tailleApresPremiere) << ouverture;
+    }
+    const auto messages = messagesJournal();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("était illisible") != std::string::npos; }),
+              1);
+    partager("e2", demande("2"));
+    EXPECT_EQ(ciblesRecues(), (std::vector<std::string>{"/v1/contributions/e2"}));
+}
+
 // Un coffre fermé pendant la tournée : les requêtes finissent, l'écriture
 // échoue, le journal le dit et l'enregistrement garde son dernier contenu.
 TEST_F(ServicePartageTest, CoffreFermePendantLaTournee) {
@@ -364,6 +403,56 @@ TEST(CalendrierPartage, UneTourneeParEcheance) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(partage.file().empty());
     EXPECT_EQ(serveur.contributions().count("e1"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Mises de côté successives dans la même seconde, chacune de la file
+// illisible que tient alors l'enregistrement : la même file n'est copiée
+// qu'une fois, deux files différentes le sont chacune (sans s'écraser), et
+// la file vide prend chaque fois la place de l'illisible.
+TEST(MiseDeCoteFile, UneCopieParFileDifferente) {
+    const std::string x = R"({"e1":{"action":"deposer")", y = "[1,2]";
+    const std::string base = "contributions-en-attente.illisible-20250304T050607Z";
+    const std::string ancienne = "contributions-en-attente.illisible-20240101T000000Z";
+    using Copies = std::map<std::string, std::string>;
+    struct {
+        const char* nom;
+        Copies deja;  // copies laissées par des ouvertures précédentes
+        std::vector<std::string> illisibles;
+        Copies attendu;
+    } cas[] = {
+        {"la même file cinq fois", {}, {x, x, x, x, x}, {{base, x}}},
+        {"deux files différentes", {}, {x, y}, {{base, x}, {base + "-2", y}}},
+        {"une file revenue après une autre", {}, {x, y, x}, {{base, x}, {base + "-2", y}}},
+        {"copies en double d'une version précédente",
+         {{ancienne, x}, {ancienne + "-2", x}},
+         {x},
+         {{ancienne, x}, {ancienne + "-2", x}}},
+    };
+    const auto instant = std::chrono::sys_days{std::chrono::year{2025} / 3 / 4} + std::chrono::hours{5} +
+                         std::chrono::minutes{6} + std::chrono::seconds{7};
+    for (const auto& c : cas) {
+        essai::DossierEssai dossier;
+        merivo::Coffre coffre(dossier.chemin(), [](std::string_view, std::span<std::uint8_t, 32> sortie) {
+            std::fill(sortie.begin(), sortie.end(), 3);
+            return merivo::Verification{};
+        });
+        coffre.creer("mot");
+        for (const auto& [nom, valeur] : c.deja) coffre.ecrire(nom, valeur);
+        for (const auto& illisible : c.illisibles) {
+            coffre.ecrire(merivo::enregistrementContributions, illisible);
+            const auto nom = merivo::mettreDeCoteFileIllisible(coffre, illisible, instant);
+            EXPECT_EQ(coffre.lire(nom), illisible) << c.nom;
+            EXPECT_EQ(coffre.lire(merivo::enregistrementContributions), "{}") << c.nom;
+        }
+        Copies vues;
+        for (const auto& nom : coffre.nomsCommencantPar("contributions-en-attente.illisible-"))
+            vues[nom] = *coffre.lire(nom);
+        EXPECT_EQ(vues, c.attendu) << c.nom;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // fenêtre (croix, Alt+F4, « Quitter ») tant qu'une étude a des modifications
 // non enregistrées, et envoie « fenetre.fermetureDemandee » avec les modules
 // modifiés, dans l'ordre du registre, et le nom de leur étude. La garde pose
-// la question ; la fenêtre ne part que par « fenetre.detruire ».
+// la question ; la fenêtre ne part que par « fenetre.detruire ». Quand la
+// personne a déjà choisi « Enregistrer » à la question native (posée par la
+// plateforme parce que la vue tardait à répondre), l'événement porte
+// `enregistrer` : la garde enregistre sans reposer la question.
 import { useNavigate } from '@tanstack/react-router';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { journaliser } from '../services/journal';
 import { classesBouton } from '../kit/Bouton';
 import {
@@ -36,13 +39,19 @@ export function GardeFermeture() {
   const enregistrer = useEnregistrerEtude();
   const [liste, definirListe] = useState<ModuleAEnregistrer[] | null>(null);
   const [enCours, definirEnCours] = useState(false);
+  // L'écoute est posée une fois : elle joint l'enregistrement du moment par
+  // une référence, et sait sans attendre un rendu qu'il en tourne déjà un.
+  const toutEnregistrerCourant = useRef<(modules: ModuleAEnregistrer[]) => Promise<void>>(async () => {});
+  const enregistrementEnCours = useRef(false);
 
   useEffect(
     () =>
       ecouter(evenementFermeture, (d) => {
-        const modules = (d as { modules?: ModuleAEnregistrer[] })?.modules;
+        const { modules, enregistrer: dejaChoisi } = (d ?? {}) as { modules?: ModuleAEnregistrer[]; enregistrer?: boolean };
+        if (!Array.isArray(modules) || modules.length === 0) return;
         // Une nouvelle demande pendant que la question est posée remplace la liste.
-        if (Array.isArray(modules) && modules.length > 0) definirListe(modules);
+        definirListe(modules);
+        if (dejaChoisi && !enregistrementEnCours.current) void toutEnregistrerCourant.current(modules);
       }),
     [],
   );
@@ -74,6 +83,7 @@ export function GardeFermeture() {
     });
 
   const toutEnregistrer = async (modules: ModuleAEnregistrer[]) => {
+    enregistrementEnCours.current = true;
     definirEnCours(true);
     for (const { module } of modules) {
       const ok = await enregistrer({
@@ -87,15 +97,20 @@ export function GardeFermeture() {
       });
       if (!ok) {
         // L'enregistrement a déjà dit pourquoi ; la fenêtre reste.
+        enregistrementEnCours.current = false;
         definirEnCours(false);
         definirListe(null);
         return;
       }
     }
     await detruire();
+    enregistrementEnCours.current = false;
     definirEnCours(false);
     definirListe(null);
   };
+  useEffect(() => {
+    toutEnregistrerCourant.current = toutEnregistrer;
+  });
 
   const fermer = () => {
     if (!enCours) definirListe(null);

@@ -201,4 +201,16 @@ describe('garde de fermeture', () => {
     // La garde n'écrit que les fichiers : rien ne part en file.
     expect(c.appelsDe('partage.mettreEnFile')).toEqual([]);
   });
+
+  it('« Enregistrer » déjà choisi à la question native : la garde enregistre sans reposer la question', async () => {
+    const c = coeur({
+      'fenetre.detruire': null,
+      'etudes.enregistrer': (args: Record<string, unknown>) => ({ issue: 'enregistre', nom: 'x', chemin: `/etudes/${args.module}` }),
+    });
+    monterApplication('/');
+    await screen.findByRole('menubar');
+    c.emettre('fenetre.fermetureDemandee', { modules: [{ module: 'minireseau', nom: 'Kindia' }, { module: 'pv-champ', nom: '' }], enregistrer: true });
+    await vi.waitFor(() => expect(c.appelsDe('fenetre.detruire')).toHaveLength(1));
+    expect(c.appelsDe('etudes.enregistrer')).toEqual([{ module: 'minireseau' }, { module: 'pv-champ' }]);
+  });
 });
