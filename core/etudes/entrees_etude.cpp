@@ -106,9 +106,14 @@ const char* texteFraicheur(FraicheurResultat f) {
 }
 
 FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMinireseau& etude) {
+    // « Non certifié » dit à l'écran que le fichier de ressource a été retiré :
+    // seule son absence (ou un texte illisible, ou servi pour un autre site)
+    // le mérite. Une étude qui ne s'assemble plus (axe démesuré d'une grille
+    // manuelle, groupe sans puissance) ne donne pas l'entrée qui a été
+    // calculée, puisque celle-ci s'assemblait : le résultat est périmé.
+    if (!fichierEffectif(etude)) return FraicheurResultat::nonCertifie;
     const auto actuelle = empreinteFichierEtude(etude);
-    if (!actuelle) return FraicheurResultat::nonCertifie;
-    return *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
+    return actuelle && *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
 }
 
 ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool,
