@@ -4,7 +4,6 @@
 
 #include "commun/erreurs.h"
 #include "etudes/canonique.h"
-#include "minireseau/phrase_refus.h"
 #include "texte/format_fr.h"
 
 namespace merivo {
@@ -151,7 +150,7 @@ IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret, Po
     } catch (const CalculAnnule&) {
         issue.annule = true;
     } catch (const std::exception& e) {
-        issue.refus = phraseRefusMoteur(e.what());
+        issue.refus = virguleDecimale(e.what());
     } catch (...) {
         issue.refus = "Erreur inconnue pendant le calcul.";
     }

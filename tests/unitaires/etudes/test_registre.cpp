@@ -110,13 +110,13 @@ TEST(Registre, PorteDUneEtudeResolue) {
     auto borne = e;
     borne.grille.stockage.max.reset();
     EXPECT_EQ(motifs(porteCalcul(borne)), ojson::parse(R"([["champs_a_remplir",["simulation"]]])"));
-    // Un refus du moteur devient un verdict : une phrase, en virgules décimales.
+    // Un refus du moteur devient un verdict : ses mots, en virgules décimales.
     auto rendement = e;
     rendement.stockage.etaCharge = 1.2;
     const auto verdicts = verdictsChamps(rendement, vueRegistre(rendement));
     const auto it = std::find_if(verdicts.begin(), verdicts.end(), [](auto& v) { return v.cle == "stockage"; });
     ASSERT_TRUE(it != verdicts.end() && it->faute);
-    EXPECT_EQ(*it->faute, "Rendements hors bornes : charge 1,2, décharge 0,95.");
+    EXPECT_EQ(*it->faute, "rendements hors bornes : charge 1,2, décharge 0,95");
 }
 
 TEST(Registre, RessourceEtSerieSol) {
