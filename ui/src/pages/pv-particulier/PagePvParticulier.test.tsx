@@ -241,7 +241,6 @@ describe('EcranPvParticulier', () => {
     projection = dimensionnee('simulation', { present: true, perimee: true, numero: 1, enCours: true, phase: 'simulation' });
     monter();
     await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
-    expect(publiees.actions.rapportPendantCalcul).toBe(true);
     act(() => publiees.actions.exporterRapport?.());
     // Le cœur refuserait une seconde simulation : la demande attend celle qui tourne.
     await new Promise((r) => setTimeout(r, 50));

@@ -104,7 +104,7 @@ export function EcranPvParticulier() {
   usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${resultatFrais}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
-    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport, rapportPendantCalcul: true } : {}),
+    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
   });
   if (!p || !s || !e) return null;
   // L'atelier prend la place de la page ; le cœur bâtit le rapport de
