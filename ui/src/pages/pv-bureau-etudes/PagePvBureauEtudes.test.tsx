@@ -7,6 +7,7 @@ import { reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
 import { EcranPvBureauEtudes } from './PagePvBureauEtudes';
+import { verifierBoutonPoser } from '../../../tests/pointsSaisis';
 
 type Appel = { commande: string; args: Record<string, unknown> };
 let appels: Appel[];
@@ -108,4 +109,10 @@ it('une perte se montre et part en pour cent, telle que le cœur l’écrit', as
     }),
   );
   expect(derniereModification()).toBeUndefined();
+});
+
+it('« Poser le point » se grise dès la frappe d’un point hors du globe (latitude 91, longitude au-delà de ±180)', async () => {
+  etape = 'site';
+  monter();
+  await verifierBoutonPoser();
 });
