@@ -209,13 +209,13 @@ export function EtapeSitePv({
               unite={t('unite_degres')}
               valeur={plan.inclinaisonDeg}
               refus={bornes?.['plan.inclinaisonDeg']}
-              onChange={(v) => intentions.modifier('plan', { ...plan, inclinaisonDeg: v })}
+              onChange={(v) => intentions.modifier('plan.inclinaisonDeg', v)}
             />
             <ChampValeurPv
               libelle={t('be_plan_orientation')}
               unite={t('unite_degres')}
               valeur={plan.orientationDeg}
-              onChange={(v) => intentions.modifier('plan', { ...plan, orientationDeg: v })}
+              onChange={(v) => intentions.modifier('plan.orientationDeg', v)}
             />
           </div>
         </SectionSaisie>
