@@ -38,6 +38,19 @@ function Sonde({ module }: { module: 'minireseau' | 'pv-champ' }) {
   return <output data-testid={module}>{projection ? `${projection.revision}:${projection.quoi}` : 'rien'}</output>;
 }
 
+/** Un écran qui tient l'étude du mini-réseau et celle du champ PV, leur état reçu. */
+async function deuxEtudes(appels: Appel[]) {
+  const etudes = {} as { mini: ReturnType<typeof useEtude>; pv: ReturnType<typeof useEtude> };
+  function Ecran() {
+    etudes.mini = useEtude('minireseau');
+    etudes.pv = useEtude('pv-champ');
+    return null;
+  }
+  render(<Ecran />);
+  await waitFor(() => expect(appels).toHaveLength(2));
+  return etudes;
+}
+
 describe('useEtude', () => {
   it("demande l'état une fois, puis garde la projection de plus grande révision", async () => {
     const { appels, lacher } = coeur();
@@ -65,15 +78,7 @@ describe('useEtude', () => {
 
   it("envoie une intention par saisie ; sans valeur, le membre est retiré ; le module PV va en argument", async () => {
     const { appels } = coeur();
-    let mini!: ReturnType<typeof useEtude>;
-    let pv!: ReturnType<typeof useEtude>;
-    function Ecran() {
-      mini = useEtude('minireseau');
-      pv = useEtude('pv-champ');
-      return null;
-    }
-    render(<Ecran />);
-    await waitFor(() => expect(appels).toHaveLength(2));
+    const { mini, pv } = await deuxEtudes(appels);
     await act(async () => {
       await mini.modifier('champ.pr', 0.8);
       await mini.modifier('cible.lpspPuissance');
@@ -92,15 +97,7 @@ describe('useEtude', () => {
 
   it('les saisies d’un module partent une à une, dans l’ordre ; une liste se rebâtit sur la projection reçue à son départ', async () => {
     const { appels, lacher } = coeur();
-    let mini!: ReturnType<typeof useEtude>;
-    let pv!: ReturnType<typeof useEtude>;
-    function Ecran() {
-      mini = useEtude('minireseau');
-      pv = useEtude('pv-champ');
-      return null;
-    }
-    render(<Ecran />);
-    await waitFor(() => expect(appels).toHaveLength(2));
+    const { mini, pv } = await deuxEtudes(appels);
     const envoyees = () => appels.slice(2).map((a) => [a.commande, a.args.chemin ?? a.args.nom, a.args.valeur]);
     // La première saisie traîne au cœur : la suivante du même module l'attend,
     // celle d'un autre module part sans attendre.
