@@ -9,7 +9,7 @@
 #include "commun/journal.h"
 #include "commun/json_borne.h"
 #include "connexion/memoire_protegee.h"
-#include "minireseau/phrase_refus.h"
+#include "texte/format_fr.h"
 
 namespace merivo {
 
@@ -85,9 +85,9 @@ ojson TableCommandes::executer(Appel& appel, Services& services) const {
     try {
         return ojson{{"ok", appel.definition->gestionnaire(appel.args, services)}};
     } catch (const ErreurMinireseau& e) {
-        // Un refus du moteur s'affiche en phrase ; son texte d'origine, celui
-        // que le moteur a écrit, reste au journal pour qui le cherche.
-        const auto phrase = phraseRefusMoteur(e.what());
+        // Un refus du moteur s'affiche dans ses propres mots, les seuls points
+        // décimaux changés en virgules ; son texte exact reste au journal.
+        const auto phrase = virguleDecimale(e.what());
         services.journal.ajouter(NiveauJournal::erreur, "Moteur", phrase, e.what());
         return enveloppeErreur(e.type(), e.code(), phrase);
     } catch (const ErreurDomaine& e) {

@@ -4,7 +4,6 @@
 
 #include "commun/erreurs.h"
 #include "etudes/canonique.h"
-#include "minireseau/phrase_refus.h"
 #include "texte/format_fr.h"
 
 namespace merivo {
@@ -106,9 +105,14 @@ const char* texteFraicheur(FraicheurResultat f) {
 }
 
 FraicheurResultat fraicheurResultat(const std::string& empreinte, const EtudeMinireseau& etude) {
+    // « Non certifié » dit à l'écran que le fichier de ressource a été retiré :
+    // seule son absence (ou un texte illisible, ou servi pour un autre site)
+    // le mérite. Une étude qui ne s'assemble plus (axe démesuré d'une grille
+    // manuelle, groupe sans puissance) ne donne pas l'entrée qui a été
+    // calculée, puisque celle-ci s'assemblait : le résultat est périmé.
+    if (!fichierEffectif(etude)) return FraicheurResultat::nonCertifie;
     const auto actuelle = empreinteFichierEtude(etude);
-    if (!actuelle) return FraicheurResultat::nonCertifie;
-    return *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
+    return actuelle && *actuelle == empreinte ? FraicheurResultat::frais : FraicheurResultat::perime;
 }
 
 ResultatRange dimensionnerEtude(const EtudeMinireseau& etude, std::stop_token arret, PoolTravail* pool,
@@ -146,7 +150,7 @@ IssueCalcul lancerCalcul(const EtudeMinireseau& etude, std::stop_token arret, Po
     } catch (const CalculAnnule&) {
         issue.annule = true;
     } catch (const std::exception& e) {
-        issue.refus = phraseRefusMoteur(e.what());
+        issue.refus = virguleDecimale(e.what());
     } catch (...) {
         issue.refus = "Erreur inconnue pendant le calcul.";
     }

@@ -8,7 +8,6 @@
 #include "etudes/bornes.h"
 #include "minireseau/charge.h"
 #include "minireseau/entrees.h"
-#include "minireseau/phrase_refus.h"
 #include "texte/format_fr.h"
 
 namespace merivo {
@@ -311,7 +310,7 @@ std::vector<Verdict> verdictsChamps(const EtudeMinireseau& e, const VueRegistre&
             try {
                 controle();
             } catch (const std::exception& x) {
-                v.faute = phraseRefusMoteur(x.what());
+                v.faute = virguleDecimale(x.what());
             }
         }
         r.push_back(std::move(v));

@@ -61,14 +61,10 @@ void verifierSelection(const SelectionMinireseau& s) {
     if (!fini(s.coutParKwc) || !fini(s.coutParKwhUtile))
         refuser("HYPOTHESES_INVALIDES", "poids de coût proxy non finis : " + nombreJs(s.coutParKwc) + " par kWc, " +
                                             nombreJs(s.coutParKwhUtile) + " par kWh utile");
-    // La marge se compte en crans de grille : un nombre négatif, fractionnaire
-    // ou infini ne désigne aucune configuration.
-    if (s.margeCransRecommandation) {
-        const double m = *s.margeCransRecommandation;
-        if (!(fini(m) && m >= 0 && std::floor(m) == m))
-            refuser("HYPOTHESES_INVALIDES",
-                    "marge de recommandation invalide : " + nombreJs(m) + " (nombre entier de crans, positif ou nul, attendu)");
-    }
+    // La marge de recommandation n'est pas contrôlée ici : le décalage la
+    // prend telle quelle, en crans de grille. Le champ qui la saisit refuse
+    // une marge négative (table des bornes) ; il ne reste au moteur qu'à
+    // exiger un nombre fini, avec les autres nombres qu'il ne borne pas.
 }
 
 void verifierSequence(const SerieHoraire* s) {
@@ -183,6 +179,8 @@ void verifierEntrees(const EntreesMoteur& e, double annees) {
     if (e.stockage.puissanceChargeMaxKw) exigerFini(*e.stockage.puissanceChargeMaxKw, "stockage.puissanceChargeMaxKw");
     if (e.stockage.puissanceDechargeMaxKw) exigerFini(*e.stockage.puissanceDechargeMaxKw, "stockage.puissanceDechargeMaxKw");
     if (e.groupe) exigerFini(e.groupe->puissanceKw, "groupe.puissanceKw");
+    if (e.selection.margeCransRecommandation)
+        exigerFini(*e.selection.margeCransRecommandation, "selection.margeCransRecommandation");
     verifierEchellesCharge(e.echellesCharge);
 }
 

@@ -463,6 +463,32 @@ export async function demarrerProgramme({ env = {}, dossierDonnees, serveur, cap
         };
         return 1;`, [nom]),
     relacherEvenements: () => p.executer('window.__relacherEvenements?.(); return 1;'),
+    /**
+     * Retient les réponses du cœur aux commandes nommées, comme un cœur lent
+     * à répondre : la commande part, sa réponse n'arrive à la page qu'à
+     * `relacherReponses`, dans l'ordre. L'utilisateur qui passe d'un champ à
+     * l'autre plus vite que le cœur ne répond se rejoue ainsi à coup sûr.
+     */
+    retenirReponses: (commandes) =>
+      p.executer(`const g = window.webkit.messageHandlers.merivo;
+        // Tenu, comme pour l'espion : relâché, WebKit referait un gestionnaire neuf.
+        window.__gestionnaireRetenu = g;
+        const envoyer = g.postMessage.bind(g);
+        const retenues = arguments[0];
+        const enAttente = [];
+        window.__relacherReponses = () => {
+          g.postMessage = envoyer;
+          for (const f of enAttente.splice(0)) f();
+        };
+        g.postMessage = (texte) => {
+          let commande = null;
+          try { commande = JSON.parse(texte).commande; } catch {}
+          const reponse = envoyer(texte);
+          if (!retenues.includes(commande)) return reponse;
+          return new Promise((tenir, rompre) => enAttente.push(() => reponse.then(tenir, rompre)));
+        };
+        return 1;`, [commandes]),
+    relacherReponses: () => p.executer('window.__relacherReponses?.(); return 1;'),
     /** Les commandes notées depuis `espionnerPont` (celles d'un nom seulement, s'il est donné). */
     appelsPont: (commande) =>
       p.executer('return (window.__appelsPont ?? []).filter((a) => !arguments[0] || a.commande === arguments[0])', [commande ?? null]),

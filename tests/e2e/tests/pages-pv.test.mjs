@@ -1,6 +1,6 @@
 // Les deux pages PV sur le vrai programme : le champ PV par défaut, sans
 // point ; l'installation autonome sur une sous-préfecture (sans réseau),
-// ses prix en euros, la puissance de module vidée (refusée) ; puis un point libre
+// ses prix en euros, la puissance de module vidée (1 Wc) ; puis un point libre
 // servi par le serveur d'essai local et sa simulation heure par heure.
 // Captures de chaque étape et de chaque vue, en clair et en sombre.
 import { after, before, describe, it } from 'node:test';
@@ -96,20 +96,22 @@ describe('pages PV', () => {
     ]);
   });
 
-  it('champ PV : un fusible de 0 retire le membre ; 1,5 % de salissure se garde 0,015', async () => {
+  it('champ PV : un fusible de 0, ou vidé, retire le membre ; 1,5 % de salissure se garde 0,015', async () => {
     await etapeRail('Module', 'module');
     const champ = (libelle) =>
       `document.evaluate("//label[normalize-space()='${libelle}']", document, null, 9).singleNodeValue.htmlFor`;
     const idFusible = await p.executer(`return ${champ('Fusible série max')}`);
-    await p.saisir(`[id="${idFusible}"]`, '0');
-    await entree();
-    let e = await attendreEtat('pv-champ', (x) => !('fusibleMaxA' in x.saisie.module));
+    for (const texte of ['0', '25', '']) {
+      await p.saisir(`[id="${idFusible}"]`, texte);
+      await entree();
+      await attendreEtat('pv-champ', (x) => (texte === '25' ? x.saisie.module.fusibleMaxA === 25 : !('fusibleMaxA' in x.saisie.module)));
+    }
     assert.equal(await p.executer(`return document.getElementById(${JSON.stringify(idFusible)}).value`), '0');
     await etapeRail('Pertes', 'pertes');
     const idSalissure = await p.executer(`return ${champ('Salissure')}`);
     await p.saisir(`[id="${idSalissure}"]`, '1,5');
     await entree();
-    e = await attendreEtat('pv-champ', (x) => x.saisie.pertes[1].fraction === 0.015);
+    const e = await attendreEtat('pv-champ', (x) => x.saisie.pertes[1].fraction === 0.015);
     assert.equal(e.saisie.pertes[1].cle, 'salissure');
   });
 
@@ -132,7 +134,7 @@ describe('pages PV', () => {
     assert.deepEqual(await requetesHorsBarre(), []);
   });
 
-  it('autonome : GNF → EUR avec des prix intacts montre 830, 370, 280 et 0,37 ; module vidé refusé, 550 Wc gardé', async () => {
+  it('autonome : GNF → EUR avec des prix intacts montre 830, 370, 280 et 0,37 ; module vidé : 1 Wc, pas 0', async () => {
     await etapeRail('Installation', 'reglages');
     const idMonnaie = await p.executer(`return document.evaluate("//label[normalize-space()='Monnaie']", document, null, 9).singleNodeValue.htmlFor`);
     await p.executer(
@@ -145,12 +147,11 @@ describe('pages PV', () => {
     const prix = await p.executer(`return [...document.querySelectorAll('[data-etape] input')].map((i) => i.value)`);
     for (const v of ['830', '370', '280', '0,37']) assert.ok(prix.includes(v), `${v} parmi ${prix}`);
     const idModule = await p.executer(`return document.evaluate("//label[normalize-space()='Puissance module']", document, null, 9).singleNodeValue.htmlFor`);
-    // Vidé, le champ est refusé sous lui et remontre la puissance tenue.
+    // Vidé, le champ vaut 1 Wc, jamais 0.
     await p.saisir(`[id="${idModule}"]`, '');
     await entree();
-    await p.attendreQue(`return document.getElementById(${JSON.stringify(idModule)}).value === '550'
-      && !!document.querySelector('[data-refus]')?.textContent.includes('ne peut pas rester vide')`);
-    assert.equal((await etat('pv-autonome')).saisie.moduleWc, 550);
+    await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 1);
+    await p.attendreQue(`return document.getElementById(${JSON.stringify(idModule)}).value === '1'`);
     await p.saisir(`[id="${idModule}"]`, '600');
     await entree();
     await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 600);

@@ -1,13 +1,14 @@
 // Les pages PV face à un point dont la capsule est refusée, puis servie : la
 // cause réelle dite en français, l'étude qui s'enregistre et se rouvre avec
 // son point, « Recaler le point » qui relit le même point. Puis les
-// vérifications de tension au volt près et « Rapport » pendant une simulation.
+// vérifications de tension au volt près, et « Rapport » refusé pendant une
+// simulation puis ouvert sur son résultat.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
 describe('pages PV : lecture au point refusée, tensions, rapport', () => {
@@ -109,20 +110,33 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     }
   });
 
-  it('autonome : « Rapport » pendant la simulation attend sa fin et ouvre l’atelier sur son résultat', async () => {
+  it('autonome : pendant la simulation, « Rapport » et « Calculer » sont refusés (pied, menu, F9) ; finie, « Rapport » ouvre l’atelier sur son résultat', async () => {
     await p.allerA('/pv-particulier');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape]")');
     await ok('pv.intention', { module: 'pv-autonome', nom: 'choisirSousPrefecture', args: { pcode: 'GN00100101' } });
     await etapeRail('Simulation heure par heure', 'simulation');
     const avant = (await ok('pv.etat', { module: 'pv-autonome' })).simulation.numero;
-    // Les avancées poussées par le cœur retenues jusqu'au clic : une
-    // simulation courte peut finir avant que la page ne l'ait montrée en
-    // cours, et « Rapport » ne serait plus demandé pendant qu'elle tourne.
+    // Les avancées poussées par le cœur retenues : la simulation reste en
+    // cours à l'écran le temps de l'examiner.
     await p.retenirEvenements('etude.changement');
     await cliquerBouton('Lancer la simulation');
     await p.attendreQue(`return !!document.querySelector('[data-etape=simulation] [role=status]')?.textContent.match(/Lecture des heures|Simulation en cours/)`);
-    await cliquerBouton('Rapport');
+    const pied = () => p.executer(`return [...document.querySelectorAll("[data-pied-rail] button")].map((b) => b.textContent + (b.disabled ? ' [inactif]' : ''))`);
+    assert.deepEqual(await pied(), ['Calcul en cours… [inactif]', 'Rapport [inactif]']);
+    await p.espionnerPont();
+    await p.touches(cles.f9);
+    await p.executer(`[...document.querySelectorAll('[data-slot=menubar-trigger]')].find((e) => e.textContent === 'Étude').focus(); return 1;`);
+    await p.touches(cles.entree);
+    await p.attendreQue('return !!document.activeElement?.closest("[data-slot=menubar-content]")');
+    const menu = await p.executer(`return [...document.querySelectorAll('[data-slot=menubar-content] [role^=menuitem]')]
+      .map((e) => e.textContent.replace(/F9$/, '').trim() + (e.hasAttribute('data-disabled') ? ' [inactif]' : ''))`);
+    assert.deepEqual(menu, ['Calculer [inactif]', 'Rapport PDF… [inactif]']);
+    await p.touches(cles.echap);
+    await p.attendreQue('return !document.querySelector("[data-slot=menubar-content]")');
+    assert.deepEqual(await p.appelsPont('pv.calculer'), [], 'F9 ne relance rien pendant la simulation');
     await p.relacherEvenements();
+    await p.attendreQue(`return [...document.querySelectorAll("[data-pied-rail] button")].some((b) => b.textContent === 'Rapport' && !b.disabled)`, 120000);
+    await cliquerBouton('Rapport');
     await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 120000);
     const e = await ok('pv.etat', { module: 'pv-autonome' });
     assert.equal(e.simulation.numero, avant + 1, 'une seule simulation, celle qui tournait');

@@ -3,7 +3,8 @@
 // s'ouvre sur sa synthèse ; chaque vue se dessine (captures en clair et en
 // sombre) ; une figure s'exporte par le dialogue d'enregistrement, auquel le
 // harnais répond ; une saisie de charge à l'écran de la charge périme toutes
-// les vues ; sans groupe, ni vue du groupe ni fraction solaire.
+// les vues ; sans groupe, ni vue du groupe ni fraction solaire ; une grille
+// manuelle démesurée périme le résultat sans le dire « non certifié ».
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -188,5 +189,24 @@ describe('résultats du mini-réseau', () => {
     assert.ok(!synthese.includes('Fraction solaire'));
     assert.ok(!synthese.includes('groupe compris'));
     await p.capture('resultats-synthese-sans-groupe-clair');
+  });
+
+  it('une grille manuelle démesurée (De 1, À 100 000, Pas 0,01) périme le résultat : « Périmé », jamais « Non certifié »', async () => {
+    await p.cliquer('[data-rail=simulation]');
+    await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
+    for (const [colonne, valeur] of [['De', '1'], ['À', '100000'], ['Pas', '0,01']]) {
+      await p.saisir(`[data-etape=simulation] input[aria-label="Champ photovoltaïque, ${colonne}"]`, valeur);
+      await p.touches(TAB);
+    }
+    const e = await attendreEtat((x) => x.etude.grille.champ.min === 1 && x.etude.grille.champ.max === 100000 && x.etude.grille.champ.pas === 0.01);
+    assert.equal(e.resultat.fraicheur, 'perime');
+    const ligne = () => p.executer('return document.querySelector("[data-etat-calcul]")?.innerText ?? ""');
+    await p.attendreQue(`return (document.querySelector("[data-etat-calcul]")?.innerText ?? "").includes(${JSON.stringify(perime)})`);
+    assert.ok(!(await ligne()).includes('Non certifié'), await ligne());
+    await p.capturesDeuxThemes('resultats-grille-demesuree');
+    await montrer('Synthèse', 'synthese');
+    await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "perime"`);
+    const synthese = await texteResultats();
+    assert.ok(synthese.includes(perime) && !synthese.includes('Non certifié'), synthese.slice(0, 400));
   });
 });

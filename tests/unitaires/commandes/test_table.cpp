@@ -31,7 +31,7 @@ protected:
             return ojson::array().at(3);
         });
         table.enregistrer("essai.refusMoteur", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
-            throw merivo::ErreurMinireseau("HYPOTHESES_INVALIDES", "horizon de 500 années au-delà de la borne de 100 années");
+            throw merivo::ErreurMinireseau("HYPOTHESES_INVALIDES", "rendements hors bornes : charge 1.2, décharge 0.96");
         });
     }
     ojson appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
@@ -94,14 +94,14 @@ TEST_F(TableTest, ErreurDeDomaineTypeeEtFauteInterne) {
     r = appeler(R"({"commande":"essai.faute"})");
     EXPECT_EQ(r["erreur"]["type"], "ErreurInterne");
     EXPECT_EQ(r["erreur"]["code"], "FAUTE_INTERNE");
-    // Un refus du moteur : la notification lit une phrase ; le texte du
-    // moteur reste au journal.
+    // Un refus du moteur : la notification lit ses mots, virgules décimales
+    // comprises ; son texte exact reste au journal.
     r = appeler(R"({"commande":"essai.refusMoteur"})");
     EXPECT_EQ(r["erreur"]["code"], "HYPOTHESES_INVALIDES");
-    EXPECT_EQ(r["erreur"]["message"], "Horizon de 500 années au-delà de la borne de 100 années.");
+    EXPECT_EQ(r["erreur"]["message"], "rendements hors bornes : charge 1,2, décharge 0,96");
     const auto journal = services.journal.lire();
     ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.front().detail, "horizon de 500 années au-delà de la borne de 100 années");
+    EXPECT_EQ(journal.front().detail, "rendements hors bornes : charge 1.2, décharge 0.96");
 }
 
 // Chaque commande du programme reçoit une forme d'arguments fausse : elle est

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "commun/erreurs.h"
 #include "etudes/analyse_ressource.h"
@@ -109,13 +110,13 @@ TEST(Registre, PorteDUneEtudeResolue) {
     auto borne = e;
     borne.grille.stockage.max.reset();
     EXPECT_EQ(motifs(porteCalcul(borne)), ojson::parse(R"([["champs_a_remplir",["simulation"]]])"));
-    // Un refus du moteur devient un verdict : une phrase, en virgules décimales.
+    // Un refus du moteur devient un verdict : ses mots, en virgules décimales.
     auto rendement = e;
     rendement.stockage.etaCharge = 1.2;
     const auto verdicts = verdictsChamps(rendement, vueRegistre(rendement));
     const auto it = std::find_if(verdicts.begin(), verdicts.end(), [](auto& v) { return v.cle == "stockage"; });
     ASSERT_TRUE(it != verdicts.end() && it->faute);
-    EXPECT_EQ(*it->faute, "Rendements hors bornes : charge 1,2, décharge 0,95.");
+    EXPECT_EQ(*it->faute, "rendements hors bornes : charge 1,2, décharge 0,95");
 }
 
 TEST(Registre, RessourceEtSerieSol) {
@@ -164,6 +165,26 @@ TEST(Fraicheur, SeulesLesEntreesDuMoteurPeriment) {
     auto ailleurs = etude;
     ailleurs.site.latitudeDeg = 11;
     EXPECT_EQ(fraicheurResultat(empreinte, ailleurs), FraicheurResultat::nonCertifie);
+}
+
+// « Non certifié » dit que le fichier a été retiré : une étude qui tient son
+// fichier mais ne s'assemble plus n'est que périmée.
+TEST(Fraicheur, NonCertifieSeulementSansFichier) {
+    const auto etude = essais::etudeVillage(texteVillage());
+    const auto empreinte = *empreinteFichierEtude(etude);
+    const std::vector<std::pair<std::string, std::function<void(EtudeMinireseau&)>>> cas{
+        // La grille manuelle démesurée de la sonde : De 1, À 100 000, Pas 0,01.
+        {"grille De 1 À 100 000 Pas 0,01", [](EtudeMinireseau& e) { e.grille.champ = {1, 100000, 0.01}; }},
+        {"groupe sans puissance", [](EtudeMinireseau& e) { e.groupe->puissanceKw = std::nullopt; }},
+        {"pas nul", [](EtudeMinireseau& e) { e.grille.stockage.pas = 0; }},
+    };
+    for (const auto& [quoi, changer] : cas) {
+        auto e = etude;
+        changer(e);
+        EXPECT_EQ(fraicheurResultat(empreinte, e), FraicheurResultat::perime) << quoi;
+        e.fichierTavik = {};
+        EXPECT_EQ(fraicheurResultat(empreinte, e), FraicheurResultat::nonCertifie) << quoi;
+    }
 }
 
 TEST(Fraicheur, EmpreinteDuBlocDeRessource) {

@@ -3,6 +3,7 @@
 // moteur.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "commun/erreurs.h"
@@ -109,17 +110,31 @@ TEST(Calcul, LecteurDeLEntreeJsonDuMoteur) {
 
 TEST(Calcul, RefusLisibles) {
     const auto texte = essais::texteRessourcePoint(essais::enregistrementVingtCinqAns());
-    auto etude = essais::etudeVillage(texte);
-    etude.stockage.etaCharge = 1.2;
-    etude.stockage.etaDecharge = 0.96;
-    IssueCalcul issue = lancerCalcul(etude);
-    ASSERT_TRUE(issue.refus);
-    // Le refus se lit en phrase à l'étape du dimensionnement.
-    EXPECT_EQ(*issue.refus, "Rendements hors bornes : charge 1,2, décharge 0,96.");
+    // Le refus montré est le message du moteur, chaque point entre deux
+    // chiffres changé en virgule : ni ses mots (noms de code compris), ni
+    // sa minuscule, ni l'absence de point final ne sont réécrits.
+    const std::vector<std::pair<std::function<void(EtudeMinireseau&)>, std::string>> cas{
+        {[](auto& e) { e.stockage.etaCharge = 1.2, e.stockage.etaDecharge = 0.96; },
+         "rendements hors bornes : charge 1,2, décharge 0,96"},
+        {[](auto& e) { e.charge.croissance.facteurParAnnee[0] = 2.5; }, "croissance : facteurParAnnee[0] doit valoir 1, reçu 2,5"},
+        {[](auto& e) { e.stockage.puissanceChargeMaxKw = 0; },
+         "puissanceChargeMaxKw présent et non strictement positif (0) : absent veut dire sans limite, un zéro briderait le "
+         "stockage à puissance nulle"},
+        {[](auto& e) { e.champ.degradationAnnuelle = 0.5; },
+         "degradation du champ : le taux 0,5 annule la grandeur en année 20 (facteur -8,5000) avant la fin de l'horizon"},
+    };
+    IssueCalcul issue;
+    for (const auto& [changer, refus] : cas) {
+        auto etude = essais::etudeVillage(texte);
+        changer(etude);
+        issue = lancerCalcul(etude);
+        ASSERT_TRUE(issue.refus) << refus;
+        EXPECT_EQ(*issue.refus, refus);
+    }
     // Un texte que le lecteur refuse : son message, pas une erreur.
     issue = lancerCalcul(essais::etudeVillage(std::make_shared<const std::string>("pas une capsule")));
     ASSERT_TRUE(issue.refus);
-    EXPECT_EQ(*issue.refus, "Repère de données absent.");
+    EXPECT_EQ(*issue.refus, "repère de données absent");
     issue = lancerCalcul(essais::etudeVillage(nullptr));  // ni texte ni ressource
     ASSERT_TRUE(issue.refus);
     EXPECT_EQ(versJson(issue).size(), 1u);

@@ -65,8 +65,12 @@ TEST(Entrees, ValideEtLimitesAcceptees) {
     e.horizon.annees = 1;
     e.charge.croissance.facteurParAnnee = {1};
     e.ressource.enregistrementContraignant.sequence = serie(8784);
-    e.selection.margeCransRecommandation = 0;
-    EXPECT_EQ(refus(e).code, "");
+    // La marge n'est pas contrôlée : nulle, fractionnaire ou négative, elle passe.
+    for (const double marge : {0.0, 1.5, -1.0}) {
+        e.selection.margeCransRecommandation = marge;
+        EXPECT_EQ(refus(e).code, "") << marge;
+        EXPECT_NO_THROW(verifierSelection(e.selection)) << marge;
+    }
     // Dégradation 0,05 sur 20 ans : le dernier facteur vaut 0,05 et passe.
     e.horizon.annees = 20;
     e.charge.croissance.facteurParAnnee.assign(20, 1);
@@ -188,10 +192,8 @@ TEST(Entrees, BornesDeSurete) {
          "horizon de 1000000000 années au-delà de la borne de 100 années"},
         {[](auto& e) { e.horizon.annees = infini; }, "HYPOTHESES_INVALIDES",
          "horizon en années pleines strictement positif attendu : Infinity"},
-        {[](auto& e) { e.selection.margeCransRecommandation = -1; }, "HYPOTHESES_INVALIDES",
-         "marge de recommandation invalide : -1 (nombre entier de crans, positif ou nul, attendu)"},
-        {[](auto& e) { e.selection.margeCransRecommandation = 1.5; }, "HYPOTHESES_INVALIDES",
-         "marge de recommandation invalide : 1.5 (nombre entier de crans, positif ou nul, attendu)"},
+        {[](auto& e) { e.selection.margeCransRecommandation = infini; }, "HYPOTHESES_INVALIDES",
+         "valeur non finie : selection.margeCransRecommandation (Infinity)"},
         {[](auto& e) { e.selection.coutParKwc = nanq; }, "HYPOTHESES_INVALIDES",
          "poids de coût proxy non finis : NaN par kWc, 10 par kWh utile"},
         {[](auto& e) {

@@ -36,14 +36,18 @@ function Formulaire({ depart, decimales, journal }: { depart: number; decimales:
 
 // Le cœur refuse hors bornes de deux façons selon le module : une promesse
 // rejetée (erreur VALEUR_HORS_BORNES) ou tenue avec `{ refus }`. Dans les deux
-// cas, le champ dit la phrase sous lui et remontre la valeur tenue.
+// cas, le champ dit la phrase sous lui et remontre la valeur tenue. Toute
+// autre erreur du cœur se dit de même : une valeur que le cœur n'a pas gardée
+// ne disparaît jamais sans un mot.
 describe('refus du cœur sous le champ', () => {
-  const phrase = "Ratio de performance : 5 n'est pas possible.";
-  const cas: [string, () => Promise<unknown>][] = [
-    ['promesse rejetée', () => Promise.reject(new ErreurCommande({ type: 'ErreurEntree', code: 'VALEUR_HORS_BORNES', message: phrase }))],
-    ['promesse tenue avec le refus', () => Promise.resolve({ refus: phrase })],
+  const bornes = "Ratio de performance : 5 n'est pas possible.";
+  const autre = 'Chemin inconnu dans le document : « appareils[3].quantite ».';
+  const cas: [string, string, () => Promise<unknown>][] = [
+    ['promesse rejetée', bornes, () => Promise.reject(new ErreurCommande({ type: 'ErreurEntree', code: 'VALEUR_HORS_BORNES', message: bornes }))],
+    ['promesse tenue avec le refus', bornes, () => Promise.resolve({ refus: bornes })],
+    ['autre erreur du cœur', autre, () => Promise.reject(new ErreurCommande({ type: 'ErreurEntree', code: 'ARGUMENTS_INVALIDES', message: autre }))],
   ];
-  it.each(cas)('%s : la phrase sous le champ, la valeur tenue remontrée ; une valeur admise l’efface', async (_nom, refuser) => {
+  it.each(cas)('%s : la phrase sous le champ, la valeur tenue remontrée ; une valeur admise l’efface', async (_nom, phrase, refuser) => {
     const envoi = vi.fn(refuser);
     render(<ChampNombre libelle="PR" decimales={2} valeur={0.8} onCommit={envoi} />);
     const champ = screen.getByLabelText('PR');
@@ -61,8 +65,8 @@ describe('refus du cœur sous le champ', () => {
     await vi.waitFor(() => expect(screen.queryByText(phrase)).toBeNull());
   });
   it('un refus tenu par le cœur (fichier d’avant les bornes) se montre sans saisie', () => {
-    render(<ChampNombre libelle="PR" decimales={2} valeur={5} refus={phrase} onCommit={vi.fn()} />);
-    expect(screen.getByText(phrase)).toBeInTheDocument();
+    render(<ChampNombre libelle="PR" decimales={2} valeur={5} refus={bornes} onCommit={vi.fn()} />);
+    expect(screen.getByText(bornes)).toBeInTheDocument();
     expect(screen.getByLabelText('PR')).toHaveValue('5,00');
   });
 });
@@ -97,18 +101,23 @@ describe('lignes de nombre', () => {
     expect(journal).toHaveBeenCalledOnce();
   });
 
-  it('un texte effacé : requis garde sa valeur, facultatif devient absent, à remplir devient null', async () => {
+  it('un texte effacé : requis garde sa valeur, facultatif devient absent, à remplir devient null, sinon la valeur de l’effacement', async () => {
     const requis = vi.fn();
     const facultatif = vi.fn();
     const nullable = vi.fn();
+    const ligneVide = vi.fn();
+    const celluleVide = vi.fn();
     render(
       <>
         <ChampNombre libelle="Requis" decimales={1} valeur={4} onCommit={requis} />
         <ChampNombreOptionnel libelle="Facultatif" decimales={1} valeur={4} onCommit={facultatif} />
         <ChampNombreNullable libelle="À remplir" decimales={1} valeur={4} onCommit={nullable} />
+        <ChampNombre libelle="Jours" decimales={1} valeur={4} vide={1} onCommit={ligneVide} />
+        <CelluleNombre libelle="Quantité" decimales={0} valeur={4} vide={0} onCommit={celluleVide} />
       </>,
     );
-    for (const libelle of ['Requis', 'Facultatif', 'À remplir']) {
+    expect(ligneVide).not.toHaveBeenCalled();
+    for (const libelle of ['Requis', 'Facultatif', 'À remplir', 'Jours', 'Quantité']) {
       await userEvent.clear(screen.getByLabelText(libelle));
       await userEvent.tab();
     }
@@ -117,6 +126,8 @@ describe('lignes de nombre', () => {
     expect(screen.getByLabelText('Requis')).toHaveValue('4,0');
     expect(facultatif).toHaveBeenCalledExactlyOnceWith(undefined);
     expect(nullable).toHaveBeenCalledExactlyOnceWith(null);
+    expect(ligneVide).toHaveBeenCalledExactlyOnceWith(1);
+    expect(celluleVide).toHaveBeenCalledExactlyOnceWith(0);
   });
 
   it('un texte sans nombre ne valide rien et la valeur tenue revient', async () => {

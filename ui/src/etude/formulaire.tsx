@@ -8,7 +8,7 @@ import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
 import { formaterNombre } from '../texte/format';
 import { useTraduction } from '../texte/catalogue';
-import { ErreurCommande } from '../pont/pont';
+import { ErreurCommande, texteErreur } from '../pont/pont';
 import { lireDecimal, type ResultatLectureDecimal } from './nombres';
 
 export const classeChamp = fusionnerClasses(
@@ -60,7 +60,7 @@ const texteDe = (valeur: number | null | undefined, decimales: number) =>
  * Ce que rend l'envoi d'une valeur : rien, ou une promesse tenue quand la
  * nouvelle projection est là. Un refus de bornes du cœur revient soit comme
  * `{ refus }` (intentions qui ne rejettent jamais), soit comme une erreur
- * VALEUR_HORS_BORNES ; toute autre erreur suit son chemin habituel.
+ * VALEUR_HORS_BORNES ; toute autre erreur rejette la promesse.
  */
 export type IssueEnvoi = unknown;
 
@@ -124,8 +124,10 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
     definirRefus(null);
     const numero = frappes.current;
     enVol.current = tape;
+    // Un envoi que le cœur n'a pas gardé le dit sous le champ : jamais une
+    // valeur perdue sans un mot.
     void refusDe(r.issue)
-      .then(definirRefus, () => undefined)
+      .then(definirRefus, (e: unknown) => definirRefus(texteErreur(e)))
       .finally(() => {
         enVol.current = null;
         // Une nouvelle frappe depuis l'envoi garde son texte.
@@ -227,13 +229,18 @@ function useLecteur<V>(onCommit: (valeur: number | V) => IssueEnvoi, efface: V |
   };
 }
 
-/** Ligne d'un nombre requis : un texte effacé est refusé, la valeur tenue reste. */
+/**
+ * Ligne d'un nombre requis : un texte effacé est refusé, la valeur tenue
+ * reste ; sauf quand l'écran donne à l'effacement une valeur (`vide`), qui
+ * part alors comme si on l'avait tapée.
+ */
 export function ChampNombre({
   valeur,
+  vide,
   onCommit,
   ...ligne
-}: ProprietesLigneNombre & { valeur: number; onCommit: (valeur: number) => IssueEnvoi }) {
-  return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur<never>(onCommit, garder)} />;
+}: ProprietesLigneNombre & { valeur: number; vide?: number; onCommit: (valeur: number) => IssueEnvoi }) {
+  return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur<number>(onCommit, vide ?? garder)} />;
 }
 
 /** Ligne d'un nombre facultatif : un texte effacé rend la valeur absente. */
@@ -256,7 +263,8 @@ export function ChampNombreNullable({
 
 /**
  * Champ nu d'une cellule de tableau ; un texte effacé rend null, sauf pour
- * une cellule `requise`, où il est refusé. Son refus s'écrit sous lui.
+ * une cellule `requise`, où il est refusé, ou qui donne à l'effacement une
+ * valeur (`vide`). Son refus s'écrit sous lui.
  */
 export function CelluleNombre({
   valeur,
@@ -264,6 +272,7 @@ export function CelluleNombre({
   decimales,
   large = false,
   requise = false,
+  vide,
   refus: refusTenu,
   className,
   onCommit,
@@ -273,11 +282,12 @@ export function CelluleNombre({
   decimales: number;
   large?: boolean;
   requise?: boolean;
+  vide?: number;
   refus?: string | null;
   className?: string;
   onCommit: (valeur: number | null) => IssueEnvoi;
 }) {
-  const lire = useLecteur<null>(onCommit, requise ? garder : null);
+  const lire = useLecteur<number | null>(onCommit, vide ?? (requise ? garder : null));
   const { refus, proprietes } = useSaisieNombre(valeur, decimales, lire, refusTenu);
   const idRefus = useId();
   // Sans refus, l'enveloppe ne compte pas dans la mise en page (grilles et

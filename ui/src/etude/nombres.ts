@@ -23,6 +23,20 @@ export function lireDecimal(texte: string): ResultatLectureDecimal {
   return Number.isFinite(valeur) ? { type: 'valeur', valeur } : { type: 'ignore' };
 }
 
+/**
+ * Un point que « Poser le point » accepte : latitude dans [−90, 90],
+ * longitude dans [−180, 180], bornes comprises. Hors du globe, le bouton se
+ * grise dès la frappe, avant même que le cœur ne refuse le point.
+ */
+export function pointSurLeGlobe(latitudeDeg: number | null, longitudeDeg: number | null): boolean {
+  return (
+    latitudeDeg !== null &&
+    longitudeDeg !== null &&
+    Math.abs(latitudeDeg) <= 90 &&
+    Math.abs(longitudeDeg) <= 180
+  );
+}
+
 /** Exactement une décimale : 12 s'écrit « 12,0 ». */
 export function formaterUneDecimale(valeur: number): string {
   return formaterNombre(valeur, 1);

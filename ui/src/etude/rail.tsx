@@ -136,11 +136,11 @@ function BoutonPiedRail({ bouton, className }: { bouton: BoutonPied; className: 
 /** Le pied tiré des actions publiées par la page à l'écran. */
 export function PiedActions() {
   const t = useTraduction();
-  const { calculer, exporterRapport, enCours = false, rapportPendantCalcul = false } = useActions();
+  const { calculer, exporterRapport, enCours = false } = useActions();
   const rapport: BoutonPied | undefined = exporterRapport && {
     libelle: t('outils.rapport'),
     action: exporterRapport,
-    disabled: enCours && !rapportPendantCalcul,
+    disabled: enCours,
   };
   const calcul: BoutonPied | undefined = calculer && {
     libelle: t(enCours ? 'outils.calcul_en_cours' : 'outils.calculer'),

@@ -38,6 +38,19 @@ function Sonde({ module }: { module: 'minireseau' | 'pv-champ' }) {
   return <output data-testid={module}>{projection ? `${projection.revision}:${projection.quoi}` : 'rien'}</output>;
 }
 
+/** Un écran qui tient l'étude du mini-réseau et celle du champ PV, leur état reçu. */
+async function deuxEtudes(appels: Appel[]) {
+  const etudes = {} as { mini: ReturnType<typeof useEtude>; pv: ReturnType<typeof useEtude> };
+  function Ecran() {
+    etudes.mini = useEtude('minireseau');
+    etudes.pv = useEtude('pv-champ');
+    return null;
+  }
+  render(<Ecran />);
+  await waitFor(() => expect(appels).toHaveLength(2));
+  return etudes;
+}
+
 describe('useEtude', () => {
   it("demande l'état une fois, puis garde la projection de plus grande révision", async () => {
     const { appels, lacher } = coeur();
@@ -53,6 +66,7 @@ describe('useEtude', () => {
     // La réponse lente arrive après un événement plus récent : elle est ignorée.
     let reponseLente!: Promise<unknown>;
     act(() => void (reponseLente = intentions.modifier('lent', 3)));
+    await waitFor(() => expect(appels.some((a) => a.args.chemin === 'lent')).toBe(true));
     act(() => recevoirEvenement(JSON.stringify({ evenement: 'etude.changement', donnees: { module: 'minireseau', revision: 9, generation: 1, etapeActive: 'site', quoi: 'evenement' } })));
     expect(screen.getByTestId('minireseau')).toHaveTextContent('9:evenement');
     await act(async () => {
@@ -64,15 +78,7 @@ describe('useEtude', () => {
 
   it("envoie une intention par saisie ; sans valeur, le membre est retiré ; le module PV va en argument", async () => {
     const { appels } = coeur();
-    let mini!: ReturnType<typeof useEtude>;
-    let pv!: ReturnType<typeof useEtude>;
-    function Ecran() {
-      mini = useEtude('minireseau');
-      pv = useEtude('pv-champ');
-      return null;
-    }
-    render(<Ecran />);
-    await waitFor(() => expect(appels).toHaveLength(2));
+    const { mini, pv } = await deuxEtudes(appels);
     await act(async () => {
       await mini.modifier('champ.pr', 0.8);
       await mini.modifier('cible.lpspPuissance');
@@ -86,6 +92,31 @@ describe('useEtude', () => {
       { commande: 'parcours.intention', args: { nom: 'choisirMonnaie', args: { monnaie: 'EUR' } } },
       { commande: 'pv.modifier', args: { module: 'pv-champ', chemin: 'kWcCible', valeur: 60 } },
       { commande: 'pv.calculer', args: { module: 'pv-champ' } },
+    ]);
+  });
+
+  it('les saisies d’un module partent une à une, dans l’ordre ; une liste se rebâtit sur la projection reçue à son départ', async () => {
+    const { appels, lacher } = coeur();
+    const { mini, pv } = await deuxEtudes(appels);
+    const envoyees = () => appels.slice(2).map((a) => [a.commande, a.args.chemin ?? a.args.nom, a.args.valeur]);
+    // La première saisie traîne au cœur : la suivante du même module l'attend,
+    // celle d'un autre module part sans attendre.
+    let fin!: Promise<unknown>;
+    act(() => {
+      void mini.modifier('lent', 1);
+      void mini.intention('choisirEtape', { etape: 'champ' });
+      fin = mini.modifierSelon('charge.postes', (p) => [`après la révision ${p.revision}`]);
+      void pv.modifier('kWcCible', 60);
+    });
+    await waitFor(() => expect(envoyees()).toEqual([['parcours.modifier', 'lent', 1], ['pv.modifier', 'kWcCible', 60]]));
+    await act(async () => {
+      lacher();
+      await fin;
+    });
+    expect(envoyees().slice(2)).toEqual([
+      ['parcours.intention', 'choisirEtape', undefined],
+      // Bâtie sur la réponse à l'intention qui la précède (révision 5), non sur l'image d'avant.
+      ['parcours.modifier', 'charge.postes', ['après la révision 5']],
     ]);
   });
 

@@ -93,9 +93,29 @@ export async function attendreModifications(): Promise<void> {
   while (enVol.size > 0) await Promise.allSettled([...enVol]);
 }
 
+// Les saisies d'un module partent une à une, dans l'ordre où l'écran les a
+// faites : le cœur répond à chaque commande sur l'un de ses fils, et deux
+// saisies parties ensemble (un champ validé en quittant le focus, le
+// suivant à Entrée) pouvaient s'appliquer dans l'autre ordre. La même
+// valeur tapée deux fois finissait sur la première ; un poste retiré avant
+// qu'une cellule d'une ligne suivante ne soit écrite décalait l'écriture.
+const files = new Map<ModuleEtude, Promise<unknown>>();
+function enFile<T>(module: ModuleEtude, envoi: () => Promise<T>): Promise<T> {
+  const promesse = (files.get(module) ?? Promise.resolve()).then(envoi);
+  files.set(module, promesse.catch(() => undefined));
+  return promesse;
+}
+
 export interface IntentionsEtude {
   /** Pose la valeur au chemin ; sans valeur, le membre est retiré (absent, pas null). */
   modifier: (chemin: string, valeur?: unknown) => Promise<ProjectionEtude>;
+  /**
+   * Pose au chemin la valeur bâtie sur la projection tenue au moment de
+   * l'envoi, une fois revenues les saisies d'avant : une liste entière
+   * (ligne ajoutée ou retirée) bâtie sur l'image de l'écran effacerait une
+   * cellule validée juste avant.
+   */
+  modifierSelon: (chemin: string, batir: (projection: ProjectionEtude) => unknown) => Promise<ProjectionEtude>;
   intention: (nom: string, args?: Record<string, unknown>) => Promise<ProjectionEtude>;
   nouvelle: () => Promise<ProjectionEtude>;
   calculer: () => Promise<ProjectionEtude>;
@@ -104,8 +124,17 @@ export interface IntentionsEtude {
 
 export function intentionsEtude(module: ModuleEtude): IntentionsEtude {
   return {
-    modifier: (chemin, valeur) => suivre(envoyer(module, 'modifier', valeur === undefined ? { chemin } : { chemin, valeur })),
-    intention: (nom, args = {}) => suivre(envoyer(module, 'intention', { nom, args })),
+    modifier: (chemin, valeur) =>
+      suivre(enFile(module, () => envoyer(module, 'modifier', valeur === undefined ? { chemin } : { chemin, valeur }))),
+    modifierSelon: (chemin, batir) =>
+      suivre(
+        enFile(module, () => {
+          const p = magasin(module).projection;
+          if (!p) throw new Error(`Étude ${module} pas encore reçue du cœur.`);
+          return envoyer(module, 'modifier', { chemin, valeur: batir(p) });
+        }),
+      ),
+    intention: (nom, args = {}) => suivre(enFile(module, () => envoyer(module, 'intention', { nom, args }))),
     nouvelle: () => envoyer(module, 'nouvelle'),
     calculer: () => attendreModifications().then(() => envoyer(module, 'calculer')),
     annuler: () => envoyer(module, 'annuler'),
@@ -141,4 +170,5 @@ export function useEtude<P extends ProjectionEtude = ProjectionEtude>(module: Mo
 /** Tests de la vue : oublie les projections tenues. */
 export function reinitialiserEtudes(): void {
   magasins.clear();
+  files.clear();
 }

@@ -28,7 +28,7 @@ import { useChangerDossierEtudes, useNouvelleEtude } from '../etudes/fichiers';
 import { cheminEtude, useEstModifie } from '../etudes/suivi';
 import { useActions, useAtelierOuvert, useReferenceActions } from '../services/actions';
 import { ouvrirPalette } from '../etudes/PaletteCommandes';
-import { actionApplication, ecouteurTouches } from './actionsApplication';
+import { actionApplication, ecouteurTouches, libre } from './actionsApplication';
 import { useFenetres } from '../services/fenetres';
 import { journaliser } from '../services/journal';
 import { clesLibellesModules, IconeModule, moduleDeRoute, modulesEtude } from '../etudes/modules';
@@ -181,9 +181,7 @@ function MenuEtude() {
           {t('menus.etude.calculer')}
           <MenubarShortcut>{calculer.touches}</MenubarShortcut>
         </MenubarItem>
-        <MenubarItem
-          disabled={!actions.exporterRapport || atelierOuvert || (!!actions.enCours && !actions.rapportPendantCalcul)}
-          onSelect={() => actions.exporterRapport?.()}>
+        <MenubarItem disabled={!actions.exporterRapport || !libre(etat)} onSelect={() => actions.exporterRapport?.()}>
           {t('menus.etude.rapport')}
         </MenubarItem>
       </MenubarContent>

@@ -35,7 +35,8 @@ export function cibleSaisie(cible: EventTarget | null): boolean {
   return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable === true;
 }
 
-const libre = ({ actions, atelierOuvert }: EtatActions) => !actions.enCours && !atelierOuvert;
+/** L'étude à l'écran n'est ni occupée (`enCours`) ni recouverte par l'atelier du rapport : calcul et rapport s'offrent. */
+export const libre = ({ actions, atelierOuvert }: EtatActions) => !actions.enCours && !atelierOuvert;
 
 export const actionsApplication: readonly ActionApplication[] = [
   {

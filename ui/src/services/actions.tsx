@@ -10,9 +10,6 @@ export type ActionsEcran = {
   nouvelleEtude?: () => void;
   nomEtude?: string;
   enCours?: boolean;
-  // Le rapport attend la fin du calcul en cours au lieu d'être refusé
-  // (installation autonome : il s'ouvre sur la simulation qui tourne).
-  rapportPendantCalcul?: boolean;
   // Instant du dernier calcul (ISO 8601), que la barre d'état affiche.
   calculeLe?: string;
 };

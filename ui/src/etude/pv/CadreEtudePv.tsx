@@ -72,8 +72,9 @@ export function ValeurUnite({ unite, children }: { unite?: ReactNode; children?:
 }
 
 /**
- * Ligne d'un nombre suivi de son unité, lu au focus perdu ou à Entrée ; un
- * texte effacé ou illisible est refusé sous le champ, la valeur tenue reste.
+ * Ligne d'un nombre suivi de son unité, lu au focus perdu ou à Entrée. Un
+ * texte effacé vaut 0 (un fusible série effacé n'est plus renseigné) ; un
+ * texte illisible est refusé sous le champ, la valeur tenue reste.
  */
 export function ChampValeurPv({
   libelle,
@@ -92,6 +93,15 @@ export function ChampValeurPv({
 }) {
   // La ligne de la trousse : la phrase d'un refus s'écrit sous le champ, pas à côté de l'unité.
   return (
-    <ChampNombre libelle={libelle} aide={aide} unite={unite} decimales={decimalesUtiles(valeur)} valeur={valeur} refus={refus} onCommit={onChange} />
+    <ChampNombre
+      libelle={libelle}
+      aide={aide}
+      unite={unite}
+      decimales={decimalesUtiles(valeur)}
+      valeur={valeur}
+      vide={0}
+      refus={refus}
+      onCommit={onChange}
+    />
   );
 }

@@ -12,7 +12,7 @@ import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
 import { ErreurCommande } from '../../pont/pont';
-import { lireDecimal } from '../nombres';
+import { lireDecimal, pointSurLeGlobe } from '../nombres';
 import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
 import { ChampValeurPv } from './CadreEtudePv';
@@ -114,8 +114,7 @@ export function EtapeSitePv({
   }
   const lat = lireCoordonnee(latTexte);
   const lon = lireCoordonnee(lonTexte);
-  // Le cœur juge les bornes du point et dit pourquoi ; la vue ne retient que l'illisible.
-  const valides = Number.isFinite(lat) && Number.isFinite(lon);
+  const valides = pointSurLeGlobe(lat, lon);
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
   // Le point déjà posé ne se repose que pour relire la ressource qu'il tient,
   // ou pour retenter une lecture qui a échoué.
@@ -210,13 +209,13 @@ export function EtapeSitePv({
               unite={t('unite_degres')}
               valeur={plan.inclinaisonDeg}
               refus={bornes?.['plan.inclinaisonDeg']}
-              onChange={(v) => intentions.modifier('plan', { ...plan, inclinaisonDeg: v })}
+              onChange={(v) => intentions.modifier('plan.inclinaisonDeg', v)}
             />
             <ChampValeurPv
               libelle={t('be_plan_orientation')}
               unite={t('unite_degres')}
               valeur={plan.orientationDeg}
-              onChange={(v) => intentions.modifier('plan', { ...plan, orientationDeg: v })}
+              onChange={(v) => intentions.modifier('plan.orientationDeg', v)}
             />
           </div>
         </SectionSaisie>

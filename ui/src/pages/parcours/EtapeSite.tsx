@@ -5,6 +5,7 @@ import { useState, type ReactNode } from 'react';
 import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
 import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
+import { pointSurLeGlobe } from '../../etude/nombres';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
 import { useCapsulePoint, useCapsuleSousPrefecture } from '../../etude/requetesSite';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
@@ -18,8 +19,7 @@ import { PanneauProvenance } from './PanneauProvenance';
 
 /**
  * Texte de coordonnée tel que tapé : la première virgule vaut un point, le
- * nombre de tête compte. Ses bornes, le cœur les juge au point posé et dit
- * pourquoi sous les champs.
+ * nombre de tête compte.
  */
 function lireCoordonnee(texte: string): number | null {
   const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(texte.replace(',', '.'));
@@ -151,7 +151,7 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
             )}
             <div className="pl-[calc(168px+0.75rem)]">
               <Bouton
-                disabled={latLue === null || lonLue === null || enResolution || memePoint}
+                disabled={!pointSurLeGlobe(latLue, lonLue) || enResolution || memePoint}
                 onClick={() =>
                   void ip.intention('poserPoint', { latitudeDeg: latLue, longitudeDeg: lonLue }).then((r) => definirRefusPoint(r ? r.refus : null))
                 }

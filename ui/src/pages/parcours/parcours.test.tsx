@@ -12,6 +12,7 @@ import { reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { PageParcours } from './PageParcours';
 import { projectionEssai as projection } from '../../../tests/projectionEssai';
+import { verifierBoutonPoser } from '../../../tests/pointsSaisis';
 import { fusionnerCompletude } from './RailParcours';
 import type { ProjectionMinireseau } from '../../pont/projections';
 
@@ -253,6 +254,13 @@ describe('page du mini-réseau', () => {
     // Le poste restant garde son éditeur ouvert.
     expect(document.querySelector('[data-poste="0"] [data-editeur-profil]')).not.toBeNull();
     expect(screen.getAllByRole('textbox', { name: /^Poids à \d+ h$/ })).toHaveLength(24);
+  });
+
+  it('« Poser le point » se grise dès la frappe d’un point hors du globe (latitude 91, longitude au-delà de ±180)', async () => {
+    coeurParcours(projection());
+    monterApplication('/parcours');
+    await page();
+    await verifierBoutonPoser();
   });
 
   it('fusionnerCompletude', () => {

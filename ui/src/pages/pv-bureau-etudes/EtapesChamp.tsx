@@ -1,16 +1,47 @@
 // Les étapes de saisie de la conception de champ PV, une par composant :
 // chacune lit la projection et envoie ses modifications au cœur, qui
-// recalcule tout ; la page ne fait que choisir l'étape à l'écran.
+// recalcule tout ; la page ne fait que choisir l'étape à l'écran. Chaque
+// champ écrit son propre membre (« onduleur.mpptMaxV »), jamais la fiche
+// entière : une fiche rebâtie sur l'image de l'écran remettait l'ancienne
+// valeur d'un champ voisin validé juste avant et pas encore revenu.
 import type { ReactNode } from 'react';
 import { refusBorne, type IntentionsEtude } from '../../etudes/etude';
 import { ChampSortie, classeSelect, LigneChamp, SectionSaisie } from '../../etude/formulaire';
 import { ChampValeurPv } from '../../etude/pv/CadreEtudePv';
 import { useVuePv } from '../../etude/pv/VuePv';
-import type { ModulePv, NomenclatureSaisie, OnduleurPv, ProjectionPvChamp } from '../../pont/projections';
+import type { NomenclatureSaisie, ProjectionPvChamp } from '../../pont/projections';
 import { useTraduction } from '../../texte/catalogue';
 import { VueChamp } from './VuesChamp';
 
 export type ProprietesEtapeChamp = { p: ProjectionPvChamp; intentions: IntentionsEtude };
+
+/**
+ * Les lignes d'une fiche de nombres : libellé (clé de texte), unité, membre.
+ * Chaque ligne écrit `bloc.membre` et montre le refus tenu à ce chemin.
+ */
+function LignesFiche<T extends object>({
+  p,
+  intentions,
+  bloc,
+  fiche,
+  lignes,
+}: ProprietesEtapeChamp & { bloc: string; fiche: T; lignes: [string, string | undefined, keyof T & string][] }) {
+  const t = useTraduction('pv');
+  return (
+    <>
+      {lignes.map(([cle, unite, membre]) => (
+        <ChampValeurPv
+          key={membre}
+          libelle={t(cle)}
+          unite={unite}
+          valeur={fiche[membre] as number}
+          refus={refusBorne(p, `${bloc}.${membre}`)}
+          onChange={(x) => intentions.modifier(`${bloc}.${membre}`, x)}
+        />
+      ))}
+    </>
+  );
+}
 
 /** Deux colonnes sur une fenêtre large : la saisie, puis ce qu'elle donne. */
 function DeuxColonnes({ children }: { children: ReactNode }) {
@@ -31,17 +62,15 @@ export function TemperaturesSite({ p, intentions }: ProprietesEtapeChamp) {
         <VueChamp vue="site" revision={p.revision} />
       ) : (
         <div className="flex flex-col gap-[0.5rem]">
-          <ChampValeurPv
-            libelle={t('be_tmin')}
-            unite="°C"
-            valeur={s.temperaturesSaisies.tMinC}
-            refus={refusBorne(p, 'temperaturesSaisies.tMinC')} onChange={(x) => intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMinC: x })}
-          />
-          <ChampValeurPv
-            libelle={t('be_tmax')}
-            unite="°C"
-            valeur={s.temperaturesSaisies.tMaxC}
-            refus={refusBorne(p, 'temperaturesSaisies.tMaxC')} onChange={(x) => intentions.modifier('temperaturesSaisies', { ...s.temperaturesSaisies, tMaxC: x })}
+          <LignesFiche
+            p={p}
+            intentions={intentions}
+            bloc="temperaturesSaisies"
+            fiche={s.temperaturesSaisies}
+            lignes={[
+              ['be_tmin', '°C', 'tMinC'],
+              ['be_tmax', '°C', 'tMaxC'],
+            ]}
           />
         </div>
       )}
@@ -65,37 +94,44 @@ export function EtapeCible({ p, intentions }: ProprietesEtapeChamp) {
 export function EtapeModule({ p, intentions }: ProprietesEtapeChamp) {
   const t = useTraduction('pv');
   const s = p.saisie;
-  const modifierModule = (m: Partial<ModulePv>) => intentions.modifier('module', { ...s.module, ...m });
-  // Un membre facultatif retiré s'écrit en renvoyant la fiche sans lui.
-  const retirerDuModule = (cle: 'fusibleMaxA' | 'gammaPmaxPctParC') => {
-    const { [cle]: _retire, ...reste } = s.module;
-    return intentions.modifier('module', reste);
-  };
+  // Un membre facultatif retiré s'écrit en renvoyant son chemin sans valeur.
+  const facultatif = (membre: 'fusibleMaxA' | 'gammaPmaxPctParC', retire: (x: number) => boolean) => (x: number) =>
+    retire(x) ? intentions.modifier(`module.${membre}`) : intentions.modifier(`module.${membre}`, x);
   return (
     <DeuxColonnes>
       <SectionSaisie titre={t('be_module_fiche_titre')}>
         <div className="flex flex-col gap-[0.5rem]">
-          <ChampValeurPv libelle={t('be_module_wc')} unite="Wc" valeur={s.module.puissanceCreteW} refus={refusBorne(p, 'module.puissanceCreteW')} onChange={(x) => modifierModule({ puissanceCreteW: x })} />
-          <ChampValeurPv libelle={t('be_module_voc')} unite="V" valeur={s.module.vocV} refus={refusBorne(p, 'module.vocV')} onChange={(x) => modifierModule({ vocV: x })} />
-          <ChampValeurPv libelle={t('be_module_isc')} unite="A" valeur={s.module.iscA} refus={refusBorne(p, 'module.iscA')} onChange={(x) => modifierModule({ iscA: x })} />
-          <ChampValeurPv libelle={t('be_module_vmp')} unite="V" valeur={s.module.vmpV} refus={refusBorne(p, 'module.vmpV')} onChange={(x) => modifierModule({ vmpV: x })} />
-          <ChampValeurPv libelle={t('be_module_imp')} unite="A" valeur={s.module.impA} refus={refusBorne(p, 'module.impA')} onChange={(x) => modifierModule({ impA: x })} />
-          <ChampValeurPv libelle={t('be_module_betavoc')} unite="%/°C" valeur={s.module.betaVocPctParC} refus={refusBorne(p, 'module.betaVocPctParC')} onChange={(x) => modifierModule({ betaVocPctParC: x })} />
-          <ChampValeurPv libelle={t('be_module_betavmp')} unite="%/°C" valeur={s.module.betaVmpPctParC} refus={refusBorne(p, 'module.betaVmpPctParC')} onChange={(x) => modifierModule({ betaVmpPctParC: x })} />
-          <ChampValeurPv libelle={t('be_module_noct')} unite="°C" valeur={s.module.noctC ?? 45} refus={refusBorne(p, 'module.noctC')} onChange={(x) => modifierModule({ noctC: x })} />
+          <LignesFiche
+            p={p}
+            intentions={intentions}
+            bloc="module"
+            fiche={s.module}
+            lignes={[
+              ['be_module_wc', 'Wc', 'puissanceCreteW'],
+              ['be_module_voc', 'V', 'vocV'],
+              ['be_module_isc', 'A', 'iscA'],
+              ['be_module_vmp', 'V', 'vmpV'],
+              ['be_module_imp', 'A', 'impA'],
+              ['be_module_betavoc', '%/°C', 'betaVocPctParC'],
+              ['be_module_betavmp', '%/°C', 'betaVmpPctParC'],
+            ]}
+          />
+          <ChampValeurPv libelle={t('be_module_noct')} unite="°C" valeur={s.module.noctC ?? 45} refus={refusBorne(p, 'module.noctC')} onChange={(x) => intentions.modifier('module.noctC', x)} />
           <ChampValeurPv
             libelle={t('be_module_fusible_max')}
             unite="A"
             aide={t('be_module_fusible_aide')}
             valeur={s.module.fusibleMaxA ?? 0}
-            refus={refusBorne(p, 'module.fusibleMaxA')} onChange={(x) => (x <= 0 ? retirerDuModule('fusibleMaxA') : modifierModule({ fusibleMaxA: x }))}
+            refus={refusBorne(p, 'module.fusibleMaxA')}
+            onChange={facultatif('fusibleMaxA', (x) => x <= 0)}
           />
           <ChampValeurPv
             libelle={t('be_module_gammap')}
             unite="%/°C"
             aide={t('be_module_gammap_aide')}
             valeur={s.module.gammaPmaxPctParC ?? 0}
-            refus={refusBorne(p, 'module.gammaPmaxPctParC')} onChange={(x) => (x === 0 ? retirerDuModule('gammaPmaxPctParC') : modifierModule({ gammaPmaxPctParC: x }))}
+            refus={refusBorne(p, 'module.gammaPmaxPctParC')}
+            onChange={facultatif('gammaPmaxPctParC', (x) => x === 0)}
           />
         </div>
       </SectionSaisie>
@@ -106,19 +142,25 @@ export function EtapeModule({ p, intentions }: ProprietesEtapeChamp) {
 
 export function EtapeOnduleur({ p, intentions }: ProprietesEtapeChamp) {
   const t = useTraduction('pv');
-  const s = p.saisie;
-  const modifierOnduleur = (o: Partial<OnduleurPv>) => intentions.modifier('onduleur', { ...s.onduleur, ...o });
   return (
     <DeuxColonnes>
       <SectionSaisie titre={t('be_ond_fiche_titre')}>
         <div className="flex flex-col gap-[0.5rem]">
-          <ChampValeurPv libelle={t('be_ond_pac')} unite="W" valeur={s.onduleur.puissanceAcNomW} refus={refusBorne(p, 'onduleur.puissanceAcNomW')} onChange={(x) => modifierOnduleur({ puissanceAcNomW: x })} />
-          <ChampValeurPv libelle={t('be_ond_vdcmax')} unite="V" valeur={s.onduleur.tensionDcMaxV} refus={refusBorne(p, 'onduleur.tensionDcMaxV')} onChange={(x) => modifierOnduleur({ tensionDcMaxV: x })} />
-          <ChampValeurPv libelle={t('be_ond_mpptmin')} unite="V" valeur={s.onduleur.mpptMinV} refus={refusBorne(p, 'onduleur.mpptMinV')} onChange={(x) => modifierOnduleur({ mpptMinV: x })} />
-          <ChampValeurPv libelle={t('be_ond_mpptmax')} unite="V" valeur={s.onduleur.mpptMaxV} refus={refusBorne(p, 'onduleur.mpptMaxV')} onChange={(x) => modifierOnduleur({ mpptMaxV: x })} />
-          <ChampValeurPv libelle={t('be_ond_impptmax')} unite="A" valeur={s.onduleur.courantMpptMaxA} refus={refusBorne(p, 'onduleur.courantMpptMaxA')} onChange={(x) => modifierOnduleur({ courantMpptMaxA: x })} />
-          <ChampValeurPv libelle={t('be_ond_nmppt')} valeur={s.onduleur.nombreMppt} refus={refusBorne(p, 'onduleur.nombreMppt')} onChange={(x) => modifierOnduleur({ nombreMppt: x })} />
-          <ChampValeurPv libelle={t('be_ond_pdcmax')} unite="W" valeur={s.onduleur.puissanceDcMaxW} refus={refusBorne(p, 'onduleur.puissanceDcMaxW')} onChange={(x) => modifierOnduleur({ puissanceDcMaxW: x })} />
+          <LignesFiche
+            p={p}
+            intentions={intentions}
+            bloc="onduleur"
+            fiche={p.saisie.onduleur}
+            lignes={[
+              ['be_ond_pac', 'W', 'puissanceAcNomW'],
+              ['be_ond_vdcmax', 'V', 'tensionDcMaxV'],
+              ['be_ond_mpptmin', 'V', 'mpptMinV'],
+              ['be_ond_mpptmax', 'V', 'mpptMaxV'],
+              ['be_ond_impptmax', 'A', 'courantMpptMaxA'],
+              ['be_ond_nmppt', undefined, 'nombreMppt'],
+              ['be_ond_pdcmax', 'W', 'puissanceDcMaxW'],
+            ]}
+          />
         </div>
       </SectionSaisie>
       <SectionSaisie titre={t('be_ond_apercu')} aide={t('be_ond_apercu_aide')}>
@@ -169,39 +211,48 @@ export function EtapePertes({ p, intentions }: ProprietesEtapeChamp) {
 
 export function EtapeNomenclature({ p, intentions }: ProprietesEtapeChamp) {
   const t = useTraduction('pv');
-  const s = p.saisie;
-  const modifierNomen = (n: Partial<NomenclatureSaisie>) => intentions.modifier('nomenclature', { ...s.nomenclature, ...n });
+  const n = p.saisie.nomenclature;
+  const lignes = (l: [string, string | undefined, keyof NomenclatureSaisie & string][]) => (
+    <LignesFiche p={p} intentions={intentions} bloc="nomenclature" fiche={n} lignes={l} />
+  );
   return (
     <DeuxColonnes>
       <div className="flex flex-col">
         <SectionSaisie titre={t('be_nomen_titre')} aide={t('be_nomen_aide')}>
           <div className="flex flex-col gap-[0.5rem]">
-            <ChampValeurPv libelle={t('be_nomen_lg_string')} unite="m" valeur={s.nomenclature.longueurStringM} refus={refusBorne(p, 'nomenclature.longueurStringM')} onChange={(x) => modifierNomen({ longueurStringM: x })} />
-            <ChampValeurPv libelle={t('be_nomen_lg_principal')} unite="m" valeur={s.nomenclature.longueurPrincipalDcM} refus={refusBorne(p, 'nomenclature.longueurPrincipalDcM')} onChange={(x) => modifierNomen({ longueurPrincipalDcM: x })} />
-            <ChampValeurPv libelle={t('be_nomen_lg_ac')} unite="m" valeur={s.nomenclature.longueurAcM} refus={refusBorne(p, 'nomenclature.longueurAcM')} onChange={(x) => modifierNomen({ longueurAcM: x })} />
-            <ChampValeurPv libelle={t('be_nomen_chute_dc')} unite="%" valeur={s.nomenclature.chuteMaxDcPct} refus={refusBorne(p, 'nomenclature.chuteMaxDcPct')} onChange={(x) => modifierNomen({ chuteMaxDcPct: x })} />
-            <ChampValeurPv libelle={t('be_nomen_chute_ac')} unite="%" valeur={s.nomenclature.chuteMaxAcPct} refus={refusBorne(p, 'nomenclature.chuteMaxAcPct')} onChange={(x) => modifierNomen({ chuteMaxAcPct: x })} />
-            <ChampValeurPv libelle={t('be_nomen_deratage')} valeur={s.nomenclature.facteurDeratage} refus={refusBorne(p, 'nomenclature.facteurDeratage')} onChange={(x) => modifierNomen({ facteurDeratage: x })} />
+            {lignes([
+              ['be_nomen_lg_string', 'm', 'longueurStringM'],
+              ['be_nomen_lg_principal', 'm', 'longueurPrincipalDcM'],
+              ['be_nomen_lg_ac', 'm', 'longueurAcM'],
+              ['be_nomen_chute_dc', '%', 'chuteMaxDcPct'],
+              ['be_nomen_chute_ac', '%', 'chuteMaxAcPct'],
+              ['be_nomen_deratage', undefined, 'facteurDeratage'],
+            ])}
           </div>
         </SectionSaisie>
         <SectionSaisie titre={t('be_nomen_reseau')}>
           <div className="flex flex-col gap-[0.5rem]">
             <LigneChamp libelle={t('be_nomen_materiau')}>
               {(id) => (
-                <select id={id} className={`${classeSelect} w-[160px]`} value={s.nomenclature.materiau} onChange={(x) => modifierNomen({ materiau: x.target.value as 'cuivre' | 'aluminium' })}>
+                <select
+                  id={id}
+                  className={`${classeSelect} w-[160px]`}
+                  value={n.materiau}
+                  onChange={(x) => void intentions.modifier('nomenclature.materiau', x.target.value)}
+                >
                   <option value="cuivre">{t('be_nomen_cuivre')}</option>
                   <option value="aluminium">{t('be_nomen_aluminium')}</option>
                 </select>
               )}
             </LigneChamp>
-            <ChampValeurPv libelle={t('be_nomen_tension_ac')} unite="V" valeur={s.nomenclature.tensionAcV} refus={refusBorne(p, 'nomenclature.tensionAcV')} onChange={(x) => modifierNomen({ tensionAcV: x })} />
+            {lignes([['be_nomen_tension_ac', 'V', 'tensionAcV']])}
             <LigneChamp libelle={t('be_nomen_phase')}>
               {(id) => (
                 <select
                   id={id}
                   className={`${classeSelect} w-[160px]`}
-                  value={s.nomenclature.triphase ? 'tri' : 'mono'}
-                  onChange={(x) => modifierNomen({ triphase: x.target.value === 'tri' })}
+                  value={n.triphase ? 'tri' : 'mono'}
+                  onChange={(x) => void intentions.modifier('nomenclature.triphase', x.target.value === 'tri')}
                 >
                   <option value="tri">{t('be_nomen_triphase')}</option>
                   <option value="mono">{t('be_nomen_monophase')}</option>
@@ -212,8 +263,10 @@ export function EtapeNomenclature({ p, intentions }: ProprietesEtapeChamp) {
         </SectionSaisie>
         <SectionSaisie titre={t('be_nomen_module_dims')} aide={t('be_nomen_module_dims_aide')}>
           <div className="flex flex-col gap-[0.5rem]">
-            <ChampValeurPv libelle={t('be_nomen_lg_module')} unite="m" valeur={s.nomenclature.longueurModuleM} refus={refusBorne(p, 'nomenclature.longueurModuleM')} onChange={(x) => modifierNomen({ longueurModuleM: x })} />
-            <ChampValeurPv libelle={t('be_nomen_larg_module')} unite="m" valeur={s.nomenclature.largeurModuleM} refus={refusBorne(p, 'nomenclature.largeurModuleM')} onChange={(x) => modifierNomen({ largeurModuleM: x })} />
+            {lignes([
+              ['be_nomen_lg_module', 'm', 'longueurModuleM'],
+              ['be_nomen_larg_module', 'm', 'largeurModuleM'],
+            ])}
           </div>
         </SectionSaisie>
       </div>

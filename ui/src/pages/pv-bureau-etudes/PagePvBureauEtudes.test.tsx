@@ -1,5 +1,6 @@
-// La page du champ PV sur un cœur simulé : les membres facultatifs de la
-// fiche du module et les pertes saisies en pour cent.
+// La page du champ PV sur un cœur simulé : chaque champ écrit son membre
+// (vidé, il vaut 0), les membres facultatifs de la fiche du module et les
+// pertes saisies en pour cent.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
@@ -7,6 +8,7 @@ import { reinitialiserEtudes } from '../../etudes/etude';
 import { reinitialiserSuivi } from '../../etudes/suivi';
 import { definirTransport } from '../../pont/pont';
 import { EcranPvBureauEtudes } from './PagePvBureauEtudes';
+import { verifierBoutonPoser } from '../../../tests/pointsSaisis';
 
 type Appel = { commande: string; args: Record<string, unknown> };
 let appels: Appel[];
@@ -74,23 +76,27 @@ function monter() {
 }
 const derniereModification = () => appels.filter((a) => a.commande === 'pv.modifier').at(-1)?.args;
 
-it('fusible ≤ 0 et γ exactement 0 retirent leur membre ; NOCT absente se montre 45', async () => {
+it('chaque champ écrit son membre ; vidé, il vaut 0 ; fusible ≤ 0 et γ exactement 0 retirent le leur ; NOCT absente se montre 45', async () => {
   etape = 'module';
   monter();
   expect(await screen.findByLabelText('NOCT')).toHaveValue('45');
-  fireEvent.change(screen.getByLabelText('Fusible série max'), { target: { value: '-1' } });
-  fireEvent.blur(screen.getByLabelText('Fusible série max'));
-  await waitFor(() => expect(derniereModification()?.chemin).toBe('module'));
-  expect(derniereModification()?.valeur).not.toHaveProperty('fusibleMaxA');
-  expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', -0.35);
-
-  fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0,01' } });
-  fireEvent.blur(screen.getByLabelText('Coeff. Pmax γ'));
-  await waitFor(() => expect(derniereModification()?.valeur).toHaveProperty('gammaPmaxPctParC', 0.01));
-  fireEvent.change(screen.getByLabelText('Coeff. Pmax γ'), { target: { value: '0' } });
-  fireEvent.blur(screen.getByLabelText('Coeff. Pmax γ'));
-  await waitFor(() => expect(derniereModification()?.valeur).not.toHaveProperty('gammaPmaxPctParC'));
-  expect(derniereModification()?.valeur).toHaveProperty('fusibleMaxA', 25);
+  // [champ, texte tapé, membre écrit ({ chemin } seul : membre retiré)]
+  const cas: [string, string, Record<string, unknown>][] = [
+    ['Fusible série max', '-1', { chemin: 'module.fusibleMaxA' }],
+    ['Fusible série max', '', { chemin: 'module.fusibleMaxA' }],
+    ['Fusible série max', '20', { chemin: 'module.fusibleMaxA', valeur: 20 }],
+    ['Coeff. Pmax γ', '0,01', { chemin: 'module.gammaPmaxPctParC', valeur: 0.01 }],
+    ['Coeff. Pmax γ', '0', { chemin: 'module.gammaPmaxPctParC' }],
+    ['Voc', '', { chemin: 'module.vocV', valeur: 0 }],
+    ['NOCT', '44', { chemin: 'module.noctC', valeur: 44 }],
+  ];
+  for (const [libelle, texte, attendu] of cas) {
+    const avant = appels.length;
+    fireEvent.change(screen.getByLabelText(libelle), { target: { value: texte } });
+    fireEvent.blur(screen.getByLabelText(libelle));
+    await waitFor(() => expect(appels.length).toBeGreaterThan(avant));
+    expect(derniereModification(), `${libelle} ← « ${texte} »`).toEqual({ module: 'pv-champ', ...attendu });
+  }
 });
 
 it('une perte se montre et part en pour cent, telle que le cœur l’écrit', async () => {
@@ -108,4 +114,26 @@ it('une perte se montre et part en pour cent, telle que le cœur l’écrit', as
     }),
   );
   expect(derniereModification()).toBeUndefined();
+});
+
+it('MPPT min puis MPPT max validés coup sur coup : chacun part à son chemin, aucun ne remet l’autre', async () => {
+  etape = 'onduleur';
+  monter();
+  const min = await screen.findByLabelText('MPPT min');
+  fireEvent.change(min, { target: { value: '900' } });
+  fireEvent.blur(min);
+  const max = screen.getByLabelText('MPPT max');
+  fireEvent.change(max, { target: { value: '300' } });
+  fireEvent.keyDown(max, { key: 'Enter' });
+  await waitFor(() => expect(appels.filter((a) => a.commande === 'pv.modifier')).toHaveLength(2));
+  expect(appels.filter((a) => a.commande === 'pv.modifier').map((a) => a.args)).toEqual([
+    { module: 'pv-champ', chemin: 'onduleur.mpptMinV', valeur: 900 },
+    { module: 'pv-champ', chemin: 'onduleur.mpptMaxV', valeur: 300 },
+  ]);
+});
+
+it('« Poser le point » se grise dès la frappe d’un point hors du globe (latitude 91, longitude au-delà de ±180)', async () => {
+  etape = 'site';
+  monter();
+  await verifierBoutonPoser();
 });

@@ -138,14 +138,45 @@ describe('EcranPvParticulier', () => {
     expect(modifications()).toEqual([]);
     fireEvent.change(kwc, { target: { value: '900,5' } });
     fireEvent.keyDown(kwc, { key: 'Enter' });
-    await waitFor(() => expect(modifications()).toEqual([['couts', { kwcInstalle: 900.5, kwhBatterie: 370, onduleurParKw: 280, kwhEvite: 0.4 }]]));
+    // Le prix seul part, à son chemin : jamais la fiche des prix entière.
+    await waitFor(() => expect(modifications()).toEqual([['couts.kwcInstalle', 900.5]]));
 
     // La valeur lue part telle quelle : c'est le cœur qui juge ses bornes.
-    appels = [];
-    const jours = screen.getByLabelText("Jours d'autonomie");
-    fireEvent.change(jours, { target: { value: '-2' } });
-    fireEvent.blur(jours);
-    await waitFor(() => expect(modifications()).toEqual([['joursAutonomie', -2]]));
+    // Effacés, les jours d'autonomie et la puissance du module valent 1.
+    for (const [libelle, texte, chemin, valeur] of [
+      ["Jours d'autonomie", '-2', 'joursAutonomie', -2],
+      ["Jours d'autonomie", '', 'joursAutonomie', 1],
+      ['Puissance module', ' ', 'moduleWc', 1],
+    ] as const) {
+      appels = [];
+      const champ = screen.getByLabelText(libelle);
+      fireEvent.change(champ, { target: { value: texte } });
+      fireEvent.blur(champ);
+      await waitFor(() => expect(modifications()).toEqual([[chemin, valeur]]));
+    }
+  });
+
+  it('une cellule d’appareil écrit son membre, vidée elle vaut 0 ; ajouter une ligne la bâtit après la cellule validée', async () => {
+    projection = projectionDe('consommation');
+    monter();
+    const puissance = await screen.findByLabelText('Puissance (W) Éclairage');
+    fireEvent.change(puissance, { target: { value: '' } });
+    fireEvent.blur(puissance);
+    // Le clic sur « Ajouter un appareil » suit la cellule validée : la liste
+    // bâtie pour lui part après elle, sur la projection qu'elle a rendue.
+    projection = { ...projection, revision: 2, saisie: { ...projection.saisie, appareils: [{ ...projection.saisie.appareils[0], puissanceW: 0 }] } };
+    fireEvent.click(screen.getByRole('button', { name: 'Ajouter un appareil' }));
+    await waitFor(() => expect(modifications()).toHaveLength(2));
+    expect(modifications()).toEqual([
+      ['appareils[0].puissanceW', 0],
+      [
+        'appareils',
+        [
+          { nom: 'Éclairage', puissanceW: 0, heuresParJour: 5, quantite: 4, moment: 'soir' },
+          { nom: '', puissanceW: 0, heuresParJour: 0, quantite: 1, moment: 'jour_nuit' },
+        ],
+      ],
+    ]);
   });
 
   it('sans dimensionnement : l’attente, sans bouton ; un refus se dit sans bouton de lancement', async () => {
@@ -257,7 +288,6 @@ describe('EcranPvParticulier', () => {
     projection = dimensionnee('simulation', { present: true, perimee: true, numero: 1, enCours: true, phase: 'simulation' });
     monter();
     await waitFor(() => expect(publiees.actions.exporterRapport).toBeDefined());
-    expect(publiees.actions.rapportPendantCalcul).toBe(true);
     act(() => publiees.actions.exporterRapport?.());
     // Le cœur refuserait une seconde simulation : la demande attend celle qui tourne.
     await new Promise((r) => setTimeout(r, 50));

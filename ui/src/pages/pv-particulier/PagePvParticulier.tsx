@@ -20,7 +20,7 @@ import { CadreEtudePv, SectionEtape } from '../../etude/pv/CadreEtudePv';
 import { usePublierActionsPv } from '../../etude/pv/actionsPv';
 import { EtapeSitePv } from '../../etude/pv/EtapeSitePv';
 import { SectionPartage } from '../../partage/SectionPartage';
-import type { Appareil, Moment, Monnaie, ProjectionPvAutonome, SaisiePvAutonome } from '../../pont/projections';
+import type { Appareil, Moment, Monnaie, ProjectionEtude, ProjectionPvAutonome, SaisiePvAutonome } from '../../pont/projections';
 import type { EtapeRail } from '../../etude/rail';
 import { Bouton } from '../../kit/Bouton';
 import { AtelierRapport } from '../../rapports/AtelierRapport';
@@ -104,7 +104,7 @@ export function EcranPvParticulier() {
   usePublierActionsPv(module, `${p?.revision ?? -1}|${simulable}|${enCours}|${!!p?.site.erreur}|${resultatFrais}`, {
     nomEtude: nomEtude === '' ? undefined : nomEtude,
     enCours,
-    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport, rapportPendantCalcul: true } : {}),
+    ...(simulable ? { calculer: lancer, exporterRapport: demanderRapport } : {}),
   });
   if (!p || !s || !e) return null;
   // L'atelier prend la place de la page ; le cœur bâtit le rapport de
@@ -172,14 +172,18 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
   const t = useTraduction('pv');
   const intentions = useMemo(() => intentionsEtude(module), []);
   const appareils = saisie.appareils;
-  const changer = (i: number, a: Partial<Appareil>) =>
-    intentions.modifier(
-      'appareils',
-      appareils.map((x, j) => (j === i ? { ...x, ...a } : x)),
-    );
-  const retirer = (i: number) => void intentions.modifier('appareils', appareils.filter((_, j) => j !== i));
+  // Une cellule écrit son propre membre ; une ligne ajoutée ou retirée
+  // rebâtit la liste sur la projection tenue à l'envoi, après les cellules
+  // validées juste avant (le clic sur « Retirer » ôte le focus d'une cellule).
+  const changer = <K extends keyof Appareil>(i: number, membre: K, valeur: Appareil[K]) =>
+    intentions.modifier(`appareils[${i}].${membre}`, valeur);
+  const liste = (p: ProjectionEtude) => (p as ProjectionPvAutonome).saisie.appareils;
+  const retirer = (i: number) => void intentions.modifierSelon('appareils', (p) => liste(p).filter((_, j) => j !== i));
   const ajouter = () =>
-    void intentions.modifier('appareils', [...appareils, { nom: '', puissanceW: 0, heuresParJour: 0, quantite: 1, moment: 'jour_nuit' }]);
+    void intentions.modifierSelon('appareils', (p) => [
+      ...liste(p),
+      { nom: '', puissanceW: 0, heuresParJour: 0, quantite: 1, moment: 'jour_nuit' },
+    ]);
   // La colonne d'énergie et le bilan sont écrits par le cœur.
   const vue = useVuePv(module, 'consommation', projection.revision).data;
   const colonnes = [t('conso_nom'), t('conso_puissance'), t('conso_heures'), t('conso_quantite'), t('conso_moment'), t('conso_energie')];
@@ -207,7 +211,7 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
                   energie={vue?.energies?.[i] ?? ''}
                   bornes={projection.bornes}
                   indice={i}
-                  onChange={(x) => changer(i, x)}
+                  onChange={(membre, valeur) => changer(i, membre, valeur)}
                   onRetirer={() => retirer(i)}
                 />
               ))}
@@ -235,7 +239,7 @@ function LigneAppareil({
   energie: string;
   bornes?: Record<string, string>;
   indice: number;
-  onChange: (a: Partial<Appareil>) => IssueEnvoi;
+  onChange: <K extends keyof Appareil>(membre: K, valeur: Appareil[K]) => IssueEnvoi;
   onRetirer: () => void;
 }) {
   const t = useTraduction('pv');
@@ -251,18 +255,19 @@ function LigneAppareil({
           aria-label={t('conso_nom')}
           value={nom}
           onChange={(e) => definirNom(e.target.value)}
-          onBlur={() => nom !== appareil.nom && void onChange({ nom })}
+          onBlur={() => nom !== appareil.nom && void onChange('nom', nom)}
         />
       </td>
       {(['puissanceW', 'heuresParJour', 'quantite'] as const).map((champ) => (
         <td key={champ} className="py-[0.25rem] pr-[0.5rem] text-right">
           <CelluleNombre
-            requise
             valeur={appareil[champ]}
             decimales={decimalesUtiles(appareil[champ])}
             libelle={libelle(champ === 'puissanceW' ? 'conso_puissance' : champ === 'heuresParJour' ? 'conso_heures' : 'conso_quantite')}
             refus={bornes?.[`appareils[${indice}].${champ}`]}
-            onCommit={(v) => onChange({ [champ]: v })}
+            // Effacée, une cellule vaut 0 : l'appareil reste listé, sans consommer.
+            vide={0}
+            onCommit={(v) => onChange(champ, v ?? 0)}
           />
         </td>
       ))}
@@ -271,7 +276,7 @@ function LigneAppareil({
           className={`${classeSelect} h-[28px]`}
           aria-label={libelle('conso_moment')}
           value={appareil.moment}
-          onChange={(e) => void onChange({ moment: e.target.value as Moment })}
+          onChange={(e) => void onChange('moment', e.target.value as Moment)}
         >
           {ordreMoments.map((m) => (
             <option key={m} value={m}>
@@ -312,17 +317,20 @@ function EtapeReglages({
       decimales={decimalesPrix[cle]}
       valeur={c[cle]}
       refus={bornes?.[`couts.${cle}`]}
-      onCommit={(v) => intentions.modifier('couts', { ...c, [cle]: v })}
+      onCommit={(v) => intentions.modifier(`couts.${cle}`, v)}
     />
   );
   return (
     <div className="flex flex-col">
       <SectionSaisie titre={t('reglages_dimensionnement_titre')}>
         <div className="flex flex-col gap-[0.5rem]">
+          {/* Effacés, les jours d'autonomie et la puissance du module valent 1 ;
+              une valeur tapée nulle ou négative reste refusée par ses bornes. */}
           <ChampNombre
             libelle={t('reglages_autonomie')}
             decimales={decimalesUtiles(saisie.joursAutonomie)}
             valeur={saisie.joursAutonomie}
+            vide={1}
             refus={bornes?.joursAutonomie}
             onCommit={(v) => intentions.modifier('joursAutonomie', v)}
           />
@@ -344,6 +352,7 @@ function EtapeReglages({
             unite="Wc"
             decimales={decimalesUtiles(saisie.moduleWc)}
             valeur={saisie.moduleWc}
+            vide={1}
             refus={bornes?.moduleWc}
             onCommit={(v) => intentions.modifier('moduleWc', v)}
           />
