@@ -3,7 +3,7 @@
 // cadre sous un nom simple.
 #include <gtest/gtest.h>
 
-#include "essai/images_essai.h"
+#include "images_essai.h"
 #include "rapports/images.h"
 #include "rapports/operations.h"
 

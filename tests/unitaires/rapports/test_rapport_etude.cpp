@@ -11,7 +11,7 @@
 #include "commandes/table.h"
 #include "commun/dialogues.h"
 #include "essai/dossier_essai.h"
-#include "essai/images_essai.h"
+#include "images_essai.h"
 #include "rapports/operations.h"
 #include "rapports/rapport.h"
 
@@ -188,16 +188,17 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     EXPECT_EQ(charge["source"], "figee");
     EXPECT_EQ(ok("suivi.etat")["modules"]["minireseau"]["modifie"], true);
 
-    // Une image au nom refusé (venue d'un fichier d'étude) : l'aperçu le dit,
-    // rien n'est écrit hors du dossier des rapports.
+    // Une image au nom refusé (venue d'un fichier d'étude) : elle cède sa
+    // place à un cadre sous un nom simple, l'aperçu aboutit, et rien n'est
+    // écrit hors du dossier des rapports.
     auto etat = merivo::rapports::lireEtatRapport(
         json::parse(services.etudes.minireseau().memoire().etatRapport->dump()));
     etat.images.push_back({"../x.svg", "PHN2Zy8+"});
     services.etudes.minireseau().modifierEtatRapport(
         [&](const auto&) { return merivo::rapports::versJson(etat); });
     const auto apercu = ok("rapport.apercu");
-    ASSERT_TRUE(apercu.contains("erreur")) << apercu.dump().substr(0, 300);
-    EXPECT_NE(apercu["erreur"].get<std::string>().find("../x.svg"), std::string::npos);
+    ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 300);
+    EXPECT_TRUE(fs::exists(services.confinement.dossierRapports() / "apercu" / "image-1.illisible.svg"));
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / ".." / "x.svg"));
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / "x.svg"));
 }
