@@ -82,6 +82,7 @@ struct LecturePng {
 void lirePng(png_structp p, png_bytep destination, png_size_t n) {
     auto* l = static_cast<LecturePng*>(png_get_io_ptr(p));
     if (n > l->octets->size() - l->position) png_error(p, "fin des données");
+    if (n == 0) return;
     std::memcpy(destination, l->octets->data() + l->position, n);
     l->position += n;
 }
@@ -215,6 +216,8 @@ struct LectureMemoire {
 int lireGif(GifFileType* g, GifByteType* destination, int n) {
     auto* l = static_cast<LectureMemoire*>(g->UserData);
     const auto k = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), l->octets->size() - l->position);
+    // Un contenu vide n'a pas de données : memcpy n'en reçoit pas l'adresse.
+    if (k == 0) return 0;
     std::memcpy(destination, l->octets->data() + l->position, k);
     l->position += k;
     return static_cast<int>(k);

@@ -64,6 +64,11 @@ std::vector<Cas> cas() {
         {"WebP tronqué", "a.webp", essai::tronque(essai::webp(40, 40), 0.7), "n'est pas une image WebP lisible"},
         {"WebP animé", "a.webp", essai::webpAnime(), "est une image WebP animée"},
         {"JPEG renommé .png", "a.png", essai::jpeg(8, 8), "n'est pas une image PNG lisible"},
+        {"PNG vide", "a.png", {}, "n'est pas une image PNG lisible"},
+        {"JPEG vide", "a.jpg", {}, "n'est pas une image JPEG lisible"},
+        {"GIF vide", "a.gif", {}, "n'est pas une image GIF lisible"},
+        {"WebP vide", "a.webp", {}, "n'est pas une image WebP lisible"},
+        {"SVG vide", "a.svg", {}, "n'est pas une image SVG lisible"},
         {"format inconnu", "a.bmp", octetsDe("BM"), "n'est pas dans un format d'image pris en charge"},
         {"plus de 20 Mo", "a.svg", Octets(octetsImageMax + 1, ' '), "« a.svg » pèse plus de 20 Mo"},
 
