@@ -573,8 +573,14 @@ std::optional<std::string> ControleImages::dessin(std::string_view nom, const st
     {
         std::ofstream image(dossier / "image.svg", std::ios::binary);
         image.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
-        std::ofstream(dossier / "essai.typ") << "#set page(width: auto, height: auto, margin: 0pt)\n"
-                                                "#image(\"image.svg\", width: 12cm)\n";
+        std::ofstream source(dossier / "essai.typ");
+        source << "#set page(width: auto, height: auto, margin: 0pt)\n"
+                  "#image(\"image.svg\", width: 12cm)\n";
+        image.close();
+        source.close();
+        // Un disque plein ferait échouer l'essai sans que l'image y soit pour
+        // rien : pas de verdict gardé.
+        if (!image || !source) throw ErreurSimple("ESSAI_IMPOSSIBLE", "Impossible de préparer l'essai de l'image.");
     }
     const std::vector<std::string> arguments{"compile", "--root", dossier.string(), (dossier / "essai.typ").string(),
                                              (dossier / "essai.pdf").string()};
