@@ -13,6 +13,7 @@ paquets_debian=(
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxml2-dev
   libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb x11-utils xauth
   poppler-utils libutf8proc-dev libsimdjson-dev libpoppler-cpp-dev libpng-dev
+  libjpeg-dev libgif-dev libwebp-dev
   clang libclang-rt-14-dev
 )
 # Paquets supplémentaires déclarés par certains dossiers (un par ligne).

@@ -241,10 +241,12 @@ ojson AtelierRapport::section(ModuleRapport m, const std::string& cle) {
 
 ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
     const auto i = instantane(m, etudes_);
-    const auto rapport = rapportDe(i);
+    auto rapport = rapportDe(i);
     ResultatApercu r;
     try {
-        r = compilateur_.apercu(rapport, i.etat.images, largeurPx);
+        auto pretes = controle_.preparer(rapport.typ, i.etat.images);
+        rapport.typ = std::move(pretes.typ);
+        r = compilateur_.apercu(rapport, pretes.images, largeurPx);
     } catch (const ErreurDomaine& e) {
         return ojson{{"erreur", e.what()}};
     } catch (const std::exception& e) {
@@ -261,14 +263,16 @@ ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
 ojson AtelierRapport::exporter(ModuleRapport m) {
     const auto i = instantane(m, etudes_);
     try {
-        const auto rapport = rapportDe(i);
+        auto rapport = rapportDe(i);
         const auto slug = slugRapport(nomFichierRapport(m, i, etudes_));
         if (!dialogues_) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
         auto pdf = dialogues_->demander(
             {NatureDialogue::Enregistrer, textesEtudes()("atelier.exporter"), slug + "-rapport.pdf", {{"PDF", {"pdf"}}}});
         if (!pdf) return ojson{{"annule", true}};
         *pdf = completerExtension(*pdf, {{"PDF", {"pdf"}}});
-        compilateur_.exporter(rapport, i.etat.images, slug, *pdf);
+        auto pretes = controle_.preparer(rapport.typ, i.etat.images);
+        rapport.typ = std::move(pretes.typ);
+        compilateur_.exporter(rapport, pretes.images, slug, *pdf);
         journal_.ajouter(NiveauJournal::succes, "Rapport",
                          textesEtudes()("parcours.rapport_exporte", {{"chemin", pdf->string()}}), pdf->string());
         return ojson{{"chemin", pdf->string()}};
@@ -284,11 +288,15 @@ ojson AtelierRapport::insererImage(ModuleRapport m, const std::optional<std::str
         const auto chemin = dialogues_->demander({NatureDialogue::Ouvrir, textesEtudes()("atelier.inserer_image"), "",
                                                   {{"Image", {"png", "jpg", "jpeg", "gif", "svg", "webp"}}}});
         if (!chemin) return ojson{{"annule", true}};
-        const auto octets = lireImage(*chemin);
         const auto nomFichier = chemin->filename().string();
-        // Refusée ici, une image illisible n'entre pas dans l'état : elle ne
-        // bloquera aucun aperçu ni aucun export.
-        if (auto motif = motifImageIllisible(nomFichier, octets))
+        // Trop lourde, elle n'est pas même lue.
+        std::error_code ec;
+        if (const auto taille = std::filesystem::file_size(*chemin, ec); !ec && taille > octetsImageMax)
+            throw ErreurSimple("IMAGE_ILLISIBLE", motifImageTropLourde(nomFichier) + " L'image n'est pas insérée.");
+        const auto octets = lireImage(*chemin);
+        // Refusée ici, une image qui ne se dessinerait pas n'entre pas dans
+        // l'état : elle ne bloquera aucun aperçu ni aucun export.
+        if (auto motif = controle_.motif(nomFichier, octets))
             throw ErreurSimple("IMAGE_ILLISIBLE", *motif + " L'image n'est pas insérée.");
         const auto point = nomFichier.rfind('.');
         const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);

@@ -1,110 +1,540 @@
 #include "rapports/images.h"
 
+// jpeglib.h suppose FILE déjà déclaré.
+#include <cstdio>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <png.h>
+#include <sodium.h>
+#include <stdlib.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <memory>
+#include <set>
 
+#include "commun/erreurs.h"
 #include "figures/svg.h"
+#include "rapports/compilation.h"
+#include "rapports/operations.h"
+#include "texte/format_fr.h"
 
 namespace merivo::rapports {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Octets = std::vector<std::uint8_t>;
+// Ce qui suit le nom cité dans la phrase de refus (« « x.png » pèse… ») ;
+// rien quand l'image se dessinera. Sans le nom, un verdict se garde pour tout
+// fichier au même contenu.
+using Cause = std::optional<std::string>;
 
-bool commencePar(const Octets& o, std::size_t position, std::string_view motif) {
-    return o.size() >= position + motif.size() &&
-           std::equal(motif.begin(), motif.end(), o.begin() + static_cast<std::ptrdiff_t>(position),
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+std::string causeIndecodable(std::string_view format) {
+    return "n'est pas une image " + std::string(format) + " lisible : son contenu ne se décode pas.";
 }
 
-std::uint32_t grandBoutiste32(const Octets& o, std::size_t i) {
-    return (std::uint32_t{o[i]} << 24) | (std::uint32_t{o[i + 1]} << 16) | (std::uint32_t{o[i + 2]} << 8) | o[i + 3];
-}
-std::uint32_t grandBoutiste16(const Octets& o, std::size_t i) { return (std::uint32_t{o[i]} << 8) | o[i + 1]; }
-std::uint32_t petitBoutiste16(const Octets& o, std::size_t i) { return std::uint32_t{o[i]} | (std::uint32_t{o[i + 1]} << 8); }
+std::string causeTropLourde() { return "pèse plus de 20 Mo, la limite d'une image de rapport."; }
 
-bool pngLisible(const Octets& o) {
-    return o.size() >= 24 && commencePar(o, 0, "\x89PNG\r\n\x1a\n") && commencePar(o, 12, "IHDR") &&
-           grandBoutiste32(o, 16) > 0 && grandBoutiste32(o, 20) > 0;
-}
+// Les pixels qu'une image peut encore compter : un SVG partage la borne
+// entre toutes les images qu'il embarque, un GIF entre toutes ses vues.
+struct Budget {
+    std::uint64_t pixels = pixelsImageMax;
+    int profondeur = 0;  // SVG embarqués les uns dans les autres
+};
 
-// Les segments se suivent jusqu'à l'en-tête de trame (SOF), qui porte la
-// hauteur et la largeur ; un début de données (SOS) ou une fin d'image (EOI)
-// avant lui, ou un segment qui déborde, et l'image ne se décode pas.
-bool jpegLisible(const Octets& o) {
-    if (o.size() < 4 || o[0] != 0xFF || o[1] != 0xD8) return false;
-    std::size_t i = 2;
-    while (i + 1 < o.size()) {
-        if (o[i] != 0xFF) return false;
-        while (i + 1 < o.size() && o[i + 1] == 0xFF) ++i;  // octets de remplissage
-        if (i + 1 >= o.size()) return false;
-        const std::uint8_t marqueur = o[i + 1];
-        i += 2;
-        if ((marqueur >= 0xD0 && marqueur <= 0xD7) || marqueur == 0x01) continue;
-        if (marqueur == 0xD9 || marqueur == 0xDA || i + 2 > o.size()) return false;
-        const std::size_t longueur = grandBoutiste16(o, i);
-        if (longueur < 2 || i + longueur > o.size()) return false;
-        const bool trame = marqueur >= 0xC0 && marqueur <= 0xCF && marqueur != 0xC4 && marqueur != 0xC8 && marqueur != 0xCC;
-        if (trame) return longueur >= 7 && grandBoutiste16(o, i + 3) > 0 && grandBoutiste16(o, i + 5) > 0;
-        i += longueur;
+// Vérifié sur les dimensions lues dans l'en-tête, avant d'allouer quoi que ce
+// soit à leur mesure : un en-tête de 30 000 × 30 000 est refusé sans que ses
+// 900 millions de pixels ne soient jamais décodés.
+Cause causePixels(std::uint64_t largeur, std::uint64_t hauteur, Budget& budget) {
+    if (largeur != 0 && hauteur > budget.pixels / largeur) {
+        if (budget.pixels < pixelsImageMax)
+            return std::string("compte plus de 50 millions de pixels en tout, la limite d'une image de rapport.");
+        return "compte " + formaterNombre(static_cast<double>(largeur), 0) + " × " +
+               formaterNombre(static_cast<double>(hauteur), 0) +
+               " pixels, plus que les 50 millions permis pour une image de rapport.";
     }
-    return false;
+    budget.pixels -= largeur * hauteur;
+    return std::nullopt;
 }
 
-bool gifLisible(const Octets& o) {
-    return o.size() >= 10 && (commencePar(o, 0, "GIF87a") || commencePar(o, 0, "GIF89a")) && petitBoutiste16(o, 6) > 0 &&
-           petitBoutiste16(o, 8) > 0;
+// ---------------------------------------------------------------------------
+// PNG : libpng, ligne à ligne. Ses erreurs reviennent par longjmp : tout ce
+// qui doit survivre au saut vit dans LecturePng, hors de la fonction qui
+// appelle setjmp.
+
+struct LecturePng {
+    const Octets* octets = nullptr;
+    std::size_t position = 0;
+    std::uint32_t largeur = 0, hauteur = 0;
+    Octets ligne;
+};
+
+void lirePng(png_structp p, png_bytep destination, png_size_t n) {
+    auto* l = static_cast<LecturePng*>(png_get_io_ptr(p));
+    if (n > l->octets->size() - l->position) png_error(p, "fin des données");
+    if (n == 0) return;
+    std::memcpy(destination, l->octets->data() + l->position, n);
+    l->position += n;
 }
 
-bool webpLisible(const Octets& o) {
-    return o.size() >= 20 && commencePar(o, 0, "RIFF") && commencePar(o, 8, "WEBP") &&
-           (commencePar(o, 12, "VP8 ") || commencePar(o, 12, "VP8L") || commencePar(o, 12, "VP8X"));
+[[noreturn]] void erreurPng(png_structp p, png_const_charp) { png_longjmp(p, 1); }
+void avertissementPng(png_structp, png_const_charp) {}
+
+enum class IssueDecodage { lisible, illisible, tropDePixels };
+
+// Lit l'en-tête, s'arrête si `budget` refuse les dimensions, sinon décode
+// toutes les lignes de toutes les passes et la fin du fichier.
+IssueDecodage decoderPng(LecturePng& l, Budget& budget, Cause& cause) {
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, erreurPng, avertissementPng);
+    if (!p) return IssueDecodage::illisible;
+    png_infop info = png_create_info_struct(p);
+    if (!info) {
+        png_destroy_read_struct(&p, nullptr, nullptr);
+        return IssueDecodage::illisible;
+    }
+    if (setjmp(png_jmpbuf(p))) {
+        png_destroy_read_struct(&p, &info, nullptr);
+        return IssueDecodage::illisible;
+    }
+    png_set_read_fn(p, &l, lirePng);
+    // Les dimensions sont jugées ici, par la borne des pixels, et non par la
+    // limite d'un million par côté de libpng.
+    png_set_user_limits(p, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(p, info);
+    l.largeur = png_get_image_width(p, info);
+    l.hauteur = png_get_image_height(p, info);
+    cause = causePixels(l.largeur, l.hauteur, budget);
+    if (cause) {
+        png_destroy_read_struct(&p, &info, nullptr);
+        return IssueDecodage::tropDePixels;
+    }
+    const int passes = png_set_interlace_handling(p);
+    png_read_update_info(p, info);
+    l.ligne.resize(png_get_rowbytes(p, info));
+    for (int passe = 0; passe < passes; ++passe)
+        for (std::uint32_t y = 0; y < l.hauteur; ++y) png_read_row(p, l.ligne.data(), nullptr);
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    return IssueDecodage::lisible;
 }
 
-// Lu par libxml2 sans réseau ni substitution d'entités : un SVG ne va rien
-// chercher ailleurs et ne se démultiplie pas à la lecture.
-bool svgLisible(const Octets& o) {
-    if (o.empty() || o.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(o.data()), static_cast<int>(o.size()), "image.svg", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    const xmlNode* racine = xmlDocGetRootElement(doc);
-    const bool svg = racine && racine->name && std::strcmp(reinterpret_cast<const char*>(racine->name), "svg") == 0;
-    xmlFreeDoc(doc);
-    return svg;
+Cause causePng(const Octets& o, Budget& budget) {
+    LecturePng l;
+    l.octets = &o;
+    Cause cause;
+    if (decoderPng(l, budget, cause) == IssueDecodage::illisible) return causeIndecodable("PNG");
+    return cause;
+}
+
+// ---------------------------------------------------------------------------
+// JPEG : libjpeg. Un avertissement (données corrompues, fin prématurée) est
+// traité comme une erreur : libjpeg complète alors l'image en gris, le
+// compilateur la refuserait ou dessinerait une image fausse.
+
+struct ErreurJpeg {
+    jpeg_error_mgr pub;
+    std::jmp_buf saut;
+};
+
+struct LectureJpeg {
+    jpeg_decompress_struct info;
+    ErreurJpeg erreur;
+    jpeg_progress_mgr progression;
+    Octets ligne;
+};
+
+[[noreturn]] void sortieJpeg(j_common_ptr c) { std::longjmp(reinterpret_cast<ErreurJpeg*>(c->err)->saut, 1); }
+void messageJpeg(j_common_ptr c, int niveau) {
+    if (niveau < 0) sortieJpeg(c);
+}
+// Un JPEG progressif de quelques Ko peut annoncer des milliers de passes,
+// chacune reprenant toute l'image : au-delà de 200, aucun encodeur courant
+// n'en écrit autant.
+void progressionJpeg(j_common_ptr c) {
+    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > 200) sortieJpeg(c);
+}
+
+IssueDecodage decoderJpeg(LectureJpeg& l, const Octets& o, Budget& budget, Cause& cause) {
+    l.info.err = jpeg_std_error(&l.erreur.pub);
+    l.erreur.pub.error_exit = sortieJpeg;
+    l.erreur.pub.emit_message = messageJpeg;
+    if (setjmp(l.erreur.saut)) {
+        jpeg_destroy_decompress(&l.info);
+        return IssueDecodage::illisible;
+    }
+    jpeg_create_decompress(&l.info);
+    l.progression.progress_monitor = progressionJpeg;
+    l.info.progress = &l.progression;
+    jpeg_mem_src(&l.info, o.data(), static_cast<unsigned long>(o.size()));
+    jpeg_read_header(&l.info, TRUE);
+    cause = causePixels(l.info.image_width, l.info.image_height, budget);
+    if (cause) {
+        jpeg_destroy_decompress(&l.info);
+        return IssueDecodage::tropDePixels;
+    }
+    // Toutes les données sont décodées, mais rendues au huitième : une image
+    // corrompue se voit tout autant, pour bien moins de calcul.
+    l.info.scale_num = 1;
+    l.info.scale_denom = 8;
+    l.info.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&l.info);
+    l.ligne.resize(static_cast<std::size_t>(l.info.output_width) * static_cast<std::size_t>(l.info.output_components));
+    JSAMPROW ligne = l.ligne.data();
+    while (l.info.output_scanline < l.info.output_height) jpeg_read_scanlines(&l.info, &ligne, 1);
+    jpeg_finish_decompress(&l.info);
+    jpeg_destroy_decompress(&l.info);
+    return IssueDecodage::lisible;
+}
+
+Cause causeJpeg(const Octets& o, Budget& budget) {
+    if (o.size() > std::numeric_limits<unsigned long>::max()) return causeIndecodable("JPEG");
+    LectureJpeg l{};
+    Cause cause;
+    if (decoderJpeg(l, o, budget, cause) == IssueDecodage::illisible) return causeIndecodable("JPEG");
+    return cause;
+}
+
+// ---------------------------------------------------------------------------
+// GIF : giflib, chaque vue ligne à ligne ; le fichier doit aller jusqu'à sa
+// fin.
+
+struct LectureMemoire {
+    const Octets* octets;
+    std::size_t position = 0;
+};
+
+int lireGif(GifFileType* g, GifByteType* destination, int n) {
+    auto* l = static_cast<LectureMemoire*>(g->UserData);
+    const auto k = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), l->octets->size() - l->position);
+    // Un contenu vide n'a pas de données : memcpy n'en reçoit pas l'adresse.
+    if (k == 0) return 0;
+    std::memcpy(destination, l->octets->data() + l->position, k);
+    l->position += k;
+    return static_cast<int>(k);
+}
+
+struct FermerGif {
+    void operator()(GifFileType* g) const {
+        int erreur = 0;
+        DGifCloseFile(g, &erreur);
+    }
+};
+
+Cause causeGif(const Octets& o, Budget& budget) {
+    LectureMemoire l{&o};
+    int erreur = 0;
+    std::unique_ptr<GifFileType, FermerGif> g(DGifOpen(&l, lireGif, &erreur));
+    const auto illisible = causeIndecodable("GIF");
+    if (!g || g->SWidth <= 0 || g->SHeight <= 0) return illisible;
+    Budget ecran = budget;
+    if (auto c = causePixels(static_cast<std::uint64_t>(g->SWidth), static_cast<std::uint64_t>(g->SHeight), ecran)) return c;
+    int vues = 0;
+    std::vector<GifPixelType> ligne;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(g.get(), &type) == GIF_ERROR) return illisible;
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* bloc = nullptr;
+            if (DGifGetExtension(g.get(), &code, &bloc) == GIF_ERROR) return illisible;
+            while (bloc)
+                if (DGifGetExtensionNext(g.get(), &bloc) == GIF_ERROR) return illisible;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(g.get()) == GIF_ERROR) return illisible;
+        const int largeur = g->Image.Width, hauteur = g->Image.Height;
+        if (largeur <= 0 || hauteur <= 0) return illisible;
+        if (auto c = causePixels(static_cast<std::uint64_t>(largeur), static_cast<std::uint64_t>(hauteur), budget)) return c;
+        ligne.resize(static_cast<std::size_t>(largeur));
+        for (int y = 0; y < hauteur; ++y)
+            if (DGifGetLine(g.get(), ligne.data(), largeur) == GIF_ERROR) return illisible;
+        // giflib garde la description de chaque vue lue : rendue à chaque
+        // fois, un GIF de milliers de vues ne la fait pas grandir.
+        GifFreeSavedImages(g.get());
+        g->ImageCount = 0;
+        ++vues;
+    }
+    if (vues == 0) return illisible;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// WebP : libwebp, toutes les données décodées mais rendues en vignette.
+
+Cause causeWebp(const Octets& o, Budget& budget) {
+    const auto illisible = causeIndecodable("WebP");
+    WebPBitstreamFeatures f;
+    if (WebPGetFeatures(o.data(), o.size(), &f) != VP8_STATUS_OK || f.width <= 0 || f.height <= 0) return illisible;
+    if (f.has_animation) return std::string("est une image WebP animée, que le rapport ne sait pas dessiner.");
+    if (auto c = causePixels(static_cast<std::uint64_t>(f.width), static_cast<std::uint64_t>(f.height), budget)) return c;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return illisible;
+    config.options.use_scaling = 1;
+    config.options.scaled_width = std::min(f.width, 64);
+    config.options.scaled_height = std::min(f.height, 64);
+    config.output.colorspace = MODE_RGBA;
+    const auto statut = WebPDecode(o.data(), o.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (statut != VP8_STATUS_OK) return illisible;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// SVG : libxml2 sans réseau, sans DTD chargée ni entité substituée.
+
+Cause causeImageDe(std::string_view extension, const Octets& octets, Budget& budget);
+
+std::string extrait(std::string_view texte) {
+    constexpr std::size_t longueurMax = 60;
+    if (texte.size() <= longueurMax) return std::string(texte);
+    std::size_t n = longueurMax;
+    // Coupé entre deux caractères UTF-8, jamais au milieu d'un.
+    while (n > 0 && (static_cast<unsigned char>(texte[n]) & 0xC0) == 0x80) --n;
+    return std::string(texte.substr(0, n)) + "…";
+}
+
+std::string_view rogner(std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return t;
+}
+
+std::string enMinuscules(std::string_view t) {
+    std::string r(t);
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return r;
+}
+
+Cause causeRenvoi(std::string_view cible) {
+    return "n'est pas une image SVG acceptée : elle renvoie à « " + extrait(cible) + " », hors d'elle-même.";
+}
+
+// Chaque url(…) d'une valeur ou d'une feuille de style vise un élément du
+// document (#id), jamais un fichier ni une adresse.
+Cause causeUrls(std::string_view texte) {
+    const auto bas = enMinuscules(texte);
+    if (bas.find("@import") != std::string::npos)
+        return std::string("n'est pas une image SVG acceptée : elle appelle une feuille de style hors d'elle-même.");
+    for (auto p = bas.find("url("); p != std::string::npos; p = bas.find("url(", p + 4)) {
+        auto reste = rogner(std::string_view(texte).substr(p + 4));
+        if (!reste.empty() && (reste.front() == '"' || reste.front() == '\'')) reste.remove_prefix(1);
+        if (reste.empty() || reste.front() != '#') return causeRenvoi(reste.substr(0, reste.find(')')));
+    }
+    return std::nullopt;
+}
+
+std::optional<Octets> decoderPourcents(std::string_view t) {
+    const auto chiffre = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    Octets r;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '%') {
+            r.push_back(static_cast<std::uint8_t>(t[i]));
+            continue;
+        }
+        if (i + 2 >= t.size()) return std::nullopt;
+        const int h = chiffre(t[i + 1]), b = chiffre(t[i + 2]);
+        if (h < 0 || b < 0) return std::nullopt;
+        r.push_back(static_cast<std::uint8_t>(h * 16 + b));
+        i += 2;
+    }
+    return r;
+}
+
+// Une image embarquée en data: est contrôlée comme une image, sur ce qui
+// reste de la borne des pixels.
+Cause causeDonnees(std::string_view uri, Budget& budget) {
+    const auto virgule = uri.find(',');
+    if (virgule == std::string_view::npos) return causeRenvoi(uri);
+    const auto entete = enMinuscules(uri.substr(5, virgule - 5));
+    const auto donnees = uri.substr(virgule + 1);
+    static const std::pair<const char*, const char*> types[] = {
+        {"image/png", "png"}, {"image/jpeg", "jpg"}, {"image/jpg", "jpg"},
+        {"image/gif", "gif"}, {"image/webp", "webp"}, {"image/svg+xml", "svg"}};
+    const auto pointVirgule = entete.find(';');
+    const auto type = entete.substr(0, pointVirgule);
+    const char* extension = nullptr;
+    for (const auto& [t, e] : types)
+        if (type == t) extension = e;
+    if (!extension) return causeRenvoi(uri);
+    std::optional<Octets> octets;
+    if (entete.find(";base64") != std::string::npos) {
+        std::string compact;
+        for (char c : donnees)
+            if (!std::isspace(static_cast<unsigned char>(c))) compact.push_back(c);
+        try {
+            octets = base64VersOctets(compact);
+        } catch (const ErreurSimple&) {
+        }
+    } else {
+        octets = decoderPourcents(donnees);
+    }
+    if (!octets) return std::string("n'est pas une image SVG acceptée : une image qu'elle embarque ne se décode pas.");
+    if (budget.profondeur >= 2)
+        return std::string("n'est pas une image SVG acceptée : elle embarque des images sur trop de niveaux.");
+    ++budget.profondeur;
+    auto cause = causeImageDe(extension, *octets, budget);
+    --budget.profondeur;
+    if (cause) return "embarque une image qui " + *cause;
+    return std::nullopt;
+}
+
+std::string texteXml(const xmlChar* t) { return t ? reinterpret_cast<const char*>(t) : ""; }
+
+Cause causeNoeuds(xmlNodePtr noeud, Budget& budget) {
+    for (; noeud; noeud = noeud->next) {
+        switch (noeud->type) {
+        case XML_ENTITY_REF_NODE:
+        case XML_ENTITY_NODE:
+        case XML_ENTITY_DECL:
+        case XML_DTD_NODE:
+            return std::string("n'est pas une image SVG acceptée : elle déclare un DOCTYPE ou des entités.");
+        case XML_PI_NODE:
+            if (texteXml(noeud->name) == "xml-stylesheet")
+                return std::string("n'est pas une image SVG acceptée : elle appelle une feuille de style hors d'elle-même.");
+            continue;
+        case XML_ELEMENT_NODE: break;
+        default: continue;
+        }
+        for (xmlAttrPtr a = noeud->properties; a; a = a->next) {
+            xmlChar* brute = xmlNodeListGetString(noeud->doc, a->children, 1);
+            const std::string valeur = texteXml(brute);
+            xmlFree(brute);
+            if (texteXml(a->name) == "href") {
+                const auto cible = rogner(valeur);
+                if (enMinuscules(cible.substr(0, 5)) == "data:") {
+                    if (auto c = causeDonnees(cible, budget)) return c;
+                } else if (cible.empty() || cible.front() != '#') {
+                    return causeRenvoi(cible);
+                }
+            }
+            if (auto c = causeUrls(valeur)) return c;
+        }
+        if (texteXml(noeud->name) == "style") {
+            xmlChar* brute = xmlNodeGetContent(noeud);
+            const std::string feuille = texteXml(brute);
+            xmlFree(brute);
+            if (auto c = causeUrls(feuille)) return c;
+        }
+        if (auto c = causeNoeuds(noeud->children, budget)) return c;
+    }
+    return std::nullopt;
+}
+
+struct LibererDoc {
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+
+Cause causeSvg(const Octets& o, Budget& budget) {
+    const auto illisible = causeIndecodable("SVG");
+    if (o.empty() || o.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return illisible;
+    std::unique_ptr<xmlDoc, LibererDoc> doc(xmlReadMemory(reinterpret_cast<const char*>(o.data()), static_cast<int>(o.size()),
+                                                         "image.svg", nullptr,
+                                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return illisible;
+    if (doc->intSubset || doc->extSubset)
+        return std::string("n'est pas une image SVG acceptée : elle déclare un DOCTYPE ou des entités.");
+    const xmlNode* racine = xmlDocGetRootElement(doc.get());
+    if (!racine || texteXml(racine->name) != "svg" || !racine->ns ||
+        texteXml(racine->ns->href) != "http://www.w3.org/2000/svg")
+        return std::string("n'est pas une image SVG : sa racine n'est pas un élément <svg> de l'espace de noms SVG.");
+    return causeNoeuds(doc->children, budget);
+}
+
+// ---------------------------------------------------------------------------
+
+struct Format {
+    const char* extension;
+    Cause (*cause)(const Octets&, Budget&);
+};
+constexpr Format formats[] = {{"png", causePng}, {"jpg", causeJpeg}, {"jpeg", causeJpeg},
+                              {"gif", causeGif}, {"webp", causeWebp}, {"svg", causeSvg}};
+
+Cause causeImageDe(std::string_view extension, const Octets& octets, Budget& budget) {
+    for (const auto& f : formats)
+        if (extension == f.extension) {
+            if (octets.size() > octetsImageMax) return causeTropLourde();
+            return f.cause(octets, budget);
+        }
+    return std::string("n'est pas dans un format d'image pris en charge (PNG, JPEG, GIF, WebP ou SVG).");
 }
 
 std::string extensionDe(std::string_view nom) {
     const auto point = nom.rfind('.');
-    std::string e(point == std::string_view::npos ? std::string_view() : nom.substr(point + 1));
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return e;
+    return enMinuscules(point == std::string_view::npos ? std::string_view() : nom.substr(point + 1));
 }
+
+std::string empreinte(std::string_view sorte, std::string_view extension, const void* octets, std::size_t taille) {
+    unsigned char h[crypto_generichash_BYTES];
+    crypto_generichash_state etat;
+    crypto_generichash_init(&etat, nullptr, 0, sizeof h);
+    const std::string entete = std::string(sorte) + '\0' + std::string(extension) + '\0';
+    crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(entete.data()), entete.size());
+    crypto_generichash_update(&etat, static_cast<const unsigned char*>(octets), taille);
+    crypto_generichash_final(&etat, h, sizeof h);
+    return std::string(reinterpret_cast<const char*>(h), sizeof h);
+}
+
+// Verdicts gardés d'après l'empreinte du contenu. Bornés : au-delà, la
+// mémoire repart de zéro plutôt que de grandir avec chaque image essayée.
+class Memoire {
+public:
+    std::optional<Cause> lire(const std::string& cle) {
+        std::lock_guard l(verrou_);
+        const auto i = verdicts_.find(cle);
+        if (i == verdicts_.end()) return std::nullopt;
+        return i->second;
+    }
+    void garder(const std::string& cle, const Cause& cause) {
+        std::lock_guard l(verrou_);
+        if (verdicts_.size() >= 256) verdicts_.clear();
+        verdicts_[cle] = cause;
+    }
+
+private:
+    std::mutex verrou_;
+    std::map<std::string, Cause> verdicts_;
+};
+
+Memoire& memoireContenus() {
+    static Memoire m;
+    return m;
+}
+
+Cause causeImage(std::string_view nom, const Octets& octets) {
+    const auto extension = extensionDe(nom);
+    const auto cle = empreinte("contenu", extension, octets.data(), octets.size());
+    if (auto connue = memoireContenus().lire(cle)) return *connue;
+    Budget budget;
+    auto cause = causeImageDe(extension, octets, budget);
+    memoireContenus().garder(cle, cause);
+    return cause;
+}
+
+std::string citer(std::string_view nom, const std::string& cause) { return "« " + std::string(nom) + " » " + cause; }
 
 }  // namespace
 
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets) {
-    const auto extension = extensionDe(nom);
-    const std::string cite = "« " + std::string(nom) + " »";
-    struct Format {
-        const char* extension;
-        const char* libelle;
-        bool (*lisible)(const Octets&);
-    };
-    static const Format formats[] = {{"png", "PNG", pngLisible},   {"jpg", "JPEG", jpegLisible}, {"jpeg", "JPEG", jpegLisible},
-                                     {"gif", "GIF", gifLisible},   {"webp", "WebP", webpLisible}, {"svg", "SVG", svgLisible}};
-    for (const auto& f : formats)
-        if (extension == f.extension) {
-            if (f.lisible(octets)) return std::nullopt;
-            return cite + " n'est pas une image " + f.libelle + " lisible : son contenu ne se décode pas.";
-        }
-    return cite + " n'est pas dans un format d'image pris en charge (PNG, JPEG, GIF, WebP ou SVG).";
+    if (auto cause = causeImage(nom, octets)) return citer(nom, *cause);
+    return std::nullopt;
 }
+
+std::string motifImageTropLourde(std::string_view nom) { return citer(nom, causeTropLourde()); }
 
 std::string svgImageIllisible(std::string_view nom) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"72\" viewBox=\"0 0 480 72\">"
@@ -112,6 +542,102 @@ std::string svgImageIllisible(std::string_view nom) {
            "<text x=\"240\" y=\"42\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#b91c1c\">"
            "Image illisible : " +
            figures::echapperXml(nom) + "</text></svg>";
+}
+
+ControleImages::ControleImages(fs::path typst, std::chrono::milliseconds delai) : typst_(std::move(typst)), delai_(delai) {}
+
+std::optional<std::string> ControleImages::motif(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    if (auto m = motifImageIllisible(nom, octets)) return m;
+    if (extensionDe(nom) != "svg") return std::nullopt;
+    return dessin(nom, octets);
+}
+
+// L'image seule, compilée par le compilateur des rapports dans un dossier
+// jetable qui lui sert de racine, à la largeur d'une figure du rapport.
+std::optional<std::string> ControleImages::dessin(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    const auto cle = empreinte("dessin", "svg", octets.data(), octets.size());
+    std::lock_guard l(verrou_);
+    if (const auto i = verdicts_.find(cle); i != verdicts_.end())
+        return i->second ? std::optional(citer(nom, *i->second)) : std::nullopt;
+
+    std::string modele = (fs::temp_directory_path() / "merivo-essai-image-XXXXXX").string();
+    if (!::mkdtemp(modele.data())) throw ErreurSimple("ESSAI_IMPOSSIBLE", "Impossible de préparer l'essai de l'image.");
+    const fs::path dossier(modele);
+    struct Nettoyage {
+        fs::path d;
+        ~Nettoyage() {
+            std::error_code ec;
+            fs::remove_all(d, ec);
+        }
+    } nettoyage{dossier};
+    {
+        std::ofstream image(dossier / "image.svg", std::ios::binary);
+        image.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+        std::ofstream source(dossier / "essai.typ");
+        source << "#set page(width: auto, height: auto, margin: 0pt)\n"
+                  "#image(\"image.svg\", width: 12cm)\n";
+        image.close();
+        source.close();
+        // Un disque plein ferait échouer l'essai sans que l'image y soit pour
+        // rien : pas de verdict gardé.
+        if (!image || !source) throw ErreurSimple("ESSAI_IMPOSSIBLE", "Impossible de préparer l'essai de l'image.");
+    }
+    const std::vector<std::string> arguments{"compile", "--root", dossier.string(), (dossier / "essai.typ").string(),
+                                             (dossier / "essai.pdf").string()};
+    Cause cause;
+    // Un compilateur qui part à froid (premier lancement, machine chargée)
+    // peut dépasser le délai sans que l'image y soit pour rien : un
+    // dépassement se confirme par un second essai avant d'être un refus.
+    for (int essai = 0; essai < 2; ++essai) {
+        const auto debut = std::chrono::steady_clock::now();
+        const auto issue = executerProgramme(typst_, arguments, delai_);
+        if (issue.code == 0) {
+            cause.reset();
+            break;
+        }
+        if (std::chrono::steady_clock::now() - debut < delai_) {
+            cause = "ne se dessine pas : le compilateur des rapports la refuse.";
+            break;
+        }
+        cause = "demande plus de " + std::to_string(delai_.count() / 1000) +
+                " secondes au compilateur des rapports pour se dessiner.";
+    }
+    if (verdicts_.size() >= 256) verdicts_.clear();
+    verdicts_[cle] = cause;
+    return cause ? std::optional(citer(nom, *cause)) : std::nullopt;
+}
+
+ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vector<ImageRapport>& images) {
+    ImagesPreparees r{typ, {}};
+    std::set<std::string> noms;
+    for (const auto& im : images) noms.insert(im.nom);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto& im = images[i];
+        bool lisible = false;
+        // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
+        if (estNomFichierSimple(im.nom) && im.base64.size() / 4 * 3 <= octetsImageMax + 3) {
+            std::optional<Octets> octets;
+            try {
+                octets = base64VersOctets(im.base64);
+            } catch (const ErreurSimple&) {
+                // Base64 invalide : le cadre.
+            }
+            lisible = octets && !motif(im.nom, *octets);
+        }
+        if (lisible) {
+            r.images.push_back(im);
+            continue;
+        }
+        std::string cadre = (estNomFichierSimple(im.nom) ? im.nom : "image-" + std::to_string(i + 1)) + ".illisible.svg";
+        while (noms.count(cadre)) cadre = "x" + cadre;
+        noms.insert(cadre);
+        const auto svg = svgImageIllisible(im.nom);
+        r.images.push_back({cadre, octetsVersBase64(Octets(svg.begin(), svg.end()))});
+        const auto cite = "\"" + im.nom + "\"";
+        for (auto p = r.typ.find(cite); p != std::string::npos; p = r.typ.find(cite, p + cadre.size() + 2))
+            r.typ.replace(p, cite.size(), "\"" + cadre + "\"");
+    }
+    return r;
 }
 
 }  // namespace merivo::rapports

@@ -1,28 +1,90 @@
 #pragma once
-// Images insérées dans un rapport. Typst choisit le décodeur d'après
-// l'extension du nom : un fichier texte nommé « .png », ou un JPEG renommé,
-// fait échouer toute la compilation, donc tout aperçu et tout export, tant
-// que l'image reste dans l'état du rapport.
+// Images insérées dans un rapport. Le compilateur des rapports dessine une
+// image à chaque aperçu et à chaque export : une image qu'il ne sait pas
+// dessiner, ou qui lui coûte des secondes et des Go, bloque ou ralentit tout
+// le rapport tant qu'elle reste dans son état. Une image n'entre donc dans le
+// rapport que si elle se dessinera :
 //
-// motifImageIllisible lit l'en-tête des octets selon l'extension (PNG :
-// signature et bloc IHDR ; JPEG : marqueurs jusqu'au premier SOF ; GIF :
-// signature et écran logique ; WebP : conteneur RIFF et bloc VP8 ; SVG :
-// document XML bien formé dont la racine est <svg>) et rend la phrase qui dit
-// pourquoi l'image n'est pas lisible, ou rien quand elle l'est. L'atelier
-// refuse une telle image à l'insertion ; à la compilation, une image venue
-// d'un fichier d'étude qui ne passe pas est remplacée par un cadre « Image
+// - motifImageIllisible décode entièrement les octets selon l'extension du nom
+//   (PNG par libpng, JPEG par libjpeg, GIF par giflib, WebP par libwebp, SVG
+//   par libxml2), après avoir lu les dimensions et avant d'allouer quoi que ce
+//   soit à leur mesure, et rend la phrase qui dit pourquoi l'image est
+//   refusée, ou rien. Un SVG n'a ni DOCTYPE ni entité, a pour racine <svg>
+//   dans l'espace de noms SVG et ne renvoie à rien hors de lui-même (ses
+//   images embarquées en data: sont contrôlées comme des images).
+// - ControleImages y ajoute, pour un SVG, une compilation d'essai de l'image
+//   seule, bornée en temps : une boucle de <use>, un filtre démesuré ou des
+//   chemins énormes ne se voient qu'en dessinant.
+//
+// L'atelier refuse une telle image à l'insertion ; à la compilation, une
+// image venue d'un fichier d'étude qui échoue au même contrôle, ou dont le
+// nom n'est pas un nom de fichier simple, cède sa place au cadre « Image
 // illisible » : une image ne bloque jamais le rapport.
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rapports/rapport.h"
+
 namespace merivo::rapports {
+
+// Bornes d'une image de rapport. 20 Mo : une photo d'appareil récent
+// (5 à 12 Mo) passe, et l'image, gardée en Base64 dans le fichier d'étude et
+// réécrite à chaque aperçu, ne le fait pas enfler de centaines de Mo.
+// 50 millions de pixels : une photo de 48 Mpx passe ; le compilateur tient
+// l'image décodée en mémoire (4 octets par pixel, 200 Mo à la borne), au-delà
+// de quoi chaque aperçu coûte des secondes et des Go.
+inline constexpr std::size_t octetsImageMax = 20u * 1024u * 1024u;
+inline constexpr std::uint64_t pixelsImageMax = 50'000'000;
 
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
+// La phrase de refus d'un fichier de plus de octetsImageMax octets, dite
+// avant de le lire.
+std::string motifImageTropLourde(std::string_view nom);
+
 // Le SVG qui tient la place d'une image illisible, nommé d'après elle.
 std::string svgImageIllisible(std::string_view nom);
+
+// Les images prêtes à être écrites à côté de la source : chacune se dessine,
+// sous un nom simple ; la source cite les cadres à la place des illisibles.
+struct ImagesPreparees {
+    std::string typ;
+    std::vector<ImageRapport> images;
+};
+
+class ControleImages {
+public:
+    // `typst` : le compilateur livré ; `delai` : le temps laissé à la
+    // compilation d'essai d'un SVG.
+    explicit ControleImages(std::filesystem::path typst,
+                            std::chrono::milliseconds delai = std::chrono::seconds(5));
+
+    // motifImageIllisible, puis, pour un SVG, la compilation d'essai. Le
+    // verdict est gardé d'après l'empreinte du contenu : une image déjà
+    // jugée ne se décode ni ne se compile plus.
+    std::optional<std::string> motif(std::string_view nom, const std::vector<std::uint8_t>& octets);
+
+    // Remplace chaque image illisible (nom qui n'est pas simple, Base64
+    // invalide, contenu refusé) par son cadre, sous un nom simple, et fait
+    // citer ce nom par la source.
+    ImagesPreparees preparer(const std::string& typ, const std::vector<ImageRapport>& images);
+
+private:
+    std::optional<std::string> dessin(std::string_view nom, const std::vector<std::uint8_t>& octets);
+
+    std::filesystem::path typst_;
+    std::chrono::milliseconds delai_;
+    // Une compilation d'essai à la fois : un aperçu qui attend trouve le
+    // verdict de celle qui tournait au lieu d'en relancer une.
+    std::mutex verrou_;
+    std::map<std::string, std::optional<std::string>> verdicts_;
+};
 
 }  // namespace merivo::rapports

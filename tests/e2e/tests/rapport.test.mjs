@@ -4,7 +4,44 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { demarrerProgramme } from '../lib/pilote.mjs';
+
+// Un bloc PNG : longueur, type, données, CRC.
+const crc32 = (octets) => {
+  let c = ~0;
+  for (const o of octets) {
+    c ^= o;
+    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  }
+  return ~c >>> 0;
+};
+const blocPng = (type, donnees) => {
+  const corps = Buffer.concat([Buffer.from(type, 'latin1'), donnees]);
+  const n = Buffer.alloc(4);
+  n.writeUInt32BE(donnees.length);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(corps));
+  return Buffer.concat([n, corps, crc]);
+};
+// Un PNG en gris dont l'en-tête annonce largeur × hauteur et dont les données
+// sont `idat` : une bombe de décompression (en-tête démesuré), ou un contenu
+// qui ne se décode pas derrière un en-tête valide.
+const png = (largeur, hauteur, idat) => {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(largeur, 0);
+  ihdr.writeUInt32BE(hauteur, 4);
+  ihdr.set([8, 0, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    blocPng('IHDR', ihdr), blocPng('IDAT', idat), blocPng('IEND', Buffer.alloc(0)),
+  ]);
+};
+const pngBombe = () => png(30000, 30000, zlib.deflateSync(Buffer.alloc(1 << 20)));
+const pngBrouille = () => png(16, 16, Buffer.from('ce ne sont pas des données compressées'));
+const pngValide = () => png(2, 2, zlib.deflateSync(Buffer.from([0, 10, 200, 0, 90, 30])));
+const svgRenvoi = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><image href="file:///etc/passwd" width="40" height="20"/></svg>';
+const nbsp = '\u00a0';
 
 
 // L'atelier de rapport ouvert depuis la page du mini-réseau, sur une étude de
@@ -182,6 +219,50 @@ describe('atelier de rapport', () => {
     assert.equal(pagesPdf, await pagesAffichees());
   });
 
+  it('une image qui ne se dessinerait pas est refusée en français au journal ; l’aperçu et l’export passent toujours', async () => {
+    const dossierImages = path.join(sortie, 'refusees');
+    fs.mkdirSync(dossierImages, { recursive: true });
+    fs.writeFileSync(path.join(dossierImages, 'renvoi.svg'), svgRenvoi);
+    fs.writeFileSync(path.join(dossierImages, 'bombe.png'), pngBombe());
+    const cas = [
+      ['renvoi.svg', '« renvoi.svg » n\'est pas une image SVG acceptée : elle renvoie à « file:///etc/passwd », hors d\'elle-même.'],
+      ['bombe.png', `« bombe.png » compte 30${nbsp}000 × 30${nbsp}000 pixels, plus que les 50 millions permis pour une image de rapport.`],
+    ];
+    const images = (await ok('rapport.etat')).images.length;
+    const briques = await p.executer('return document.querySelectorAll("[data-brique]").length');
+    for (const [nom, motif] of cas) {
+      await ok('essai.repondreDialogue', { chemin: path.join(dossierImages, nom) });
+      const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+      await cliquerTexte('Insérer une image');
+      const [entree] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 30000 });
+      assert.equal(entree.niveau, 'erreur');
+      assert.equal(entree.source, 'Rapport');
+      assert.equal(entree.message, 'L\'insertion de l\'image a échoué.');
+      assert.equal(entree.detail, `${motif} L'image n'est pas insérée.`);
+    }
+    assert.equal((await ok('rapport.etat')).images.length, images);
+    assert.equal(await p.executer('return document.querySelectorAll("[data-brique]").length'), briques);
+    // Le refus, tel que la personne le lit : au journal de session.
+    await p.executer('document.querySelector("[data-slot=barre-etat] button").click(); return 1;');
+    await p.activerQuand('return [...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Journal de session")');
+    await p.attendreQue('return document.querySelector("[data-panneau]")?.getAttribute("data-panneau") === "journal"');
+    await p.capturesDeuxThemes('atelier-image-refusee');
+    await p.requete('POST', '/actions', { actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }] });
+    await p.attendreQue('return !document.querySelector("[data-panneau]")');
+    // Le rapport n'en est pas touché : un aperçu neuf et un export aboutissent.
+    const avant = await generation();
+    await cliquerTexte('Ajouter un bloc');
+    await p.attendreQue(`return Number(document.querySelector("[data-apercu]").dataset.generation) > ${avant}`);
+    await apercuPret();
+    assert.equal(await p.executer('return !!document.querySelector("[data-erreur-apercu]")'), false);
+    const pdf = path.join(sortie, 'apres-refus.pdf');
+    await ok('essai.repondreDialogue', { chemin: pdf });
+    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+    await cliquerTexte('Exporter le rapport PDF');
+    const [issue] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 60000 });
+    assert.equal(issue.message, `Rapport exporté vers ${pdf}.`);
+  });
+
   it('« Retour à l’étude » rend le rail et les résultats ; l’atelier rouvert garde les sections réglées', async () => {
     const briques = await p.executer('return document.querySelectorAll("[data-brique]").length');
     await cliquerTexte("Retour à l'étude");
@@ -193,5 +274,60 @@ describe('atelier de rapport', () => {
       await p.executer(`return [...document.querySelectorAll('[data-brique]:not([data-brique^="libre-"]) input')].some((c) => c.checked)`),
       false,
     );
+  });
+
+  it('une étude dont le fichier garde des images illisibles, sous des noms qui ne sont pas simples, s’aperçoit et s’exporte avec leurs cadres', async () => {
+    const etudes = path.join(sortie, 'etudes');
+    fs.mkdirSync(etudes, { recursive: true });
+    await ok('essai.repondreDialogue', { chemin: etudes });
+    await ok('etudes.changerDossier');
+    // Une édition de l'atelier : l'étude enregistrée emporte son rapport.
+    await ok('rapport.operation', { nom: 'ajouterBloc', titre: 'Bloc libre' });
+    const { chemin } = await ok('etudes.enregistrer', { module: 'minireseau' });
+    const fichier = JSON.parse(fs.readFileSync(chemin, 'utf8'));
+    const gardees = [
+      ['mon logo.png', pngValide()],
+      ['../x.png', pngBrouille()],
+      ['image-7.svg', Buffer.from(svgRenvoi)],
+      ['image-8.png', pngBombe()],
+    ];
+    for (const [i, [nom, octets]] of gardees.entries()) {
+      fichier.rapport.images.push({ nom, base64: octets.toString('base64') });
+      fichier.rapport.briques.push({
+        id: `libre-${50 + i}`, nature: 'libre', cle: null, actif: true, source: 'figee', mode: 'typst',
+        titre: `Image ${nom}`, contenu: `#figure(\n  image("${nom}", width: 70%),\n  caption: [Legende],\n)`,
+      });
+    }
+    fs.writeFileSync(chemin, JSON.stringify(fichier));
+    await ok('etudes.ouvrir', { chemin });
+    await p.allerA('/');
+    await p.allerA('/parcours');
+    await p.attendreQue('return !!document.querySelector("[data-page=parcours]")');
+    // Rouverte, l'étude résout de nouveau sa ressource avant de pouvoir être calculée.
+    const prete = await attendreEtat((x) => x.porte.peut && x.ressource.sertLeSite && !x.ressource.enCours);
+    await ok('parcours.calculer');
+    const calculee = await attendreEtat((x) => x.calcul.numero > prete.calcul.numero && !x.calcul.enCours);
+    assert.equal(calculee.calcul.derniereIssue, 'pose');
+    await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Rapport")', 30000);
+    await cliquerTexte('Rapport');
+    await p.attendreQue('return !!document.querySelector("[data-liste-briques]")', 20000);
+    await apercuPret(120000);
+    assert.equal(await p.executer('return !!document.querySelector("[data-erreur-apercu]")'), false);
+    // Les cadres sont en fin de rapport : la dernière page, à l'écran.
+    await p.executer('const d = [...document.querySelectorAll("[data-page-apercu]")].pop(); d.scrollIntoView({ block: "end" }); return 1;');
+    await p.capturesDeuxThemes('atelier-image-illisible-cadre');
+    const pdf = path.join(sortie, 'cadres.pdf');
+    await ok('essai.repondreDialogue', { chemin: pdf });
+    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+    await cliquerTexte('Exporter le rapport PDF');
+    const [issue] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 60000 });
+    assert.equal(issue.message, `Rapport exporté vers ${pdf}.`, issue.detail);
+    const texte = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString();
+    for (const [nom] of gardees.slice(1)) assert.ok(texte.includes(`Image illisible : ${nom}`), nom);
+    // Un nom qui n'est pas simple suffit au cadre, même sur une image lisible.
+    assert.ok(texte.includes('Image illisible : mon logo.png'));
+    // Rien n'est écrit hors du dossier du rapport.
+    const rapports = path.join(p.dossierDonnees, 'com.tavik.quenal', 'rapports');
+    assert.ok(!fs.existsSync(path.join(rapports, 'x.png')) && !fs.existsSync(path.join(rapports, 'mon logo.png')));
   });
 });

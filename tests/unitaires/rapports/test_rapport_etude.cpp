@@ -11,6 +11,7 @@
 #include "commandes/table.h"
 #include "commun/dialogues.h"
 #include "essai/dossier_essai.h"
+#include "images_essai.h"
 #include "rapports/operations.h"
 #include "rapports/rapport.h"
 
@@ -187,16 +188,17 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     EXPECT_EQ(charge["source"], "figee");
     EXPECT_EQ(ok("suivi.etat")["modules"]["minireseau"]["modifie"], true);
 
-    // Une image au nom refusé (venue d'un fichier d'étude) : l'aperçu le dit,
-    // rien n'est écrit hors du dossier des rapports.
+    // Une image au nom refusé (venue d'un fichier d'étude) : elle cède sa
+    // place à un cadre sous un nom simple, l'aperçu aboutit, et rien n'est
+    // écrit hors du dossier des rapports.
     auto etat = merivo::rapports::lireEtatRapport(
         json::parse(services.etudes.minireseau().memoire().etatRapport->dump()));
     etat.images.push_back({"../x.svg", "PHN2Zy8+"});
     services.etudes.minireseau().modifierEtatRapport(
         [&](const auto&) { return merivo::rapports::versJson(etat); });
     const auto apercu = ok("rapport.apercu");
-    ASSERT_TRUE(apercu.contains("erreur")) << apercu.dump().substr(0, 300);
-    EXPECT_NE(apercu["erreur"].get<std::string>().find("../x.svg"), std::string::npos);
+    ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 300);
+    EXPECT_TRUE(fs::exists(services.confinement.dossierRapports() / "apercu" / "image-1.illisible.svg"));
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / ".." / "x.svg"));
     EXPECT_FALSE(fs::exists(services.confinement.dossierRapports() / "x.svg"));
 }
@@ -333,10 +335,63 @@ TEST_F(RapportEtude, ImageIllisibleNeBloquePasLeRapport) {
     auto etat = merivo::rapports::etatRapportInitial();
     etat = merivo::rapports::insererImage(etat, "image-1.png", "Y2VjaSBlc3QgdW4gdGV4dGU=", std::nullopt);
     etat = merivo::rapports::insererImage(etat, "image-2.jpg", "%%%", std::nullopt);
+    // Des noms qui ne sont pas des noms de fichier simples (l'un sur une image
+    // lisible), un PNG aux données brouillées, un SVG qui renvoie hors de lui.
+    using merivo::rapports::octetsVersBase64;
+    const std::vector<std::pair<std::string, std::string>> gardees = {
+        {"mon logo.png", octetsVersBase64(essai::png(8, 8))},
+        {"../x.png", octetsVersBase64(essai::pngIdatCorrompu(64, 64))},
+        {"image-3.svg", octetsVersBase64(essai::octetsDe(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\"><image href=\"file:///etc/passwd\"/></svg>"))},
+    };
+    for (const auto& [nom, base64] : gardees) etat = merivo::rapports::insererImage(etat, nom, base64, std::nullopt);
     services.etudes.minireseau().modifierEtatRapport([&](const auto&) { return merivo::rapports::versJson(etat); });
     const auto apercu = ok("rapport.apercu");
     ASSERT_TRUE(apercu.contains("pages")) << apercu.dump().substr(0, 600);
     const auto texte = pdfEnTexte(exporter());
     EXPECT_NE(texte.find("Image illisible : image-1.png"), std::string::npos) << texte.substr(0, 400);
     EXPECT_NE(texte.find("Image illisible : image-2.jpg"), std::string::npos);
+    for (const auto& [nom, _] : gardees) EXPECT_NE(texte.find("Image illisible : " + nom), std::string::npos) << nom;
+    // Rien n'est écrit sous les noms qui ne sont pas simples, ni hors du dossier.
+    for (const auto& e : fs::recursive_directory_iterator(dossier.chemin().parent_path()))
+        EXPECT_TRUE(e.path().filename() != "x.png" && e.path().filename() != "mon logo.png") << e.path();
+}
+
+// « Insérer une image » : chaque image qui ne se dessinerait pas est refusée
+// par une phrase qui la nomme avec sa cause, notée au journal ; l'état du
+// rapport ne change pas.
+TEST_F(RapportEtude, InsertionRefuseLesImagesQuiNeSeDessinentPas) {
+    ok("rapport.ouvrir");
+    const auto images = dossier.chemin().parent_path() / "images-refusees";
+    fs::create_directories(images);
+    const auto ecrire = [&](const std::string& nom, const essai::Octets& o) {
+        std::ofstream(images / nom, std::ios::binary).write(reinterpret_cast<const char*>(o.data()), static_cast<std::streamsize>(o.size()));
+    };
+    ecrire("renvoi.svg", essai::octetsDe("<svg xmlns=\"http://www.w3.org/2000/svg\"><image href=\"/etc/hostname\"/></svg>"));
+    ecrire("bombe.png", essai::pngEnTete(30000, 30000));
+    ecrire("brouille.png", essai::pngIdatCorrompu(64, 64));
+    ecrire("boucle.svg", essai::octetsDe("<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"a\"><use href=\"#b\"/></g>"
+                                         "<g id=\"b\"><use href=\"#a\"/></g></svg>"));
+    // Creux : 21 Mo annoncés, sans rien écrire ; refusé avant d'être lu.
+    ecrire("lourde.jpg", {});
+    fs::resize_file(images / "lourde.jpg", 21u << 20);
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"renvoi.svg", "« renvoi.svg » n'est pas une image SVG acceptée : elle renvoie à « /etc/hostname », hors d'elle-même."},
+        {"bombe.png", "« bombe.png » compte 30\u00a0000 × 30\u00a0000 pixels, plus que les 50 millions permis pour une image de rapport."},
+        {"brouille.png", "« brouille.png » n'est pas une image PNG lisible : son contenu ne se décode pas."},
+        {"boucle.svg", "« boucle.svg » ne se dessine pas : le compilateur des rapports la refuse."},
+        {"lourde.jpg", "« lourde.jpg » pèse plus de 20 Mo, la limite d'une image de rapport."},
+    };
+    for (const auto& [nom, motif] : table) {
+        dialogues->preparer(images / nom);
+        const auto refus = appeler("rapport.insererImage");
+        ASSERT_TRUE(refus.contains("erreur")) << nom << " : " << refus.dump().substr(0, 300);
+        EXPECT_EQ(refus["erreur"]["message"], motif + " L'image n'est pas insérée.");
+        const auto entree = services.journal.lire().front();
+        EXPECT_EQ(entree.source, "Rapport");
+        EXPECT_EQ(entree.message, "L'insertion de l'image a échoué.");
+        EXPECT_EQ(entree.detail, motif + " L'image n'est pas insérée.");
+    }
+    EXPECT_TRUE(ok("rapport.etat")["images"].empty());
+    EXPECT_EQ(ok("rapport.etat")["briques"].size(), 17u);
 }

@@ -1,0 +1,208 @@
+#pragma once
+// Petites images écrites par les essais avec les encodeurs de Debian, et les
+// altérations qui en font des images dont l'en-tête est valide mais le
+// contenu non : ce que le contrôle des images du rapport doit refuser.
+// jpeglib.h suppose FILE déjà déclaré.
+#include <cstdio>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace essai {
+
+using Octets = std::vector<std::uint8_t>;
+
+inline Octets octetsDe(std::string_view t) { return Octets(t.begin(), t.end()); }
+
+// Pixels qui ne se compressent pas tout à fait : une altération des données
+// tombe au milieu de vraies valeurs.
+inline Octets pixelsRgb(int largeur, int hauteur) {
+    Octets p(static_cast<std::size_t>(largeur) * hauteur * 3);
+    std::uint32_t x = 12345;
+    for (auto& o : p) o = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    return p;
+}
+
+inline void ecrirePng(png_structp p, png_bytep d, png_size_t n) {
+    auto* o = static_cast<Octets*>(png_get_io_ptr(p));
+    o->insert(o->end(), d, d + n);
+}
+
+inline Octets png(int largeur, int hauteur, bool entrelace = false) {
+    Octets sortie;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    if (setjmp(png_jmpbuf(p))) throw std::runtime_error("écriture PNG");
+    png_set_write_fn(p, &sortie, ecrirePng, nullptr);
+    png_set_IHDR(p, info, largeur, hauteur, 8, PNG_COLOR_TYPE_RGB,
+                 entrelace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    auto pixels = pixelsRgb(largeur, hauteur);
+    std::vector<png_bytep> lignes;
+    for (int y = 0; y < hauteur; ++y) lignes.push_back(pixels.data() + static_cast<std::size_t>(y) * largeur * 3);
+    png_write_image(p, lignes.data());
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    return sortie;
+}
+
+inline void ajouterBloc(Octets& o, const char* type, const Octets& donnees) {
+    const auto n = static_cast<std::uint32_t>(donnees.size());
+    for (int d = 24; d >= 0; d -= 8) o.push_back(static_cast<std::uint8_t>(n >> d));
+    const auto debut = o.size();
+    o.insert(o.end(), type, type + 4);
+    o.insert(o.end(), donnees.begin(), donnees.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, o.data() + debut, static_cast<uInt>(o.size() - debut)));
+    for (int d = 24; d >= 0; d -= 8) o.push_back(static_cast<std::uint8_t>(crc >> d));
+}
+
+// Un PNG dont l'en-tête annonce `largeur` × `hauteur` pixels en gris, suivi
+// de lignes nulles compressées (toutes, jusqu'à 4 Mo décompressés) : ce que
+// pèse une bombe de décompression avant qu'on ne la décode, ou un vrai PNG
+// uni de taille moyenne.
+inline Octets pngEnTete(std::uint32_t largeur, std::uint32_t hauteur) {
+    Octets o = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Octets ihdr;
+    for (auto v : {largeur, hauteur})
+        for (int d = 24; d >= 0; d -= 8) ihdr.push_back(static_cast<std::uint8_t>(v >> d));
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    ajouterBloc(o, "IHDR", ihdr);
+    const Octets zeros(std::min<std::uint64_t>((std::uint64_t{largeur} + 1) * hauteur, 4u << 20), 0);
+    Octets z(compressBound(zeros.size()));
+    uLongf n = z.size();
+    compress(z.data(), &n, zeros.data(), zeros.size());
+    z.resize(n);
+    ajouterBloc(o, "IDAT", z);
+    ajouterBloc(o, "IEND", {});
+    return o;
+}
+
+// Le même PNG dont les données compressées sont brouillées, le CRC de leur
+// bloc recalculé : l'en-tête et les blocs sont valides, le contenu non.
+inline Octets pngIdatCorrompu(int largeur, int hauteur) {
+    const auto valide = png(largeur, hauteur);
+    Octets o(valide.begin(), valide.begin() + 8);
+    for (std::size_t i = 8; i + 12 <= valide.size();) {
+        const std::uint32_t n = (std::uint32_t{valide[i]} << 24) | (std::uint32_t{valide[i + 1]} << 16) |
+                                (std::uint32_t{valide[i + 2]} << 8) | valide[i + 3];
+        const std::string type(valide.begin() + i + 4, valide.begin() + i + 8);
+        Octets donnees(valide.begin() + i + 8, valide.begin() + i + 8 + n);
+        if (type == "IDAT")
+            for (std::size_t k = 10; k < donnees.size(); k += 7) donnees[k] ^= 0x5a;
+        ajouterBloc(o, type.c_str(), donnees);
+        i += 12 + n;
+    }
+    return o;
+}
+
+inline Octets jpeg(int largeur, int hauteur) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* tampon = nullptr;
+    unsigned long taille = 0;
+    jpeg_mem_dest(&c, &tampon, &taille);
+    c.image_width = static_cast<JDIMENSION>(largeur);
+    c.image_height = static_cast<JDIMENSION>(hauteur);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    auto pixels = pixelsRgb(largeur, hauteur);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW ligne = pixels.data() + static_cast<std::size_t>(c.next_scanline) * largeur * 3;
+        jpeg_write_scanlines(&c, &ligne, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Octets o(tampon, tampon + taille);
+    std::free(tampon);
+    return o;
+}
+
+// L'en-tête de trame (SOF0) réécrit : l'image annonce d'autres dimensions
+// que celles de ses données.
+inline Octets jpegDimensions(Octets o, std::uint16_t largeur, std::uint16_t hauteur) {
+    for (std::size_t i = 2; i + 9 < o.size(); ++i)
+        if (o[i] == 0xFF && o[i + 1] == 0xC0) {
+            o[i + 5] = static_cast<std::uint8_t>(hauteur >> 8);
+            o[i + 6] = static_cast<std::uint8_t>(hauteur);
+            o[i + 7] = static_cast<std::uint8_t>(largeur >> 8);
+            o[i + 8] = static_cast<std::uint8_t>(largeur);
+            break;
+        }
+    return o;
+}
+
+inline int ecrireGif(GifFileType* g, const GifByteType* d, int n) {
+    auto* o = static_cast<Octets*>(g->UserData);
+    o->insert(o->end(), d, d + n);
+    return n;
+}
+
+inline Octets gif(int largeur, int hauteur) {
+    Octets sortie;
+    int erreur = 0;
+    GifFileType* g = EGifOpen(&sortie, ecrireGif, &erreur);
+    GifColorType couleurs[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* palette = GifMakeMapObject(4, couleurs);
+    EGifPutScreenDesc(g, largeur, hauteur, 2, 0, palette);
+    EGifPutImageDesc(g, 0, 0, largeur, hauteur, false, nullptr);
+    std::vector<GifPixelType> ligne(static_cast<std::size_t>(largeur));
+    for (int y = 0; y < hauteur; ++y) {
+        for (int x = 0; x < largeur; ++x) ligne[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x * 7 + y * 3) % 4);
+        EGifPutLine(g, ligne.data(), largeur);
+    }
+    EGifCloseFile(g, &erreur);
+    GifFreeMapObject(palette);
+    return sortie;
+}
+
+// La description de la première vue réécrite : elle annonce plus de lignes
+// que n'en portent ses données.
+inline Octets gifHauteurVue(Octets o, std::uint16_t hauteur) {
+    for (std::size_t i = 13 + 12; i + 9 < o.size(); ++i)
+        if (o[i] == 0x2C) {
+            o[i + 7] = static_cast<std::uint8_t>(hauteur);
+            o[i + 8] = static_cast<std::uint8_t>(hauteur >> 8);
+            break;
+        }
+    return o;
+}
+
+inline Octets webp(int largeur, int hauteur) {
+    auto pixels = pixelsRgb(largeur, hauteur);
+    std::uint8_t* sortie = nullptr;
+    const auto n = WebPEncodeRGB(pixels.data(), largeur, hauteur, largeur * 3, 80, &sortie);
+    Octets o(sortie, sortie + n);
+    WebPFree(sortie);
+    return o;
+}
+
+// L'en-tête étendu d'un WebP animé, sans ses vues.
+inline Octets webpAnime() {
+    Octets o = octetsDe("RIFF");
+    o.insert(o.end(), {22, 0, 0, 0});
+    for (char c : std::string("WEBPVP8X")) o.push_back(static_cast<std::uint8_t>(c));
+    o.insert(o.end(), {10, 0, 0, 0, 0x02, 0, 0, 0, 15, 0, 0, 15, 0, 0});
+    return o;
+}
+
+inline Octets tronque(Octets o, double part) {
+    o.resize(static_cast<std::size_t>(static_cast<double>(o.size()) * part));
+    return o;
+}
+
+}  // namespace essai

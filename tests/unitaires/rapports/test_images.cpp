@@ -1,0 +1,188 @@
+// Contrôle des images du rapport : une image n'entre que si elle se dessinera,
+// et une image venue d'un fichier d'étude qui ne passe pas cède sa place à un
+// cadre sous un nom simple.
+#include <gtest/gtest.h>
+
+#include "images_essai.h"
+#include "rapports/images.h"
+#include "rapports/operations.h"
+
+using namespace merivo::rapports;
+using essai::Octets;
+using essai::octetsDe;
+
+namespace {
+
+const std::filesystem::path typst = std::filesystem::path(MERIVO_SOURCE_DIR) / "binaries" / "typst";
+const std::string ns = "xmlns=\"http://www.w3.org/2000/svg\"";
+
+std::string svg(const std::string& corps, const std::string& attributs = "") {
+    return "<svg " + ns + " xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\"" + attributs + ">" +
+           corps + "</svg>";
+}
+
+std::string dataPng(const Octets& o) { return "data:image/png;base64," + octetsVersBase64(o); }
+
+struct Cas {
+    const char* libelle;
+    std::string nom;
+    Octets octets;
+    // Vide : l'image est acceptée ; sinon un morceau de la phrase de refus.
+    std::string refus;
+};
+
+// U+00A0 : les milliers séparés comme partout dans le programme.
+const std::string milliers = "30\u00a0000";
+
+std::vector<Cas> cas() {
+    const auto rect = "<rect width=\"40\" height=\"20\" fill=\"#2c5c8f\"/>";
+    std::vector<Cas> t = {
+        {"PNG", "a.png", essai::png(24, 16), ""},
+        {"PNG entrelacé", "a.png", essai::png(13, 7, true), ""},
+        {"JPEG, extension en capitales", "PHOTO.JPG", essai::jpeg(32, 24), ""},
+        {"GIF", "a.gif", essai::gif(20, 10), ""},
+        {"WebP", "a.webp", essai::webp(20, 10), ""},
+        {"SVG et ses renvois internes", "a.svg",
+         octetsDe(svg("<defs><linearGradient id=\"g\"/></defs><rect id=\"r\" width=\"4\" height=\"4\" fill=\"url(#g)\" "
+                      "style=\"stroke: url( '#g')\"/><use href=\"#r\"/><use xlink:href=\"#r\"/>")),
+         ""},
+        {"SVG qui embarque un PNG", "a.svg", octetsDe(svg("<image width=\"4\" height=\"4\" href=\"" + dataPng(essai::png(4, 4)) + "\"/>")), ""},
+
+        {"texte nommé .png", "notes.png", octetsDe("ceci est un texte"), "« notes.png » n'est pas une image PNG lisible"},
+        {"PNG aux données brouillées", "a.png", essai::pngIdatCorrompu(64, 64), "n'est pas une image PNG lisible"},
+        {"PNG tronqué", "a.png", essai::tronque(essai::png(64, 64), 0.6), "n'est pas une image PNG lisible"},
+        {"PNG de 30 000 × 30 000", "bombe.png", essai::pngEnTete(30000, 30000),
+         "« bombe.png » compte " + milliers + " × " + milliers + " pixels, plus que les 50 millions permis"},
+        {"PNG de 2³¹ × 2³¹", "a.png", essai::pngEnTete(1u << 31, 1u << 31), "n'est pas une image PNG lisible"},
+        {"PNG de 2³¹-1 × 2", "a.png", essai::pngEnTete((1u << 31) - 1, 2), "pixels, plus que les 50 millions permis"},
+        {"JPEG qui annonce plus qu'il ne porte", "a.jpg", essai::jpegDimensions(essai::jpeg(16, 16), 4000, 3000),
+         "n'est pas une image JPEG lisible"},
+        {"JPEG tronqué", "a.jpeg", essai::tronque(essai::jpeg(64, 64), 0.7), "n'est pas une image JPEG lisible"},
+        {"JPEG de 30 000 × 30 000", "a.jpg", essai::jpegDimensions(essai::jpeg(16, 16), 30000, 30000), "compte " + milliers},
+        {"GIF dont la vue annonce plus de lignes", "a.gif", essai::gifHauteurVue(essai::gif(20, 10), 40), "n'est pas une image GIF lisible"},
+        {"GIF sans sa fin", "a.gif", essai::tronque(essai::gif(20, 10), 0.8), "n'est pas une image GIF lisible"},
+        {"WebP tronqué", "a.webp", essai::tronque(essai::webp(40, 40), 0.7), "n'est pas une image WebP lisible"},
+        {"WebP animé", "a.webp", essai::webpAnime(), "est une image WebP animée"},
+        {"JPEG renommé .png", "a.png", essai::jpeg(8, 8), "n'est pas une image PNG lisible"},
+        {"PNG vide", "a.png", {}, "n'est pas une image PNG lisible"},
+        {"JPEG vide", "a.jpg", {}, "n'est pas une image JPEG lisible"},
+        {"GIF vide", "a.gif", {}, "n'est pas une image GIF lisible"},
+        {"WebP vide", "a.webp", {}, "n'est pas une image WebP lisible"},
+        {"SVG vide", "a.svg", {}, "n'est pas une image SVG lisible"},
+        {"format inconnu", "a.bmp", octetsDe("BM"), "n'est pas dans un format d'image pris en charge"},
+        {"plus de 20 Mo", "a.svg", Octets(octetsImageMax + 1, ' '), "« a.svg » pèse plus de 20 Mo"},
+
+        {"SVG : file://", "x.svg", octetsDe(svg("<image href=\"file:///etc/passwd\" width=\"4\" height=\"4\"/>")),
+         "« x.svg » n'est pas une image SVG acceptée : elle renvoie à « file:///etc/passwd », hors d'elle-même."},
+        {"SVG : chemin absolu", "x.svg", octetsDe(svg("<image xlink:href=\"/etc/hostname\"/>")), "renvoie à « /etc/hostname »"},
+        {"SVG : chemin relatif", "x.svg", octetsDe(svg("<image href=\" ../../x.png\"/>")), "renvoie à « ../../x.png »"},
+        {"SVG : adresse", "x.svg", octetsDe(svg("<use href=\"http://exemple.org/a.svg#r\"/>")), "renvoie à « http://exemple.org/a.svg#r »"},
+        {"SVG : url() d'un style", "x.svg", octetsDe(svg(rect, " style=\"fill: url(https://exemple.org/f.svg#g)\"")),
+         "renvoie à « https://exemple.org/f.svg#g »"},
+        {"SVG : feuille importée", "x.svg", octetsDe(svg("<style>@import 'a.css';</style>")), "feuille de style hors d'elle-même"},
+        {"SVG : feuille liée", "x.svg", octetsDe("<?xml-stylesheet href=\"a.css\"?>" + svg(rect)), "feuille de style hors d'elle-même"},
+        {"SVG : DOCTYPE", "x.svg", octetsDe("<!DOCTYPE svg>" + svg(rect)), "elle déclare un DOCTYPE ou des entités"},
+        {"SVG : entités", "x.svg",
+         octetsDe("<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" + svg("<text>&b;</text>")),
+         "elle déclare un DOCTYPE ou des entités"},
+        {"SVG : entité extérieure", "x.svg",
+         octetsDe("<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + svg("<text>&x;</text>")), "DOCTYPE ou des entités"},
+        {"SVG : espace de noms étranger", "x.svg", octetsDe("<svg xmlns=\"http://exemple.org/autre\"/>"),
+         "sa racine n'est pas un élément <svg> de l'espace de noms SVG"},
+        {"SVG : sans espace de noms", "x.svg", octetsDe("<svg width=\"4\" height=\"4\"/>"), "sa racine n'est pas un élément <svg>"},
+        {"SVG : XML mal formé", "x.svg", octetsDe("<svg " + ns + "><g></svg>"), "n'est pas une image SVG lisible"},
+        {"SVG : PNG embarqué de 30 000²", "x.svg", octetsDe(svg("<image href=\"" + dataPng(essai::pngEnTete(30000, 30000)) + "\"/>")),
+         "« x.svg » embarque une image qui compte " + milliers},
+        {"SVG : texte embarqué en PNG", "x.svg", octetsDe(svg("<image href=\"data:image/png;base64,AAAA\"/>")),
+         "embarque une image qui n'est pas une image PNG lisible"},
+        {"SVG : mille PNG de 1000²", "x.svg",
+         [] {
+             const auto image = "<image href=\"" + dataPng(essai::pngEnTete(1000, 1000)) + "\"/>";
+             std::string corps;
+             for (int i = 0; i < 60; ++i) corps += image;
+             return octetsDe(svg(corps));
+         }(),
+         "plus de 50 millions de pixels en tout"},
+    };
+    return t;
+}
+
+TEST(ImagesRapport, UneImageNEntreQueSiElleSeDessinera) {
+    for (const auto& c : cas()) {
+        const auto motif = motifImageIllisible(c.nom, c.octets);
+        if (c.refus.empty()) {
+            EXPECT_FALSE(motif) << c.libelle << " : " << motif.value_or("");
+        } else {
+            ASSERT_TRUE(motif) << c.libelle;
+            EXPECT_NE(motif->find(c.refus), std::string::npos) << c.libelle << " : " << *motif;
+            EXPECT_EQ(motif->rfind("« " + c.nom + " » ", 0), 0u) << c.libelle << " : " << *motif;
+        }
+        // Le verdict gardé est le même, et cite le nom donné cette fois-là.
+        const auto autre = motifImageIllisible("autre." + c.nom, c.octets);
+        EXPECT_EQ(autre.has_value(), !c.refus.empty()) << c.libelle;
+        if (autre) EXPECT_EQ(autre->rfind("« autre." + c.nom + " » ", 0), 0u) << *autre;
+    }
+}
+
+// Ce que seul le dessin montre : une boucle de <use>, un filtre qui tient le
+// compilateur au-delà du délai. La compilation d'essai est faite par le
+// compilateur livré.
+TEST(ImagesRapport, UnSvgQuiNeSeDessinePasEstRefuse) {
+    struct CasDessin {
+        const char* libelle;
+        std::string contenu;
+        std::string refus;
+    };
+    const std::vector<CasDessin> table = {
+        {"SVG ordinaire", svg("<circle cx=\"10\" cy=\"10\" r=\"8\" fill=\"red\"/>"), ""},
+        {"boucle de <use>", svg("<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"),
+         "« x.svg » ne se dessine pas : le compilateur des rapports la refuse."},
+        {"filtre démesuré",
+         svg("<filter id=\"f\" filterUnits=\"userSpaceOnUse\" x=\"-5000\" y=\"-5000\" width=\"10000\" height=\"10000\">"
+             "<feMorphology radius=\"500\"/></filter><rect width=\"40\" height=\"20\" filter=\"url(#f)\"/>"),
+         "« x.svg » demande plus de 2 secondes au compilateur des rapports pour se dessiner."},
+    };
+    ControleImages controle(typst, std::chrono::seconds(2));
+    for (const auto& c : table) {
+        const auto motif = controle.motif("x.svg", octetsDe(c.contenu));
+        EXPECT_EQ(motif.value_or(""), c.refus) << c.libelle;
+    }
+    // Les images matricielles sont jugées à leur décodage, sans compilation.
+    EXPECT_FALSE(ControleImages("/nulle/part/typst").motif("a.png", essai::png(4, 4)));
+}
+
+// Une image gardée par un fichier d'étude : nom qui n'est pas un nom simple,
+// Base64 invalide, contenu refusé. Chacune devient un cadre sous un nom simple
+// que la source cite à sa place ; les bonnes restent telles quelles.
+TEST(ImagesRapport, LesImagesIllisiblesCedentLaPlaceAUnCadre) {
+    const auto bon = octetsVersBase64(essai::png(4, 4));
+    const std::vector<ImageRapport> images = {
+        {"image-1.png", bon},
+        {"mon logo.png", bon},
+        {"../x.png", bon},
+        {"image-2.png", octetsVersBase64(essai::pngIdatCorrompu(64, 64))},
+        {"image-3.jpg", "%%%"},
+        {"image-4.svg", octetsVersBase64(octetsDe(svg("<image href=\"file:///etc/passwd\"/>")))},
+    };
+    std::string typ;
+    for (const auto& im : images) typ += "#image(\"" + im.nom + "\", width: 70%)\n";
+    ControleImages controle(typst);
+    const auto pretes = controle.preparer(typ, images);
+    ASSERT_EQ(pretes.images.size(), images.size());
+    EXPECT_EQ(pretes.images[0], images[0]);
+    const std::vector<std::string> cadres = {"image-2.illisible.svg", "image-3.illisible.svg", "image-2.png.illisible.svg",
+                                             "image-3.jpg.illisible.svg", "image-4.svg.illisible.svg"};
+    for (std::size_t i = 1; i < images.size(); ++i) {
+        const auto& cadre = pretes.images[i];
+        EXPECT_TRUE(estNomFichierSimple(cadre.nom)) << cadre.nom;
+        EXPECT_EQ(cadre.nom, cadres[i - 1]);
+        const auto contenu = base64VersOctets(cadre.base64);
+        EXPECT_FALSE(motifImageIllisible(cadre.nom, contenu)) << cadre.nom;
+        EXPECT_NE(std::string(contenu.begin(), contenu.end()).find("Image illisible : "), std::string::npos);
+        EXPECT_NE(pretes.typ.find("#image(\"" + cadre.nom + "\""), std::string::npos) << pretes.typ;
+        EXPECT_EQ(pretes.typ.find("\"" + images[i].nom + "\""), std::string::npos) << pretes.typ;
+    }
+    EXPECT_NE(pretes.typ.find("#image(\"image-1.png\""), std::string::npos);
+}
+
+}  // namespace
