@@ -92,6 +92,29 @@ std::vector<std::vector<Mot>> motsParPage(const fs::path& pdf) {
     return pages;
 }
 
+// Compile par binaries/typst, avec le préambule des rapports, chaque texte
+// simple sur sa page ; rend les mots de chaque page (une page de plus à la
+// fin). Une erreur ou un avertissement du compilateur fait échouer l'essai :
+// un avertissement (étiquette perdue, paire vide) dirait un texte disparu.
+std::vector<std::vector<Mot>> compilerChacunSurSaPage(const std::vector<std::string>& textes) {
+    std::string source = preambuleRapport(MiseEnPageRapport{}) + "\n#set page(height: auto)\n\n";
+    for (const auto& t : textes) source += echapperTexteSimple(t) + "\n\n#pagebreak()\n\n";
+    source += "fin\n";
+    essai::DossierEssai d;
+    fs::create_directories(d.chemin());
+    const auto typ = d.chemin() / "simple.typ";
+    const auto pdf = d.chemin() / "simple.pdf";
+    std::ofstream(typ) << source;
+    const auto issue = executerProgramme(fs::path(MERIVO_SOURCE_DIR) / "binaries" / "typst",
+                                         {"compile", typ.string(), pdf.string()}, std::chrono::seconds(120));
+    EXPECT_EQ(issue.code, 0) << issue.erreurs;
+    EXPECT_EQ(issue.erreurs, "");
+    auto pages = motsParPage(pdf);
+    EXPECT_EQ(pages.size(), textes.size() + 1);
+    pages.resize(textes.size() + 1);
+    return pages;
+}
+
 std::string joindre(const std::vector<Mot>& mots) {
     std::string t;
     for (const auto& m : mots) t += (t.empty() ? "" : " ") + m.texte;
@@ -136,24 +159,9 @@ TEST(TexteSimple, CompileEtSImprimeCommeTape) {
         {"- un\n+ deux\n/ Terme: sens", "• un 1. deux Terme sens", "Terme", "", ""},
         {"a -- b --- c...", "a – b — c…", "", "", ""},
     };
-    const auto& tete = preambuleRapport(MiseEnPageRapport{});
-    std::string source = tete + "\n#set page(height: auto)\n\n";
-    for (const auto& c : cas) source += echapperTexteSimple(c.entree) + "\n\n#pagebreak()\n\n";
-    source += "fin\n";
-
-    essai::DossierEssai d;
-    fs::create_directories(d.chemin());
-    const auto typ = d.chemin() / "simple.typ";
-    const auto pdf = d.chemin() / "simple.pdf";
-    std::ofstream(typ) << source;
-    const auto issue = executerProgramme(fs::path(MERIVO_SOURCE_DIR) / "binaries" / "typst",
-                                         {"compile", typ.string(), pdf.string()}, std::chrono::seconds(120));
-    ASSERT_EQ(issue.code, 0) << issue.erreurs << "\n" << source;
-    // Un avertissement (étiquette perdue, paire vide) dirait un texte disparu.
-    EXPECT_EQ(issue.erreurs, "");
-
-    const auto pages = motsParPage(pdf);
-    ASSERT_EQ(pages.size(), std::size(cas) + 1);
+    std::vector<std::string> entrees;
+    for (const auto& c : cas) entrees.push_back(c.entree);
+    const auto pages = compilerChacunSurSaPage(entrees);
     for (std::size_t i = 0; i < std::size(cas); ++i) {
         const auto& c = cas[i];
         SCOPED_TRACE(c.entree);
@@ -207,21 +215,7 @@ TEST(TexteSimple, TextesAuHasardCompilentSansRienPerdre) {
         for (std::uint32_t i = 0; i < longueur; ++i) t += alphabet[tirer(static_cast<std::uint32_t>(alphabet.size()))];
         textes.push_back(t);
     }
-    std::string source = preambuleRapport(MiseEnPageRapport{}) + "\n#set page(height: auto)\n\n";
-    for (const auto& t : textes) source += echapperTexteSimple(t) + "\n\n#pagebreak()\n\n";
-    source += "fin\n";
-
-    essai::DossierEssai d;
-    fs::create_directories(d.chemin());
-    const auto typ = d.chemin() / "hasard.typ";
-    const auto pdf = d.chemin() / "hasard.pdf";
-    std::ofstream(typ) << source;
-    const auto issue = executerProgramme(fs::path(MERIVO_SOURCE_DIR) / "binaries" / "typst",
-                                         {"compile", typ.string(), pdf.string()}, std::chrono::seconds(120));
-    ASSERT_EQ(issue.code, 0) << issue.erreurs;
-    EXPECT_EQ(issue.erreurs, "");
-    const auto pages = motsParPage(pdf);
-    ASSERT_EQ(pages.size(), textes.size() + 1);
+    const auto pages = compilerChacunSurSaPage(textes);
     for (std::size_t i = 0; i < textes.size(); ++i) {
         std::string imprime;
         for (const auto& m : pages[i]) imprime += m.texte;
