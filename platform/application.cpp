@@ -137,8 +137,10 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
                                             p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
-    p.services->journal.ajouter(NiveauJournal::info, "Application", messageRendu(rendu));
-    p.services->journal.ajouter(NiveauJournal::info, "Application", messageScripts(scripts));
+    // Le chemin de rendu et les scripts choisis se lisent sur la sortie
+    // d'erreur, pour qui lance le programme depuis un terminal : le journal
+    // de la session ne tient que ce que l'utilisateur fait et ce qui échoue.
+    std::cerr << messageRendu(rendu) << "\n" << messageScripts(scripts) << "\n";
     // Avant la boucle d'événements, donc avant que la fenêtre se peigne.
     poserFondFenetre();
     enregistrerToutesLesCommandes(p.table, *p.services);

@@ -86,15 +86,18 @@ ojson TableCommandes::executer(Appel& appel, Services& services) const {
         return ojson{{"ok", appel.definition->gestionnaire(appel.args, services)}};
     } catch (const ErreurMinireseau& e) {
         // Un refus du moteur s'affiche dans ses propres mots, les seuls points
-        // décimaux changés en virgules ; son texte exact reste au journal.
-        const auto phrase = virguleDecimale(e.what());
-        services.journal.ajouter(NiveauJournal::erreur, "Moteur", phrase, e.what());
-        return enveloppeErreur(e.type(), e.code(), phrase);
+        // décimaux changés en virgules, à l'étape qui le montre.
+        return enveloppeErreur(e.type(), e.code(), virguleDecimale(e.what()));
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
-        // Le détail technique (texte de libcurl) n'est pas pour l'écran.
+        // Le détail technique d'un échec du réseau (sa cause, le texte de
+        // libcurl) n'est pas pour l'écran, qui en montre la phrase : il va au
+        // journal, où qui cherche la cause la trouve.
         for (auto& [cle, valeur] : e.details().items())
             if (cle != "technique") env["erreur"][cle] = valeur;
+        if (const auto t = e.details().find("technique"); t != e.details().end() && t->is_string())
+            services.journal.ajouter(NiveauJournal::erreur, "Application",
+                                     e.details().value("texte", std::string(e.what())), t->get<std::string>());
         return env;
     } catch (const std::system_error& e) {
         // Un échec du disque (plein, en lecture seule, nom trop long) n'est pas

@@ -42,4 +42,43 @@ std::string_view rognerJs(std::string_view texte) {
     return texte.substr(debut, fin - debut);
 }
 
+std::string lettresLatines(std::string_view texte, char separateur) {
+    std::string sortie;
+    sortie.reserve(texte.size());
+    bool coupure = false;
+    const auto ajouter = [&](utf8proc_int32_t c) {
+        if (c >= 0x300 && c <= 0x36F) return;  // diacritique : le mot continue
+        // Après la NFD, la seule minuscule complète à plusieurs caractères
+        // (İ → i̇) est déjà en deux morceaux : la correspondance simple suffit.
+        const auto b = utf8proc_tolower(c);
+        if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
+            if (coupure && !sortie.empty()) sortie += separateur;
+            coupure = false;
+            sortie += static_cast<char>(b);
+        } else {
+            coupure = true;
+        }
+    };
+    for (std::size_t i = 0; i < texte.size();) {
+        const auto p = lirePointCode(texte, i);
+        i += p.octets;
+        if (!p.valide) {
+            coupure = true;
+            continue;
+        }
+        // Une décomposition canonique tient en quatre points de code ; la
+        // marge couvre toute version d'Unicode.
+        utf8proc_int32_t morceaux[16];
+        utf8proc_int32_t classe = 0;
+        const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(p.valeur), morceaux, 16,
+                                               UTF8PROC_DECOMPOSE, &classe);
+        if (n <= 0 || n > 16) {
+            ajouter(static_cast<utf8proc_int32_t>(p.valeur));
+            continue;
+        }
+        for (utf8proc_ssize_t k = 0; k < n; ++k) ajouter(morceaux[k]);
+    }
+    return sortie;
+}
+
 }  // namespace merivo

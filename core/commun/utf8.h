@@ -4,6 +4,7 @@
 // Unicode sont des erreurs), et une seule idée de ce qu'est un texte « vide
 // une fois rogné » — celle que la vue applique avec String.prototype.trim.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace merivo {
@@ -28,5 +29,16 @@ std::string_view rognerJs(std::string_view texte);
 
 /** Vrai quand `texte` n'a que des blancs (ou rien). */
 inline bool videUneFoisRogne(std::string_view texte) { return rognerJs(texte).empty(); }
+
+/**
+ * Les lettres latines et les chiffres de `texte`, en minuscules ASCII : chaque
+ * caractère est décomposé (NFD) et perd ses diacritiques combinants
+ * (U+0300 à U+036F) — « Ḱ », « ǒ », « ṭ » donnent k, o, t comme « é » donne e —,
+ * puis chaque suite d'autres caractères devient un seul `separateur`, jamais
+ * en tête ni en queue. Une séquence UTF-8 invalide compte comme un autre
+ * caractère. La recherche des lieux (séparateur espace) et le nom des
+ * fichiers d'étude (séparateur tiret) suivent ainsi la même règle.
+ */
+std::string lettresLatines(std::string_view texte, char separateur);
 
 }  // namespace merivo

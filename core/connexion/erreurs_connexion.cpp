@@ -62,21 +62,8 @@ json detailsHttp(std::optional<long> status, const json& payload, const std::str
 }  // namespace
 
 std::string texteStatutHttp(std::optional<long> status, const std::string& endpoint) {
-    const auto http = " (HTTP " + texteStatut(status) + " sur " + endpoint + ")";
-    switch (status.value_or(0)) {
-        case 422: return "La requête envoyée à Tavik contient des paramètres invalides.";
-        // Sans enveloppe, un refus de la clé reste un refus de la clé : c'est
-        // elle que la personne doit vérifier.
-        case 401:
-        case 403: return "Le serveur Tavik refuse la clé d'accès" + http + ". Vérifiez la clé dans les paramètres.";
-        case 408:
-        case 504: return "Le serveur Tavik n'a pas répondu à temps" + http + ". Réessayez dans quelques instants.";
-        case 429: return "Le serveur Tavik reçoit trop de demandes" + http + ". Réessayez dans quelques instants.";
-        case 502:
-        case 503:
-            return "Le serveur Tavik est momentanément indisponible" + http + ". Réessayez dans quelques instants.";
-        default: return "Erreur HTTP " + texteStatut(status) + " sur " + endpoint + ".";
-    }
+    if (status == 422) return "La requête envoyée à Tavik contient des paramètres invalides.";
+    return "Erreur HTTP " + texteStatut(status) + " sur " + endpoint + ".";
 }
 
 bool estRefusAuthentification(std::optional<long> status, const std::optional<std::string>& code) {
@@ -116,10 +103,13 @@ TavikValidationError::TavikValidationError(const std::string& message, std::stri
       cause_(std::move(cause)),
       endpoint_(std::move(endpoint)) {}
 
-ErreurReseauTavik::ErreurReseauTavik(const std::string& message, const std::string& endpoint,
-                                     const std::string& motif, const std::string& technique)
-    : ErreurDomaine("Error", "RESEAU", message,
-                    json{{"endpoint", endpoint}, {"motif", motif}, {"texte", message}, {"technique", technique}}) {}
+ErreurReseauTavik::ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif,
+                                     const std::string& technique)
+    : ErreurDomaine("Error", "RESEAU", texteErreurInattendue,
+                    json{{"endpoint", endpoint},
+                         {"motif", motif},
+                         {"texte", texteErreurInattendue},
+                         {"technique", cause + " (" + technique + ")"}}) {}
 
 std::string messageErreurConnexion(const std::exception& erreur) {
     if (auto* e = dynamic_cast<const TavikClientNonConfigureError*>(&erreur)) return e->what();
@@ -130,9 +120,9 @@ std::string messageErreurConnexion(const std::exception& erreur) {
     if (auto* e = dynamic_cast<const TavikValidationError*>(&erreur))
         return "Réponse de Tavik non conforme au format attendu sur " + e->endpoint() +
                ". Signalez cette anomalie à votre administrateur.";
-    // Un échec du transport porte déjà sa phrase française.
-    if (auto* e = dynamic_cast<const ErreurReseauTavik*>(&erreur)) return e->what();
-    return "Erreur inattendue lors de la communication avec Tavik.";
+    // Un échec du transport (serveur injoignable, délai, certificat) est un
+    // échec imprévu pour l'utilisateur ; sa cause va au journal.
+    return texteErreurInattendue;
 }
 
 }  // namespace merivo

@@ -66,19 +66,24 @@ private:
     std::string endpoint_;
 };
 
+// La phrase de tout échec que le client ne type pas, réseau compris.
+inline constexpr const char* texteErreurInattendue = "Erreur inattendue lors de la communication avec Tavik.";
+
 // Le serveur n'a pas pu être joint (nom introuvable, connexion refusée,
 // délai dépassé, connexion sécurisée impossible, corps trop gros) : une
-// erreur ordinaire dont le message est la phrase française montrée telle
-// quelle. Son motif ("injoignable", "delai" ou "volume") dit la cause sans la
-// confondre avec un refus de la clé ; `technique` (le texte de libcurl) ne
-// va qu'au journal, jamais à l'écran.
+// erreur ordinaire, que l'utilisateur lit comme tout échec imprévu
+// (texteErreurInattendue). Son motif ("injoignable", "delai" ou "volume")
+// dit la cause sans la confondre avec un refus de la clé ; `technique` — la
+// cause en français, puis le texte de libcurl — ne va qu'au journal.
 class ErreurReseauTavik : public ErreurDomaine {
 public:
-    ErreurReseauTavik(const std::string& message, const std::string& endpoint, const std::string& motif,
+    ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif,
                       const std::string& technique);
 };
 
-// La phrase d'un statut HTTP d'échec sans code d'erreur du serveur.
+// La phrase d'un statut HTTP d'échec sans code d'erreur du serveur : celle
+// d'une requête invalide pour 422, « Erreur HTTP <status> sur <endpoint>. »
+// pour tout autre.
 std::string texteStatutHttp(std::optional<long> status, const std::string& endpoint);
 
 // Un refus de la clé d'accès : statut 401 ou 403, ou code AUTH_… du serveur.

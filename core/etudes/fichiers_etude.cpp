@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 #include <simdjson.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <array>
@@ -75,33 +74,7 @@ void couperSlug(std::string& slug) {
 }  // namespace
 
 std::string slugEtude(std::string_view texte) {
-    utf8proc_uint8_t* decompose = nullptr;
-    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(texte.data()),
-                                static_cast<utf8proc_ssize_t>(texte.size()), &decompose, UTF8PROC_DECOMPOSE);
-    // Un texte qui n'est pas de l'UTF-8 valide ne vient pas d'un document lu
-    // (l'analyseur JSON l'aurait refusé) ; il ne donne aucun caractère latin.
-    if (n < 0) return {};
-    std::string slug;
-    bool tiret = false;
-    utf8proc_ssize_t i = 0;
-    while (i < n) {
-        utf8proc_int32_t c = 0;
-        const auto lu = utf8proc_iterate(decompose + i, n - i, &c);
-        if (lu <= 0) break;
-        i += lu;
-        if (c >= 0x300 && c <= 0x36F) continue;  // marques combinantes : é → e
-        // Les seules minuscules complètes à plusieurs caractères (İ) sont
-        // déjà décomposées par la NFD : la correspondance simple suffit.
-        const auto b = utf8proc_tolower(c);
-        if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) {
-            if (tiret && !slug.empty()) slug += '-';
-            tiret = false;
-            slug += static_cast<char>(b);
-        } else {
-            tiret = true;
-        }
-    }
-    std::free(decompose);
+    auto slug = lettresLatines(texte, '-');
     couperSlug(slug);
     return slug;
 }

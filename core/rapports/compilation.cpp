@@ -189,11 +189,13 @@ std::string slugRapport(std::string_view nom) {
     // Un nom de site très long donnerait un nom de fichier que le système
     // refuse, et plus aucun export : le début suffit à reconnaître l'étude.
     constexpr std::size_t longueurMax = 120;
-    if (slug.size() > longueurMax) {
-        slug.resize(longueurMax);
-        while (slug.size() > 1 && slug.back() == '-') slug.pop_back();
-    }
-    return slug.empty() ? "etude" : slug;
+    if (slug.size() > longueurMax) slug.resize(longueurMax);
+    // Jamais de tiret au bord : « İstanbul » ne donne pas « -stanbul », un
+    // nom fait de ponctuation ou d'un autre alphabet pas « --rapport.pdf »,
+    // et le nom de la source ne se lit jamais comme une option du compilateur.
+    const auto debut = slug.find_first_not_of('-');
+    if (debut == std::string::npos) return "etude";
+    return slug.substr(debut, slug.find_last_not_of('-') - debut + 1);
 }
 
 std::vector<std::string> argumentsVeille(const fs::path& dossier) { return {"veille", "--root", dossier.string()}; }

@@ -68,8 +68,8 @@ IssueProgramme executerProgramme(const std::filesystem::path& programme, const s
 std::filesystem::path cheminTypstLivre();
 
 // Le nom de fichier tiré du nom du site : chaque suite de caractères autres
-// que lettres ASCII, chiffres et « - » devient un « - », en minuscules ;
-// « etude » quand il ne reste rien.
+// que lettres ASCII, chiffres et « - » devient un « - », en minuscules, sans
+// tiret en tête ni en queue ; « etude » quand il ne reste rien.
 std::string slugRapport(std::string_view nom);
 
 // Lignes de commande et demande d'aperçu, chemins absolus.

@@ -19,19 +19,13 @@
 //   de page, cellules, textes venus du serveur ou de la base) ; il s'imprime
 //   exactement tel que tapé, saut de ligne compris (rendu par un retour à la
 //   ligne forcé, jamais par une ligne vide qui couperait un gras ou une
-//   cellule).
-// echapperTexteSimple : le contenu d'une brique en mode simple. Les mêmes
-//   règles, sauf le balisage léger que l'atelier annonce : « = Titre » en
-//   tête de ligne, « - élément » de liste, « *gras* » quand les deux étoiles
-//   entourent des mots sur une même ligne. Une étoile seule s'imprime. Les
-//   sauts de ligne restent ceux de Typst (une ligne vide sépare les
-//   paragraphes).
+//   cellule). Le texte d'une brique en mode simple, qui garde le balisage
+//   léger, a sa propre règle (texte_simple.h).
 #include <string>
 #include <string_view>
 
 namespace merivo::rapports {
 
 std::string echapperTypst(std::string_view texte);
-std::string echapperTexteSimple(std::string_view texte);
 
 }  // namespace merivo::rapports

@@ -35,8 +35,8 @@
 // ─── Rendre le texte inerte ─────────────────────────────────────────────────
 //
 //   echapperTypst pour toute donnée insérée par une section, l'entête et le
-//   pied de page ; echapperTexteSimple pour une brique en mode simple
-//   (echappement.h). Une brique en mode "typst" est prise telle quelle :
+//   pied de page (echappement.h) ; echapperTexteSimple pour une brique en
+//   mode simple (texte_simple.h). Une brique en mode "typst" est prise telle quelle :
 //   c'est le choix de l'utilisateur, qui l'a écrite ou figée.
 #include <nlohmann/json.hpp>
 
@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "rapports/echappement.h"
+#include "rapports/texte_simple.h"
 
 namespace merivo::rapports {
 

@@ -42,6 +42,11 @@ std::string periodeEtGroupe(const Releve& rel) {
            " années civiles de l'enregistrement.";
 }
 
+// « calée » seulement quand le calcul a recalé la climatologie (il rend
+// alors ses facteurs par saison) ; une étude en données brutes lit « brute »,
+// le mot que l'étape Site et la section du site emploient déjà.
+std::string etatIrradiation(const ContexteRapport& c) { return c.r.kParSaison.empty() ? "brute" : "calée"; }
+
 std::optional<FourchetteProduction> fourchette(const ContexteRapport& c, double production) {
     return fourchetteProduction(couvertureResidus(c.surface), production);
 }
@@ -156,9 +161,13 @@ std::string sectionHypotheses(const ContexteRapport& c) {
             if (m == maillon) return libelleQualification(niveau);
         return std::string("déclaré");
     };
+    // Ici la clé de la saison, ses « _ » devenus des espaces (« seche claire
+    // 1,0234 ») ; le site et la fiche la nomment par son libellé.
     std::string saisons;
-    for (const auto& [cle, k] : c.r.kParSaison)
-        saisons += (saisons.empty() ? "" : ", ") + n(libelleSaison(cle)) + " " + nombre(k, 4);
+    for (auto [cle, k] : c.r.kParSaison) {
+        std::replace(cle.begin(), cle.end(), '_', ' ');
+        saisons += (saisons.empty() ? "" : ", ") + n(cle) + " " + nombre(k, 4);
+    }
     std::string postes;
     for (const auto& p : s.charge.postes)
         postes += (postes.empty() ? "" : ", ") + n(p.nom) + " " + nombre(p.energieJourKwh, 0) + " kWh/j";
@@ -267,7 +276,9 @@ std::string sectionRessource(const ContexteRapport& c) {
     std::vector<std::string> initiales(std::begin(initialesMois), std::end(initialesMois));
     std::vector<std::string> valeurs;
     for (double v : c.r.hepCaleeParMois) valeurs.push_back(nombre(v, 2));
-    return "= Ressource calée\n\nIrradiation mensuelle calée (kWh/m²/j) ; valeur annuelle reconstituée depuis la\n"
+    const auto etat = etatIrradiation(c);
+    return "= Ressource " + etat + "\n\nIrradiation mensuelle " + etat +
+           " (kWh/m²/j) ; valeur annuelle reconstituée depuis la\n"
            "séquence transposée : *" +
            nombre(c.r.hepAnnuelleReconstituee, 2) + " kWh/m²/j*.\n\n" +
            tableTypst("12", "center", initiales, {ligneTableTypst(valeurs)});
@@ -322,7 +333,8 @@ std::string sectionMensuel(const ContexteRapport& c) {
     const bool deuxAnnees = anneesCompletes(rel).size() >= 2;
     std::string texte = "Chaque mois tel que la simulation horaire l'a vécu : la demande se répartit entre\nle PV direct, le stockage" +
                         std::string(groupe ? ", le groupe" : "") +
-                        " et la part non servie. Énergies en kWh,\nmoyenne par an ; irradiation calée en kWh/m²/j.";
+                        " et la part non servie. Énergies en kWh,\nmoyenne par an ; irradiation " + etatIrradiation(c) +
+                        " en kWh/m²/j.";
     if (deuxAnnees) texte += " La dernière colonne donne le même mois de l'année la plus défavorable.";
     std::vector<std::string> entete{"Mois", "Irrad.", "Prod.", "Demande", "PV direct", "Stockage"};
     if (groupe) entete.push_back("Groupe");

@@ -40,29 +40,6 @@ void ecrireUtf8(std::string& s, char32_t cp) {
     }
 }
 
-// Lettre de base en minuscule d'une lettre latine accentuée dont la décomposition
-// canonique est « lettre ASCII + diacritiques », 0 sinon. Les lettres sans
-// décomposition canonique (æ, ø, ß, đ, ł, œ, ı…) restent hors a-z.
-char lettreDeBase(char32_t cp) {
-    // U+00C0 à U+00FF ; '\0' pour ×, ÷, Æ, Ð, Ø, Þ, ß et leurs minuscules.
-    static constexpr char latin1[] =
-        "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
-        "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
-    // U+0100 à U+017F.
-    static constexpr char etenduA[] =
-        "aaaaaaccccccccdd\0\0eeeeeeeeeegggggggghh\0\0iiiiiiiii\0\0\0jjkk\0lllll"
-        "l\0\0\0\0nnnnnn\0\0\0oooooo\0\0rrrrrrssssssssttt"
-        "t\0\0uuuuuuuuuuuuwwyyyzzzzzz\0";
-    static_assert(sizeof(latin1) - 1 == 64);
-    static_assert(sizeof(etenduA) - 1 == 128);
-    if (cp >= 0xC0 && cp <= 0xFF) return latin1[cp - 0xC0];
-    if (cp >= 0x100 && cp <= 0x17F) return etenduA[cp - 0x100];
-    if (cp == 0x212A) return 'k';  // signe kelvin, décomposé en K
-    if (cp == 0x212B) return 'a';  // signe angström, décomposé en Å
-    return 0;
-}
-
-
 // Premier caractère en majuscule, le reste inchangé (lettres latines de base,
 // Latin-1 et Latin étendu A ; ß devient « SS » comme en JavaScript).
 std::string majusculeInitiale(std::string_view s) {
@@ -141,33 +118,7 @@ const std::vector<EntreeRecherche>& indexRecherche() {
     return index;
 }
 
-std::string normaliserRecherche(std::string_view texte) {
-    std::string sortie;
-    sortie.reserve(texte.size());
-    bool separateur = false;
-    std::size_t i = 0;
-    while (i < texte.size()) {
-        const char32_t cp = avancerPointCode(texte, i);
-        // Les diacritiques combinants disparaissent sans couper le mot.
-        if (cp >= 0x300 && cp <= 0x36F) continue;
-        char c = 0;
-        if (cp < 0x80) {
-            c = static_cast<char>(cp);
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (!((c >= 'a' && c <= 'z') || estChiffre(c))) c = 0;
-        } else {
-            c = lettreDeBase(cp);
-        }
-        if (c == 0) {
-            separateur = true;
-            continue;
-        }
-        if (separateur && !sortie.empty()) sortie += ' ';
-        separateur = false;
-        sortie += c;
-    }
-    return sortie;
-}
+std::string normaliserRecherche(std::string_view texte) { return lettresLatines(texte, ' '); }
 
 std::vector<const SousPrefecture*> rechercherSousPrefectures(std::string_view requete, std::size_t n) {
     const std::string q = normaliserRecherche(requete);

@@ -26,10 +26,8 @@ const std::set<std::string, std::less<>>& nomsEnDouble();
 const std::vector<EntreeRecherche>& indexRecherche();
 
 // Décomposition canonique, retrait des diacritiques, minuscules, toute suite de
-// caractères hors a-z et 0-9 remplacée par une espace, blancs de bord retirés.
-// La décomposition couvre les lettres latines accentuées (Latin-1 et Latin
-// étendu A) ; toute autre lettre devient un séparateur, comme après une vraie
-// décomposition suivie du filtre a-z0-9.
+// caractères hors a-z et 0-9 remplacée par une espace, blancs de bord retirés
+// (lettresLatines, commun/utf8.h) : « Kǒba » ou « Ḱoba » trouvent Koba.
 std::string normaliserRecherche(std::string_view texte);
 
 // Sous-préfectures dont le nom ou le lieu répond à la requête, de la plus

@@ -262,7 +262,7 @@ std::vector<Rubrique> vueMois(const ContexteVue& c) {
     const auto textePire = [](double lpsp, const std::optional<int>& a) { return formaterLpsp(lpsp) + " (" + annee(a) + ")"; };
 
     Tableau tab;
-    tab.colonnes.push_back({t("mois_col_mois"), false, 0});
+    tab.colonnes.push_back({t("detail_col_mois"), false, 0});
     for (const char* cle : {"mois_col_irradiation", "mois_col_production", "mois_col_demande", "mois_dest_pv_direct",
                             "mois_dest_stockage", "mois_dest_groupe", "mois_dest_non_servie", "mois_col_ecretage",
                             "mois_col_defaillance", "mois_col_pire"}) {
@@ -412,7 +412,7 @@ std::vector<Rubrique> vueGroupe(const ContexteVue& c) {
     if (f && f->echoue()) marche.push_back(avisRefusCarburant(f->message()));
 
     Tableau tab;
-    tab.colonnes = {{t("mois_col_mois"), false, 0}, {t("grp_col_heures"), true, 0}, {t("grp_col_servie"), true, 0},
+    tab.colonnes = {{t("detail_col_mois"), false, 0}, {t("grp_col_heures"), true, 0}, {t("grp_col_servie"), true, 0},
                     {t("grp_col_produite"), true, 0}};
     if (courbe) tab.colonnes.push_back({t("grp_col_litres"), true, 0});
     for (const auto& m : rel.parMois) {

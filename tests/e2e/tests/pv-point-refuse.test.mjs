@@ -55,7 +55,7 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
     await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').includes('503')`);
     const ligne = await ligneEnsoleillement();
-    assert.match(ligne, /^L'ensoleillement n'a pas pu être lu\. Le serveur Tavik est momentanément indisponible \(HTTP 503 sur /);
+    assert.match(ligne, /^L'ensoleillement n'a pas pu être lu\. Erreur HTTP 503 sur \/v1\/etudes\/capsule\./);
     assert.doesNotMatch(ligne, /service de données est requis|repère de données/);
 
     // L'enregistrement n'attend pas une lecture qui a échoué.

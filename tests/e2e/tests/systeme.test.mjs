@@ -50,17 +50,24 @@ describe('mise en route du programme', () => {
       assert.equal(await p.texte('[data-ligne=retour]'), 'Le mot de passe doit compter au moins 8 caractères.');
       assert.equal(fs.existsSync(coffre), false);
 
-      // L'adresse en http:// vers une autre machine : le cœur la refuse, sous le champ.
+      // L'adresse en http:// vers une autre machine : le cœur la refuse, et la
+      // ligne de retour le dit, comme tout refus du formulaire.
       await p.saisir('#password', motDePasse);
       await p.saisir('#password-confirm', motDePasse);
       await p.saisir('#url', 'http://socle.exemple.org');
       await p.cliquer('[data-formulaire=parametres] button[type=submit]');
-      await p.attendreQue('return !!document.querySelector("[data-reglage=url] [data-ligne=erreur]")');
+      await p.attendreQue('return document.querySelector("[data-ligne=retour]").textContent.startsWith("Adresse refusée")');
       assert.equal(
-        await p.texte('[data-reglage=url] [data-ligne=erreur]'),
+        await p.texte('[data-ligne=retour]'),
         'Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).',
       );
       await p.capture('systeme-parametres-refus-adresse-clair');
+      // L'adresse du serveur de calage, quel que soit son chemin : refusée de même.
+      await p.saisir('#url', `${serveur.urlCalage}/autre`);
+      await p.cliquer('[data-formulaire=parametres] button[type=submit]');
+      await p.attendreQue('return document.querySelector("[data-ligne=retour]").textContent.startsWith("Cette adresse")');
+      assert.match(await p.texte('[data-ligne=retour]'), /^Cette adresse est celle du serveur de calage\. Le serveur de données est \S+\.$/);
+      await p.capturesDeuxThemes('systeme-parametres-refus-calage');
       // Le coffre, créé avant l'adresse, l'est resté : le panneau offre maintenant de le réinitialiser.
       assert.equal(fs.statSync(coffre).mode & 0o777, 0o600);
       assert.equal((await p.appelerPont('coffre.etat')).ok.phase, 'unlocked');

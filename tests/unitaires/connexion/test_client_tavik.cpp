@@ -161,9 +161,10 @@ TEST_F(ClientTest, StatutsSansEnveloppe) {
               "Clé d'accès Tavik invalide ou révoquée. Contactez l'administrateur Tavik pour obtenir une nouvelle clé.");
 }
 
-// Chaque échec du transport a sa phrase française, qui dit quoi faire ; le
-// texte de libcurl (« Could not resolve host », « SSL routines ») ne reste
-// que dans le détail technique, pour le journal.
+// Un échec du transport se lit « Erreur inattendue lors de la communication
+// avec Tavik. » ; sa cause en français, qui dit quoi faire, et le texte de
+// libcurl (« Could not resolve host », « SSL routines ») vont dans le détail
+// technique, pour le journal.
 TEST_F(ClientTest, EchecsDuTransportEnFrancais) {
     const std::tuple<int, const char*, const char*> codes[] = {
         {CURLE_COULDNT_RESOLVE_HOST,
@@ -200,35 +201,26 @@ TEST_F(ClientTest, EchecsDuTransportEnFrancais) {
     for (const auto& [url, debut] : reels) {
         merivo::ClientSocle c(url, [] { return std::nullopt; }, reglagesRapides());
         const auto e = attraper<merivo::ErreurReseauTavik>([&] { c.lireSante(); });
-        const std::string phrase = e.what();
-        EXPECT_TRUE(phrase.starts_with(debut)) << phrase;
-        EXPECT_EQ(merivo::messageErreurConnexion(e), phrase);
-        EXPECT_EQ(e.details()["texte"], phrase);
-        EXPECT_TRUE(e.details()["technique"].get<std::string>().starts_with("libcurl ")) << e.details().dump();
+        EXPECT_STREQ(e.what(), "Erreur inattendue lors de la communication avec Tavik.");
+        EXPECT_EQ(merivo::messageErreurConnexion(e), e.what());
+        EXPECT_EQ(e.details()["texte"], e.what());
+        const auto technique = e.details()["technique"].get<std::string>();
+        EXPECT_TRUE(technique.starts_with(debut)) << technique;
+        EXPECT_NE(technique.find(" (libcurl "), std::string::npos) << technique;
     }
 }
 
-// Un statut d'échec sans enveloppe : une phrase qui dit ce qui se passe
-// (503 : serveur indisponible) et non « status 503 ».
-TEST_F(ClientTest, StatutsCourantsEnFrancais) {
-    const std::pair<int, std::string> cas[] = {
-        {503, "Le serveur Tavik est momentanément indisponible (HTTP 503 sur /v1/etudes/capsule). Réessayez dans "
-              "quelques instants."},
-        {502, "Le serveur Tavik est momentanément indisponible (HTTP 502 sur /v1/etudes/capsule). Réessayez dans "
-              "quelques instants."},
-        {504, "Le serveur Tavik n'a pas répondu à temps (HTTP 504 sur /v1/etudes/capsule). Réessayez dans quelques "
-              "instants."},
-        {429, "Le serveur Tavik reçoit trop de demandes (HTTP 429 sur /v1/etudes/capsule). Réessayez dans quelques "
-              "instants."},
-        {401, "Le serveur Tavik refuse la clé d'accès (HTTP 401 sur /v1/etudes/capsule). Vérifiez la clé dans les "
-              "paramètres."},
-        {500, "Erreur HTTP 500 sur /v1/etudes/capsule."},
-    };
-    for (const auto& [status, texte] : cas) {
+// Un statut d'échec sans enveloppe : « Erreur HTTP <status> sur
+// <endpoint>. », sauf 422 (paramètres invalides), quel que soit le statut.
+TEST_F(ClientTest, StatutsSansEnveloppeSurLaCapsule) {
+    for (const int status : {503, 502, 504, 429, 401, 403, 500}) {
         serveur.regler("/v1/etudes/capsule", {.status = status});
         auto e = attraper<merivo::TavikHttpError>([&] { client().telechargerCapsule(9.5, -13.25, false); });
+        const auto texte = "Erreur HTTP " + std::to_string(status) + " sur /v1/etudes/capsule.";
         EXPECT_EQ(merivo::messageErreurConnexion(e), texte) << status;
         EXPECT_EQ(e.details()["texte"], texte) << status;
+        // Un refus de la clé reste reconnu comme tel pour l'état de la clé.
+        EXPECT_EQ(e.details().contains("motif"), status == 401 || status == 403) << status;
     }
 }
 
@@ -291,9 +283,10 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     serveur.regler("/v1/health", {.delaiMs = 2500});
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
     auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
-    EXPECT_EQ(merivo::messageErreurConnexion(lent),
-              "Le serveur Tavik (" + merivo::hoteUrl(serveur.url()) +
-                  ") n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez.");
+    EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
+    EXPECT_TRUE(lent.details()["technique"].get<std::string>().starts_with(
+        "Le serveur Tavik (" + merivo::hoteUrl(serveur.url()) +
+        ") n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez. (libcurl "));
     EXPECT_EQ(lent.details()["motif"], "delai");
 
     // Un serveur qui se tait est coupé par le délai d'inactivité : le délai
@@ -318,7 +311,8 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     for (bool sansLongueur : {false, true}) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
         auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
-        EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
+        EXPECT_NE(e.details()["technique"].get<std::string>().find("trop volumineuse"), std::string::npos)
+            << e.details().dump();
         EXPECT_EQ(e.details()["motif"], "volume");
     }
 }

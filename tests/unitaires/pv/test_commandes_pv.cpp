@@ -357,20 +357,20 @@ TEST(SitePvServeur, LaRessourceDuPointVientDuServeur) {
     EXPECT_FALSE(p["evaluation"]["dimensionnement"].is_null());
 }
 
-// Serveur indisponible ou injoignable : la carte de ressource lit une phrase
-// française qui dit quoi faire ; le détail technique (statut brut, texte de
-// libcurl) va au journal et jamais à l'écran.
+// Serveur indisponible ou injoignable : la carte de ressource lit la phrase
+// du client (« Erreur HTTP 503 sur … », « Erreur inattendue … ») ; le détail
+// technique (message du client, cause du transport et texte de libcurl) va
+// au journal et jamais à l'écran.
 TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
     AvecServeur e;
     auto& services = e.services;
     const std::tuple<const char*, std::function<void()>, std::string, std::string> cas[] = {
         {"503", [&] { e.serveur.regler("/v1/etudes/capsule", {.status = 503}); },
-         "Le serveur Tavik est momentanément indisponible (HTTP 503 sur /v1/etudes/capsule). Réessayez dans "
-         "quelques instants.",
-         "Socle /v1/etudes/capsule a échoué (status 503)."},
+         "Erreur HTTP 503 sur /v1/etudes/capsule.", "Socle /v1/etudes/capsule a échoué (status 503)."},
         {"injoignable", [&] { e.appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", "http://127.0.0.1:1"}}); },
-         "Le serveur Tavik (127.0.0.1:1) ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard.",
-         "libcurl 7 "},
+         "Erreur inattendue lors de la communication avec Tavik.",
+         "Le serveur Tavik (127.0.0.1:1) ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard. "
+         "(libcurl 7 "},
     };
     double lat = 9.5;
     for (const auto& [quoi, poser, phrase, technique] : cas) {

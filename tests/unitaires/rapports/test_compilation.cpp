@@ -58,13 +58,19 @@ TEST(CompilationRapport, SlugDuNomDuSite) {
     const struct {
         const char* nom;
         const char* slug;
-    } cas[] = {{"Boffa Centre", "boffa-centre"}, {"  Kérouané Nord ", "k-rouan-nord"}, {"", "etude"},
-               {"   ", "etude"},             {"A--B", "a--b"},                       {"Kindia ] /* x", "kindia-x"}};
+    } cas[] = {
+        {"Boffa Centre", "boffa-centre"}, {"  Kérouané Nord ", "k-rouan-nord"}, {"", "etude"}, {"   ", "etude"},
+        {"A--B", "a--b"}, {"Kindia ] /* x", "kindia-x"},
+        // Ni en tête ni en queue un tiret, qu'il vienne d'une lettre non ASCII,
+        // d'une ponctuation ou d'un tiret tapé ; rien ne reste : « etude ».
+        {"İstanbul", "stanbul"}, {"Île", "le"}, {"é-", "etude"}, {"Boké", "bok"}, {"-Kindia-", "kindia"},
+        {"!?…", "etude"}, {"---", "etude"}, {"Конакри", "etude"}, {"科纳克里 2", "2"}};
     for (const auto& c : cas) EXPECT_EQ(slugRapport(c.nom), c.slug) << c.nom;
     // Un nom démesuré garde un nom de fichier que le système accepte.
     const auto long_ = slugRapport(std::string(150, 'a') + " b");
     EXPECT_EQ(long_, std::string(120, 'a'));
     EXPECT_EQ(slugRapport(std::string(119, 'a') + " b"), std::string(119, 'a'));
+    EXPECT_EQ(slugRapport("é" + std::string(150, 'a')), std::string(119, 'a'));
 }
 
 TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {

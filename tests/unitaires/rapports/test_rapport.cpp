@@ -64,37 +64,31 @@ TEST(EtatRapport, MigrationRangeLesAnciennesCles) {
     EXPECT_FALSE(migrerEtatRapport(etatRapportInitial()));
 }
 
-// Le Typst attendu de chaque écriture : une donnée n'ouvre rien ; une brique
-// simple garde son titre, sa liste et son gras, rien d'autre.
-TEST(Echappement, DonneeEtTexteSimple) {
+// Le Typst attendu d'une donnée : elle n'ouvre rien et s'imprime telle quelle
+// (le mode simple a son propre essai, test_texte_simple.cpp).
+TEST(Echappement, Donnee) {
     const struct {
         const char* entree;
         const char* donnee;
-        const char* simple;
     } cas[] = {
-        {"a $b #c @d \\e", "a \\$b \\#c \\@d \\\\e", "a \\$b \\#c \\@d \\\\e"},
-        {"= Titre\n*gras* et - liste", "\\= Titre\\\n\\*gras\\* et - liste", "= Titre\n*gras* et - liste"},
-        {"- item\n  - sous-item", "\\- item\\\n  \\- sous-item", "- item\n  - sous-item"},
-        {"== Section", "\\== Section", "== Section"},
-        {"+ Radio\n/ Terme : sens\n12. Douze", "\\+ Radio\\\n\\/ Terme : sens\\\n12\\. Douze",
-         "\\+ Radio\n\\/ Terme : sens\n12\\. Douze"},
-        {"[a] b // c /* d", "\\[a\\] b \\// c \\/\\* d", "\\[a\\] b \\// c \\/\\* d"},
-        {"1/2 et https://x.org", "1/2 et https:\\//x.org", "1/2 et https:\\//x.org"},
-        {"prix 5 * 3 kWh", "prix 5 \\* 3 kWh", "prix 5 \\* 3 kWh"},
-        {"x */ y", "x \\*/ y", "x \\*/ y"},
-        {"a `b", "a \\`b", "a \\`b"},
-        {"*a *b* c*d", "\\*a \\*b\\* c\\*d", "\\*a *b* c\\*d"},
-        {"<x> @x #x $x$", "\\<x\\> \\@x \\#x \\$x\\$", "\\<x\\> \\@x \\#x \\$x\\$"},
-        {"l'été \"dit\"", "l\\'été \\\"dit\\\"", "l\\'été \\\"dit\\\""},
-        {"TV~salon -- 2026 --- fin... -? -5 a-b", "TV\\~salon \\-- 2026 \\-\\-- fin\\.\\.\\. \\-? \\-5 a-b",
-         "TV\\~salon \\-- 2026 \\-\\-- fin\\.\\.\\. \\-? \\-5 a-b"},
-        {"a\r\nb\rc", "a\\\nb\\\nc", "a\nb\nc"},
-        {"Boké, 15 W", "Boké, 15 W", "Boké, 15 W"},
+        {"a $b #c @d \\e", "a \\$b \\#c \\@d \\\\e"},
+        {"= Titre\n*gras* et - liste", "\\= Titre\\\n\\*gras\\* et - liste"},
+        {"- item\n  - sous-item", "\\- item\\\n  \\- sous-item"},
+        {"== Section", "\\== Section"},
+        {"+ Radio\n/ Terme : sens\n12. Douze", "\\+ Radio\\\n\\/ Terme : sens\\\n12\\. Douze"},
+        {"[a] b // c /* d", "\\[a\\] b \\// c \\/\\* d"},
+        {"1/2 et https://x.org", "1/2 et https:\\//x.org"},
+        {"prix 5 * 3 kWh", "prix 5 \\* 3 kWh"},
+        {"x */ y", "x \\*/ y"},
+        {"a `b", "a \\`b"},
+        {"*a *b* c*d", "\\*a \\*b\\* c\\*d"},
+        {"<x> @x #x $x$", "\\<x\\> \\@x \\#x \\$x\\$"},
+        {"l'été \"dit\"", "l\\'été \\\"dit\\\""},
+        {"TV~salon -- 2026 --- fin... -? -5 a-b", "TV\\~salon \\-- 2026 \\-\\-- fin\\.\\.\\. \\-? \\-5 a-b"},
+        {"a\r\nb\rc", "a\\\nb\\\nc"},
+        {"Boké, 15 W", "Boké, 15 W"},
     };
-    for (const auto& c : cas) {
-        EXPECT_EQ(echapperTypst(c.entree), c.donnee) << c.entree;
-        EXPECT_EQ(echapperTexteSimple(c.entree), c.simple) << c.entree;
-    }
+    for (const auto& c : cas) EXPECT_EQ(echapperTypst(c.entree), c.donnee) << c.entree;
 }
 
 TEST(Preambule, EnteteBlancPiedMotEtPreambulePersonnel) {

@@ -288,11 +288,11 @@ TEST_F(RapportEtude, SaisiesImprimeesTellesQueTapees) {
     ok("rapport.ouvrir");
     ok("rapport.operation",
        {{"nom", "miseEnPage"}, {"miseEnPage", {{"entete", "- Confidentiel -- 2026"}, {"pied", "= Bureau d'études"}}}});
-    // En texte simple, le titre, le gras et la liste gardent leur effet ;
-    // rien d'autre ne se déclenche.
+    // En texte simple, le titre, le gras, la liste et les guillemets gardent
+    // leur effet ; rien d'autre ne se déclenche.
     const std::vector<std::string> simples = {
-        "prix 5 * 3 kWh", "a `b", "x */ y", "<x> @x #x $x$ \"q\" 'a'", "<script>alert(1)</script>",
-        "= Titre libre\n\n*gras* et maigre\n\n- item un\n- item deux"};
+        "prix 5 * 3 kWh", "a `b", "x */ y", "<x> @x #x $x$", "<script>alert(1)</script>",
+        "= Titre libre\n\n*gras* et maigre\n\n- item un\n- item deux\n\n\"q\" 'a'"};
     for (const auto& contenu : simples) {
         const auto id = ok("rapport.operation", {{"nom", "ajouterBloc"}})["nouvelle"];
         ok("rapport.operation", {{"nom", "figer"}, {"id", id}, {"contenu", contenu}, {"mode", "simple"}});
@@ -308,9 +308,9 @@ TEST_F(RapportEtude, SaisiesImprimeesTellesQueTapees) {
         if (l.front() == '=') continue;
         EXPECT_NE(texte.find(l), std::string::npos) << l;
     }
-    for (const char* l : {"Titre libre", "gras et maigre", "item un", "item deux"})
+    for (const char* l : {"Titre libre", "gras et maigre", "item un", "item deux", "« q » “a”"})
         EXPECT_NE(texte.find(l), std::string::npos) << l;
-    for (const char* l : {"= Titre libre", "*gras*", "- item un"}) EXPECT_EQ(texte.find(l), std::string::npos) << l;
+    for (const char* l : {"= Titre libre", "*gras*", "- item un", "\"q\""}) EXPECT_EQ(texte.find(l), std::string::npos) << l;
 }
 
 // Une image qui ne se décode pas est refusée à l'insertion ; venue d'un

@@ -2,6 +2,8 @@
 // (village avec groupe), et sans configuration retenue.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "../etudes/fixture_etude.h"
 #include "../figures/outils_figures.h"
 #include "rapports/briques_typst.h"
@@ -44,7 +46,9 @@ TEST(SectionsRapport, ChaqueSectionCommenceParSonTitre) {
                 << t;
             continue;
         }
-        EXPECT_EQ(t.rfind("= " + std::string(s.titre), 0), 0u) << s.cle << " : " << t.substr(0, 80);
+        // Le village est en données brutes : sa ressource n'est pas « calée ».
+        const std::string titre = std::string_view(s.cle) == "ressource" ? "Ressource brute" : s.titre;
+        EXPECT_EQ(t.rfind("= " + titre, 0), 0u) << s.cle << " : " << t.substr(0, 80);
     }
     EXPECT_EQ(figuresRapport(e, range).size(), 9u);
 }
@@ -100,11 +104,13 @@ TEST(SectionsRapport, MargeDeRecommandationAppliquee) {
     EXPECT_NE(typstSection("hypotheses", e, range).find("[2 cran(s) de grille]"), std::string::npos);
 }
 
-// La convention du PR et les saisons s'impriment par leur libellé, jamais
-// par leur code.
+// La convention du PR s'imprime en mots, jamais par son code ; une saison de
+// calage s'imprime dans les hypothèses par sa clé, « _ » devenu espace, et
+// par son libellé dans la section du site.
 TEST(SectionsRapport, HypothesesSansCode) {
     auto e = etude();
-    const auto& range = essais::resultatVillage();
+    auto range = essais::resultatVillage();
+    range.resultat.kParSaison = {{"seche_claire", 1.0234}, {"mousson", 0.95}};
     const std::pair<const char*, const char*> conventions[] = {{"tout_compris", "(tout compris)"},
                                                                {"hors_corrections", "(hors corrections)"}};
     for (const auto& [code, libelle] : conventions) {
@@ -112,7 +118,36 @@ TEST(SectionsRapport, HypothesesSansCode) {
         const auto t = typstSection("hypotheses", e, range);
         EXPECT_NE(t.find(libelle), std::string::npos) << t;
         EXPECT_EQ(t.find(echapperTypst(code)), std::string::npos) << t;
-        EXPECT_EQ(t.find("seche"), std::string::npos) << t;
+        EXPECT_NE(t.find("[Calage saisonnier], [seche claire 1,0234, mousson 0,9500], "), std::string::npos) << t;
+        EXPECT_EQ(t.find("Saison sèche"), std::string::npos) << t;
+    }
+    EXPECT_NE(typstSection("site", e, range).find("saisons Saison sèche, ciel clair, Mousson."), std::string::npos);
+}
+
+// « calée » ne se dit que de données recalées : une étude en données brutes
+// (aucun facteur de saison rendu par le calcul) lit « brute » dans la section
+// de la ressource et dans le bilan mensuel.
+TEST(SectionsRapport, IrradiationCaleeSeulementQuandElleLEst) {
+    const auto e = etude();
+    auto range = essais::resultatVillage();
+    const std::tuple<std::vector<std::pair<std::string, double>>, const char*, const char*> cas[] = {
+        {{}, "brute", "calée"},
+        {{{"janvier", 1.02}}, "calée", "brute"},
+    };
+    for (const auto& [saisons, dit, taire] : cas) {
+        range.resultat.kParSaison = saisons;
+        const auto ressource = typstSection("ressource", e, range);
+        const auto mensuel = typstSection("mensuel", e, range);
+        SCOPED_TRACE(dit);
+        EXPECT_EQ(ressource.rfind("= Ressource " + std::string(dit) + "\n\nIrradiation mensuelle " + dit +
+                                      " (kWh/m²/j) ; valeur annuelle reconstituée depuis la\n",
+                                  0),
+                  0u)
+            << ressource;
+        EXPECT_NE(mensuel.find("\nmoyenne par an ; irradiation " + std::string(dit) + " en kWh/m²/j."),
+                  std::string::npos);
+        EXPECT_EQ(ressource.find(taire), std::string::npos);
+        EXPECT_EQ(mensuel.find(taire), std::string::npos);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,28 @@ TEST(NormaliserRecherche, Cas) {
         {"", ""},
     };
     for (const auto& [entree, attendu] : cas) EXPECT_EQ(normaliserRecherche(entree), attendu) << entree;
+}
+
+// Une lettre latine décorée hors du Latin-1 (ǒ, Ḱ, ṭ, Ǹ) se décompose comme é :
+// elle trouve ce que trouve la même lettre sans décoration. L'apostrophe
+// typographique sépare les mots comme l'apostrophe droite (« Côte d'Ivoire »
+// donne « cote d ivoire »).
+TEST(NormaliserRecherche, LettresDecoreesCommeLeurLettreDeBase) {
+    const std::tuple<const char*, const char*, bool> cas[] = {
+        {"Kǒba", "Koba", true},
+        {"Ḱoba", "Koba", true},
+        {"ṭouba", "touba", true},
+        {"Ǹzérékoré", "Nzérékoré", true},
+        {"N’zérékoré", "N'zérékoré", false},
+    };
+    for (const auto& [decore, simple, trouve] : cas) {
+        SCOPED_TRACE(decore);
+        EXPECT_EQ(normaliserRecherche(decore), normaliserRecherche(simple));
+        const auto attendu = pcodes(rechercherSousPrefectures(simple, 340));
+        EXPECT_EQ(pcodes(rechercherSousPrefectures(decore, 340)), attendu);
+        EXPECT_EQ(!attendu.empty(), trouve);
+    }
+    EXPECT_EQ(normaliserRecherche("N’zérékoré"), "n zerekore");
 }
 
 TEST(NormaliserRecherche, ToutesLesSousPrefecturesDeLaBase) {

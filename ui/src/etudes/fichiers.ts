@@ -31,11 +31,16 @@ export function useDossierEtudes() {
   return useQuery({ queryKey: cleDossier, queryFn: () => appeler('etudes.dossier') });
 }
 
-/** Ouvre le sélecteur de dossier du cœur ; rend le chemin choisi ou null. */
+/**
+ * Ouvre le sélecteur de dossier du cœur ; rend le chemin choisi, ou null quand
+ * la personne renonce ou que le sélecteur échoue. Un échec laisse le dossier
+ * tel qu'il était, ce que l'accueil montre, sans notification ni journal :
+ * seul l'enregistrement, qui ouvre aussi le sélecteur, dit son échec.
+ */
 export function useChangerDossierEtudes(): () => Promise<string | null> {
   const requetes = useQueryClient();
   return useCallback(async () => {
-    const chemin = await appeler('etudes.changerDossier');
+    const chemin = await appeler('etudes.changerDossier').catch(() => null);
     if (chemin !== null) await requetes.invalidateQueries({ queryKey: ['etudes'] });
     return chemin;
   }, [requetes]);

@@ -104,9 +104,6 @@ function MenuFichier() {
   const moduleCourant = moduleDeRoute(chemin);
   const etat = { actions, atelierOuvert };
   const enregistrer = actionApplication('enregistrer');
-  // Le sélecteur de dossier n'a pas pu s'ouvrir : la raison va au journal.
-  const signalerEchecDossier = (e: unknown) =>
-    void journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
 
   const quitter = async () => {
     try {
@@ -151,7 +148,7 @@ function MenuFichier() {
           {t('menus.fichier.enregistrer')}
           <MenubarShortcut>{enregistrer.touches}</MenubarShortcut>
         </MenubarItem>
-        <MenubarItem onSelect={() => void changerDossier().catch(signalerEchecDossier)}>
+        <MenubarItem onSelect={() => void changerDossier()}>
           {t('menus.fichier.dossier')}
         </MenubarItem>
         <MenubarSeparator />

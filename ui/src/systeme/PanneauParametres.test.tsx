@@ -63,21 +63,23 @@ describe('paramètres', () => {
     expect(within(f).getByRole('button', { name: 'Réinitialiser le coffre' })).toBeInTheDocument();
   });
 
-  it('le refus de l’adresse par le cœur se lit sous le champ, et rien après elle n’est enregistré', async () => {
-    const motif = 'Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).';
+  it.each([
+    ['celle du serveur de calage', 'https://calage.essai/v2', 'Cette adresse est celle du serveur de calage. Le serveur de données est https://socle.essai.'],
+    ['en http:// vers une autre machine', 'http://socle.exemple.org', 'Adresse refusée : le serveur doit être joint en https:// (http:// seulement sur cette machine).'],
+  ])('une adresse %s : le refus du cœur se lit dans la ligne de retour, et rien après elle n’est enregistré', async (_cas, valeur, motif) => {
     const coeur = coeurSimule({ 'preferences.definir': refus({ type: 'Error', message: motif }) });
     monterApplication();
     const f = await ouvrirParametres();
     const adresse = within(f).getByLabelText('Adresse');
     await waitFor(() => expect(adresse).toHaveValue('https://socle.essai'));
     await userEvent.clear(adresse);
-    await userEvent.type(adresse, 'http://socle.exemple.org');
+    await userEvent.type(adresse, valeur);
     await userEvent.type(within(f).getByLabelText("Jeton du service de calage"), 'jeton');
     await userEvent.click(within(f).getByRole('button', { name: 'Enregistrer' }));
-    const ligne = await within(f).findByRole('alert');
-    expect(ligne).toHaveTextContent(motif);
-    expect(ligne.closest('[data-reglage]')).toHaveAttribute('data-reglage', 'url');
-    expect(adresse).toHaveAttribute('aria-invalid', 'true');
+    const retour = f.querySelector('[data-ligne=retour]');
+    await waitFor(() => expect(retour).toHaveTextContent(motif));
+    expect(retour).toHaveClass('text-err');
+    expect(f.querySelector('[data-reglage=url]')).not.toHaveTextContent(motif);
     expect(ecritures(coeur)).toEqual(['preferences.definir']);
     expect(within(f).queryByText('Paramètres enregistrés.')).toBeNull();
   });

@@ -21,7 +21,6 @@ export function LigneReglage({
   libelle,
   aide,
   alerte,
-  erreur,
   consequence,
   children,
 }: {
@@ -29,7 +28,6 @@ export function LigneReglage({
   libelle: ReactNode;
   aide?: ReactNode;
   alerte?: ReactNode;
-  erreur?: ReactNode;
   consequence?: ReactNode;
   children?: ReactNode;
 }) {
@@ -41,11 +39,6 @@ export function LigneReglage({
       </div>
       <div className="flex min-w-0 flex-col gap-[0.25rem]">
         {children}
-        {erreur && (
-          <p data-ligne="erreur" role="alert" className="m-0 text-legende text-err">
-            {erreur}
-          </p>
-        )}
         {alerte && <p data-ligne="alerte" className="m-0 text-legende text-vigilance">{alerte}</p>}
         {consequence && <p className="m-0 text-legende text-muted-foreground">{consequence}</p>}
       </div>
@@ -140,7 +133,6 @@ export function FormulaireParametres() {
   const [motDePasse, definirMotDePasse] = useState('');
   const [confirmation, definirConfirmation] = useState('');
   const [alerteCle, definirAlerteCle] = useState<string | null>(null);
-  const [refusAdresse, definirRefusAdresse] = useState<string | null>(null);
   const [retour, definirRetour] = useState<Retour | null>(null);
   const [occupe, definirOccupe] = useState(false);
 
@@ -171,7 +163,6 @@ export function FormulaireParametres() {
     definirOccupe(true);
     enregistrements.current += 1;
     definirRetour(null);
-    definirRefusAdresse(null);
     const echec = (texte: string) => definirRetour({ texte, enregistre: false });
     try {
       if (etat.phase === 'init') {
@@ -183,13 +174,9 @@ export function FormulaireParametres() {
         definirConfirmation('');
       }
       // Le cœur contrôle l'adresse (https, ou http sur cette machine ; pas
-      // celle du calage) : son refus se lit sous le champ, là où corriger.
-      try {
-        await setUrl(adresse.trim());
-      } catch (refus) {
-        definirRefusAdresse(texteErreur(refus));
-        return;
-      }
+      // celle du calage) : son refus se lit dans la ligne de retour, comme
+      // tout refus du formulaire, et rien de ce qui suit n'est enregistré.
+      await setUrl(adresse.trim());
       // Un champ de clé vidé laisse la clé enregistrée en place.
       if (cle.trim() !== '') {
         await setToken(cle.trim());
@@ -225,7 +212,6 @@ export function FormulaireParametres() {
         onAdresse={definirAdresse}
         urlParDefaut={urlParDefaut}
         hoteCalage={configuration?.hoteCalage ?? ''}
-        refusAdresse={refusAdresse}
         cle={cle}
         onCle={definirCle}
         alerteCle={alerteCle}
@@ -280,7 +266,6 @@ function RubriqueConnexion({
   onAdresse,
   urlParDefaut,
   hoteCalage,
-  refusAdresse,
   cle,
   onCle,
   alerteCle,
@@ -292,7 +277,6 @@ function RubriqueConnexion({
   onAdresse: (valeur: string) => void;
   urlParDefaut: string;
   hoteCalage: string;
-  refusAdresse: string | null;
   cle: string;
   onCle: (valeur: string) => void;
   alerteCle: string | null;
@@ -307,7 +291,6 @@ function RubriqueConnexion({
         id="url"
         libelle={t('champs.url.label')}
         aide={t('champs.url.aide', { defaut: urlParDefaut, calage: hoteCalage })}
-        erreur={refusAdresse}
       >
         <input
           id="url"
@@ -315,7 +298,6 @@ function RubriqueConnexion({
           required
           value={adresse}
           placeholder={urlParDefaut}
-          aria-invalid={refusAdresse ? true : undefined}
           onChange={(e) => onAdresse(e.target.value)}
           className={classesChamp}
         />

@@ -1,5 +1,5 @@
 // L'accueil sur un cœur simulé : panneau de départ, section des études, table.
-import { act, screen, within } from '@testing-library/react';
+import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { coeurSimule, monterApplication } from '../../../tests/coeur';
@@ -70,6 +70,22 @@ describe('accueil', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Choisir un dossier…' }));
     expect(coeur.appelsDe('etudes.changerDossier')).toHaveLength(1);
     expect(coeur.appelsDe('etudes.lister')).toHaveLength(0);
+  });
+
+  it('un sélecteur de dossier qui échoue laisse le dossier tel qu’il était, sans écrire au journal', async () => {
+    const coeur = coeurSimule({
+      'etudes.dossier': null,
+      'etudes.changerDossier': () => {
+        throw new Error('Le sélecteur de dossier n’a pas pu s’ouvrir.');
+      },
+      'suivi.etat': { modules: {} },
+    });
+    monterApplication('/');
+    await userEvent.click(await screen.findByRole('button', { name: 'Choisir un dossier…' }));
+    await waitFor(() => expect(coeur.appelsDe('etudes.changerDossier')).toHaveLength(1));
+    expect(screen.getByText("Aucun dossier d'études n'est choisi.")).toBeInTheDocument();
+    expect(coeur.appelsDe('journal.ajouter')).toHaveLength(0);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('trie par nom avec les nombres lus comme des nombres, par type en sens inverse', async () => {

@@ -34,8 +34,7 @@ export function SectionEtudes() {
   const liste = useListeEtudes(dossier);
   const changerDossier = useChangerDossierEtudes();
   const ouvrir = useOuvrirEtude();
-  const changer = () =>
-    void changerDossier().catch((e) => journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {}));
+  const changer = () => void changerDossier();
   const afficher = () =>
     void afficherDansExplorateur().catch((e) =>
       journaliser('erreur', 'Étude', t('etudes.afficher_dossier_echec'), texteErreur(e)).catch(() => {}),
