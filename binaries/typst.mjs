@@ -25,38 +25,53 @@
 // ou après dix minutes sans demande. Le PDF de l'export, rare, se compile
 // toujours dans la commande même, sans garder un second compilateur en vie.
 
-import { spawn } from 'node:child_process';
-import { createHash } from 'node:crypto';
+// Seuls fs et path se chargent au départ : chaque aperçu lance la commande,
+// et chaque module du moteur chargé pour rien (net, readline, util, crypto…)
+// lui coûtait des dizaines de ms. Les autres viennent à la demande.
 import fs from 'node:fs';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { parseArgs } from 'node:util';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
+
+// Ce fichier-ci.
+const ICI = decodeURIComponent(new URL(import.meta.url).pathname);
 
 const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE';
 const FORMATS = new Set(['pdf', 'svg']);
 
 class ErreurUsage extends Error {}
 class ErreurCompilation extends Error {}
+class ErreurAutreRacine extends Error {}
 
 // ---------------------------------------------------------------------------
 // Ligne de commande
 
-function lireLigneDeCommande(argv) {
-  let lu;
-  try {
-    lu = parseArgs({
-      args: argv,
-      options: { root: { type: 'string' }, format: { type: 'string' }, pour: { type: 'string' } },
-      allowPositionals: true,
-      strict: true,
-    });
-  } catch (e) {
-    throw new ErreurUsage(e.message);
+const OPTIONS = new Set(['root', 'format', 'pour']);
+
+// Options longues à valeur (« --root D » ou « --root=D »), « -- » avant des
+// chemins qui commenceraient par un tiret ; toute autre option est refusée.
+function lireOptions(argv) {
+  const values = {};
+  const positionals = [];
+  for (let i = 0; i < argv.length; i += 1) {
+    const a = argv[i];
+    if (a === '--') {
+      positionals.push(...argv.slice(i + 1));
+      break;
+    }
+    if (!a.startsWith('-') || a === '-') {
+      positionals.push(a);
+      continue;
+    }
+    const m = /^--([a-z]+)(?:=([\s\S]*))?$/.exec(a);
+    if (!m || !OPTIONS.has(m[1])) throw new ErreurUsage(`option inconnue : ${a}`);
+    if (m[2] !== undefined) values[m[1]] = m[2];
+    else if (i + 1 < argv.length) values[m[1]] = argv[++i];
+    else throw new ErreurUsage(`--${m[1]} demande une valeur`);
   }
+  return { values, positionals };
+}
+
+function lireLigneDeCommande(argv) {
+  const lu = lireOptions(argv);
   const { values, positionals } = lu;
   if (positionals.length === 0) throw new ErreurUsage('commande manquante');
   // La veille, lancée par la commande elle-même (voir lancerVeille).
@@ -122,7 +137,7 @@ function couperLeReseau() {
   }
   for (const nom of ['NO_PROXY', 'no_proxy']) delete process.env[nom];
   for (const nom of MANDATAIRES) process.env[nom] = MANDATAIRE_FERME;
-  process.env.XDG_CACHE_HOME = path.join(fileURLToPath(import.meta.url), 'sans-cache');
+  process.env.XDG_CACHE_HOME = path.join(ICI, 'sans-cache');
 }
 
 // ---------------------------------------------------------------------------
@@ -386,6 +401,7 @@ function ecrireAtomiquement(fichiers, durable = true) {
 // Compilation
 
 async function chargerCompilateur() {
+  const { createRequire } = await import('node:module');
   const require = createRequire(import.meta.url);
   try {
     return require('@myriaddreamin/typst-ts-node-compiler').NodeCompiler;
@@ -479,7 +495,7 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
 function dossierVeilles() {
   try {
     const uid = process.getuid();
-    const dossier = path.join(process.env.XDG_RUNTIME_DIR || os.tmpdir(), `merivo-typst-${uid}`);
+    const dossier = path.join(process.env.XDG_RUNTIME_DIR || process.env.TMPDIR || '/tmp', `merivo-typst-${uid}`);
     fs.mkdirSync(dossier, { recursive: true, mode: 0o700 });
     const s = fs.lstatSync(dossier);
     return s.isDirectory() && s.uid === uid && (s.mode & 0o077) === 0 ? dossier : null;
@@ -488,12 +504,21 @@ function dossierVeilles() {
   }
 }
 
+// FNV-1a sur 64 bits : de quoi nommer une socket par dossier sans charger le
+// module de hachage du moteur. Une collision n'est pas une faute : la veille
+// refuse une demande d'une autre racine et la commande compile elle-même.
+function empreinteTexte(texte) {
+  let h = 0xcbf29ce484222325n;
+  for (const o of Buffer.from(texte)) h = ((h ^ BigInt(o)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+
 // La socket d'une veille : une par programme qui la demande et par dossier
 // racine. Un chemin de socket est borné à 107 octets : au-delà, pas de veille.
 function cheminSocket(racine, proprietaire) {
   const dossier = dossierVeilles();
   if (dossier === null) return null;
-  const empreinte = createHash('sha256').update(racine).digest('hex').slice(0, 16);
+  const empreinte = empreinteTexte(racine);
   const chemin = path.join(dossier, `${proprietaire}-${empreinte}.sock`);
   return Buffer.byteLength(chemin) <= 100 ? chemin : null;
 }
@@ -583,7 +608,7 @@ function identiteFichier(chemin) {
 // Écoute sur la socket de la veille. Une socket déjà là est soit celle d'une
 // veille vivante (elle répond : rien à faire ici, on part), soit celle d'une
 // veille tuée (personne ne répond : on prend sa place).
-async function ecouter(serveur, nom) {
+async function ecouter(net, serveur, nom) {
   for (let essai = 0; ; essai += 1) {
     const erreur = await new Promise((ok) => {
       serveur.once('error', ok);
@@ -616,6 +641,8 @@ async function veiller({ racine, proprietaire }) {
   // une commande qui se connecte n'attend plus que sa compilation.
   const compilateur = await creerCompilateur(racine);
   const rendre = await preparerRendu();
+  const net = await import('node:net');
+  const readline = await import('node:readline');
 
   let repos;
   let rendu;
@@ -630,11 +657,15 @@ async function veiller({ racine, proprietaire }) {
       // servies l'une après l'autre, jamais mêlées.
       let reponse;
       try {
+        // Une autre racine (deux dossiers de même empreinte) : la commande
+        // compilera elle-même.
+        if (JSON.parse(ligne)?.racine !== racine) throw new ErreurAutreRacine();
         const commande = lireDemande(ligne, racine);
         verifierRacine(racine, commande.entree);
         reponse = { code: 0, erreurs: produire(compilateur, commande, false) };
       } catch (e) {
-        if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
+        if (e instanceof ErreurAutreRacine) reponse = { code: -1, erreurs: '' };
+        else if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
         else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: `${e.message}\n` };
         else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}\n` };
       }
@@ -663,7 +694,7 @@ async function veiller({ racine, proprietaire }) {
   // Seul l'utilisateur peut se connecter à la socket (son dossier déjà le
   // garde) ; les pages écrites ensuite gardent les droits ordinaires.
   const umask = process.umask(0o077);
-  const ecoute = await ecouter(serveur, nom);
+  const ecoute = await ecouter(net, serveur, nom);
   process.umask(umask);
   if (!ecoute) return;
   const maSocket = identiteFichier(nom);
@@ -688,42 +719,61 @@ async function veiller({ racine, proprietaire }) {
 const ATTENTE_VEILLE_MS = 30_000;
 
 // Envoie la demande à la veille et rend sa réponse {code, erreurs}, ou nul
-// quand la veille ne répond pas (absente, ou tombée avant d'avoir répondu).
-function demanderALaVeille(nom, commande) {
-  return new Promise((ok) => {
-    const c = net.connect(nom);
-    let recu = '';
-    let fini = false;
-    const finir = (r) => {
-      if (fini) return;
-      fini = true;
-      c.destroy();
-      ok(r);
-    };
-    c.on('connect', () => {
-      const { entree, sortie, format } = commande;
-      c.write(`${JSON.stringify({ entree, sortie, format })}\n`);
-    });
-    c.on('data', (d) => {
-      recu += d;
-      const saut = recu.indexOf('\n');
-      if (saut < 0) return;
-      try {
-        const r = JSON.parse(recu.slice(0, saut));
-        finir(Number.isInteger(r.code) && typeof r.erreurs === 'string' ? r : null);
-      } catch {
-        finir(null);
-      }
-    });
-    c.on('error', () => finir(null));
-    c.on('close', () => finir(null));
-  });
+// quand la veille ne répond pas (absente, tombée avant d'avoir répondu, ou
+// d'une autre racine). Sous Bun, sa socket native : le module net du moteur
+// coûterait à lui seul des dizaines de ms à chaque aperçu.
+async function demanderALaVeille(nom, commande) {
+  const { racine, entree, sortie, format } = commande;
+  const demande = `${JSON.stringify({ racine, entree, sortie, format })}\n`;
+  let recu = '';
+  let finir;
+  const fin = new Promise((ok) => (finir = ok));
+  const recevoir = (d) => {
+    recu += d;
+    const saut = recu.indexOf('\n');
+    if (saut < 0) return;
+    try {
+      const r = JSON.parse(recu.slice(0, saut));
+      finir(Number.isInteger(r.code) && r.code >= 0 && typeof r.erreurs === 'string' ? r : null);
+    } catch {
+      finir(null);
+    }
+  };
+  if (process.versions.bun) {
+    let socket;
+    try {
+      socket = await Bun.connect({
+        unix: nom,
+        socket: {
+          data: (_s, d) => recevoir(new TextDecoder().decode(d)),
+          close: () => finir(null),
+          error: () => finir(null),
+        },
+      });
+    } catch {
+      return null;
+    }
+    socket.write(demande);
+    const r = await fin;
+    socket.end();
+    return r;
+  }
+  const net = await import('node:net');
+  const c = net.connect(nom);
+  c.on('connect', () => c.write(demande));
+  c.on('data', (d) => recevoir(String(d)));
+  c.on('error', () => finir(null));
+  c.on('close', () => finir(null));
+  const r = await fin;
+  c.destroy();
+  return r;
 }
 
-function lancerVeille(racine, proprietaire) {
+async function lancerVeille(racine, proprietaire) {
+  const { spawn } = await import('node:child_process');
   const enfant = spawn(
     process.execPath,
-    [fileURLToPath(import.meta.url), 'veille', '--root', racine, '--pour', String(proprietaire)],
+    [ICI, 'veille', '--root', racine, '--pour', String(proprietaire)],
     // Détachée : elle survit à la commande, et un signal envoyé au groupe de
     // la commande ne l'atteint pas.
     { detached: true, stdio: 'ignore' },
@@ -744,7 +794,7 @@ async function compilerParLaVeille(commande) {
   if (nom === null) return compiler(commande);
   let reponse = await demanderALaVeille(nom, commande);
   if (reponse === null) {
-    const veille = lancerVeille(commande.racine, proprietaire);
+    const veille = await lancerVeille(commande.racine, proprietaire);
     const limite = Date.now() + ATTENTE_VEILLE_MS;
     while (reponse === null && Date.now() < limite) {
       await new Promise((ok) => setTimeout(ok, 20));

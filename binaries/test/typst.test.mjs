@@ -264,6 +264,26 @@ test('pages SVG : une veille gardée, qui voit les fichiers changés', async () 
   assert.deepEqual(veilles(racine), []);
 });
 
+// Sans Bun (autre architecture), la commande et sa veille tournent sous Node.
+test('pages SVG sous Node : la veille sert aussi', async () => {
+  const racine = projet('veille-node', { 'apercu.typ': 'A\n#pagebreak()\nB\n' });
+  const node = (texte) => {
+    fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
+    const p = spawn(process.execPath, [path.join(path.dirname(TYPST), 'typst.mjs'), 'compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], {
+      cwd: racine,
+      stdio: 'ignore',
+    });
+    return new Promise((ok) => p.on('close', ok));
+  };
+  assert.equal(await node('A\n#pagebreak()\nB\n'), 0);
+  const premiere = veilles(racine);
+  assert.equal(await node('C\n'), 0);
+  assert.deepEqual(veilles(racine), premiere);
+  assert.equal(premiere.length, 1);
+  assert.match(fs.readFileSync(path.join(racine, 'p-1.svg'), 'utf8'), /<svg/);
+  fs.rmSync(racine, { recursive: true });
+});
+
 // Une veille tuée (entre deux demandes, ou pendant une) ne prive pas
 // l'utilisateur de son aperçu : la commande suivante en relance une, ou
 // compile elle-même.
