@@ -573,7 +573,13 @@ async function preparerRendu() {
   try {
     const { dlopen, FFIType } = await import('bun:ffi');
     const libc = dlopen('libc.so.6', { malloc_trim: { args: [FFIType.u64], returns: FFIType.i32 } });
-    return () => libc.symbols.malloc_trim(0);
+    // Les textes du document (le SVG entier, ses pages) restent dans le tas
+    // du moteur jusqu'à son prochain ramassage : ramassés d'abord, leurs
+    // pages sont rendues avec celles de Typst.
+    return () => {
+      Bun.gc(true);
+      libc.symbols.malloc_trim(0);
+    };
   } catch {
     // Sans libc glibc (ou sans bun:ffi), la veille marche comme sous Node.
     return null;
