@@ -210,7 +210,11 @@ function diagnosticsDe(compilateur, erreur) {
 // découpes, dégradés). On rebâtit un SVG par page avec ses seules
 // dimensions, comme l'outil officiel, en gardant toutes les définitions.
 function enfantsDeLaRacine(svg, racine = 'svg') {
-  const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
+  // Attributs en boucle déroulée (suite sans guillemet, puis valeur entre
+  // guillemets, et ainsi de suite) : un « > » entre guillemets ne ferme pas la
+  // balise, et le moteur d'expressions ne choisit plus entre trois branches à
+  // chaque caractère, ce qui coûtait l'essentiel de la découpe d'un rapport.
+  const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)([^>"']*(?:(?:"[^"]*"|'[^']*')[^>"']*)*)>/g;
   const enfants = [];
   let ouverture = null;
   let profondeur = 0;
@@ -220,7 +224,7 @@ function enfantsDeLaRacine(svg, racine = 'svg') {
   while ((m = balise.exec(svg)) !== null) {
     if (m[2] === undefined) continue; // commentaire, CDATA, instruction
     const fermante = m[1] === '/';
-    const autoFermante = m[4] === '/';
+    const autoFermante = m[3].endsWith('/');
     if (fermante) {
       profondeur -= 1;
       if (profondeur === 1) {
