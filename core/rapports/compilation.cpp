@@ -108,9 +108,9 @@ std::string empreinteFichiers(const RapportTypst& rapport, const std::vector<Ima
     return std::string(reinterpret_cast<const char*>(h.data()), h.size());
 }
 
-// Le numéro d'une page d'aperçu, lu dans son nom (« apercu-012.svg » → « 12 »)
-// : comparés par longueur puis chiffre à chiffre, les numéros se rangent comme
-// des nombres, sans borne de taille.
+// Le numéro d'une page d'aperçu, lu dans son nom sans ses zéros de tête
+// (« apercu-012.svg » donne « 12 »). Comparés par longueur puis chiffre à
+// chiffre, les numéros se rangent comme des nombres, sans borne de taille.
 std::string numeroPage(const std::string& nom) {
     auto n = nom.substr(7, nom.size() - 11);
     n.erase(0, std::min(n.find_first_not_of('0'), n.size() - 1));
