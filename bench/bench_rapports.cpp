@@ -1,6 +1,6 @@
 // Le rapport complet d'une étude de référence calculée (Boffa Centre calée,
-// avec groupe) : assemblage en mémoire, aperçu SVG et PDF par le compilateur
-// livré. Référence dans la même exécution : le compilateur lancé sur une page
+// avec groupe) : assemblage en mémoire, aperçu (pages SVG tramées) et PDF par
+// le compilateur livré. Référence dans la même exécution : le compilateur lancé sur une page
 // vide, ce que coûte le seul lancement du programme annexe. Le résumé final
 // donne les temps et ce que le rapport ajoute à ce lancement.
 #include <benchmark/benchmark.h>
@@ -73,15 +73,23 @@ void BM_Rapport_Assemblage(benchmark::State& etat) {
 }
 BENCHMARK(BM_Rapport_Assemblage)->Unit(benchmark::kMillisecond);
 
+// Chaque tour change le texte (un numéro en fin de document) : des fichiers
+// identiques à ceux de la compilation précédente ne seraient pas recompilés.
+int tour = 0;
+
 void BM_Rapport_CompilateurAVide(benchmark::State& etat) {
-    mesurer(etat, "vide", [] { benchmark::DoNotOptimize(etude().services->rapports.apercu({"#page[]", {}}, {})); });
+    mesurer(etat, "vide", [] {
+        benchmark::DoNotOptimize(etude().services->rapports.apercu({"#page[" + std::to_string(++tour) + "]", {}}, {}));
+    });
 }
 BENCHMARK(BM_Rapport_CompilateurAVide)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Rapport_Apercu(benchmark::State& etat) {
     std::size_t pages = 0;
     mesurer(etat, "apercu", [&] {
-        const auto r = etude().services->rapports.apercu(etude().rapport, {});
+        auto rapport = etude().rapport;
+        rapport.typ += "\n" + std::to_string(++tour);
+        const auto r = etude().services->rapports.apercu(rapport, {});
         if (r.erreur) etat.SkipWithError(r.erreur->c_str());
         pages = r.publiees.size();
     });
@@ -92,16 +100,13 @@ BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Le tramage en PNG de toutes les pages de l'aperçu, sur un seul fil : ce
 // que chaque page nouvelle coûte au cœur avant que la vue la reçoive.
 void BM_Rapport_TramagePages(benchmark::State& etat) {
-    static const auto pdf = [] { return etude().services->rapports.apercu(etude().rapport, {}).pdf; }();
-    if (!pdf) return etat.SkipWithError("aperçu sans PDF");
+    static const auto svg = [] { return etude().services->rapports.apercu(etude().rapport, {}).pagesSvg; }();
+    if (svg.empty()) return etat.SkipWithError("aperçu sans pages");
     std::size_t octets = 0;
-    int pages = 0;
+    const auto pages = svg.size();
     mesurer(etat, "tramage", [&] {
         octets = 0;
-        const auto document = rapports::PdfATramer::ouvrir(pdf);
-        pages = document ? document->pages() : 0;
-        for (int i = 0; i < pages; ++i)
-            if (const auto page = document->tramer(i)) octets += rapports::encoderPng(*page).value_or("").size();
+        for (const auto& page : svg) octets += rapports::tramerPageSvg(*page).value_or("").size();
     });
     etat.SetLabel(std::to_string(pages) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
 }

@@ -9,7 +9,7 @@
 //     basculée ; temps pris entre le départ de la compilation (fin de
 //     l'attente de 400 ms) et les pages toutes dessinées ;
 //   - mémoire : PSS additionnée des processus du programme (cœur, processus
-//     web et réseau, compilateur), atelier fermé puis aperçu ouvert.
+//     web et réseau, compilateur en veille), atelier fermé puis aperçu ouvert.
 // Chaque tour démarre un programme neuf. Médiane et minimum de chaque mesure
 // sur tous les tours, avec la charge de la machine.
 //
@@ -68,10 +68,28 @@ function processusProgramme() {
   return null;
 }
 
+// Le compilateur en veille de ce tour : détaché du programme, il n'en
+// descend plus ; il hérite de son environnement (MERIVO_MESURE), comme le
+// pilote et l'affichage, que l'on ne compte pas.
+function veilleDuTour() {
+  const r = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      if (
+        fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').split('\0').some((a) => a.endsWith('/typst.mjs')) &&
+        fs.readFileSync(`/proc/${d}/environ`, 'utf8').split('\0').includes(`MERIVO_MESURE=${process.pid}`)
+      )
+        r.push(Number(d));
+    } catch {}
+  }
+  return r;
+}
+
 function memoire() {
   const pid = processusProgramme();
   if (!pid) return { total: NaN, detail: '' };
-  const pids = descendance(pid);
+  const pids = [...new Set([...descendance(pid), ...veilleDuTour()])];
   const parts = pids.map((x) => [nomDe(x), pss(x)]);
   return { total: parts.reduce((s, [, v]) => s + v, 0), detail: parts.map(([n, v]) => `${n} ${v.toFixed(0)}`).join(', ') };
 }

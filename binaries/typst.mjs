@@ -12,54 +12,76 @@
 // Codes de sortie : 0 réussite, 1 échec de compilation ou d'écriture
 // (diagnostics sur la sortie d'erreur), 2 ligne de commande invalide.
 //
-// Pour l'aperçu, le cœur garde en plus un processus en veille :
-//
-//   typst veille --root DOSSIER
-//
-// Lancer Node et charger le compilateur coûte plus que compiler un rapport,
-// et un compilateur gardé en vie ne refait que ce qui a changé depuis la
-// compilation précédente. Chaque ligne lue sur l'entrée standard est une
-// demande JSON {"entree", "sortie", "format"?} ; la réponse est une ligne
-// JSON {"code", "erreurs"} sur la sortie standard, avec les codes et les
-// diagnostics de « compile ». Les chemins restent sous la racine donnée au
-// lancement. La fin de l'entrée standard (le cœur s'arrête) termine la veille.
+// Les pages SVG (l'aperçu, recompilé à chaque pause de la frappe) passent par
+// une veille : lancer le moteur et charger le compilateur coûte plus que
+// compiler un rapport, et un compilateur gardé en vie ne refait que ce qui a
+// changé. La commande la trouve par une socket propre au programme qui l'a
+// lancée et au dossier racine, dans un dossier qui n'appartient qu'à
+// l'utilisateur (rien n'est ajouté au dossier du rapport), la lance au
+// besoin, lui passe la demande et rend sa réponse comme si elle avait compilé
+// elle-même : mêmes fichiers, même code, mêmes diagnostics. Une veille
+// injoignable ou qui tombe en chemin : la commande compile elle-même. La
+// veille part seule quand ce programme s'arrête, quand son dossier disparaît
+// ou après dix minutes sans demande. Le PDF de l'export, rare, se compile
+// toujours dans la commande même, sans garder un second compilateur en vie.
 
+// Seuls fs et path se chargent au départ : chaque aperçu lance la commande,
+// et chaque module du moteur chargé pour rien (net, readline, util, crypto…)
+// lui coûtait des dizaines de ms. Les autres viennent à la demande.
 import fs from 'node:fs';
 import path from 'node:path';
-import readline from 'node:readline';
-import { parseArgs } from 'node:util';
-import { createRequire } from 'node:module';
-import { fileURLToPath } from 'node:url';
 
-const USAGE =
-  'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE\n        typst veille --root DOSSIER';
+// Ce fichier-ci.
+const ICI = decodeURIComponent(new URL(import.meta.url).pathname);
+
+const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE';
 const FORMATS = new Set(['pdf', 'svg']);
 
 class ErreurUsage extends Error {}
 class ErreurCompilation extends Error {}
+class ErreurAutreRacine extends Error {}
 
 // ---------------------------------------------------------------------------
 // Ligne de commande
 
-function lireLigneDeCommande(argv) {
-  let lu;
-  try {
-    lu = parseArgs({
-      args: argv,
-      options: { root: { type: 'string' }, format: { type: 'string' } },
-      allowPositionals: true,
-      strict: true,
-    });
-  } catch (e) {
-    throw new ErreurUsage(e.message);
+const OPTIONS = new Set(['root', 'format', 'pour']);
+
+// Options longues à valeur (« --root D » ou « --root=D »), « -- » avant des
+// chemins qui commenceraient par un tiret ; toute autre option est refusée.
+function lireOptions(argv) {
+  const values = {};
+  const positionals = [];
+  for (let i = 0; i < argv.length; i += 1) {
+    const a = argv[i];
+    if (a === '--') {
+      positionals.push(...argv.slice(i + 1));
+      break;
+    }
+    if (!a.startsWith('-') || a === '-') {
+      positionals.push(a);
+      continue;
+    }
+    const m = /^--([a-z]+)(?:=([\s\S]*))?$/.exec(a);
+    if (!m || !OPTIONS.has(m[1])) throw new ErreurUsage(`option inconnue : ${a}`);
+    if (m[2] !== undefined) values[m[1]] = m[2];
+    else if (i + 1 < argv.length) values[m[1]] = argv[++i];
+    else throw new ErreurUsage(`--${m[1]} demande une valeur`);
   }
+  return { values, positionals };
+}
+
+function lireLigneDeCommande(argv) {
+  const lu = lireOptions(argv);
   const { values, positionals } = lu;
   if (positionals.length === 0) throw new ErreurUsage('commande manquante');
+  // La veille, lancée par la commande elle-même (voir lancerVeille).
   if (positionals[0] === 'veille') {
-    if (positionals.length !== 1 || values.format !== undefined) throw new ErreurUsage('veille ne prend que --root');
+    if (positionals.length !== 1 || values.format !== undefined) throw new ErreurUsage('veille ne prend que --root et --pour');
     if (values.root === undefined || values.root === '') throw new ErreurUsage('veille demande --root');
-    return { veille: true, racine: path.resolve(values.root) };
+    if (!/^[1-9][0-9]*$/.test(values.pour ?? '')) throw new ErreurUsage('veille demande --pour PID');
+    return { veille: true, racine: path.resolve(values.root), proprietaire: Number(values.pour) };
   }
+  if (values.pour !== undefined) throw new ErreurUsage('option inconnue pour compile : --pour');
   if (positionals[0] !== 'compile') throw new ErreurUsage(`commande inconnue : ${positionals[0]}`);
   if (positionals.length !== 3) {
     throw new ErreurUsage('il faut exactement un fichier source et un chemin de sortie');
@@ -115,7 +137,7 @@ function couperLeReseau() {
   }
   for (const nom of ['NO_PROXY', 'no_proxy']) delete process.env[nom];
   for (const nom of MANDATAIRES) process.env[nom] = MANDATAIRE_FERME;
-  process.env.XDG_CACHE_HOME = path.join(fileURLToPath(import.meta.url), 'sans-cache');
+  process.env.XDG_CACHE_HOME = path.join(ICI, 'sans-cache');
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +210,11 @@ function diagnosticsDe(compilateur, erreur) {
 // découpes, dégradés). On rebâtit un SVG par page avec ses seules
 // dimensions, comme l'outil officiel, en gardant toutes les définitions.
 function enfantsDeLaRacine(svg, racine = 'svg') {
-  const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
+  // Attributs en boucle déroulée (suite sans guillemet, puis valeur entre
+  // guillemets, et ainsi de suite) : un « > » entre guillemets ne ferme pas la
+  // balise, et le moteur d'expressions ne choisit plus entre trois branches à
+  // chaque caractère, ce qui coûtait l'essentiel de la découpe d'un rapport.
+  const balise = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<(\/?)([A-Za-z][\w:.-]*)([^>"']*(?:(?:"[^"]*"|'[^']*')[^>"']*)*)>/g;
   const enfants = [];
   let ouverture = null;
   let profondeur = 0;
@@ -198,7 +224,7 @@ function enfantsDeLaRacine(svg, racine = 'svg') {
   while ((m = balise.exec(svg)) !== null) {
     if (m[2] === undefined) continue; // commentaire, CDATA, instruction
     const fermante = m[1] === '/';
-    const autoFermante = m[4] === '/';
+    const autoFermante = m[3].endsWith('/');
     if (fermante) {
       profondeur -= 1;
       if (profondeur === 1) {
@@ -379,6 +405,7 @@ function ecrireAtomiquement(fichiers, durable = true) {
 // Compilation
 
 async function chargerCompilateur() {
+  const { createRequire } = await import('node:module');
   const require = createRequire(import.meta.url);
   try {
     return require('@myriaddreamin/typst-ts-node-compiler').NodeCompiler;
@@ -413,7 +440,7 @@ async function creerCompilateur(racine) {
 
 async function compiler({ entree, sortie, racine, format }) {
   verifierRacine(racine, entree);
-  produire(await creerCompilateur(racine), { entree, sortie, racine, format }, true);
+  process.stderr.write(produire(await creerCompilateur(racine), { entree, sortie, racine, format }, true));
 }
 
 function produire(compilateur, { entree, sortie, racine, format }, durable) {
@@ -429,17 +456,18 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
     const texte = diags.map((d) => formaterDiagnostic(d, racine)).join('\n\n');
     throw new ErreurCompilation(texte || 'error: compilation failed');
   }
+  // Les avertissements vont à qui a demandé la compilation : la sortie
+  // d'erreur de la commande, ou la réponse de la veille.
   const avertissements = diagnosticsDe(compilateur, resultat.takeWarnings());
-  if (avertissements.length > 0) {
-    process.stderr.write(avertissements.map((d) => formaterDiagnostic(d, racine)).join('\n\n') + '\n');
-  }
+  const texteAvertissements =
+    avertissements.length > 0 ? avertissements.map((d) => formaterDiagnostic(d, racine)).join('\n\n') + '\n' : '';
   const document = resultat.result;
 
   if (format === 'pdf') {
     // Date de création : l'instant de la compilation, comme l'outil officiel.
     const pdf = compilateur.pdf(document, { creationTimestamp: Math.floor(Date.now() / 1000) });
     ecrireAtomiquement([{ chemin: sortie, contenu: pdf }], durable);
-    return;
+    return texteAvertissements;
   }
 
   const total = document.numOfPages;
@@ -459,10 +487,45 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
     pages.map((contenu, i) => ({ chemin: avecModele ? nomDePage(sortie, i + 1, total) : sortie, contenu })),
     durable,
   );
+  return texteAvertissements;
 }
 
 // ---------------------------------------------------------------------------
 // Veille
+
+// Le dossier des sockets des veilles : à l'utilisateur seul, sans quoi un
+// autre compte de la machine pourrait y placer la sienne et recevoir les
+// demandes (nul alors, et la commande compile elle-même).
+function dossierVeilles() {
+  try {
+    const uid = process.getuid();
+    const dossier = path.join(process.env.XDG_RUNTIME_DIR || process.env.TMPDIR || '/tmp', `merivo-typst-${uid}`);
+    fs.mkdirSync(dossier, { recursive: true, mode: 0o700 });
+    const s = fs.lstatSync(dossier);
+    return s.isDirectory() && s.uid === uid && (s.mode & 0o077) === 0 ? dossier : null;
+  } catch {
+    return null;
+  }
+}
+
+// FNV-1a sur 64 bits : de quoi nommer une socket par dossier sans charger le
+// module de hachage du moteur. Une collision n'est pas une faute : la veille
+// refuse une demande d'une autre racine et la commande compile elle-même.
+function empreinteTexte(texte) {
+  let h = 0xcbf29ce484222325n;
+  for (const o of Buffer.from(texte)) h = ((h ^ BigInt(o)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+
+// La socket d'une veille : une par programme qui la demande et par dossier
+// racine. Un chemin de socket est borné à 107 octets : au-delà, pas de veille.
+function cheminSocket(racine, proprietaire) {
+  const dossier = dossierVeilles();
+  if (dossier === null) return null;
+  const empreinte = empreinteTexte(racine);
+  const chemin = path.join(dossier, `${proprietaire}-${empreinte}.sock`);
+  return Buffer.byteLength(chemin) <= 100 ? chemin : null;
+}
 
 // Une demande de la veille, lue comme la ligne de commande de « compile » :
 // mêmes contrôles, et la sortie aussi doit rester sous la racine.
@@ -496,8 +559,10 @@ function lireDemande(ligne, racine) {
 // par le compilateur est oublié : la mémoire de la veille reste bornée.
 const AGE_CACHE_MAX = 30;
 // Sans demande pendant ce temps (l'atelier est quitté), la veille part et
-// rend sa mémoire ; le cœur la relance à la demande suivante.
+// rend sa mémoire ; la commande suivante en relance une.
 const REPOS_MAX_MS = 10 * 60 * 1000;
+// Intervalle auquel la veille regarde si son programme vit encore.
+const SURVEILLANCE_MS = 1000;
 
 // Typst alloue par malloc de la glibc, qui garde dans son tas les pages que
 // le compilateur libère d'une compilation à l'autre (caches oubliés puis
@@ -512,53 +577,258 @@ async function preparerRendu() {
   try {
     const { dlopen, FFIType } = await import('bun:ffi');
     const libc = dlopen('libc.so.6', { malloc_trim: { args: [FFIType.u64], returns: FFIType.i32 } });
-    return () => libc.symbols.malloc_trim(0);
+    // Les textes du document (le SVG entier, ses pages) restent dans le tas
+    // du moteur jusqu'à son prochain ramassage : ramassés d'abord, leurs
+    // pages sont rendues avec celles de Typst.
+    return () => {
+      Bun.gc(true);
+      libc.symbols.malloc_trim(0);
+    };
   } catch {
     // Sans libc glibc (ou sans bun:ffi), la veille marche comme sous Node.
     return null;
   }
 }
 
-async function veiller({ racine }) {
-  // Le compilateur (module, polices) se prépare avant la première demande :
-  // le cœur lance la veille dès l'ouverture de l'atelier, avant d'avoir rien
-  // écrit ; la racine n'est donc exigée qu'à chaque demande.
+// L'identité d'un processus : son numéro et son instant de départ (un numéro
+// libéré peut resservir à un autre) ; nul quand il n'existe pas.
+function identiteProcessus(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch (e) {
+    if (e.code !== 'EPERM') return null;
+  }
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return `${pid}:${stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]}`;
+  } catch {
+    return String(pid);
+  }
+}
+
+function identiteFichier(chemin) {
+  try {
+    const s = fs.statSync(chemin);
+    return `${s.dev}:${s.ino}`;
+  } catch {
+    return null;
+  }
+}
+
+// Écoute sur la socket de la veille. Une socket déjà là est soit celle d'une
+// veille vivante (elle répond : rien à faire ici, on part), soit celle d'une
+// veille tuée (personne ne répond : on prend sa place).
+async function ecouter(net, serveur, nom) {
+  for (let essai = 0; ; essai += 1) {
+    const erreur = await new Promise((ok) => {
+      serveur.once('error', ok);
+      serveur.listen(nom, () => {
+        serveur.off('error', ok);
+        ok(null);
+      });
+    });
+    if (erreur === null) return true;
+    if (erreur.code !== 'EADDRINUSE' || essai > 0) throw erreur;
+    const vivante = await new Promise((ok) => {
+      const c = net.connect(nom);
+      c.once('connect', () => {
+        c.destroy();
+        ok(true);
+      });
+      c.once('error', () => ok(false));
+    });
+    if (vivante) return false;
+    fs.rmSync(nom, { force: true });
+  }
+}
+
+async function veiller({ racine, proprietaire }) {
+  const pourQui = identiteProcessus(proprietaire);
+  const dossier = identiteFichier(racine);
+  const nom = cheminSocket(racine, proprietaire);
+  if (pourQui === null || dossier === null || nom === null) return;
+  // Le compilateur (module, polices) est prêt avant la première demande :
+  // une commande qui se connecte n'attend plus que sa compilation.
   const compilateur = await creerCompilateur(racine);
   const rendre = await preparerRendu();
-  let rendu;
-  const lignes = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+  const net = await import('node:net');
+  const readline = await import('node:readline');
+
   let repos;
-  const reposer = () => {
-    repos = setTimeout(() => process.exit(0), REPOS_MAX_MS);
-  };
-  reposer();
-  for await (const ligne of lignes) {
+  let rendu;
+  let surveillance;
+  const serveur = net.createServer((connexion) => {
+    const lignes = readline.createInterface({ input: connexion, crlfDelay: Infinity });
+    lignes.on('line', (ligne) => {
+      if (ligne.trim() === '') return;
+      clearTimeout(repos);
+      clearTimeout(rendu);
+      // Une compilation est synchrone : deux commandes simultanées sont
+      // servies l'une après l'autre, jamais mêlées.
+      let reponse;
+      try {
+        // Une autre racine (deux dossiers de même empreinte) : la commande
+        // compilera elle-même.
+        if (JSON.parse(ligne)?.racine !== racine) throw new ErreurAutreRacine();
+        const commande = lireDemande(ligne, racine);
+        verifierRacine(racine, commande.entree);
+        reponse = { code: 0, erreurs: produire(compilateur, commande, false) };
+      } catch (e) {
+        if (e instanceof ErreurAutreRacine) reponse = { code: -1, erreurs: '' };
+        else if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
+        else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: `${e.message}\n` };
+        else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}\n` };
+      }
+      compilateur.evictCache(AGE_CACHE_MAX);
+      // Une commande tuée entre-temps ne lit plus : sa réponse se perd.
+      connexion.write(`${JSON.stringify(reponse)}\n`, () => undefined);
+      reposer();
+      if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
+    });
+    connexion.on('error', () => undefined);
+  });
+
+  const partir = () => {
     clearTimeout(repos);
     clearTimeout(rendu);
-    reposer();
-    if (ligne.trim() === '') continue;
-    let reponse;
-    try {
-      const commande = lireDemande(ligne, racine);
-      verifierRacine(racine, commande.entree);
-      produire(compilateur, commande, false);
-      reponse = { code: 0, erreurs: '' };
-    } catch (e) {
-      if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}` };
-      else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: e.message };
-      else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}` };
-    }
-    compilateur.evictCache(AGE_CACHE_MAX);
-    await new Promise((fini) => process.stdout.write(`${JSON.stringify(reponse)}\n`, fini));
+    clearInterval(surveillance);
+    // La socket n'est retirée que si c'est encore la nôtre.
+    if (identiteFichier(nom) === maSocket) fs.rmSync(nom, { force: true });
+    process.exit(0);
+  };
+  const reposer = () => {
     clearTimeout(repos);
-    reposer();
-    if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
-  }
-  clearTimeout(repos);
-  clearTimeout(rendu);
+    repos = setTimeout(partir, REPOS_MAX_MS);
+  };
+
+  // Seul l'utilisateur peut se connecter à la socket (son dossier déjà le
+  // garde) ; les pages écrites ensuite gardent les droits ordinaires.
+  const umask = process.umask(0o077);
+  const ecoute = await ecouter(net, serveur, nom);
+  process.umask(umask);
+  if (!ecoute) return;
+  const maSocket = identiteFichier(nom);
+  reposer();
+  // Le programme parti, le dossier retiré ou la socket prise par une autre
+  // veille : plus personne ne demandera rien à celle-ci.
+  surveillance = setInterval(() => {
+    if (
+      identiteProcessus(proprietaire) !== pourQui ||
+      identiteFichier(racine) !== dossier ||
+      identiteFichier(nom) !== maSocket
+    )
+      partir();
+  }, SURVEILLANCE_MS);
 }
 
 // ---------------------------------------------------------------------------
+// Compilation par la veille
+
+// Le temps laissé à une veille neuve pour charger le compilateur et ouvrir sa
+// socket ; au-delà, la commande compile elle-même.
+const ATTENTE_VEILLE_MS = 30_000;
+
+// Envoie la demande à la veille et rend sa réponse {code, erreurs}, ou nul
+// quand la veille ne répond pas (absente, tombée avant d'avoir répondu, ou
+// d'une autre racine). Sous Bun, sa socket native : le module net du moteur
+// coûterait à lui seul des dizaines de ms à chaque aperçu.
+async function demanderALaVeille(nom, commande) {
+  const { racine, entree, sortie, format } = commande;
+  const demande = `${JSON.stringify({ racine, entree, sortie, format })}\n`;
+  let recu = '';
+  let finir;
+  const fin = new Promise((ok) => (finir = ok));
+  const recevoir = (d) => {
+    recu += d;
+    const saut = recu.indexOf('\n');
+    if (saut < 0) return;
+    try {
+      const r = JSON.parse(recu.slice(0, saut));
+      finir(Number.isInteger(r.code) && r.code >= 0 && typeof r.erreurs === 'string' ? r : null);
+    } catch {
+      finir(null);
+    }
+  };
+  if (process.versions.bun) {
+    let socket;
+    try {
+      socket = await Bun.connect({
+        unix: nom,
+        socket: {
+          data: (_s, d) => recevoir(new TextDecoder().decode(d)),
+          close: () => finir(null),
+          error: () => finir(null),
+        },
+      });
+    } catch {
+      return null;
+    }
+    socket.write(demande);
+    const r = await fin;
+    socket.end();
+    return r;
+  }
+  const net = await import('node:net');
+  const c = net.connect(nom);
+  c.on('connect', () => c.write(demande));
+  c.on('data', (d) => recevoir(String(d)));
+  c.on('error', () => finir(null));
+  c.on('close', () => finir(null));
+  const r = await fin;
+  c.destroy();
+  return r;
+}
+
+async function lancerVeille(racine, proprietaire) {
+  const { spawn } = await import('node:child_process');
+  const enfant = spawn(
+    process.execPath,
+    [ICI, 'veille', '--root', racine, '--pour', String(proprietaire)],
+    // Détachée : elle survit à la commande, et un signal envoyé au groupe de
+    // la commande ne l'atteint pas.
+    { detached: true, stdio: 'ignore' },
+  );
+  const etat = { partie: false };
+  enfant.on('exit', () => (etat.partie = true));
+  enfant.on('error', () => (etat.partie = true));
+  enfant.unref();
+  return etat;
+}
+
+async function compilerParLaVeille(commande) {
+  verifierRacine(commande.racine, commande.entree);
+  // La veille sert le programme qui lance la commande (le lanceur lui passe
+  // la main par exec : c'est notre parent).
+  const proprietaire = process.ppid;
+  const nom = cheminSocket(commande.racine, proprietaire);
+  if (nom === null) return compiler(commande);
+  let reponse = await demanderALaVeille(nom, commande);
+  if (reponse === null) {
+    const veille = await lancerVeille(commande.racine, proprietaire);
+    const limite = Date.now() + ATTENTE_VEILLE_MS;
+    while (reponse === null && Date.now() < limite) {
+      await new Promise((ok) => setTimeout(ok, 20));
+      reponse = await demanderALaVeille(nom, commande);
+      // Partie sans répondre (une autre veille a pris la place, ou elle est
+      // tombée) : encore un essai, puis la commande compile elle-même.
+      if (reponse === null && veille.partie) {
+        reponse = await demanderALaVeille(nom, commande);
+        break;
+      }
+    }
+  }
+  if (reponse === null) return compiler(commande);
+  process.stderr.write(reponse.erreurs);
+  if (reponse.code === 2) throw new ErreurUsageRendue();
+  if (reponse.code !== 0) throw new ErreurCompilationRendue();
+}
+
+// ---------------------------------------------------------------------------
+
+// Une erreur déjà écrite sur la sortie d'erreur (par la veille) : seul son
+// code reste à rendre.
+class ErreurUsageRendue extends Error {}
+class ErreurCompilationRendue extends Error {}
 
 async function principal() {
   let commande;
@@ -571,9 +841,12 @@ async function principal() {
   }
   try {
     if (commande.veille) await veiller(commande);
+    else if (commande.format === 'svg') await compilerParLaVeille(commande);
     else await compiler(commande);
     return 0;
   } catch (e) {
+    if (e instanceof ErreurUsageRendue) return 2;
+    if (e instanceof ErreurCompilationRendue) return 1;
     process.stderr.write(`${e instanceof ErreurCompilation ? e.message : `error: ${e.stack ?? e}`}\n`);
     return 1;
   }

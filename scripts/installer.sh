@@ -12,8 +12,9 @@ paquets_debian=(
   nlohmann-json3-dev libargon2-dev libsodium-dev libbrotli-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libxml2-dev
   libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb x11-utils xauth
-  poppler-utils libutf8proc-dev libsimdjson-dev libpoppler-cpp-dev libpng-dev
+  poppler-utils libutf8proc-dev libsimdjson-dev librsvg2-dev libpng-dev
   libjpeg-dev libgif-dev libwebp-dev
+  libpoppler-cpp-dev
   clang libclang-rt-14-dev
 )
 # Paquets supplémentaires déclarés par certains dossiers (un par ligne).

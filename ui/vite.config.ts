@@ -3,29 +3,16 @@ import type { Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import parametres from '../texts/fr/parametres.json';
-import { feuillesAvantScripts, feuillesEnLigne, pageAvecVerification } from './src/connexion/ecranVerification';
+import { feuillesAvantScripts, pageAvecVerification } from './src/connexion/ecranVerification';
 
-// Le premier écran écrit dans la page, avec ses styles : il s'affiche dès la
-// lecture de la page, avant que le paquet principal ait fini de se charger,
-// ce qui est l'essentiel du démarrage.
+// Le premier écran écrit dans la page : il s'affiche dès que la page et sa
+// feuille de style sont lues, avant que le paquet principal ait fini de se
+// charger, ce qui est l'essentiel du démarrage. La feuille reste un fichier
+// sous /assets/, demandée avant le paquet principal.
 function premierEcran(): Plugin {
   return {
     name: 'merivo-premier-ecran',
-    transformIndexHtml: (html, { bundle }) => {
-      const page = pageAvecVerification(feuillesAvantScripts(html), parametres.verification);
-      // Le serveur de développement n'a pas de paquet construit : ses feuilles restent liées.
-      if (!bundle) return page;
-      return feuillesEnLigne(page, (adresse) => {
-        const nom = adresse.replace(/^\//, '');
-        const actif = bundle[nom];
-        if (actif?.type !== 'asset') return undefined;
-        // Écrite dans la page, la feuille ne part plus seule, sauf si un
-        // script la nomme encore.
-        const nommee = Object.values(bundle).some((f) => f.type === 'chunk' && f.code.includes(nom));
-        if (!nommee) delete bundle[nom];
-        return typeof actif.source === 'string' ? actif.source : new TextDecoder().decode(actif.source);
-      });
-    },
+    transformIndexHtml: (html) => pageAvecVerification(feuillesAvantScripts(html), parametres.verification),
   };
 }
 

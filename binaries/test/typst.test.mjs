@@ -213,77 +213,102 @@ test('aucun paquet chargé ni téléchargé, même présent en cache ou réseau 
   }
 });
 
-// La veille telle que le cœur la tient : une demande par ligne, une réponse
-// par ligne, le même compilateur d'une demande à l'autre.
-function veille(racine) {
-  const p = spawn(TYPST, ['veille', '--root', racine], { stdio: ['pipe', 'pipe', 'pipe'] });
-  let recu = '';
-  const attentes = [];
-  p.stdout.on('data', (d) => {
-    recu += d;
-    for (let saut; (saut = recu.indexOf('\n')) >= 0 && attentes.length > 0; ) {
-      const ligne = recu.slice(0, saut);
-      recu = recu.slice(saut + 1);
-      attentes.shift()(JSON.parse(ligne));
-    }
-  });
-  const fin = new Promise((ok) => p.on('close', (code) => ok(code)));
-  return {
-    demander: (ligne) =>
-      new Promise((ok) => {
-        attentes.push(ok);
-        p.stdin.write(`${ligne}\n`);
-      }),
-    fermer: () => {
-      p.stdin.end();
-      return fin;
-    },
-  };
+// Les veilles de ce processus (la commande lancée par les essais a pour
+// parent ce processus) : numéros des veilles vivantes pour la racine donnée.
+function veilles(racine) {
+  const r = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const args = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').split('\0');
+      const i = args.indexOf('veille');
+      if (i > 0 && args[i + 2] === racine && args[i + 4] === String(process.pid)) r.push(Number(d));
+    } catch {}
+  }
+  return r;
 }
 
-test('veille : chaque demande voit les fichiers changés, les chemins restent sous la racine', async () => {
+const attendre = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// Les pages SVG passent par une veille : lancée par la première commande,
+// la même sert les suivantes, voit chaque fichier changé, rend les mêmes
+// codes et diagnostics que la commande seule, et n'ajoute rien au dossier.
+test('pages SVG : une veille gardée, qui voit les fichiers changés', async () => {
   const racine = projet('veille', {
     'apercu.typ': '#image("f.svg")\n#pagebreak()\nB\n',
     'f.svg': FIGURE,
-    'erreur.typ': '#nexistepas()\n',
+    'erreur.typ': '= Titre\nTexte #let x = (1, 2\n',
   });
-  const dehors = projet('veille-dehors', { 'a.typ': 'A\n' });
-  const v = veille(racine);
-  const demande = (d) => v.demander(JSON.stringify(d));
   const page = (n) => fs.readFileSync(path.join(racine, `p-${n}.svg`), 'utf8');
-  try {
-    assert.deepEqual(await demande({ entree: path.join(racine, 'apercu.typ'), sortie: path.join(racine, 'p-{p}.svg') }), {
-      code: 0,
-      erreurs: '',
+  const compiler = (source, sortie) => lancer(['compile', '--format', 'svg', source, sortie], { cwd: racine });
+  assert.equal((await compiler('apercu.typ', 'p-{p}.svg')).code, 0);
+  const [veille] = veilles(racine);
+  assert.ok(veille, 'une veille vit');
+  const avant = [page(1), page(2)];
+  // Une figure réécrite entre deux demandes : la page qui la montre change, pas l'autre.
+  fs.writeFileSync(path.join(racine, 'f.svg'), FIGURE.replace('#2a6f97', '#ff0000'));
+  assert.equal((await compiler('apercu.typ', 'p-{p}.svg')).code, 0);
+  assert.notEqual(page(1), avant[0]);
+  assert.equal(page(2), avant[1]);
+  const r = await compiler('erreur.typ', 'e-{p}.svg');
+  assert.equal(r.code, 1);
+  assert.match(r.stderr, /^error: unclosed delimiter$/m);
+  assert.match(r.stderr, /^2 │ Texte #let x = \(1, 2$/m);
+  // Une page sans modèle pour un document de deux : refusée comme par la commande seule.
+  assert.match((await compiler('apercu.typ', 'seule.svg')).stderr, /page number template/);
+  assert.deepEqual(veilles(racine), [veille], 'toujours la même veille');
+  assert.deepEqual(fs.readdirSync(racine).sort(), ['apercu.typ', 'erreur.typ', 'f.svg', 'p-1.svg', 'p-2.svg']);
+  // Le dossier retiré, la veille part d'elle-même.
+  fs.rmSync(racine, { recursive: true });
+  for (let i = 0; i < 50 && veilles(racine).length > 0; i++) await attendre(100);
+  assert.deepEqual(veilles(racine), []);
+});
+
+// Sans Bun (autre architecture), la commande et sa veille tournent sous Node.
+test('pages SVG sous Node : la veille sert aussi', async () => {
+  const racine = projet('veille-node', { 'apercu.typ': 'A\n#pagebreak()\nB\n' });
+  const node = (texte) => {
+    fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
+    const p = spawn(process.execPath, [path.join(path.dirname(TYPST), 'typst.mjs'), 'compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], {
+      cwd: racine,
+      stdio: 'ignore',
     });
-    const avant = [page(1), page(2)];
-    // Une figure réécrite entre deux demandes : la page qui la montre change, pas l'autre.
-    fs.writeFileSync(path.join(racine, 'f.svg'), FIGURE.replace('#2a6f97', '#ff0000'));
-    assert.equal((await demande({ entree: 'apercu.typ', sortie: 'p-{p}.svg', format: 'svg' })).code, 0);
-    assert.notEqual(page(1), avant[0]);
-    assert.equal(page(2), avant[1]);
-    const cas = [
-      // [demande, code, motif des erreurs]
-      [{ entree: 'erreur.typ', sortie: 'e-{p}.svg' }, 1, /unknown variable: nexistepas/],
-      [{ entree: path.join(dehors, 'a.typ'), sortie: 'x-{p}.svg' }, 1, /contained in project root/],
-      [{ entree: 'apercu.typ', sortie: path.join(dehors, 'x-{p}.svg') }, 2, /sous la racine/],
-      [{ entree: 'apercu.typ', sortie: '../x-{p}.svg' }, 2, /sous la racine/],
-      [{ entree: 'apercu.typ' }, 2, /source et un chemin de sortie/],
-      [{ entree: 'apercu.typ', sortie: 'x.png' }, 2, /format/],
-      ['pas du JSON', 2, /illisible/],
-    ];
-    for (const [d, code, motif] of cas) {
-      const r = await v.demander(typeof d === 'string' ? d : JSON.stringify(d));
-      assert.equal(r.code, code, JSON.stringify(d));
-      assert.match(r.erreurs, motif, JSON.stringify(d));
-    }
-    // Après les refus, la veille compile toujours.
-    assert.equal((await demande({ entree: 'apercu.typ', sortie: 'p-{p}.svg' })).code, 0);
-  } finally {
-    assert.equal(await v.fermer(), 0);
-  }
-  assert.deepEqual(fs.readdirSync(dehors), ['a.typ']);
-  assert.ok(!fs.readdirSync(racine).some((f) => f.startsWith('e-') || f.startsWith('x') || f.endsWith('.tmp')));
+    return new Promise((ok) => p.on('close', ok));
+  };
+  assert.equal(await node('A\n#pagebreak()\nB\n'), 0);
+  const premiere = veilles(racine);
+  assert.equal(await node('C\n'), 0);
+  assert.deepEqual(veilles(racine), premiere);
+  assert.equal(premiere.length, 1);
+  assert.match(fs.readFileSync(path.join(racine, 'p-1.svg'), 'utf8'), /<svg/);
+  fs.rmSync(racine, { recursive: true });
+});
+
+// Une veille tuée (entre deux demandes, ou pendant une) ne prive pas
+// l'utilisateur de son aperçu : la commande suivante en relance une, ou
+// compile elle-même.
+test('veille tuée : la commande suivante compile quand même', async () => {
+  const racine = projet('veille-tuee', { 'apercu.typ': 'Bonjour\n' });
+  const compiler = () => lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
+  assert.equal((await compiler()).code, 0);
+  const [premiere] = veilles(racine);
+  process.kill(premiere, 'SIGKILL');
+  await attendre(100);
+  fs.writeFileSync(path.join(racine, 'apercu.typ'), 'Bonsoir\n');
+  const r = await compiler();
+  assert.equal(r.code, 0, r.stderr);
+  assert.match(fs.readFileSync(path.join(racine, 'p-1.svg'), 'utf8'), /<svg/);
+  const relancee = veilles(racine);
+  assert.equal(relancee.length, 1);
+  assert.notEqual(relancee[0], premiere);
+  // Tuée pendant la compilation : la commande en cours la finit elle-même.
+  fs.writeFileSync(path.join(racine, 'apercu.typ'), '#for i in range(3000) [#i ]\n');
+  const enCours = compiler();
+  await attendre(30);
+  process.kill(relancee[0], 'SIGKILL');
+  const r2 = await enCours;
+  assert.equal(r2.code, 0, r2.stderr);
+  fs.rmSync(racine, { recursive: true });
 });
 
 // Le lanceur préfère Bun quand il démarre, et sinon laisse la main à Node :
@@ -339,15 +364,14 @@ test('sous Bun, typst.mjs lancé sans le lanceur refuse de compiler', { skip: !f
 // veille ne doit pas tomber en le faisant (elle serait relancée à froid).
 test('veille : après le rendu de la mémoire, la demande suivante est servie', async () => {
   const racine = projet('veille-rendu', { 'apercu.typ': 'Bonjour\n' });
-  const v = veille(racine);
-  try {
-    for (const texte of ['Bonjour\n', 'Bonsoir\n']) {
-      fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
-      assert.deepEqual(await v.demander(JSON.stringify({ entree: 'apercu.typ', sortie: 'apercu.pdf' })), { code: 0, erreurs: '' });
-      await new Promise((ok) => setTimeout(ok, 1500));
-    }
-  } finally {
-    assert.equal(await v.fermer(), 0);
+  let veille;
+  for (const texte of ['Bonjour\n', 'Bonsoir\n']) {
+    fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
+    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
+    assert.equal(r.code, 0, r.stderr);
+    veille ??= veilles(racine)[0];
+    await attendre(1500);
   }
-  assert.equal(fs.readFileSync(path.join(racine, 'apercu.pdf')).subarray(0, 5).toString('latin1'), '%PDF-');
+  assert.deepEqual(veilles(racine), [veille]);
+  fs.rmSync(racine, { recursive: true });
 });

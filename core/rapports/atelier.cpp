@@ -171,15 +171,20 @@ std::vector<std::uint8_t> lireImage(const std::filesystem::path& chemin) {
 }  // namespace
 
 ojson AtelierRapport::ouvrir(ModuleRapport m) {
-    // Le compilateur se prépare pendant que l'atelier s'affiche : le premier
-    // aperçu, demandé 400 ms plus tard, le trouve prêt.
-    compilateur_.prechauffer();
+    ojson p;
     if (m != ModuleRapport::minireseau) {
         auto neuf = rapportPvNeuf(m, etudes_);
-        return editer(m, etudes_, [&](const EtatRapport&) { return neuf; });
+        p = editer(m, etudes_, [&](const EtatRapport&) { return neuf; });
+    } else if (!etudes_.minireseau().memoire().etatRapport) {
+        p = projection(etatRapportInitial(), m, etudes_);
+    } else {
+        p = editer(m, etudes_, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });
     }
-    if (!etudes_.minireseau().memoire().etatRapport) return projection(etatRapportInitial(), m, etudes_);
-    return editer(m, etudes_, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });
+    // L'aperçu se compile pendant que l'atelier s'affiche : la première
+    // demande de la vue, 400 ms plus tard, le trouve fait ou en cours.
+    const auto i = instantane(m, etudes_);
+    compilateur_.prechauffer(rapportDe(i), i.etat.images);
+    return p;
 }
 
 ojson AtelierRapport::etat(ModuleRapport m) { return projection(etatTenu(m, etudes_), m, etudes_); }

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -51,35 +49,29 @@ struct Descripteur {
     }
 };
 
-// Ce que la veille laisse dans le dossier de l'aperçu : le PDF, ses
-// temporaires (une veille tuée en pleine écriture), et les pages SVG qu'y
-// écrivait une version précédente du programme.
-bool estSortieApercu(const std::string& nom) {
-    static const std::regex motif("apercu(-[0-9]+\\.svg|\\.pdf)|\\.apercu[-.].*\\.tmp");
+// Ce qu'un aperçu interrompu ou une version précédente du programme a pu
+// laisser dans le dossier de l'aperçu, hors des pages : les temporaires d'une
+// compilation tuée en pleine écriture, et le PDF qu'y écrivait une version
+// précédente.
+bool estResteApercu(const std::string& nom) {
+    static const std::regex motif("apercu\\.pdf|\\.apercu[-.].*\\.tmp");
     return std::regex_match(nom, motif);
-}
-
-// Garde la fin d'un texte borné : les derniers messages d'un programme qui
-// meurt sont ceux qui expliquent sa mort.
-void ajouterBorne(std::string& texte, const char* octets, std::size_t n) {
-    texte.append(octets, n);
-    if (texte.size() > erreursMax) texte.erase(0, texte.size() - erreursMax);
 }
 
 std::string messageDelai(std::chrono::milliseconds delai) {
     return "Compilation arrêtée : elle dépassait " + std::to_string(delai.count() / 1000) + " s.";
 }
 
-// L'empreinte d'une page tramée : ses dimensions et ses pixels. BLAKE2b
-// plutôt que SHA-256 : deux fois plus rapide sur les 2 Mo d'une page.
-std::string empreinteDe(const PageTramee& page) {
+// L'empreinte d'une page publiée : son SVG et la largeur à laquelle elle est
+// tramée. BLAKE2b plutôt que SHA-256 : deux fois plus rapide.
+std::string empreinteDe(std::string_view svg, int largeurPx) {
     // 128 bits suffisent à ce que deux pages différentes ne se confondent pas.
     std::array<unsigned char, 16> h{};
     crypto_generichash_state etat;
     crypto_generichash_init(&etat, nullptr, 0, h.size());
-    const std::array<std::int32_t, 2> dimensions{page.largeur, page.hauteur};
-    crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(dimensions.data()), sizeof dimensions);
-    crypto_generichash_update(&etat, page.rvb.data(), page.rvb.size());
+    const std::int32_t largeur = largeurPx;
+    crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(&largeur), sizeof largeur);
+    crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(svg.data()), svg.size());
     crypto_generichash_final(&etat, h.data(), h.size());
     static constexpr char chiffres[] = "0123456789abcdef";
     std::string hex;
@@ -88,6 +80,45 @@ std::string empreinteDe(const PageTramee& page) {
         hex += chiffres[o & 15];
     }
     return hex;
+}
+
+// L'empreinte de tout ce qu'un aperçu écrit avant de compiler : deux demandes
+// de même empreinte donneraient les mêmes pages.
+std::string empreinteFichiers(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
+    std::array<unsigned char, 32> h{};
+    crypto_generichash_state etat;
+    crypto_generichash_init(&etat, nullptr, 0, h.size());
+    // Chaque texte précédé de sa longueur : deux découpages différents des
+    // mêmes octets ne se confondent pas.
+    const auto ajouter = [&](std::string_view t) {
+        const std::uint64_t n = t.size();
+        crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(&n), sizeof n);
+        crypto_generichash_update(&etat, reinterpret_cast<const unsigned char*>(t.data()), t.size());
+    };
+    ajouter(rapport.typ);
+    for (const auto& f : rapport.figures) {
+        ajouter(f.nom);
+        ajouter(f.contenu);
+    }
+    for (const auto& im : images) {
+        ajouter(im.nom);
+        ajouter(im.base64);
+    }
+    crypto_generichash_final(&etat, h.data(), h.size());
+    return std::string(reinterpret_cast<const char*>(h.data()), h.size());
+}
+
+// Le numéro d'une page d'aperçu, lu dans son nom sans ses zéros de tête
+// (« apercu-012.svg » donne « 12 »). Comparés par longueur puis chiffre à
+// chiffre, les numéros se rangent comme des nombres, sans borne de taille.
+std::string numeroPage(const std::string& nom) {
+    auto n = nom.substr(7, nom.size() - 11);
+    n.erase(0, std::min(n.find_first_not_of('0'), n.size() - 1));
+    return n;
+}
+
+bool avantPage(const std::pair<std::string, fs::path>& a, const std::pair<std::string, fs::path>& b) {
+    return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
 }
 
 bool contenuIdentique(const fs::path& chemin, std::string_view contenu) {
@@ -198,200 +229,17 @@ std::string slugRapport(std::string_view nom) {
     return slug.substr(debut, slug.find_last_not_of('-') - debut + 1);
 }
 
-std::vector<std::string> argumentsVeille(const fs::path& dossier) { return {"veille", "--root", dossier.string()}; }
-
-std::string demandeApercu(const fs::path& dossier) {
-    return nlohmann::json{{"entree", (dossier / "apercu.typ").string()},
-                          {"sortie", (dossier / "apercu.pdf").string()},
-                          {"format", "pdf"}}
-        .dump();
+std::vector<std::string> argumentsApercu(const fs::path& dossier) {
+    return {"compile", "--format", "svg", (dossier / "apercu.typ").string(), (dossier / "apercu-{p}.svg").string()};
 }
 
-// ---------------------------------------------------------------------------
-// Programme en veille
-
-ProgrammeEnVeille::ProgrammeEnVeille(fs::path programme, std::vector<std::string> arguments)
-    : programme_(std::move(programme)), arguments_(std::move(arguments)) {}
-
-ProgrammeEnVeille::~ProgrammeEnVeille() {
-    std::lock_guard l(verrou_);
-    if (pid_ <= 0) return;
-    // La fin de son entrée l'arrête proprement ; il n'a qu'un instant pour le faire.
-    ::close(canal_);
-    canal_ = -1;
-    for (int i = 0; i < 50; ++i) {
-        int statut = 0;
-        if (::waitpid(pid_, &statut, WNOHANG) == pid_) {
-            pid_ = 0;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    arreterSansVerrou();
+std::vector<std::string> argumentsExport(const fs::path& source, const fs::path& pdf) {
+    return {"compile", source.string(), pdf.string()};
 }
 
-int ProgrammeEnVeille::processus() const {
-    std::lock_guard l(verrou_);
-    return pid_;
-}
-
-void ProgrammeEnVeille::demarrer() {
-    // Une demande en cours a déjà un programme vivant : rien à attendre.
-    std::unique_lock l(verrou_, std::try_to_lock);
-    if (l && !vivanteSansVerrou()) demarrerSansVerrou();
-}
-
-bool ProgrammeEnVeille::vivanteSansVerrou() {
-    if (pid_ <= 0) return false;
-    int statut = 0;
-    if (::waitpid(pid_, &statut, WNOHANG) == 0) return true;
-    pid_ = 0;  // récolté : il ne reste que les descripteurs à fermer
-    arreterSansVerrou();
-    return false;
-}
-
-void ProgrammeEnVeille::arreterSansVerrou() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    pid_ = 0;
-    if (canal_ >= 0) ::close(canal_);
-    if (erreurs_ >= 0) ::close(erreurs_);
-    canal_ = erreurs_ = -1;
-    lu_.clear();
-}
-
-void ProgrammeEnVeille::demarrerSansVerrou() {
-    // Une socket plutôt qu'un tube pour l'entrée : écrire à un programme mort
-    // y rend une erreur (MSG_NOSIGNAL) au lieu du signal qui tuerait le nôtre.
-    int canal[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, canal) != 0)
-        throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports.");
-    Descripteur local{canal[0]}, distant{canal[1]};
-    int tube[2];
-    if (::pipe2(tube, O_CLOEXEC | O_NONBLOCK) != 0) throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports.");
-    Descripteur lecture{tube[0]}, ecriture{tube[1]};
-    // Le programme écrit sa sortie d'erreur en bloquant, comme tout programme.
-    ::fcntl(ecriture.fd, F_SETFL, ::fcntl(ecriture.fd, F_GETFL) & ~O_NONBLOCK);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, distant.fd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, distant.fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ecriture.fd, STDERR_FILENO);
-    std::vector<std::string> textes{programme_.string()};
-    textes.insert(textes.end(), arguments_.begin(), arguments_.end());
-    std::vector<char*> argv;
-    for (auto& t : textes) argv.push_back(t.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int echec = ::posix_spawn(&pid, programme_.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (echec != 0)
-        throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports (" + programme_.string() + ") : " +
-                           std::strerror(echec) + ".");
-    pid_ = pid;
-    canal_ = std::exchange(local.fd, -1);
-    erreurs_ = std::exchange(lecture.fd, -1);
-    lu_.clear();
-}
-
-IssueProgramme ProgrammeEnVeille::demander(const std::string& demande, std::chrono::milliseconds delai) {
-    std::lock_guard l(verrou_);
-    const std::string ligne = demande + "\n";
-    // Un programme parti depuis la demande précédente (de lui-même, au repos,
-    // ou tué) ne se voit qu'à l'envoi ou à la fin de sa sortie sans réponse :
-    // on le relance une fois, la demande n'ayant pas été lue.
-    for (int essai = 0;; ++essai) {
-        if (!vivanteSansVerrou()) demarrerSansVerrou();
-        std::size_t envoye = 0;
-        while (envoye < ligne.size()) {
-            const auto n = ::send(canal_, ligne.data() + envoye, ligne.size() - envoye, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            envoye += static_cast<std::size_t>(n);
-        }
-        if (envoye != ligne.size()) {
-            arreterSansVerrou();
-            if (essai > 0) throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Le compilateur de rapports ne répond pas.");
-            continue;
-        }
-        bool partiAuRepos = false;
-        auto issue = attendreReponse(delai, partiAuRepos);
-        if (partiAuRepos && essai == 0) continue;
-        return issue;
-    }
-}
-
-IssueProgramme ProgrammeEnVeille::attendreReponse(std::chrono::milliseconds delai, bool& partiAuRepos) {
-    std::string erreurs;
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    char tampon[4096];
-    for (;;) {
-        const auto saut = lu_.find('\n');
-        if (saut != std::string::npos) {
-            const auto reponse = lu_.substr(0, saut);
-            lu_.erase(0, saut + 1);
-            IssueProgramme issue;
-            try {
-                const auto j = nlohmann::json::parse(reponse);
-                issue.code = j.at("code").get<int>();
-                issue.erreurs = j.at("erreurs").get<std::string>();
-            } catch (const std::exception&) {
-                // Une réponse illisible : le programme n'est plus fiable.
-                arreterSansVerrou();
-                return {-1, "Réponse illisible du compilateur de rapports : " + reponse.substr(0, 200)};
-            }
-            if (issue.erreurs.size() > erreursMax) issue.erreurs.resize(erreursMax);
-            return issue;
-        }
-        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
-        if (reste.count() <= 0) {
-            arreterSansVerrou();
-            return {-1, erreurs + (erreurs.empty() ? "" : "\n") + messageDelai(delai)};
-        }
-        pollfd p[2] = {{canal_, POLLIN, 0}, {erreurs_, POLLIN, 0}};
-        const int pret = ::poll(p, erreurs_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(reste.count(), 1000)));
-        if (pret < 0 && errno == EINTR) continue;
-        if (pret <= 0) continue;
-        if (p[1].revents != 0 && erreurs_ >= 0) {
-            const auto n = ::read(erreurs_, tampon, sizeof tampon);
-            if (n > 0) ajouterBorne(erreurs, tampon, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                ::close(erreurs_);
-                erreurs_ = -1;
-            }
-        }
-        if (p[0].revents == 0) continue;
-        const auto n = ::read(canal_, tampon, sizeof tampon);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            if (lu_.size() < 4 * erreursMax) lu_.append(tampon, static_cast<std::size_t>(n));
-            continue;
-        }
-        // Sa sortie est fermée sans réponse : ses derniers mots disent pourquoi.
-        if (erreurs_ >= 0)
-            for (ssize_t k; (k = ::read(erreurs_, tampon, sizeof tampon)) > 0;)
-                ajouterBorne(erreurs, tampon, static_cast<std::size_t>(k));
-        int statut = 0;
-        bool recolte = false;
-        for (int i = 0; i < 100 && !recolte; ++i) {
-            recolte = ::waitpid(pid_, &statut, WNOHANG) == pid_;
-            if (!recolte) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (recolte) pid_ = 0;
-        arreterSansVerrou();
-        // Sortie normale : il est parti de lui-même au repos, sans lire la demande.
-        partiAuRepos = recolte && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
-        const auto texte = std::string(rognerJs(erreurs));
-        return {-1, (texte.empty() ? "" : texte + "\n") + "Le compilateur de rapports s'est arrêté."};
-    }
-}
-
-std::vector<std::string> argumentsExport(const fs::path& dossier, const fs::path& source, const fs::path& pdf) {
-    return {"compile", "--root", dossier.string(), source.string(), pdf.string()};
+bool estPageApercu(std::string_view nom) {
+    static const std::regex motif("apercu-[0-9]+\\.svg");
+    return std::regex_match(nom.begin(), nom.end(), motif);
 }
 
 // ---------------------------------------------------------------------------
@@ -400,20 +248,20 @@ std::vector<std::string> argumentsExport(const fs::path& dossier, const fs::path
 CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& confinement, std::chrono::milliseconds delai)
     : typst_(std::move(typst)), confinement_(confinement), delai_(delai) {}
 
-ProgrammeEnVeille& CompilateurRapports::veille() {
-    std::lock_guard l(verrouVeille_);
-    // Rien n'est créé ici : ouvrir l'atelier n'écrit rien, le dossier de
-    // l'aperçu naît avec le premier aperçu.
-    if (!veille_) veille_ = std::make_unique<ProgrammeEnVeille>(typst_, argumentsVeille(confinement_.dossierRapports() / "apercu"));
-    return *veille_;
-}
-
-void CompilateurRapports::prechauffer() {
-    try {
-        veille().demarrer();
-    } catch (const std::exception&) {
-        // Le premier aperçu relancera et dira pourquoi.
-    }
+void CompilateurRapports::prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
+    // Un aperçu d'ouverture déjà en cours prépare aussi bien le compilateur :
+    // pas de second.
+    if (prechauffageEnCours_.exchange(true)) return;
+    if (prechauffage_.joinable()) prechauffage_.join();
+    prechauffage_ = std::jthread([this, rapport, images] {
+        try {
+            bool remplacee = false;
+            compiler(rapport, images, remplacee);
+        } catch (const std::exception&) {
+            // La demande de la vue recompilera et dira pourquoi.
+        }
+        prechauffageEnCours_ = false;
+    });
 }
 
 std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::string_view id) const {
@@ -424,61 +272,48 @@ std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::str
     return nullptr;
 }
 
-std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::string> pdf, int largeurPx) {
-    const auto document = PdfATramer::ouvrir(pdf);
-    if (!document) throw ErreurSimple("APERCU_ILLISIBLE", "Le compilateur de rapports a rendu un PDF illisible.");
-    const auto n = static_cast<std::size_t>(document->pages());
+std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shared_ptr<const std::string>>& pages,
+                                                     int largeurPx) {
+    const auto n = pages.size();
     std::vector<PageApercu> publiees(n);
     std::vector<std::shared_ptr<const std::string>> contenus(n);
-    std::vector<char> echouees(n, 0);
+    // Une page déjà publiée à cette largeur (inchangée, ou revenue telle
+    // qu'un aperçu d'avant) garde son image et son id : seules les autres se
+    // trament, et la vue ne recharge qu'elles.
+    std::vector<std::size_t> aTramer;
+    {
+        std::lock_guard l(verrouPages_);
+        for (std::size_t i = 0; i < n; ++i) {
+            publiees[i].empreinte = empreinteDe(*pages[i], largeurPx);
+            publiees[i].id = publiees[i].empreinte + ".png";
+            contenus[i] = pageDejaPubliee(publiees[i].id);
+            if (!contenus[i]) aTramer.push_back(i);
+        }
+    }
 
-    // Les pages, indépendantes, se trament en parallèle, chaque fil sur son
-    // propre document. Une page inchangée à l'œil (ou revenue telle qu'un
-    // aperçu d'avant) garde son image et son id : seules les autres
-    // s'encodent, et la vue ne recharge qu'elles.
+    // Les pages, indépendantes, se trament en parallèle.
     std::atomic<std::size_t> suivante{0};
-    const auto tramer = [&](const PdfATramer& doc) {
-        for (std::size_t i; (i = suivante.fetch_add(1)) < n;) {
+    const auto tramer = [&] {
+        for (std::size_t k; (k = suivante.fetch_add(1)) < aTramer.size();) {
+            const auto i = aTramer[k];
             try {
-                const auto page = doc.tramer(static_cast<int>(i), largeurPx);
-                if (!page) {
-                    echouees[i] = 1;
-                    continue;
-                }
-                publiees[i].empreinte = empreinteDe(*page);
-                publiees[i].id = publiees[i].empreinte + ".png";
-                {
-                    std::lock_guard l(verrouPages_);
-                    contenus[i] = pageDejaPubliee(publiees[i].id);
-                }
-                if (contenus[i]) continue;
-                auto png = encoderPng(*page);
-                if (png) contenus[i] = std::make_shared<const std::string>(std::move(*png));
-                else echouees[i] = 1;
+                if (auto png = tramerPageSvg(*pages[i], largeurPx))
+                    contenus[i] = std::make_shared<const std::string>(std::move(*png));
             } catch (const std::exception&) {
                 // La mémoire manque : la page échoue, pas le programme.
-                echouees[i] = 1;
             }
         }
     };
     // Quatre fils au plus : le programme n'a que deux arènes d'allocation ;
     // au-delà, ils s'attendent. Le fil de la commande en est un.
-    const auto fils = std::min<std::size_t>({n, std::max(1u, std::thread::hardware_concurrency()), 4});
+    const auto fils = std::min<std::size_t>({aTramer.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
     {
         std::vector<std::jthread> aides;
-        for (std::size_t k = 1; k < fils; ++k)
-            aides.emplace_back([&] {
-                // Un fil qui ne peut pas ouvrir son document laisse ses pages
-                // aux autres.
-                try {
-                    if (const auto sien = PdfATramer::ouvrir(pdf)) tramer(*sien);
-                } catch (const std::exception&) {
-                }
-            });
-        tramer(*document);
+        for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
+        tramer();
     }
     for (std::size_t i = 0; i < n; ++i)
-        if (echouees[i] || !contenus[i])
+        if (!contenus[i])
             throw ErreurSimple("APERCU_ILLISIBLE", "La page " + std::to_string(i + 1) + " de l'aperçu ne se dessine pas.");
 
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
@@ -488,6 +323,7 @@ std::vector<PageApercu> CompilateurRapports::publier(std::shared_ptr<const std::
         pagesPrecedentes_ = std::move(pagesCourantes_);
         pagesCourantes_ = std::move(nouvelles);
     }
+    if (aTramer.empty()) return publiees;
 
     // Le tramage a tenu des dizaines de Mo (pages, polices) : rendus au
     // système plutôt que gardés par l'allocateur. Mais parcourir les arènes
@@ -569,17 +405,18 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     ecrire(nomSource, typ);
 }
 
-ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
-                                           int largeurPx) {
+std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compiler(
+    const RapportTypst& rapport, const std::vector<ImageRapport>& images, bool& remplacee) {
+    const auto empreinte = empreinteFichiers(rapport, images);
     std::unique_lock l(verrou_);
     const auto numero = ++derniereDemande_;
     signal_.notify_all();
     signal_.wait(l, [&] { return !apercuEnCours_ || numero != derniereDemande_; });
     if (numero != derniereDemande_) {
-        ResultatApercu remplacee;
-        remplacee.remplacee = true;
-        return remplacee;
+        remplacee = true;
+        return nullptr;
     }
+    if (derniere_ && empreinte == empreinteDerniere_) return derniere_;
     apercuEnCours_ = true;
     l.unlock();
     struct Fin {
@@ -590,31 +427,62 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
             c->signal_.notify_all();
         }
     } fin{this};
+    auto compilation = compilerFichiers(rapport, images);
+    // Un échec n'est pas gardé : il peut tenir au moment (disque plein,
+    // compilateur tué) et la demande suivante doit réessayer.
+    if (!compilation->erreur) {
+        std::lock_guard g(verrou_);
+        derniere_ = compilation;
+        empreinteDerniere_ = empreinte;
+    }
+    return compilation;
+}
 
+std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compilerFichiers(
+    const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
     const fs::path dossier = confinement_.dossierRapports() / "apercu";
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
-    // Le PDF d'avant part d'abord : s'il restait, un échec de la veille
-    // qui n'en écrirait pas de nouveau montrerait l'ancien.
-    for (const auto& e : fs::directory_iterator(dossier))
-        if (estSortieApercu(e.path().filename().string()))
+    // Les pages d'avant partent d'abord : un échec qui n'en écrirait pas de
+    // nouvelles ne montrerait pas les anciennes.
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        const auto nom = e.path().filename().string();
+        if (estPageApercu(nom) || estResteApercu(nom))
             fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
+    }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
-    const auto issue = veille().demander(demandeApercu(dossier), delai_);
+    auto c = std::make_shared<Compilation>();
+    const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_);
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
-        ResultatApercu echec;
-        echec.erreur = texte.empty() ? "compilation Typst en echec" : texte;
-        return echec;
+        c->erreur = texte.empty() ? "compilation Typst en echec" : texte;
+        return c;
     }
-    const auto pdf = lireFichierTexte(confinement_.verifier(OperationFichier::LireOctets, dossier / "apercu.pdf"));
+    // Les pages dans l'ordre de leur numéro lu comme un nombre : la page 10
+    // suit la page 9.
+    std::vector<std::pair<std::string, fs::path>> pages;
+    for (const auto& e : fs::directory_iterator(dossier)) {
+        const auto nom = e.path().filename().string();
+        if (estPageApercu(nom)) pages.emplace_back(numeroPage(nom), e.path());
+    }
+    std::sort(pages.begin(), pages.end(), avantPage);
+    for (const auto& [numero, chemin] : pages) {
+        auto svg = lireFichierTexte(confinement_.verifier(OperationFichier::LireOctets, chemin));
+        if (!svg) throw ErreurSimple("APERCU_ILLISIBLE", "La page " + numero + " de l'aperçu a disparu.");
+        c->pages.push_back(std::make_shared<const std::string>(std::move(*svg)));
+    }
+    return c;
+}
+
+ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+                                           int largeurPx) {
     ResultatApercu r;
-    if (!pdf) {
-        r.erreur = "Le compilateur de rapports n'a pas écrit l'aperçu.";
-        return r;
-    }
-    r.pdf = std::make_shared<const std::string>(std::move(*pdf));
-    r.publiees = publier(r.pdf, largeurPx);
+    const auto compilation = compiler(rapport, images, r.remplacee);
+    if (r.remplacee) return r;
+    r.erreur = compilation->erreur;
+    if (r.erreur) return r;
+    r.pagesSvg = compilation->pages;
+    r.publiees = publier(r.pagesSvg, largeurPx);
     return r;
 }
 
@@ -625,7 +493,7 @@ void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vecto
     const std::string source = slug + ".typ";
     if (!estNomFichierSimple(source)) throw ErreurEntree("NOM_REFUSE", "Nom de rapport refusé : « " + source + " ».");
     ecrireFichiers(dossier, rapport, images, source, false);
-    const auto issue = executerProgramme(typst_, argumentsExport(dossier, dossier / source, pdf), delai_);
+    const auto issue = executerProgramme(typst_, argumentsExport(dossier / source, pdf), delai_);
     if (issue.code != 0) throw ErreurSimple("COMPILATION_ECHOUEE", "compilation Typst en echec : " + issue.erreurs);
 }
 

@@ -3,32 +3,30 @@
 // (binaries/typst), lancé comme programme annexe.
 //
 // Le cœur écrit lui-même chaque ligne de commande : un vecteur d'arguments
-// (jamais de shell), des chemins absolus, et `--root` le dossier du rapport,
-// pour qu'une brique Typst ne lise rien hors de ce dossier :
-//   aperçu : typst veille --root R/apercu, gardé en vie, à qui chaque aperçu
-//            demande {"entree": R/apercu/apercu.typ, "sortie": R/apercu/apercu.pdf, "format": "pdf"}
-//   export : typst compile --root R R/<slug>.typ <PDF choisi dans le dialogue>
-// où R est le dossier « rapports » des données de l'application. Figures et
-// images s'écrivent à côté de la source sous leur nom, qui doit être un nom
-// simple (estNomFichierSimple) : sinon la compilation est refusée et rien
-// n'est écrit, ni dans le dossier ni hors de lui.
-//
-// La veille existe parce que lancer Node et charger le compilateur coûte
-// plus que compiler le rapport, et qu'un compilateur vivant ne refait que ce
-// qui a changé. Elle est relancée si elle meurt et tuée si une compilation
-// dépasse le délai, comme le serait une compilation isolée.
+// (jamais de shell) et des chemins absolus :
+//   aperçu : typst compile --format svg R/apercu/apercu.typ R/apercu/apercu-{p}.svg
+//   export : typst compile R/<slug>.typ <PDF choisi dans le dialogue>
+// où R est le dossier « rapports » des données de l'application. La racine
+// du compilateur est le dossier de la source : une brique Typst ne lit rien
+// hors de ce dossier. Figures et images s'écrivent à côté de la source sous
+// leur nom, qui doit être un nom simple (estNomFichierSimple) : sinon la
+// compilation est refusée et rien n'est écrit, ni dans le dossier ni hors de
+// lui.
 //
 // Un aperçu à la fois : une demande arrivée pendant une compilation attend,
 // et seule la plus récente des demandes en attente se compile ; les autres
-// rendent « remplacée » sans rien lancer. Un export a son propre dossier et
-// peut tourner pendant un aperçu.
+// rendent « remplacée » sans rien lancer. Des fichiers identiques à ceux de
+// la dernière compilation réussie ne sont pas recompilés : ses pages
+// resservent (l'aperçu lancé à l'ouverture de l'atelier sert ainsi la
+// première demande de la vue). Un export a son propre dossier et peut tourner
+// pendant un aperçu.
 //
-// Les pages ne traversent pas le pont : chaque page du PDF est tramée en PNG
-// par le cœur (trame_page.h), en parallèle, et publiée sous un identifiant
-// tiré de l'empreinte de ses pixels, que le schéma de l'application sert
-// (pageApercu) ; seules les pages des deux derniers aperçus réussis le sont.
-// Une page qui n'a pas changé à l'œil garde son identifiant : la vue ne
-// recharge que les autres.
+// Les pages ne traversent pas le pont : chaque page SVG est tramée en PNG par
+// le cœur (trame_page.h), en parallèle, et publiée sous un identifiant tiré
+// de l'empreinte de son SVG et de la largeur, que le schéma de l'application
+// sert (pageApercu) ; seules les pages des deux derniers aperçus réussis le
+// sont. Une page qui n'a pas changé garde son identifiant et n'est pas
+// retramée : la vue ne recharge que les autres.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,47 +70,12 @@ std::filesystem::path cheminTypstLivre();
 // tiret en tête ni en queue ; « etude » quand il ne reste rien.
 std::string slugRapport(std::string_view nom);
 
-// Lignes de commande et demande d'aperçu, chemins absolus.
-std::vector<std::string> argumentsVeille(const std::filesystem::path& dossierApercu);
-std::string demandeApercu(const std::filesystem::path& dossierApercu);
-std::vector<std::string> argumentsExport(const std::filesystem::path& dossierRapports, const std::filesystem::path& source,
-                                         const std::filesystem::path& pdf);
+// Les deux lignes de commande, chemins absolus.
+std::vector<std::string> argumentsApercu(const std::filesystem::path& dossierApercu);
+std::vector<std::string> argumentsExport(const std::filesystem::path& source, const std::filesystem::path& pdf);
 
-// Un programme gardé en vie qui répond ligne pour ligne : une demande écrite
-// sur son entrée, une réponse JSON {"code", "erreurs"} lue sur sa sortie.
-// Lancé à la première demande (ou par demarrer), relancé à la suivante s'il
-// est mort ; tué quand une réponse dépasse le délai. Il peut partir de
-// lui-même au repos (fin normale, code 0) : la demande qu'il n'a pas lue est
-// alors renvoyée à un programme neuf. Une demande à la fois.
-class ProgrammeEnVeille {
-public:
-    ProgrammeEnVeille(std::filesystem::path programme, std::vector<std::string> arguments);
-    ~ProgrammeEnVeille();
-    ProgrammeEnVeille(const ProgrammeEnVeille&) = delete;
-    ProgrammeEnVeille& operator=(const ProgrammeEnVeille&) = delete;
-
-    // Lance le programme s'il ne vit pas, sans attendre une demande en
-    // cours. Lève ErreurSimple quand il ne peut pas être lancé.
-    void demarrer();
-    IssueProgramme demander(const std::string& demande, std::chrono::milliseconds delai);
-    // Le numéro du processus vivant, 0 sans processus (pour les essais).
-    int processus() const;
-
-private:
-    void demarrerSansVerrou();
-    // `partiAuRepos` : sa sortie s'est fermée sur une fin normale, sans réponse.
-    IssueProgramme attendreReponse(std::chrono::milliseconds delai, bool& partiAuRepos);
-    void arreterSansVerrou();
-    bool vivanteSansVerrou();
-
-    std::filesystem::path programme_;
-    std::vector<std::string> arguments_;
-    mutable std::mutex verrou_;
-    int pid_ = 0;
-    int canal_ = -1;    // entrée et sortie du programme
-    int erreurs_ = -1;  // sa sortie d'erreur
-    std::string lu_;    // sortie reçue après la dernière réponse complète
-};
+// Les noms des pages qu'écrit l'aperçu : « apercu- », des chiffres, « .svg ».
+bool estPageApercu(std::string_view nom);
 
 // Une page publiée : `id` est ce que le schéma sert, `empreinte` change avec
 // l'image, si bien que la vue ne redessine que les pages qui ont changé.
@@ -122,7 +85,7 @@ struct PageApercu {
 };
 
 struct ResultatApercu {
-    std::shared_ptr<const std::string> pdf;  // le document compilé
+    std::vector<std::shared_ptr<const std::string>> pagesSvg;  // le SVG de chaque page, dans l'ordre
     std::vector<PageApercu> publiees;  // ses pages, dans l'ordre, telles que le schéma les sert
     std::optional<std::string> erreur;
     bool remplacee = false;  // une demande plus récente a pris sa place
@@ -141,9 +104,12 @@ public:
     void exporter(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
                   const std::filesystem::path& pdf);
 
-    // Lance la veille de l'aperçu sans attendre : elle se prépare pendant
-    // que l'atelier s'ouvre. Un échec se verra au premier aperçu.
-    void prechauffer();
+    // Compile l'aperçu à côté, sans attendre ni tramer : à l'ouverture de
+    // l'atelier, le rapport tel qu'il est. Le compilateur démarre pendant que
+    // l'atelier s'affiche, et la première demande de la vue, 400 ms plus
+    // tard, trouve ses pages faites ou en cours. Un échec se verra à cette
+    // demande, qui recompile.
+    void prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images);
 
     // Une édition de l'atelier vient d'arriver : la mémoire du dernier
     // tramage attend le calme pour être rendue. Rendue pendant une frappe,
@@ -162,14 +128,24 @@ public:
 private:
     // Contrôle tous les noms avant d'écrire quoi que ce soit. `siChange` :
     // un fichier au contenu déjà identique n'est pas réécrit (aperçu : le
-    // compilateur en veille garde alors ce qu'il en avait tiré).
+    // compilateur que binaries/typst garde en veille garde alors ce qu'il en
+    // avait tiré).
     void ecrireFichiers(const std::filesystem::path& dossier, const RapportTypst& rapport,
                         const std::vector<ImageRapport>& images, const std::string& nomSource, bool siChange);
-    ProgrammeEnVeille& veille();
-    // Trame les pages du PDF et les publie ; les pages d'avant restent
-    // servies comme « précédentes ». Lève ErreurSimple quand le PDF ou une
-    // page ne se dessine pas.
-    std::vector<PageApercu> publier(std::shared_ptr<const std::string> pdf, int largeurPx);
+    // Les pages SVG d'un aperçu (lignes 1 à 7 de sa compilation), sans rien
+    // tramer ; `remplacee` quand une demande plus récente a pris sa place.
+    struct Compilation {
+        std::vector<std::shared_ptr<const std::string>> pages;
+        std::optional<std::string> erreur;
+    };
+    std::shared_ptr<const Compilation> compiler(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+                                                bool& remplacee);
+    std::shared_ptr<const Compilation> compilerFichiers(const RapportTypst& rapport,
+                                                        const std::vector<ImageRapport>& images);
+    // Trame les pages et les publie ; les pages d'avant restent servies
+    // comme « précédentes ». Lève ErreurSimple quand une page ne se dessine
+    // pas.
+    std::vector<PageApercu> publier(const std::vector<std::shared_ptr<const std::string>>& pages, int largeurPx);
     // Le PNG publié d'une page d'id donné, parmi les pages servies ; appelé
     // sous verrouPages_.
     std::shared_ptr<const std::string> pageDejaPubliee(std::string_view id) const;
@@ -181,9 +157,10 @@ private:
     std::condition_variable signal_;
     std::uint64_t derniereDemande_ = 0;
     bool apercuEnCours_ = false;
+    // La dernière compilation réussie et l'empreinte de ses fichiers.
+    std::shared_ptr<const Compilation> derniere_;
+    std::string empreinteDerniere_;
     std::mutex verrouExport_;
-    std::mutex verrouVeille_;
-    std::unique_ptr<ProgrammeEnVeille> veille_;
     // Pages servies : celles du dernier aperçu réussi et du précédent, que la
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
@@ -194,6 +171,9 @@ private:
     // Mémoire du dernier tramage rendue au système, hors du chemin de la
     // réponse ; attendu par le suivant (ou à la destruction).
     std::jthread rangement_;
+    // L'aperçu de l'ouverture ; un seul à la fois, attendu à la destruction.
+    std::atomic<bool> prechauffageEnCours_{false};
+    std::jthread prechauffage_;
 };
 
 }  // namespace merivo::rapports

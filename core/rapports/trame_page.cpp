@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <png.h>
 
-#include <climits>
 #include <csetjmp>
 #include <new>
 
@@ -69,72 +68,30 @@ std::optional<std::string> encoderPng(const PageTramee& page) {
 
 namespace {
 
-// Les fonctions du module, chargé une fois pour toutes à la première demande
-// (de n'importe quel fil) ; nul s'il manque.
-struct ModuleTrame {
-    decltype(&merivoTrameOuvrir) ouvrir;
-    decltype(&merivoTrameFermer) fermer;
-    decltype(&merivoTramePages) pages;
-    decltype(&merivoTrameTramer) tramer;
-};
-
-const ModuleTrame* moduleTrame() {
-    static const std::optional<ModuleTrame> module = []() -> std::optional<ModuleTrame> {
+// La fonction du module, chargé une fois pour toutes à la première demande
+// (de n'importe quel fil) ; nulle s'il manque.
+decltype(&merivoTrameSvg) moduleTrame() {
+    static const auto tramer = []() -> decltype(&merivoTrameSvg) {
         void* m = dlopen(MERIVO_MODULE_TRAME, RTLD_NOW | RTLD_LOCAL);
-        if (!m) return std::nullopt;
-        ModuleTrame f{reinterpret_cast<decltype(&merivoTrameOuvrir)>(dlsym(m, "merivoTrameOuvrir")),
-                      reinterpret_cast<decltype(&merivoTrameFermer)>(dlsym(m, "merivoTrameFermer")),
-                      reinterpret_cast<decltype(&merivoTramePages)>(dlsym(m, "merivoTramePages")),
-                      reinterpret_cast<decltype(&merivoTrameTramer)>(dlsym(m, "merivoTrameTramer"))};
-        if (!f.ouvrir || !f.fermer || !f.pages || !f.tramer) return std::nullopt;
-        return f;
+        return m ? reinterpret_cast<decltype(&merivoTrameSvg)>(dlsym(m, "merivoTrameSvg")) : nullptr;
     }();
-    return module ? &*module : nullptr;
+    return tramer;
 }
 
 }  // namespace
 
-struct PdfATramer::Interne {
-    std::shared_ptr<const std::string> octets;
-    const ModuleTrame* module = nullptr;
-    void* document = nullptr;
-    ~Interne() {
-        if (document) module->fermer(document);
-    }
-};
-
-PdfATramer::PdfATramer(std::unique_ptr<Interne> interne) : interne_(std::move(interne)) {}
-PdfATramer::~PdfATramer() = default;
-
-std::unique_ptr<PdfATramer> PdfATramer::ouvrir(std::shared_ptr<const std::string> pdf) {
-    if (!pdf || pdf->empty() || pdf->size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-    const ModuleTrame* module = moduleTrame();
-    if (!module) return nullptr;
-    auto i = std::make_unique<Interne>();
-    i->module = module;
-    i->octets = std::move(pdf);
-    // poppler lit les octets en place, sans copie : ils vivent aussi longtemps
-    // que le document, dans le même objet.
-    i->document = module->ouvrir(i->octets->data(), static_cast<int>(i->octets->size()));
-    if (!i->document) return nullptr;
-    return std::unique_ptr<PdfATramer>(new PdfATramer(std::move(i)));
-}
-
-int PdfATramer::pages() const { return interne_->module->pages(interne_->document); }
-
-std::optional<PageTramee> PdfATramer::tramer(int numero, int largeurPx) const {
+std::optional<PageTramee> tramerSvg(std::string_view svg, int largeurPx) {
+    const auto tramer = moduleTrame();
+    if (!tramer || svg.empty() || largeurPx <= 0) return std::nullopt;
     PageTramee r;
-    if (!interne_->module->tramer(interne_->document, numero, largeurPx, proportionMax, &r.largeur, &r.hauteur, &r.rvb))
-        return std::nullopt;
+    if (!tramer(svg.data(), svg.size(), largeurPx, proportionMax, &r.largeur, &r.hauteur, &r.rvb)) return std::nullopt;
     return r;
 }
 
-std::optional<std::string> tramerPagePdf(std::string_view pdf, int page, int largeurPx) {
-    const auto document = PdfATramer::ouvrir(std::make_shared<const std::string>(pdf));
-    if (!document) return std::nullopt;
-    const auto tramee = document->tramer(page, largeurPx);
-    if (!tramee) return std::nullopt;
-    return encoderPng(*tramee);
+std::optional<std::string> tramerPageSvg(std::string_view svg, int largeurPx) {
+    const auto page = tramerSvg(svg, largeurPx);
+    if (!page) return std::nullopt;
+    return encoderPng(*page);
 }
 
 }  // namespace merivo::rapports

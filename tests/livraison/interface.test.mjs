@@ -37,20 +37,23 @@ test('l’interface livrée ne contient aucun code de test', () => {
   assert.deepEqual(trouves, []);
 });
 
-// Le premier écran est écrit dans la page avec ses styles : il n'attend ni
-// feuille liée ni paquet principal.
-test('la page livrée porte le premier écran et ses styles, avant les scripts', () => {
+// La page : un script de module et une feuille de style, tous deux sous
+// /assets/ et demandés en mode anonyme entre origines (crossorigin), la
+// feuille avant le script ; le premier écran est écrit dans la racine, et la
+// feuille en définit les classes et le thème sombre.
+test('la page livrée lie sa feuille de style et son script sous /assets/, le premier écran écrit', () => {
   const page = fs.readFileSync(path.join(dist, 'index.html'), 'utf8');
   assert.match(page, /<div id="root"><div data-garde="verification" class="([^"]+)">[^<]+<\/div><\/div>/);
   const classes = /data-garde="verification" class="([^"]+)"/.exec(page)[1].split(' ');
-  assert.doesNotMatch(page, /<link\b[^>]*rel="stylesheet"/);
-  const debut = page.indexOf('<style>');
-  const script = page.search(/<script\b/);
-  assert.ok(debut >= 0 && script >= 0 && debut < script, 'styles absents ou après le paquet principal');
-  const css = page.slice(debut, page.indexOf('</style>', debut));
-  // Chaque classe du premier écran y est définie, et le thème sombre aussi.
+  assert.doesNotMatch(page, /<style\b/);
+  const liens = [...page.matchAll(/<link\b[^>]*>/g)].map((m) => m[0]);
+  const scripts = [...page.matchAll(/<script\b[^>]*>/g)].map((m) => m[0]);
+  assert.equal(liens.length, 1, liens.join(' '));
+  assert.equal(scripts.length, 1, scripts.join(' '));
+  assert.match(liens[0], /^<link rel="stylesheet" crossorigin href="\/assets\/[^"/]+\.css">$/);
+  assert.match(scripts[0], /^<script type="module" crossorigin src="\/assets\/[^"/]+\.js">$/);
+  assert.ok(page.indexOf(liens[0]) < page.indexOf(scripts[0]), 'feuille après le paquet principal');
+  const css = fs.readFileSync(path.join(dist, /href="([^"]+)"/.exec(liens[0])[1]), 'utf8');
   assert.deepEqual(classes.filter((c) => !css.includes(`.${c}{`)), []);
-  assert.ok(css.includes('.dark'), 'thème sombre absent des styles de la page');
-  // La feuille écrite dans la page ne part plus seule.
-  assert.deepEqual(fichiers(dist).filter((f) => f.endsWith('.css')), []);
+  assert.ok(css.includes('.dark'), 'thème sombre absent de la feuille');
 });

@@ -113,6 +113,22 @@ describe('cadre de l’application', () => {
     await p.capture('cadre-clair');
   });
 
+  // Une commande qui devient indisponible se grise en fondu comme le reste :
+  // ni l'opacité ni le filtre ne sautent.
+  it('les surfaces interactives glissent couleurs, ombre, opacité et filtre en 0,12 s', async () => {
+    const transitions = await p.executer(`const boite = document.body.appendChild(document.createElement('div'));
+      boite.innerHTML = '<button></button><a href="#x">a</a><input><select></select><textarea></textarea><div role="button"></div><details><summary>s</summary></details>';
+      const r = [...boite.querySelectorAll('button, a, input, select, textarea, [role=button], summary')]
+        .map((e) => { const c = getComputedStyle(e); return [e.outerHTML.slice(0, 20), c.transitionProperty, c.transitionDuration]; });
+      boite.remove();
+      return r;`);
+    assert.equal(transitions.length, 7);
+    for (const [nom, proprietes, duree] of transitions) {
+      assert.deepEqual(proprietes.split(', '), ['background-color', 'color', 'border-color', 'box-shadow', 'opacity', 'filter'], nom);
+      assert.equal(duree, '0.12s', nom);
+    }
+  });
+
   it('sur l’accueil, les entrées sans action sont grisées et les raccourcis ne font rien', async () => {
     await ouvrirMenu('Fichier');
     assert.deepEqual(await entreesMenu(), [

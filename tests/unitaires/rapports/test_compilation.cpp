@@ -1,5 +1,6 @@
-// Compilation par le compilateur livré : lignes de commande, pages d'aperçu
-// dans l'ordre, noms d'images refusés, un aperçu à la fois.
+// Compilation par le compilateur livré : lignes de commande et fichiers lus
+// et écrits, pages d'aperçu dans l'ordre, noms d'images refusés, un aperçu à
+// la fois, fichiers inchangés non recompilés.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,8 +17,6 @@
 #include "rapports/compilation.h"
 #include "rapports/trame_page.h"
 
-#include <nlohmann/json.hpp>
-#include <signal.h>
 
 using namespace merivo;
 using namespace merivo::rapports;
@@ -44,14 +43,133 @@ std::vector<std::string> fichiersSous(const fs::path& dossier) {
 
 }  // namespace
 
-TEST(CompilationRapport, LignesDeCommandeAbsoluesAvecRacine) {
-    EXPECT_EQ(argumentsVeille("/d/rapports/apercu"), (std::vector<std::string>{"veille", "--root", "/d/rapports/apercu"}));
-    EXPECT_EQ(nlohmann::json::parse(demandeApercu("/d/rapports/apercu")),
-              (nlohmann::json{{"entree", "/d/rapports/apercu/apercu.typ"},
-                              {"sortie", "/d/rapports/apercu/apercu.pdf"},
-                              {"format", "pdf"}}));
-    EXPECT_EQ(argumentsExport("/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"),
-              (std::vector<std::string>{"compile", "--root", "/d/rapports", "/d/rapports/boffa.typ", "/home/x/b.pdf"}));
+// Un faux compilateur qui note chaque ligne de commande et ce que le dossier
+// de l'aperçu contient à son départ, puis se comporte selon `suite` (script
+// sh ; $4 et $5 sont la source et la sortie de l'aperçu, $2 et $3 celles de
+// l'export).
+struct FauxTypst {
+    fs::path chemin, journal;
+    FauxTypst(const essai::DossierEssai& dossier, const std::string& suite) {
+        const auto ici = dossier.chemin().parent_path();
+        chemin = ici / "faux-typst";
+        journal = ici / "journal";
+        fs::create_directories(ici);
+        std::ofstream f(chemin);
+        f << "#!/bin/sh\n{ printf '%s|' \"$@\"; echo; if [ \"$2\" = --format ]; then LC_ALL=C ls -A \"$(dirname \"$4\")\" | tr '\\n' ' '; echo; fi; } >> '"
+          << journal.string() << "'\n"
+          << suite << "\n";
+        f.close();
+        fs::permissions(chemin, fs::perms::owner_all);
+    }
+    std::vector<std::string> lignes() const {
+        std::ifstream f(journal);
+        std::vector<std::string> r;
+        for (std::string l; std::getline(f, l);) r.push_back(l);
+        return r;
+    }
+};
+
+// Les deux lignes de commande telles qu'elles partent, les fichiers écrits
+// avant, les pages lues après (dans l'ordre de leur numéro), et ce que le
+// code de sortie et la sortie d'erreur deviennent.
+TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    const auto apercu = confinement.dossierRapports() / "apercu";
+    const auto svg = [](int largeur) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(largeur) +
+               "pt\" height=\"10pt\"><rect width=\"100%\" height=\"100%\"/></svg>";
+    };
+    // Des pages 1, 2 et 10 de largeurs différentes : leur ordre se lit sur
+    // leur hauteur une fois tramées.
+    FauxTypst faux(dossier, "case \"$1\" in compile) ;; *) exit 9 ;; esac\n"
+                            "if [ \"$2\" = --format ]; then\n"
+                            "  for p in 1 2 10; do printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='$((p * 10))pt' height='10pt'/>\" > \"$(echo \"$5\" | sed \"s/{p}/$p/\")\"; done\n"
+                            "else printf '%%PDF-faux' > \"$3\"; fi");
+    fs::create_directories(apercu);
+    // Les pages d'un aperçu d'avant partent avant la compilation ; le reste
+    // du dossier reste.
+    for (const char* nom : {"apercu-7.svg", "apercu-10.svg", "apercu-x.svg", "f.svg"}) std::ofstream(apercu / nom) << svg(5);
+    CompilateurRapports compilateur(faux.chemin, confinement);
+    const RapportTypst rapport{"= Titre", {{"f.svg", svg(30)}}};
+    const auto png = *encoderPng(PageTramee{1, 1, {0xFF, 0, 0}});
+    const std::vector<ImageRapport> images{{"image-1.png", octetsVersBase64({png.begin(), png.end()})}};
+    const auto r = compilateur.apercu(rapport, images, 100);
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    ASSERT_EQ(r.pagesSvg.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(r.pagesSvg[i]->find("width='" + std::to_string((std::vector{10, 20, 100})[i]) + "pt'"), std::string::npos) << i;
+    EXPECT_EQ(r.publiees.size(), 3u);
+    const auto pdf = dossier.chemin() / "choisi.pdf";
+    compilateur.exporter(rapport, images, "boffa", pdf);
+
+    const auto lignes = faux.lignes();
+    ASSERT_EQ(lignes.size(), 3u);
+    EXPECT_EQ(lignes[0], "compile|--format|svg|" + (apercu / "apercu.typ").string() + "|" + (apercu / "apercu-{p}.svg").string() + "|");
+    EXPECT_EQ(lignes[1], "apercu-x.svg apercu.typ f.svg image-1.png ");
+    const auto rapports = confinement.dossierRapports();
+    EXPECT_EQ(lignes[2], "compile|" + (rapports / "boffa.typ").string() + "|" + pdf.string() + "|");
+    for (const auto& d : {apercu, confinement.dossierRapports()}) {
+        std::ifstream f(d / "f.svg"), i(d / "image-1.png", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), svg(30)) << d;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(i), {}), png) << d;
+    }
+    EXPECT_EQ(fichiersSous(rapports), (std::vector<std::string>{"apercu", "apercu/apercu-1.svg", "apercu/apercu-10.svg",
+                                                                "apercu/apercu-2.svg", "apercu/apercu-x.svg", "apercu/apercu.typ",
+                                                                "apercu/f.svg", "apercu/image-1.png", "boffa.typ", "f.svg",
+                                                                "image-1.png"}));
+
+    // Code de sortie et sortie d'erreur : rognée pour l'aperçu (un texte
+    // fixe quand elle est vide), telle quelle pour l'export.
+    const struct {
+        const char* script;
+        const char* apercu;
+        const char* exporter;
+    } echecs[] = {
+        {"printf '  error: x\\n\\n' >&2; exit 1", "error: x", "compilation Typst en echec :   error: x\n\n"},
+        {"exit 3", "compilation Typst en echec", "compilation Typst en echec : "},
+    };
+    for (const auto& e : echecs) {
+        FauxTypst echec(dossier, e.script);
+        CompilateurRapports c(echec.chemin, confinement);
+        const auto re = c.apercu({"= Autre", {}}, {});
+        ASSERT_TRUE(re.erreur) << e.script;
+        EXPECT_EQ(*re.erreur, e.apercu);
+        EXPECT_TRUE(re.pagesSvg.empty());
+        try {
+            c.exporter({"= Autre", {}}, {}, "boffa", pdf);
+            ADD_FAILURE() << e.script;
+        } catch (const ErreurDomaine& x) {
+            EXPECT_EQ(std::string(x.what()), e.exporter);
+        }
+    }
+}
+
+// Des fichiers identiques à ceux de la dernière compilation réussie ne se
+// recompilent pas (l'aperçu de l'ouverture sert la première demande) ; une
+// autre largeur ne fait que retramer. Un échec, lui, se recompile.
+TEST(CompilationRapport, FichiersInchangesPasRecompiles) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    FauxTypst faux(dossier, "[ -e \"$(dirname \"$4\")/echec\" ] && exit 1\n"
+                            "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='20pt' height='10pt'/>\" > \"$(echo \"$5\" | sed 's/{p}/1/')\"");
+    CompilateurRapports compilateur(faux.chemin, confinement);
+    const RapportTypst a{"= A", {{"f.svg", "<svg/>"}}}, b{"= B", {{"f.svg", "<svg/>"}}};
+    compilateur.prechauffer(a, {});
+    const auto un = compilateur.apercu(a, {}, 200);
+    const auto deux = compilateur.apercu(a, {}, 200);
+    const auto large = compilateur.apercu(a, {}, 400);
+    EXPECT_EQ(faux.lignes().size(), 2u) << "une seule compilation pour les trois demandes";
+    EXPECT_EQ(un.publiees[0].id, deux.publiees[0].id);
+    EXPECT_NE(un.publiees[0].id, large.publiees[0].id);
+    // Une figure changée, une image ajoutée : recompilé.
+    compilateur.apercu({"= A", {{"f.svg", "<svg></svg>"}}}, {}, 200);
+    compilateur.apercu(a, {{"image-1.png", "iVBORw0KGgo="}}, 200);
+    EXPECT_EQ(faux.lignes().size(), 6u);
+    std::ofstream(confinement.dossierRapports() / "apercu" / "echec") << "";
+    EXPECT_TRUE(compilateur.apercu(b, {}, 200).erreur);
+    EXPECT_TRUE(compilateur.apercu(b, {}, 200).erreur);
+    EXPECT_EQ(faux.lignes().size(), 10u);
 }
 
 TEST(CompilationRapport, SlugDuNomDuSite) {
@@ -92,11 +210,12 @@ TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {
     // Les pages d'un aperçu précédent ne restent pas.
     const auto deux = compilateur.apercu({"#page[1]\n#page[2]", {}}, {});
     EXPECT_EQ(deux.publiees.size(), 2u);
+    EXPECT_EQ(fichiersSous(confinement.dossierRapports() / "apercu").size(), 3u) << "apercu.typ et ses deux pages";
     const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
     ASSERT_TRUE(echec.erreur);
     EXPECT_NE(echec.erreur->find("nexistepas"), std::string::npos);
     EXPECT_TRUE(echec.publiees.empty());
-    EXPECT_FALSE(echec.pdf);
+    EXPECT_TRUE(echec.pagesSvg.empty());
 }
 
 // Un nom d'image sert de chemin : seul un nom simple passe, et un refus
@@ -139,16 +258,11 @@ TEST(CompilationRapport, SeuleLaDerniereDemandeEnAttenteSeCompile) {
     fs::create_directories(dossier.chemin());
     {
         std::ofstream f(fauxTypst);
-        // Une veille qui compte ses compilations, retient la première, et
-        // écrit à la sortie demandée un PDF d'une page (sa table des objets,
-        // absente, se reconstruit à la lecture).
-        f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  echo x >> '" << compte.string() << "'\n  while [ ! -e '"
-          << libre.string() << "' ]; do sleep 0.02; done\n"
-          << "  sortie=${ligne#*\\\"sortie\\\":\\\"}; sortie=${sortie%%\\\"*}\n"
-          << "  printf '%s\\n' '%PDF-1.4' '1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj' "
-             "'2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj' '3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj' "
-             "'trailer<</Root 1 0 R>>' > \"$sortie\"\n"
-          << "  echo '{\"code\":0,\"erreurs\":\"\"}'\ndone\n";
+        // Un compilateur qui compte ses compilations, retient la première, et
+        // écrit une page à la sortie demandée.
+        f << "#!/bin/sh\necho x >> '" << compte.string() << "'\n  while [ ! -e '" << libre.string()
+          << "' ]; do sleep 0.02; done\n"
+          << "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='10pt' height='10pt'/>\" > \"$(echo \"$5\" | sed 's/{p}/1/')\"\n";
     }
     fs::permissions(fauxTypst, fs::perms::owner_all);
     Confinement confinement(dossier.chemin());
@@ -178,67 +292,10 @@ TEST(CompilationRapport, ProgrammeIntrouvableOuTropLong) {
     EXPECT_EQ(tue.code, -1);
 }
 
-// La veille : le même processus d'une demande à l'autre, relancé quand il
-// meurt (pendant une compilation ou entre deux), tué au-delà du délai ; parti
-// de lui-même sans lire la demande, elle est renvoyée à un processus neuf.
-TEST(CompilationRapport, VeilleRelanceeQuandElleMeurtTueeAuDelaDuDelai) {
-    essai::DossierEssai dossier;
-    fs::create_directories(dossier.chemin());
-    const auto script = dossier.chemin() / "veille";
-    {
-        // Chaque réponse donne le numéro du processus qui l'a faite.
-        std::ofstream f(script);
-        f << "#!/bin/sh\nwhile IFS= read -r ligne; do\n  case \"$ligne\" in\n"
-             "    lent) exec sleep 30 ;;\n"
-             "    meurs) echo 'plus de mémoire' >&2; exit 9 ;;\n"
-             // Parti de lui-même au repos sans lire la demande, la première fois.
-             "    part) if [ ! -e \"$0.parti\" ]; then : > \"$0.parti\"; exit 0; fi\n"
-             "          echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n"
-             "    *) echo \"{\\\"code\\\":0,\\\"erreurs\\\":\\\"$$\\\"}\" ;;\n  esac\ndone\n";
-    }
-    fs::permissions(script, fs::perms::owner_all);
-    ProgrammeEnVeille veille(script, {});
-    enum class Avant { rien, tuee };
-    const struct {
-        const char* demande;
-        Avant avant;
-        int code;
-        bool memeProcessus;  // que la réponse réussie précédente
-        const char* erreurs;  // extrait attendu d'un échec
-    } etapes[] = {
-        {"a", Avant::rien, 0, false, nullptr},
-        {"b", Avant::rien, 0, true, nullptr},
-        {"meurs", Avant::rien, -1, false, "plus de mémoire"},
-        {"c", Avant::rien, 0, false, nullptr},
-        {"lent", Avant::rien, -1, false, "dépassait"},
-        {"d", Avant::rien, 0, false, nullptr},
-        {"e", Avant::tuee, 0, false, nullptr},
-        {"f", Avant::rien, 0, true, nullptr},
-        {"part", Avant::rien, 0, false, nullptr},
-        {"g", Avant::rien, 0, true, nullptr},
-    };
-    std::string precedent;
-    for (const auto& e : etapes) {
-        if (e.avant == Avant::tuee) {
-            ::kill(veille.processus(), SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        const auto issue = veille.demander(e.demande, std::chrono::milliseconds(1500));
-        EXPECT_EQ(issue.code, e.code) << e.demande << " : " << issue.erreurs;
-        if (e.code != 0) {
-            EXPECT_NE(issue.erreurs.find(e.erreurs), std::string::npos) << e.demande << " : " << issue.erreurs;
-            EXPECT_EQ(veille.processus(), 0) << e.demande;
-            continue;
-        }
-        EXPECT_EQ(issue.erreurs == precedent, e.memeProcessus) << e.demande << " : " << issue.erreurs;
-        EXPECT_EQ(issue.erreurs, std::to_string(veille.processus())) << e.demande;
-        precedent = issue.erreurs;
-    }
-}
-
-// Le compilateur en veille voit chaque fichier changé (une figure, la
-// source), et une page publiée garde son identifiant tant qu'elle ne change
-// pas ; seuls les deux derniers aperçus réussis sont servis.
+// Le compilateur gardé en veille par binaries/typst voit chaque fichier
+// changé (une figure, la source), et une page publiée garde son identifiant
+// tant qu'elle ne change pas ; seuls les deux derniers aperçus réussis sont
+// servis.
 TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     essai::DossierEssai dossier;
     Confinement confinement(dossier.chemin());
@@ -251,7 +308,6 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     const auto apercu = [&](const std::string& source, int largeur) {
         const auto r = compilateur.apercu({source, {{"f.svg", figure(largeur)}}}, {});
         EXPECT_FALSE(r.erreur) << *r.erreur;
-        EXPECT_TRUE(r.pdf);
         return r;
     };
     const auto un = apercu(typ, 10);
@@ -269,9 +325,9 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     EXPECT_NE(trois.publiees[0].id, un.publiees[0].id);
     // Servies, tramées : le dernier aperçu réussi et le précédent, rien d'autre.
     EXPECT_EQ(trois.publiees[0].id, trois.publiees[0].empreinte + ".png");
-    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPagePdf(*trois.pdf, 0));
-    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPagePdf(*deux.pdf, 1));
+    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPageSvg(*trois.pagesSvg[0]));
+    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPageSvg(*deux.pagesSvg[1]));
     EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
-    for (const char* id : {"", "apercu.pdf", "apercu-1.svg", "../apercu.typ", "f.svg"})
+    for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"})
         EXPECT_FALSE(compilateur.pageApercu(id)) << id;
 }

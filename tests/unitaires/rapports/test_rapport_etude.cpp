@@ -171,7 +171,13 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     dialogues->preparer(std::nullopt);
     EXPECT_EQ(ok("rapport.exporter"), (json{{"annule", true}}));
     EXPECT_TRUE(services.journal.lire().empty());
-    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
+    // Rien de l'export : « rapports » ne tient au plus que l'aperçu, compilé
+    // dès l'ouverture de l'atelier.
+    std::vector<std::string> ecrits;
+    if (fs::exists(services.confinement.dossierRapports()))
+        for (const auto& e : fs::directory_iterator(services.confinement.dossierRapports()))
+            ecrits.push_back(e.path().filename().string());
+    EXPECT_TRUE(ecrits.empty() || ecrits == std::vector<std::string>{"apercu"}) << ecrits.size();
 
     // Ajouter un bloc après le titre le place juste derrière et le nomme.
     auto p = ok("rapport.operation", {{"nom", "ajouterBloc"}, {"apres", "titre"}});

@@ -1,5 +1,5 @@
 // Trame des pages d'aperçu : dimensions, feuille blanche, ordre des canaux,
-// page démesurée bornée, PDF illisible refusé.
+// page démesurée bornée, rien de lu hors de la page, SVG illisible refusé.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rapports/rapport.h"
+#include "essai/dossier_essai.h"
 #include "rapports/trame_page.h"
 
 using namespace merivo::rapports;
@@ -38,60 +40,48 @@ std::optional<Image> decoder(const std::string& png) {
     return r;
 }
 
-struct PagePdf {
-    double largeur, hauteur;  // en points
-    std::string contenu;      // flux de dessin
-};
-
-// Un PDF minimal, table des objets exacte, une page par élément.
-std::string pdf(const std::vector<PagePdf>& pages) {
-    std::string r = "%PDF-1.4\n";
-    std::vector<std::size_t> positions;
-    const auto objet = [&](const std::string& corps) {
-        positions.push_back(r.size());
-        r += std::to_string(positions.size()) + " 0 obj\n" + corps + "\nendobj\n";
-    };
-    std::string enfants;
-    for (std::size_t i = 0; i < pages.size(); ++i) enfants += std::to_string(3 + 2 * i) + " 0 R ";
-    objet("<< /Type /Catalog /Pages 2 0 R >>");
-    objet("<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(pages.size()) + " >>");
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const auto& p = pages[i];
-        objet("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.largeur) + " " +
-              std::to_string(p.hauteur) + "] /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
-        objet("<< /Length " + std::to_string(p.contenu.size()) + " >>\nstream\n" + p.contenu + "\nendstream");
-    }
-    const auto table = r.size();
-    r += "xref\n0 " + std::to_string(positions.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto pos : positions) {
-        const auto n = std::to_string(pos);
-        r += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-    }
-    r += "trailer\n<< /Size " + std::to_string(positions.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(table) + "\n%%EOF\n";
-    return r;
+// Une page SVG de `largeur` × `hauteur` unités, avec ce contenu.
+std::string svg(double largeur, double hauteur, const std::string& contenu) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+           std::to_string(largeur) + "pt\" height=\"" + std::to_string(hauteur) + "pt\" viewBox=\"0 0 " +
+           std::to_string(largeur) + " " + std::to_string(hauteur) + "\">" + contenu + "</svg>";
 }
 
 constexpr std::uint32_t blanc = 0xFFFFFF, noir = 0x000000, rouge = 0xFF0000, bleu = 0x0000FF;
 
+// Un PNG de 4 × 4 pixels tout rouge, au format que lit tout lecteur.
+std::string pngRouge() {
+    const PageTramee page{4, 4, [] {
+                              std::vector<unsigned char> p;
+                              for (int i = 0; i < 16; ++i) p.insert(p.end(), {0xFF, 0, 0});
+                              return p;
+                          }()};
+    return *encoderPng(page);
+}
+
 }  // namespace
 
-// Une page de 100 × 50 pt (origine du PDF en bas à gauche) tramée à 200 px.
+// Une page de 100 × 50 tramée à 200 px.
 TEST(TramePage, DessineLaPageALaLargeurDemandee) {
     const struct {
         const char* nom;
         std::string contenu;
         std::uint32_t gauche, droite;  // au milieu de chaque moitié de la page
     } cas[] = {
-        {"moitié gauche noire", "0 0 0 rg 0 0 50 50 re f", noir, blanc},
+        {"moitié gauche noire", "<rect width=\"50\" height=\"50\"/>", noir, blanc},
         // Sans fond peint, la feuille reste blanche et opaque.
         {"rien de peint", "", blanc, blanc},
         // Rouge et bleu distinguent l'ordre des canaux.
-        {"moitié droite rouge", "1 0 0 rg 50 0 50 50 re f", blanc, rouge},
-        {"gauche bleue, droite rouge", "0 0 1 rg 0 0 50 50 re f 1 0 0 rg 50 0 50 50 re f", bleu, rouge},
+        {"moitié droite rouge", "<rect x=\"50\" width=\"50\" height=\"50\" fill=\"#f00\"/>", blanc, rouge},
+        {"gauche bleue, droite rouge",
+         "<rect width=\"50\" height=\"50\" fill=\"#00f\"/><rect x=\"50\" width=\"50\" height=\"50\" fill=\"#f00\"/>", bleu,
+         rouge},
+        // Un glyphe défini une fois et posé par <use>, comme le compilateur les écrit.
+        {"symbole posé par use", "<defs><symbol id=\"g\" overflow=\"visible\"><rect width=\"50\" height=\"50\"/></symbol></defs>"
+                                 "<use xlink:href=\"#g\" x=\"50\"/>", blanc, noir},
     };
     for (const auto& c : cas) {
-        const auto png = tramerPagePdf(pdf({{100, 50, c.contenu}}), 0, 200);
+        const auto png = tramerPageSvg(svg(100, 50, c.contenu), 200);
         ASSERT_TRUE(png) << c.nom;
         EXPECT_EQ(png->rfind("\x89PNG\r\n\x1a\n", 0), 0u) << c.nom;
         const auto image = decoder(*png);
@@ -103,47 +93,64 @@ TEST(TramePage, DessineLaPageALaLargeurDemandee) {
     }
 }
 
-// Chaque page à sa taille, dans l'ordre du document ; une page démesurément
-// haute est réduite au lieu de demander une surface géante.
+// Chaque page à ses proportions ; une page démesurément haute est réduite au
+// lieu de demander une surface géante.
 TEST(TramePage, ChaquePageASesProportions) {
-    const auto document = PdfATramer::ouvrir(std::make_shared<const std::string>(pdf({
-        {100, 50, ""},
-        {200, 300, ""},
-        {10, 100000, "1 0 0 rg 0 0 10 100000 re f"},
-    })));
-    ASSERT_TRUE(document);
-    ASSERT_EQ(document->pages(), 3);
     const struct {
-        int page, largeur, hauteur;
-    } cas[] = {{0, 720, 360}, {1, 720, 1080}, {2, 2, 720 * 32}};
+        double largeurPt, hauteurPt;
+        int largeur, hauteur;
+    } cas[] = {{100, 50, 720, 360}, {200, 300, 720, 1080}, {10, 100000, 2, 720 * 32}};
     for (const auto& c : cas) {
-        const auto page = document->tramer(c.page);
-        ASSERT_TRUE(page) << c.page;
-        EXPECT_EQ(page->largeur, c.largeur) << c.page;
-        EXPECT_EQ(page->hauteur, c.hauteur) << c.page;
-        EXPECT_EQ(page->rvb.size(), static_cast<std::size_t>(c.largeur) * c.hauteur * 3) << c.page;
+        const auto page = tramerSvg(svg(c.largeurPt, c.hauteurPt, "<rect width=\"100%\" height=\"100%\" fill=\"#f00\"/>"));
+        ASSERT_TRUE(page) << c.largeurPt;
+        EXPECT_EQ(page->largeur, c.largeur) << c.largeurPt;
+        EXPECT_EQ(page->hauteur, c.hauteur) << c.largeurPt;
+        ASSERT_EQ(page->rvb.size(), static_cast<std::size_t>(c.largeur) * c.hauteur * 3) << c.largeurPt;
+        // La page réduite est toujours dessinée.
+        EXPECT_EQ(page->rvb[0], 0xFF) << c.largeurPt;
+        EXPECT_EQ(page->rvb[1], 0) << c.largeurPt;
     }
-    // La page réduite est toujours dessinée.
-    const auto haute = document->tramer(2);
-    EXPECT_EQ(haute->rvb[0], 0xFF);
-    EXPECT_EQ(haute->rvb[1], 0);
+}
+
+// Une page ne lit rien hors d'elle-même : une image désignée par un chemin
+// n'est pas chargée, la même image incluse (data:) l'est.
+TEST(TramePage, RienNEstLuHorsDeLaPage) {
+    essai::DossierEssai dossier;
+    dossier.ecrire("rouge.png", pngRouge());
+    const auto chemin = (dossier.chemin() / "rouge.png").string();
+    const auto image = [](const std::string& href) {
+        return "<image width=\"100\" height=\"50\" preserveAspectRatio=\"none\" xlink:href=\"" + href + "\"/>";
+    };
+    const struct {
+        const char* nom;
+        std::string href;
+        std::uint32_t attendu;
+    } cas[] = {
+        {"chemin absolu", chemin, blanc},
+        {"adresse file:", "file://" + chemin, blanc},
+        {"incluse", "data:image/png;base64," + [] { const auto p = pngRouge(); return octetsVersBase64({p.begin(), p.end()}); }(), rouge},
+    };
+    for (const auto& c : cas) {
+        const auto page = tramerSvg(svg(100, 50, image(c.href)), 100);
+        ASSERT_TRUE(page) << c.nom;
+        const auto* p = page->rvb.data() + (25 * 100 + 50) * 3;
+        EXPECT_EQ(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2], c.attendu) << c.nom;
+    }
 }
 
 TEST(TramePage, RefuseCeQuiNeSeDessinePas) {
-    const auto bon = pdf({{100, 50, ""}});
+    const auto bon = svg(100, 50, "");
     const struct {
         const char* nom;
-        std::string pdf;
-        int page, largeur;
+        std::string svg;
+        int largeur;
     } cas[] = {
-        {"vide", "", 0, 720},
-        {"pas un PDF", "ceci n'est pas une page", 0, 720},
-        {"tronqué", bon.substr(0, 40), 0, 720},
-        {"page avant la première", bon, -1, 720},
-        {"page après la dernière", bon, 1, 720},
-        {"largeur nulle", bon, 0, 0},
+        {"vide", "", 720},
+        {"pas un SVG", "ceci n'est pas une page", 720},
+        {"tronqué", bon.substr(0, 40), 720},
+        {"sans taille", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 720},
+        {"largeur nulle", bon, 0},
     };
-    for (const auto& c : cas) EXPECT_FALSE(tramerPagePdf(c.pdf, c.page, c.largeur)) << c.nom;
-    EXPECT_FALSE(PdfATramer::ouvrir(nullptr));
+    for (const auto& c : cas) EXPECT_FALSE(tramerPageSvg(c.svg, c.largeur)) << c.nom;
     EXPECT_FALSE(encoderPng(PageTramee{2, 2, std::vector<unsigned char>(5)})) << "pixels en nombre faux";
 }

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
 import parametres from '../../../texts/fr/parametres.json';
 import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
-import { feuillesAvantScripts, feuillesEnLigne, htmlVerification, pageAvecVerification } from './ecranVerification';
+import { feuillesAvantScripts, htmlVerification, pageAvecVerification } from './ecranVerification';
 
 const verrouille = { phase: 'lock', cleAcces: false, jetonCalage: false };
 const ouvertAvecCle = { phase: 'unlocked', cleAcces: true, jetonCalage: false };
@@ -204,40 +204,5 @@ describe('feuilles de style avant les scripts', () => {
     ['sans script', page(feuille('a')), page(feuille('a'))],
   ])('page %s', (_cas, entree, attendu) => {
     expect(feuillesAvantScripts(entree)).toBe(attendu);
-  });
-});
-
-describe('feuilles de style écrites dans la page', () => {
-  const script = '    <script type="module" crossorigin src="/assets/index-a.js"></script>\n';
-  const lien = (n: string) => `    <link rel="stylesheet" crossorigin href="/assets/${n}.css">\n`;
-  const style = (css: string) => `    <style>${css}</style>\n`;
-  const page = (tete: string) => `<head>\n    <title>M</title>\n${tete}  </head>\n<body><div id="root"></div></body>`;
-  const livrees: Record<string, string> = {
-    '/assets/a.css': 'body{color:red}',
-    '/assets/b.css': '.x::before{content:"$& $1 $$"}',
-    '/assets/image.css': '.m{background:url(/assets/marque.jpg)}.n{background:url("data:image/png;base64,AA")}',
-  };
-  const lire = (adresse: string) => livrees[adresse];
-  it.each([
-    ['telle que construite', page(lien('a') + script), page(style(livrees['/assets/a.css']) + script)],
-    ['deux feuilles, leur ordre gardé, motifs de remplacement tels quels', page(lien('a') + lien('b') + script),
-      page(style(livrees['/assets/a.css']) + style(livrees['/assets/b.css']) + script)],
-    ['adresses absolues et données', page(lien('image') + script), page(style(livrees['/assets/image.css']) + script)],
-    ['sans feuille', page(script), page(script)],
-  ])('page %s', (_cas, entree, attendu) => {
-    expect(feuillesEnLigne(entree, lire)).toBe(attendu);
-  });
-
-  it.each([
-    ['inconnue', '/assets/a.css', undefined, /introuvable/],
-    ['qui fermerait la balise', '/assets/a.css', 'a{}</STYLE ><script src=/x.js></script>', /impossible à écrire/],
-    ['à adresse relative', '/assets/a.css', '.m{background:url(marque.jpg)}', /adresse relative/],
-    ['à adresse relative entre guillemets', '/assets/a.css', ".m{background:url( './marque.jpg')}", /adresse relative/],
-  ])('une feuille %s arrête la construction', (_cas, adresse, css, erreur) => {
-    expect(() => feuillesEnLigne(page(lien('a') + script), (a) => (a === adresse ? css : undefined))).toThrow(erreur);
-  });
-
-  it('un lien sans adresse arrête la construction', () => {
-    expect(() => feuillesEnLigne(page('    <link rel="stylesheet">\n' + script), lire)).toThrow(/introuvable/);
   });
 });

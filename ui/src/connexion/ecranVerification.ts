@@ -38,24 +38,3 @@ export function feuillesAvantScripts(page: string): string {
   if (!feuilles.length || script < 0) return page;
   return sans.slice(0, script) + feuilles.join('') + sans.slice(script);
 }
-
-const lienFeuille = /[ \t]*<link\b[^>]*\brel="stylesheet"[^>]*>/g;
-
-// Les feuilles de style écrites dans la page même. Liées, elles coûtaient un
-// aller-retour vers le programme avant la première image, et le paquet
-// principal, demandé juste derrière, s'exécutait souvent avant elle : le
-// premier écran, déjà prêt, attendait l'application. `lire` donne le texte
-// d'une feuille livrée ; une feuille inconnue, ou qui fermerait la balise
-// <style> et changerait ainsi la page, arrête la construction.
-export function feuillesEnLigne(page: string, lire: (adresse: string) => string | undefined): string {
-  return page.replace(lienFeuille, (lien) => {
-    const adresse = /\bhref="([^"]+)"/.exec(lien)?.[1];
-    const css = adresse === undefined ? undefined : lire(adresse);
-    if (css === undefined) throw new Error(`feuille de style introuvable : ${lien.trim()}`);
-    if (/<\/style/i.test(css)) throw new Error(`feuille de style impossible à écrire dans la page : ${adresse}`);
-    // Une adresse relative se lirait depuis la page et non plus depuis la feuille.
-    const relative = /url\(\s*['"]?(?!['"/]|data:|#)[^)]*\)/i.exec(css);
-    if (relative) throw new Error(`feuille de style à adresse relative : ${adresse} (${relative[0]})`);
-    return `${/^[ \t]*/.exec(lien)![0]}<style>${css}</style>`;
-  });
-}
