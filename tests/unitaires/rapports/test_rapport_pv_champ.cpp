@@ -469,7 +469,7 @@ TEST(RapportPvChamp, ChaqueEtudeSeCompile) {
         const auto pdf = essai.chemin() / (nom + ".pdf");
         std::ofstream(source) << rapport.typ;
         const auto issue = rapports::executerProgramme(rapports::cheminTypstLivre(),
-                                                       rapports::argumentsExport(essai.chemin(), source, pdf),
+                                                       rapports::argumentsExport(source, pdf),
                                                        std::chrono::minutes(2));
         EXPECT_EQ(issue.code, 0) << c.nom << " : " << issue.erreurs;
         EXPECT_TRUE(fs::exists(pdf)) << c.nom;
