@@ -9,7 +9,9 @@
 // le nouveau : le texte tenu reste jusqu'à ce qu'un autre le remplace (une
 // étude de point libre rouverte hors ligne garde sa seule capsule, et un
 // enregistrement pendant l'attente ne l'écrase pas par null). Il ne sert au
-// calcul que si le site qu'il sert est celui de l'étude (`texteSertLeSite`).
+// calcul que s'il a été servi, pendant cette exécution, au site de l'étude
+// (`texteSertLeSite`) : le texte d'un fichier rouvert n'est que gardé, la
+// porte du calcul attend la réponse de la résolution.
 #include <nlohmann/json.hpp>
 
 #include <optional>

@@ -192,9 +192,9 @@ bool SessionMinireseau::suivreSite() {
     resolution_.resolutionSite.reset();
     resolution_.enCours = cle.has_value();
     // Sur la route du serveur, les identifiants suivent le texte tenu : ceux
-    // d'un autre site s'effacent, ceux du texte qui sert ce site restent tant
-    // que le serveur n'a pas répondu.
-    if ((!cle || !cle->pcode) && !texteSertLeSite(e)) {
+    // d'un autre site s'effacent, ceux du texte de ce site (servi, ou gardé
+    // d'un fichier rouvert) restent tant que le serveur n'a pas répondu.
+    if ((!cle || !cle->pcode) && !texteDuSite(e)) {
         e.ressource.editionId.reset();
         e.ressource.serieClimatologie.reset();
         e.ressource.serieSol.reset();
@@ -330,6 +330,9 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     ++generation_;
     calcul_.arret.request_stop();
     memoire_ = MemoireMinireseau{};
+    // Le texte que l'étude apporte n'est que gardé : le calcul attend celui
+    // que la résolution va servir, qui le remplacera.
+    etude.fichierTavik.garde = etude.fichierTavik.present();
     memoire_.surface = normaliser(std::move(etude), &memoPoa_);
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();
