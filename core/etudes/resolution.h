@@ -14,6 +14,7 @@
 // porte du calcul attend la réponse de la résolution.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -54,7 +55,11 @@ struct IssueResolution {
     std::optional<nlohmann::json> resolutionSite;
 };
 
-// Travail de fond d'une demande ; ne lève jamais.
-IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& contexte);
+// Travail de fond d'une demande ; ne lève jamais. Sur la route du serveur, le
+// verdict et la capsule sont repris deux fois après un échec ; `attendre`
+// sépare deux tentatives et rend faux quand la demande est abandonnée
+// (etudes/reprises.h). La capsule d'une sous-préfecture n'est jamais reprise.
+IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& contexte,
+                                  const std::function<bool(int reprise)>& attendre);
 
 }  // namespace merivo

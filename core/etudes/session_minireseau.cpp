@@ -15,6 +15,7 @@
 #include "etudes/entrees_etude.h"
 #include "etudes/provenance_minireseau.h"
 #include "etudes/registre.h"
+#include "etudes/reprises.h"
 #include "figures/axes.h"
 #include "minireseau/calcul.h"
 #include "reference/base.h"
@@ -216,7 +217,11 @@ void SessionMinireseau::boucleResolution(std::stop_token arret) {
             generation = generation_;
         }
         if (!cle) continue;
-        appliquerResolution(*cle, numero, generation, resoudreRessource(*cle, contexte_));
+        // Entre deux tentatives, une autre demande (autre site, autre étude)
+        // ou l'arrêt abandonne celle-ci.
+        const auto attendre =
+            attenteReprise(verrou_, signal_, arret, contexte_.delaiReprise, resolution_.numero, numero);
+        appliquerResolution(*cle, numero, generation, resoudreRessource(*cle, contexte_, attendre));
     }
 }
 

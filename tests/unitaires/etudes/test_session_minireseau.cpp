@@ -29,6 +29,7 @@ using merivo::ModuleEtude;
 class SessionMinireseauTest : public ::testing::Test {
 protected:
     SessionMinireseauTest() : services(dossier.chemin()) {
+        services.delaiRepriseMs = 0;
         services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
         services.evenements.abonner([this](const std::string& nom, const json& donnees) {
             std::lock_guard l(verrou);
@@ -214,6 +215,10 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     EXPECT_EQ(p["ressource"]["sertLeSite"], false);
     EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue") << p["porte"].dump();
     p = apresRepos();
+    // La capsule refusée a été demandée trois fois, comme toute requête aux serveurs.
+    std::size_t demandes = 0;
+    for (const auto& q : serveur.requetes()) demandes += q.chemin == "/v1/etudes/capsule";
+    EXPECT_EQ(demandes, 3u);
     EXPECT_EQ(p["ressource"]["texte"], "present");
     EXPECT_EQ(p["ressource"]["sertLeSite"], false);
     EXPECT_FALSE(p["ressource"]["erreur"].is_null());

@@ -123,6 +123,7 @@ protected:
     void demarrer(bool creer) {
         services.reset();
         services = std::make_unique<merivo::Services>(dossier.chemin());
+        services->delaiRepriseMs = 0;
         services->deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
         merivo::enregistrerToutesLesCommandes(table, *services);
         services->preferences.definir("socle.url", serveur.url());
