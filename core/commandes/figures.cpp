@@ -4,6 +4,7 @@
 // n'y sert que de clé au cache de dessins de la vue.
 #include "commandes/services.h"
 #include "commandes/table.h"
+#include "etudes/ressource_site.h"
 #include "figures/export.h"
 #include "texte/traduction.h"
 
@@ -19,25 +20,39 @@ std::optional<T> membreFacultatif(const ojson& args, const char* nom) {
 
 Schema formeSource() {
     using namespace champs;
-    return Schema::objetStrict({requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource",
-                                                                    "schemaCouverture", "resultat", "pv"})),
-                                facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
-                                facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
-                                facultatif("longitudeDeg", Schema::nombre()), facultatif("nom", Schema::texteNonVide()),
-                                facultatif("marques", Schema::booleen()), facultatif("version", Schema::texte())});
+    return Schema::objetStrict(
+        {requis("type", Schema::enumeration({"climatologie", "moisHeure", "barresRessource", "schemaCouverture", "resultat", "pv"})),
+         facultatif("poignee", Schema::texteNonVide()), facultatif("pcode", Schema::texteNonVide()),
+         facultatif("calee", Schema::booleen()), facultatif("latitudeDeg", Schema::nombre()),
+         facultatif("longitudeDeg", Schema::nombre()), facultatif("nom", Schema::texteNonVide()),
+         facultatif("marques", Schema::booleen()), facultatif("version", Schema::texte()),
+         facultatif("valeurs", Schema::liste(Schema::nombre())),
+         facultatif("cellules", Schema::liste(Schema::objetStrict({requis("latMin", Schema::nombre()),
+                                                                   requis("lonMin", Schema::nombre()),
+                                                                   facultatif("ancre", Schema::texte())}))),
+         facultatif("celluleSite", Schema::objetStrict({requis("latMin", Schema::nombre()), requis("lonMin", Schema::nombre())}))});
 }
 
 SourceFigure sourceDe(const ojson& f) {
-    return {f["type"].get<std::string>(),   membreFacultatif<std::string>(f, "poignee"), membreFacultatif<std::string>(f, "pcode"),
-            membreFacultatif<std::string>(f, "nom"), membreFacultatif<bool>(f, "calee"),        membreFacultatif<bool>(f, "marques"),
-            membreFacultatif<double>(f, "latitudeDeg"), membreFacultatif<double>(f, "longitudeDeg")};
+    SourceFigure s{f["type"].get<std::string>(),   membreFacultatif<std::string>(f, "poignee"), membreFacultatif<std::string>(f, "pcode"),
+                   membreFacultatif<std::string>(f, "nom"), membreFacultatif<bool>(f, "calee"),        membreFacultatif<bool>(f, "marques"),
+                   membreFacultatif<double>(f, "latitudeDeg"), membreFacultatif<double>(f, "longitudeDeg"),
+                   membreFacultatif<std::vector<double>>(f, "valeurs"), {}, std::nullopt};
+    if (f.contains("cellules"))
+        for (const auto& c : f["cellules"])
+            s.cellules.push_back({c["latMin"].get<double>(), c["lonMin"].get<double>(), c.value("ancre", std::string())});
+    if (f.contains("celluleSite"))
+        s.celluleSite = figures::CelluleSite{f["celluleSite"]["latMin"].get<double>(), f["celluleSite"]["lonMin"].get<double>()};
+    return s;
 }
 
 DemandeCarteRessource demandeCarteDe(const ojson& a) {
     DemandeCarteRessource d;
     d.pcode = membreFacultatif<std::string>(a, "pcode");
-    d.poignee = membreFacultatif<std::string>(a, "poignee");
     d.erreur = membreFacultatif<std::string>(a, "erreur");
+    d.mode = membreFacultatif<std::string>(a, "mode");
+    d.valeurs = membreFacultatif<std::vector<double>>(a, "valeurs");
+    if (a.contains("couverture")) d.couverture = nlohmann::json(a["couverture"]);
     d.latitudeDeg = membreFacultatif<double>(a, "latitudeDeg");
     d.longitudeDeg = membreFacultatif<double>(a, "longitudeDeg");
     d.calee = a.value("calee", false);
@@ -70,18 +85,29 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
     table.enregistrer(
         "ressource.carte",
         Schema::objetStrict({facultatif("pcode", Schema::texteNonVide()), facultatif("calee", Schema::booleen()),
-                             facultatif("poignee", Schema::texteNonVide()), facultatif("latitudeDeg", Schema::nombre()),
-                             facultatif("longitudeDeg", Schema::nombre()), facultatif("enCours", Schema::booleen()),
-                             facultatif("erreur", Schema::texte().ouNull()),
+                             facultatif("latitudeDeg", Schema::nombre()), facultatif("longitudeDeg", Schema::nombre()),
+                             facultatif("valeurs", Schema::liste(Schema::nombre())),
+                             facultatif("mode", Schema::enumeration({"cale", "brut"})),
+                             facultatif("couverture", Schema::objetLibre().ouNull()),
+                             facultatif("enCours", Schema::booleen()), facultatif("erreur", Schema::texte().ouNull()),
                              facultatif("climatologieCorrigee", Schema::booleen()),
                              facultatif("avecDetail", Schema::booleen())}),
         [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.carte(demandeCarteDe(a))); });
     table.enregistrer("ressource.inspecteur", Schema::objetStrict({requis("poignee", Schema::texteNonVide())}),
                       [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.inspecteur(a["poignee"].get<std::string>())); });
+    // La section de couverture d'un point, écrite de ce que les requêtes de
+    // l'écran ont reçu (verdict, réserves, domaine) : rien n'est redemandé.
     table.enregistrer("ressource.couverture",
-                      Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre())}),
-                      [](const ojson& a, Services& s) {
-                          return ojson(s.lecteurFigures.couverture(a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>()));
+                      Schema::objetStrict({requis("latitudeDeg", Schema::nombre()), requis("longitudeDeg", Schema::nombre()),
+                                           requis("verdict", Schema::objetLibre()),
+                                           facultatif("reserves", Schema::objetLibre().ouNull()),
+                                           facultatif("domaine", Schema::objetLibre().ouNull())}),
+                      [](const ojson& a, Services&) {
+                          const auto membre = [&](const char* nom) {
+                              return a.contains(nom) ? nlohmann::json(a[nom]) : nlohmann::json();
+                          };
+                          return couvertureCalage(a["latitudeDeg"].get<double>(), a["longitudeDeg"].get<double>(),
+                                                  membre("verdict"), membre("reserves"), membre("domaine"));
                       });
 }
 

@@ -3,6 +3,8 @@
 // le cœur pour toute la durée de l'exécution.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,6 +103,10 @@ struct Services {
     // coffre et le journal qu'il atteint).
     ServicePartage partage{coffre, journal,
                            [this] { return connexion.urlSocle().value_or(adresses.socleParDefaut); }};
+    // Délai avant la première reprise d'une lecture de ressource échouée au
+    // serveur de données, doublé à la suivante ; les essais du cœur le
+    // mettent à zéro.
+    std::atomic<std::int64_t> delaiRepriseMs{1000};
     // Les trois études de l'exécution, tenues par le cœur (en dernier :
     // détruites d'abord, leurs fils arrêtés avant tout ce qu'ils atteignent).
     EtudesTenues etudes{ContexteEtudes{
@@ -113,7 +119,8 @@ struct Services {
         syntheseResultatPose,
         [this](const std::string& message, const std::string& detail) {
             journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
-        }}};
+        },
+        [this] { return std::chrono::milliseconds(delaiRepriseMs.load()); }}};
     // Les services de l'atelier de rapport et des figures : sans fil ni état
     // à eux, ils lisent les études et les caches ci-dessus.
     rapports::AtelierRapport atelierRapport{etudes, rapports, journal, dialogues};

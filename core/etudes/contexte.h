@@ -4,6 +4,7 @@
 // serveurs pour un point libre et l'édition courante du serveur de données.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct ContexteEtudes {
     // Note un échec au journal : la phrase montrée et son détail technique,
     // que l'écran ne montre pas. Absente (essais) : rien n'est noté.
     std::function<void(const std::string& message, const std::string& detail)> journaliserEchec = {};
+    // Délai avant la première reprise d'une lecture échouée aux serveurs
+    // (doublé ensuite, etudes/reprises.h). Absent : les reprises se suivent
+    // sans attendre.
+    std::function<std::chrono::milliseconds()> delaiReprise = {};
 };
 
 }  // namespace merivo

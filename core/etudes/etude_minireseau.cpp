@@ -132,16 +132,22 @@ std::optional<CleSite> cleSite(const EtudeMinireseau& e) {
     return std::nullopt;
 }
 
-bool texteSertLeSite(const EtudeMinireseau& e) {
+bool texteDuSite(const EtudeMinireseau& e) {
     const auto& f = e.fichierTavik;
     if (!f.present() || !f.servi) return false;
     const auto cle = cleSite(e);
     return cle && *cle == *f.servi;
 }
 
-const FichierRessource* fichierEffectif(const EtudeMinireseau& e) {
-    if (!texteSertLeSite(e) || !e.fichierTavik.analyse) return nullptr;
+bool texteSertLeSite(const EtudeMinireseau& e) { return !e.fichierTavik.garde && texteDuSite(e); }
+
+const FichierRessource* fichierDuSite(const EtudeMinireseau& e) {
+    if (!texteDuSite(e) || !e.fichierTavik.analyse) return nullptr;
     return e.fichierTavik.analyse->fichier.get();
+}
+
+const FichierRessource* fichierEffectif(const EtudeMinireseau& e) {
+    return e.fichierTavik.garde ? nullptr : fichierDuSite(e);
 }
 
 std::string modeEffectif(const EtudeMinireseau& e) {

@@ -122,13 +122,17 @@ struct FichierTavik {
     // Le site pour lequel ce texte a été servi ; sans résolution (fichier
     // rouvert), celui que disent ses métadonnées.
     std::optional<CleSite> servi;
+    // Texte lu dans un fichier d'étude : gardé pour que l'enregistrement le
+    // réécrive au lieu de l'effacer, il ne sert jamais au calcul. L'étude
+    // rouverte attend le texte que sa résolution sert, qui le remplace.
+    bool garde = false;
 
     bool present() const { return texteLu || analyse; }
     // Le texte à enregistrer (nul sans fichier).
     std::shared_ptr<const std::string> texte() const;
     // Une capsule se reconnaît à son analyse, partagée tant qu'une étude la tient.
     bool operator==(const FichierTavik& a) const {
-        return texteLu == a.texteLu && (texteLu || analyse == a.analyse) && servi == a.servi;
+        return texteLu == a.texteLu && (texteLu || analyse == a.analyse) && servi == a.servi && garde == a.garde;
     }
 };
 
@@ -185,12 +189,17 @@ DonneesPreDimensionnement donneesPreDimensionnement(const EtudeMinireseau& etude
 // automatique, puis l'identité de partage.
 EtudeMinireseau normaliser(EtudeMinireseau etude, MemoFacteursPoa* memo = nullptr);
 
-// Contenu dérivé du texte de ressource, quand celui-ci se lit et sert le site
-// de l'étude ; sinon rien (contenu vide, mode « brut »).
+// Contenu dérivé du texte de ressource, quand celui-ci se lit et a été servi
+// au site de l'étude pendant cette exécution ; sinon rien (contenu vide, mode
+// « brut »). Un texte seulement gardé d'un fichier rouvert n'en donne pas.
 const FichierRessource* fichierEffectif(const EtudeMinireseau& etude);
 std::string modeEffectif(const EtudeMinireseau& etude);
 std::optional<CleSite> cleSite(const EtudeMinireseau& etude);
 bool texteSertLeSite(const EtudeMinireseau& etude);
+// Le texte tenu est celui du site de l'étude, servi ou seulement gardé :
+// l'enregistrement en écrit le contenu, et ses identifiants restent.
+bool texteDuSite(const EtudeMinireseau& etude);
+const FichierRessource* fichierDuSite(const EtudeMinireseau& etude);
 
 // JSON du document sans ce que la ressource remplit (`contenu`, `mode`,
 // `fichierTavik`), membres dans l'ordre du document. C'est ce que la vue

@@ -74,7 +74,10 @@
 //                                     le point de la sous-préfecture la garde ;
 //                                     un autre point devient un point libre dont
 //                                     la ressource se lit au serveur en tâche de
-//                                     fond (projection `site`, puis événement)
+//                                     fond, reprise deux fois après un échec
+//                                     (projection `site`, puis événement) ; le
+//                                     point déjà posé ne change rien, sauf sur
+//                                     une ressource gelée, qu'il relit
 //
 // ─── Projection du mini-réseau ──────────────────────────────────────────────
 //
@@ -111,7 +114,10 @@
 // Projection d'un module PV : module, revision, generation, etapeActive,
 // saisie (document), evaluation (valeurs en vigueur, conception ou
 // dimensionnement, ou leur refus ; empreinteSimulation pour l'autonome),
-// site {calee, enLecture, erreur: {type, code?, message, status?}|null}
+// site {calee, enLecture (le point attend sa ressource), lecture (une
+// lecture tourne, relecture comprise), erreur: {type, code?, message,
+// status?, cause}|null, figee (ressource de l'étude rouverte, en vigueur sans
+// lecture jusqu'à une action sur le site)}
 // et pour l'autonome simulation {enCours, phase, present, refus, perimee,
 // numero, lecture} : `phase` vaut "lecture" tant que la simulation en cours
 // attend le fichier horaire du site, "simulation" ensuite, null au repos ;

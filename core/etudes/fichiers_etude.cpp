@@ -443,9 +443,12 @@ void ecrireTexteEtudeMinireseau(const SortieTexte& sortie, const EtudeMinireseau
         // Ce que la ressource remplit suit ses identifiants, à sa place dans
         // le document.
         e.cle("contenu");
-        ecrireContenu(e, fichierEffectif(etude));
+        // Le contenu et le mode du texte écrit à côté, même quand il n'est
+        // encore que gardé (étude rouverte que le serveur n'a pas resservie).
+        const auto* ressource = fichierDuSite(etude);
+        ecrireContenu(e, ressource);
         e.cle("mode");
-        e.texte(modeEffectif(etude));
+        e.texte(ressource && ressource->ressource.calage ? "cale" : "brut");
         e.cle("fichierTavik");
         if (const auto texte = etude.fichierTavik.texte())
             e.texte(*texte);

@@ -5,6 +5,7 @@
 #include "connexion/erreurs_connexion.h"
 #include "connexion/route_serveur.h"
 #include "etudes/analyse_ressource.h"
+#include "etudes/reprises.h"
 #include "reference/base.h"
 #include "ressource/capsule.h"
 
@@ -104,7 +105,8 @@ void journaliserErreur(std::optional<json>& erreur, const ContexteEtudes& ctx) {
 
 namespace {
 
-IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ctx) {
+IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ctx,
+                                   const std::function<bool(int)>& attendre) {
     IssueResolution issue;
     if (cle.pcode) {
         try {
@@ -127,7 +129,7 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
     const double lat = cle.latitudeDeg, lon = cle.longitudeDeg;
     std::optional<json> erreurVerdict;
     try {
-        const json verdict = route.verdictCouverture(lat, lon);
+        const json verdict = avecReprises([&] { return route.verdictCouverture(lat, lon); }, attendre);
         RessourceEtude ids;
         const auto& resolution = verdict["resolution"];
         if (resolution.is_object()) issue.resolutionSite = resolution;
@@ -156,7 +158,7 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
         erreurVerdict = versJson(e);
     }
     try {
-        const auto capsule = route.capsulePoint(lat, lon);
+        const auto capsule = avecReprises([&] { return route.capsulePoint(lat, lon); }, attendre);
         issue.fichier = fichierTavik(route.texte(capsule.poignee), cle);
     } catch (const std::exception& e) {
         issue.erreur = versJson(e);
@@ -167,8 +169,9 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
 
 }  // namespace
 
-IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx) {
-    auto issue = resoudreSansJournal(cle, ctx);
+IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx,
+                                  const std::function<bool(int)>& attendre) {
+    auto issue = resoudreSansJournal(cle, ctx, attendre);
     journaliserErreur(issue.erreur, ctx);
     return issue;
 }

@@ -9,9 +9,12 @@
 // le nouveau : le texte tenu reste jusqu'à ce qu'un autre le remplace (une
 // étude de point libre rouverte hors ligne garde sa seule capsule, et un
 // enregistrement pendant l'attente ne l'écrase pas par null). Il ne sert au
-// calcul que si le site qu'il sert est celui de l'étude (`texteSertLeSite`).
+// calcul que s'il a été servi, pendant cette exécution, au site de l'étude
+// (`texteSertLeSite`) : le texte d'un fichier rouvert n'est que gardé, la
+// porte du calcul attend la réponse de la résolution.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,7 +55,11 @@ struct IssueResolution {
     std::optional<nlohmann::json> resolutionSite;
 };
 
-// Travail de fond d'une demande ; ne lève jamais.
-IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& contexte);
+// Travail de fond d'une demande ; ne lève jamais. Sur la route du serveur, le
+// verdict et la capsule sont repris deux fois après un échec ; `attendre`
+// sépare deux tentatives et rend faux quand la demande est abandonnée
+// (etudes/reprises.h). La capsule d'une sous-préfecture n'est jamais reprise.
+IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& contexte,
+                                  const std::function<bool(int reprise)>& attendre);
 
 }  // namespace merivo

@@ -28,6 +28,14 @@ ojson ligne(std::string libelle, std::string valeur, std::optional<std::string> 
     return l;
 }
 
+// Un drapeau des réponses que l'écran renvoie : vrai seulement quand il vaut
+// exactement vrai ; absent ou d'un autre type, il est faux.
+bool drapeau(const json& j, const char* cle) {
+    if (!j.is_object()) return false;
+    const auto it = j.find(cle);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
 // Texte d'une station d'ancrage : libellé et pays, libellé seul, ou le code
 // rendu lisible.
 std::string texteAncre(const json& couverture) {
@@ -209,7 +217,7 @@ ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons
                                                ligne(t()("fiche.granularites"), t()("fiche.granularites_valeur"))})}};
 
     fiche["limites"] = nullptr;
-    if (reserves.is_object() && reserves.value("documentees", false)) {
+    if (drapeau(reserves, "documentees")) {
         ojson items = ojson::array();
         if (reserves.contains("reserves") && reserves["reserves"].is_array())
             for (const auto& r : reserves["reserves"])
@@ -224,12 +232,26 @@ ojson ficheCouverture(double lat, double lon, const json& c, const json& saisons
     return fiche;
 }
 
-ojson couvertureCalage(double lat, double lon, const json& verdict, const json& reserves) {
+ojson couvertureCalage(double lat, double lon, const json& verdict, const json& reserves, const json& domaine) {
     const json resolution = verdict.is_object() && verdict.contains("resolution") ? verdict["resolution"] : json::object();
     const json couverture = verdict.is_object() && verdict.contains("couverture") ? verdict["couverture"] : json();
     const std::string localite = membreTexte(resolution, "localiteNom").value_or("?");
     const std::string distance = formaterNombre(membreNombre(resolution, "distanceKm").value_or(NAN), 1);
-    const ojson schema{{"type", "schemaCouverture"}, {"latitudeDeg", lat}, {"longitudeDeg", lon}};
+    ojson schema{{"type", "schemaCouverture"}, {"latitudeDeg", lat}, {"longitudeDeg", lon}};
+    // Les mailles du domaine ne se montrent qu'avec une couverture (aucune en brut).
+    ojson cellules = ojson::array();
+    if (couverture.is_object() && domaine.is_object() && domaine.contains("cellules") && domaine["cellules"].is_array())
+        for (const auto& c : domaine["cellules"]) {
+            const auto latMin = membreNombre(c, "latMin"), lonMin = membreNombre(c, "lonMin");
+            if (!latMin || !lonMin) continue;
+            ojson cellule{{"latMin", *latMin}, {"lonMin", *lonMin}};
+            if (const auto ancre = membreTexte(c, "ancre")) cellule["ancre"] = *ancre;
+            cellules.push_back(std::move(cellule));
+        }
+    schema["cellules"] = std::move(cellules);
+    if (const auto latMin = membreNombre(resolution, "celluleLatMin"), lonMin = membreNombre(resolution, "celluleLonMin");
+        latMin && lonMin)
+        schema["celluleSite"] = {{"latMin", *latMin}, {"lonMin", *lonMin}};
     ojson r;
     if (!couverture.is_object()) {
         r = {{"etat", "brut"},
@@ -244,14 +266,14 @@ ojson couvertureCalage(double lat, double lon, const json& verdict, const json& 
              {"fiche", nullptr}};
         return r;
     }
-    const bool couvert = couverture.contains("couvert") && couverture["couvert"].is_boolean() && couverture["couvert"].get<bool>();
+    const bool couvert = drapeau(couverture, "couvert");
     ojson lignes = ojson::array();
     auto ajouter = [&](std::string texte, bool fort = false) { lignes.push_back({{"texte", std::move(texte)}, {"fort", fort}}); };
     if (couvert) {
         ajouter(t()("nouvelle.couvert_detail", json{{"localite", localite}, {"distance", distance}}));
         ajouter(t()("nouvelle.statut_transporte"));
     } else {
-        if (couverture.value("memeCellule", false))
+        if (drapeau(couverture, "memeCellule"))
             ajouter(t()("nouvelle.refus_hors_domaine", json{{"localite", localite}}));
         else
             ajouter(t()("nouvelle.refus_cellule_non_echantillonnee", json{{"localite", localite}, {"distance", distance}}));

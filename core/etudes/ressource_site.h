@@ -45,10 +45,14 @@ nlohmann::ordered_json ficheCouverture(double latitudeDeg, double longitudeDeg, 
                                        const nlohmann::json& saisons, const nlohmann::json& reserves);
 
 // Section « Couverture du calage » d'un point posé, d'après son verdict
-// (VerdictCouverture) : {etat: "brut"|"couvert"|"hors_domaine", badge, titre,
-// lignes: [{texte, fort}], sources, schema, legendeSchema, fiche}.
+// (VerdictCouverture), les réserves et le domaine du calage tels que l'écran
+// les a reçus (null tant qu'il ne les a pas) : {etat: "brut"|"couvert"|
+// "hors_domaine", badge, titre, lignes: [{texte, fort}], sources, schema,
+// legendeSchema, fiche}. La source du schéma porte les mailles qu'il dessine
+// (celles du domaine, aucune en brut) et la maille du site : le dessin ne
+// demande rien aux serveurs.
 nlohmann::ordered_json couvertureCalage(double latitudeDeg, double longitudeDeg, const nlohmann::json& verdict,
-                                        const nlohmann::json& reserves);
+                                        const nlohmann::json& reserves, const nlohmann::json& domaine);
 
 // Lettres des mois d'une saison séparées par des espaces, « ? » pour un mois
 // qui n'en est pas un.

@@ -15,6 +15,7 @@
 #include "etudes/entrees_etude.h"
 #include "etudes/provenance_minireseau.h"
 #include "etudes/registre.h"
+#include "etudes/reprises.h"
 #include "figures/axes.h"
 #include "minireseau/calcul.h"
 #include "reference/base.h"
@@ -192,9 +193,9 @@ bool SessionMinireseau::suivreSite() {
     resolution_.resolutionSite.reset();
     resolution_.enCours = cle.has_value();
     // Sur la route du serveur, les identifiants suivent le texte tenu : ceux
-    // d'un autre site s'effacent, ceux du texte qui sert ce site restent tant
-    // que le serveur n'a pas répondu.
-    if ((!cle || !cle->pcode) && !texteSertLeSite(e)) {
+    // d'un autre site s'effacent, ceux du texte de ce site (servi, ou gardé
+    // d'un fichier rouvert) restent tant que le serveur n'a pas répondu.
+    if ((!cle || !cle->pcode) && !texteDuSite(e)) {
         e.ressource.editionId.reset();
         e.ressource.serieClimatologie.reset();
         e.ressource.serieSol.reset();
@@ -216,7 +217,11 @@ void SessionMinireseau::boucleResolution(std::stop_token arret) {
             generation = generation_;
         }
         if (!cle) continue;
-        appliquerResolution(*cle, numero, generation, resoudreRessource(*cle, contexte_));
+        // Entre deux tentatives, une autre demande (autre site, autre étude)
+        // ou l'arrêt abandonne celle-ci.
+        const auto attendre =
+            attenteReprise(verrou_, signal_, arret, contexte_.delaiReprise, resolution_.numero, numero);
+        appliquerResolution(*cle, numero, generation, resoudreRessource(*cle, contexte_, attendre));
     }
 }
 
@@ -330,6 +335,9 @@ ojson SessionMinireseau::ouvrir(EtudeMinireseau etude, std::optional<ojson> etat
     ++generation_;
     calcul_.arret.request_stop();
     memoire_ = MemoireMinireseau{};
+    // Le texte que l'étude apporte n'est que gardé : le calcul attend celui
+    // que la résolution va servir, qui le remplacera.
+    etude.fichierTavik.garde = etude.fichierTavik.present();
     memoire_.surface = normaliser(std::move(etude), &memoPoa_);
     memoire_.etatRapport = std::move(etatRapport);
     calcul_.refus.reset();

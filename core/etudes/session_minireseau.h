@@ -50,7 +50,8 @@ public:
     nlohmann::ordered_json resultat();
 
     // Ouverture d'une étude lue dans un fichier : elle devient la base du
-    // suivi, sa ressource est résolue à nouveau (son texte gardé d'ici là).
+    // suivi, sa ressource est résolue à nouveau ; son texte est gardé d'ici
+    // là pour l'enregistrement, sans servir au calcul.
     nlohmann::ordered_json ouvrir(EtudeMinireseau etude, std::optional<nlohmann::ordered_json> etatRapport);
 
     // Les serveurs ont changé (adresse, clé, jeton) : la ressource d'un point

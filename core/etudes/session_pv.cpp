@@ -15,6 +15,7 @@
 #include "etudes/intentions.h"
 #include "etudes/bornes.h"
 #include "etudes/chemins.h"
+#include "etudes/reprises.h"
 #include "etudes/resolution.h"
 #include "etudes/suivi_modifications.h"
 #include "pv/evaluation.h"
@@ -97,12 +98,12 @@ std::optional<std::pair<double, double>> pointEnAttente(const Saisie& s) {
 
 // La ressource mensuelle d'un point libre, servie par le serveur de données
 // (calée quand le point est couvert et qu'un jeton de calage est tenu).
-std::pair<pv::RessourcePv, std::string> ressourcePoint(double lat, double lon, RouteServeur* route) {
+pv::RessourcePv ressourcePoint(double lat, double lon, RouteServeur* route) {
     if (!route) throw ErreurSimple("SERVEUR_ABSENT", "Le serveur de données n'est pas joignable ici.");
-    auto capsule = route->capsulePoint(lat, lon);
+    const auto capsule = route->capsulePoint(lat, lon);
     const auto analyse = analyserTexte(route->texte(capsule.poignee));
     if (!analyse->fichier) throw ErreurSimple("CAPSULE_ILLISIBLE", "Le fichier servi au point est illisible : " + analyse->erreur + ".");
-    return {pv::ressourceDepuisCapsule(*analyse->fichier), std::move(capsule.poignee)};
+    return pv::ressourceDepuisCapsule(*analyse->fichier);
 }
 
 // La cause d'une lecture échouée, en une phrase française : celle du client
@@ -228,29 +229,37 @@ SessionPv<Saisie>::~SessionPv() {
 }
 
 template <class Saisie>
-void SessionPv<Saisie>::suivreSite() {
-    const auto voulu = pointEnAttente(*saisie_);
-    if (voulu == resolution_.demande) return;
-    resolution_.demande = voulu;
-    if (voulu) resolution_.poignee.reset();
+std::optional<std::pair<double, double>> SessionPv<Saisie>::pointRelisible() const {
+    const auto& s = *saisie_;
+    if (figee_ || !s.ressource || !s.site.latitudeDeg || !s.site.longitudeDeg || sousPrefectureChoisie(s.site))
+        return std::nullopt;
+    return std::pair{*s.site.latitudeDeg, *s.site.longitudeDeg};
+}
+
+template <class Saisie>
+void SessionPv<Saisie>::demanderLecture(std::pair<double, double> point, bool relecture) {
+    resolution_.demande = point;
+    resolution_.relecture = relecture;
     ++resolution_.numero;
-    resolution_.enCours = voulu.has_value();
+    resolution_.enCours = true;
     resolution_.erreur.reset();
     signal_.notify_all();
 }
 
 template <class Saisie>
-bool SessionPv<Saisie>::relancerLecture(bool toujours) {
+void SessionPv<Saisie>::suivreSite() {
     const auto voulu = pointEnAttente(*saisie_);
-    if (!voulu || resolution_.enCours) return false;
-    if (!toujours && !resolution_.erreur) return false;
-    resolution_.demande = voulu;
-    resolution_.poignee.reset();
+    // La relecture d'un point qui a sa ressource continue tant que le site
+    // reste ce point.
+    if (resolution_.relecture && resolution_.enCours && !voulu && pointRelisible() == resolution_.demande) return;
+    if (voulu == resolution_.demande && !resolution_.relecture) return;
+    if (voulu) return demanderLecture(*voulu, false);
+    resolution_.demande.reset();
+    resolution_.relecture = false;
     ++resolution_.numero;
-    resolution_.enCours = true;
+    resolution_.enCours = false;
     resolution_.erreur.reset();
     signal_.notify_all();
-    return true;
 }
 
 template <class Saisie>
@@ -258,7 +267,12 @@ void SessionPv<Saisie>::relireRessource() {
     ojson proj;
     {
         std::lock_guard l(verrou_);
-        if (!saisie_ || !relancerLecture(true)) return;
+        if (!saisie_) return;
+        // Une lecture en cours repart aussi : sa réponse pourrait venir des
+        // serveurs d'avant.
+        if (const auto attendu = pointEnAttente(*saisie_)) demanderLecture(*attendu, false);
+        else if (const auto lu = pointRelisible()) demanderLecture(*lu, true);
+        else return;
         ++revision_;
         proj = projection();
     }
@@ -278,10 +292,15 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
             if (!resolution_.demande) continue;
             point = *resolution_.demande;
         }
-        std::optional<std::pair<pv::RessourcePv, std::string>> ressource;
+        // Entre deux tentatives, une autre demande (autre point, autre
+        // étude) ou l'arrêt abandonne celle-ci.
+        const auto attendre =
+            attenteReprise(verrou_, signal_, arret, contexte_.delaiReprise, resolution_.numero, numero);
+        std::optional<pv::RessourcePv> ressource;
         std::optional<json> erreur;
         try {
-            ressource = ressourcePoint(point.first, point.second, contexte_.routeServeur);
+            ressource = avecReprises([&] { return ressourcePoint(point.first, point.second, contexte_.routeServeur); },
+                                     attendre);
         } catch (const std::exception& e) {
             erreur = versJson(e);
             journaliserErreur(erreur, contexte_);
@@ -292,16 +311,22 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
             std::lock_guard l(verrou_);
             // Un autre point a été posé (ou une autre étude ouverte) entre-temps.
             if (numero != resolution_.numero || generation != generation_) continue;
+            const bool relecture = resolution_.relecture;
             resolution_.enCours = false;
-            resolution_.erreur = erreur;
+            resolution_.relecture = false;
+            // Une relecture échouée laisse la ressource lue en vigueur, sans
+            // rien dire à l'écran ; le journal la garde.
+            if (!relecture) resolution_.erreur = erreur;
             if (ressource) {
                 auto s = *saisie_;
-                s.ressource = std::move(ressource->first);
-                resolution_.poignee = std::move(ressource->second);
-                ecrire(std::move(s));
+                s.ressource = std::move(*ressource);
+                // Relue identique, la ressource ne change pas l'étude.
+                if (pv::versJson(s) != pv::versJson(*saisie_)) ecrire(std::move(s));
+                else ++revision_;
             } else {
                 ++revision_;
             }
+            if (relecture) resolution_.demande.reset();
             proj = projection();
         }
         if (contexte_.emettre) contexte_.emettre("etude.changement", json(proj));
@@ -366,14 +391,20 @@ ojson SessionPv<Saisie>::intention(std::string_view nom, const json& args) {
     if (it == table.end()) throw ErreurEntree("ARGUMENTS_INVALIDES", "Intention inconnue : « " + std::string(nom) + " ».");
     std::lock_guard l(verrou_);
     auto s = document();
+    // Reposer le point déjà posé ne fait rien, sauf quand une ressource
+    // gelée est en vigueur : il la relit. Une lecture échouée se retente par
+    // l'actualisation des données, après ses reprises.
+    if (nom == "poserPoint" && !figee_) {
+        const auto [lat, lon] = pointLu(args);
+        if (s.site.latitudeDeg == lat && s.site.longitudeDeg == lon) return projection();
+    }
     auto etape = etape_;
     it->second.effet(s, etape, args.is_object() ? args : json::object());
     refuserHorsBornes(Traits<Saisie>::module, pv::versJson(*saisie_), pv::versJson(s));
     etape_ = etape;
+    // Toute action sur le site dégèle la ressource de l'étude rouverte.
+    if (nom == "choisirSousPrefecture" || nom == "poserPoint" || nom == "basculerCalage") figee_ = false;
     ecrire(std::move(s));
-    // Reposer le point dont la lecture a échoué la retente : « Recaler le
-    // point » n'a pas d'autre moyen de redemander la même ressource.
-    if (nom == "poserPoint") relancerLecture(false);
     return projection();
 }
 
@@ -391,8 +422,8 @@ void SessionPv<Saisie>::poserEtude(Saisie s, std::string etape) {
     // Une lecture en cours pour l'étude d'avant ne la concerne plus.
     resolution_.demande.reset();
     resolution_.enCours = false;
+    resolution_.relecture = false;
     resolution_.erreur.reset();
-    resolution_.poignee.reset();
     ++resolution_.numero;
     suivreSite();
     contexte_.suivi.definirBase(Traits<Saisie>::module, serialiserStable(pv::versJson(*saisie_)));
@@ -403,6 +434,7 @@ template <class Saisie>
 ojson SessionPv<Saisie>::nouvelle() {
     std::lock_guard l(verrou_);
     contexte_.suivi.definirCheminEtude(Traits<Saisie>::module, std::nullopt);
+    figee_ = false;
     poserEtude(Traits<Saisie>::parDefaut(), "site");
     return projection();
 }
@@ -410,6 +442,9 @@ ojson SessionPv<Saisie>::nouvelle() {
 template <class Saisie>
 ojson SessionPv<Saisie>::ouvrir(Saisie s) {
     std::lock_guard l(verrou_);
+    // Rouverte, l'étude montre exactement la ressource avec laquelle elle a
+    // été enregistrée, sans rien demander.
+    figee_ = s.ressource.has_value();
     poserEtude(std::move(s), "resultat");
     return projection();
 }
@@ -511,7 +546,7 @@ std::optional<double> SessionPv<Saisie>::lpspSimulationFraiche() const {
 template <class Saisie>
 std::pair<Saisie, bool> SessionPv<Saisie>::saisieEtLecture() const {
     std::lock_guard l(verrou_);
-    return {saisie_ ? *saisie_ : Traits<Saisie>::parDefaut(), saisie_ && resolution_.enCours};
+    return {saisie_ ? *saisie_ : Traits<Saisie>::parDefaut(), saisie_ && resolution_.enCours && !resolution_.relecture};
 }
 
 template <class Saisie>
@@ -607,9 +642,12 @@ ojson SessionPv<Saisie>::projection() const {
     p["evaluation"] = Traits<Saisie>::evaluation(s, motifHorsBornes(fautes));
     ojson site;
     site["calee"] = caleeDemandee(s);
-    site["enLecture"] = resolution_.enCours;
+    // Le point attend sa ressource : ni ressource ni échec pour l'instant.
+    site["enLecture"] = resolution_.enCours && !resolution_.relecture;
+    // Une lecture tourne, première ou relecture d'un point qui a sa ressource.
+    site["lecture"] = resolution_.enCours;
     site["erreur"] = resolution_.erreur ? ojson(*resolution_.erreur) : ojson(nullptr);
-    site["poignee"] = resolution_.poignee ? ojson(*resolution_.poignee) : ojson(nullptr);
+    site["figee"] = figee_;
     p["site"] = std::move(site);
     if constexpr (std::is_same_v<Saisie, pv::SaisiePvAutonome>) {
         ojson sim;

@@ -55,8 +55,10 @@ public:
     // lecture échouée n'est pas « en lecture » : l'étude s'enregistre avec
     // son point, sans ressource.
     std::pair<Saisie, bool> saisieEtLecture() const;
-    // Relance la lecture de la ressource d'un point libre qui n'en a pas
-    // (données actualisées, autre adresse ou autre clé) ; rien à faire sinon.
+    // Données actualisées, autre adresse, autre clé : la ressource d'un point
+    // libre est relue, celle qui manque comme celle déjà lue pendant cette
+    // exécution (qui reste en vigueur jusqu'à la réponse). Une ressource
+    // gelée, celle d'une étude rouverte, ne l'est pas.
     void relireRessource();
     // Installation autonome : la probabilité de délestage de la dernière
     // simulation, tant qu'elle est fraîche pour le document courant.
@@ -109,11 +111,15 @@ private:
     void finirSimulation(std::uint64_t generation, nlohmann::ordered_json issue,
                          std::shared_ptr<const pv::ResultatSimulationPvAutonome> resultat);
     // Un point libre sans ressource demande la sienne au serveur de données ;
-    // tout autre site retire la demande en cours.
+    // tout autre site retire la demande en cours (sauf la relecture du point
+    // qui garde sa ressource).
     void suivreSite();
-    // Une nouvelle tentative pour le même point, quand la précédente a échoué
-    // ou que `toujours` le demande (verrou tenu). Vrai quand elle est lancée.
-    bool relancerLecture(bool toujours);
+    // Le point libre dont la ressource a été lue pendant cette exécution, qui
+    // se relit quand les serveurs changent ; rien pour une ressource gelée.
+    std::optional<std::pair<double, double>> pointRelisible() const;
+    // Pose une demande de lecture pour `point` (verrou tenu) ; `relecture` :
+    // la ressource tenue reste en vigueur pendant ce temps.
+    void demanderLecture(std::pair<double, double> point, bool relecture);
     // Pose une étude neuve ou ouverte (verrou tenu) : oublie la simulation
     // et toute lecture de ressource de l'étude d'avant, puis prend sa base.
     void poserEtude(Saisie s, std::string etape);
@@ -135,14 +141,20 @@ private:
     std::mutex verrouFil_;  // garde la poignée du fil et le pool, jamais pris avec verrou_ tenu
     std::jthread filSimulation_;
 
-    // Lecture de la ressource d'un point libre, en tâche de fond.
+    // Ressource gelée : celle de l'étude rouverte, en vigueur sans lecture
+    // jusqu'à la première action sur le site ; seul cas où reposer le même
+    // point relit.
+    bool figee_ = false;
+    // Lecture de la ressource d'un point libre, en tâche de fond, reprise
+    // deux fois après un échec.
     struct Resolution {
         std::optional<std::pair<double, double>> demande;  // (lat, lon)
         std::uint64_t numero = 0, traite = 0;
         bool enCours = false;
-        std::optional<nlohmann::json> erreur;  // {type, code?, message, status?}
-        // Capsule servie au point, pour la carte de ressource de la vue.
-        std::optional<std::string> poignee;
+        // La lecture en cours relit un point qui a déjà sa ressource : elle
+        // reste en vigueur, et un échec ne se montre pas.
+        bool relecture = false;
+        std::optional<nlohmann::json> erreur;  // {type, code?, message, status?, cause}
     } resolution_;
     std::condition_variable_any signal_;
     std::jthread filResolution_;

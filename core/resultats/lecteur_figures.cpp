@@ -47,14 +47,6 @@ const SousPrefecture& sousPrefecture(const std::string& pcode) {
     return *sp;
 }
 
-// La maille du site que le verdict d'un point désigne, s'il en désigne une.
-std::optional<figures::CelluleSite> celluleDuVerdict(const nlohmann::json& verdict) {
-    const auto& r = verdict["resolution"];
-    if (r.contains("celluleLatMin") && r["celluleLatMin"].is_number() && r["celluleLonMin"].is_number())
-        return figures::CelluleSite{r["celluleLatMin"].get<double>(), r["celluleLonMin"].get<double>()};
-    return std::nullopt;
-}
-
 std::optional<std::vector<double>> douze(const std::array<double, 12>& v) { return std::vector<double>(v.begin(), v.end()); }
 
 // Une figure qu'une étude PV ne possède pas (plus) : refus en français.
@@ -71,24 +63,6 @@ nlohmann::json LecteurFigures::resume(const std::string& poignee) {
         return std::move(*r);
     }
     return capsules_.resume(poignee);
-}
-
-// Les mailles du domaine à montrer avec le verdict d'un point : aucune en
-// brut, celles du service de calage sinon.
-std::vector<figures::CelluleCouverte> LecteurFigures::cellulesDomaine(const nlohmann::json& verdict) {
-    std::vector<figures::CelluleCouverte> cellules;
-    if (!verdict.contains("couverture") || !verdict["couverture"].is_object()) return cellules;
-    nlohmann::json domaine;
-    try {
-        domaine = route_.domaine();
-    } catch (const std::exception&) {
-        // Un service de calage muet ou fautif n'empêche pas le schéma : le
-        // point et sa maille se dessinent sans le domaine.
-        return cellules;
-    }
-    for (const auto& c : domaine.value("cellules", nlohmann::json::array()))
-        cellules.push_back({c.value("latMin", 0.0), c.value("lonMin", 0.0), c.value("ancre", std::string())});
-    return cellules;
 }
 
 FigureDecrite LecteurFigures::dessinerPv(const std::string& nom, double largeur) {
@@ -136,16 +110,15 @@ FigureDecrite LecteurFigures::dessiner(const SourceFigure& source, double largeu
             const auto& v = source.calee.value_or(false) ? sp.ghiCale : sp.ghiBrut;
             for (std::size_t m = 0; m < 12; ++m) valeurs[m] = v[m];
         } else {
-            valeurs = mensuelDepuisJson(resume(exige(source.poignee, "args.figure.poignee"))["climatologieHep"]);
+            const auto& v = exige(source.valeurs, "args.figure.valeurs");
+            for (std::size_t m = 0; m < 12 && m < v.size(); ++m) valeurs[m] = v[m];
         }
         return {figures::barresMensuelles(valeurs, largeur), "ressource-mensuelle.svg"};
     }
     if (type == "schemaCouverture") {
         const double lat = exige(source.latitudeDeg, "args.figure.latitudeDeg");
         const double lon = exige(source.longitudeDeg, "args.figure.longitudeDeg");
-        const auto verdict = route_.verdictCouverture(lat, lon);
-        return {figures::schemaCouverture(cellulesDomaine(verdict), celluleDuVerdict(verdict), figures::PointSite{lat, lon}),
-                "couverture.svg"};
+        return {figures::schemaCouverture(source.cellules, source.celluleSite, figures::PointSite{lat, lon}), "couverture.svg"};
     }
     if (type == "pv") return dessinerPv(exige(source.nom, "args.figure.nom"), largeur);
     if (type == "resultat") {
@@ -177,24 +150,12 @@ nlohmann::ordered_json LecteurFigures::carte(const DemandeCarteRessource& d) {
         e.couverture = d.calee ? *capsules_.verdictSousPrefecture(sp.pcode) : nlohmann::json();
         e.sourceBarres = {{"type", "barresRessource"}, {"pcode", sp.pcode}, {"calee", d.calee}};
     } else if (d.latitudeDeg) {
-        const double lat = *d.latitudeDeg, lon = exige(d.longitudeDeg, "args.longitudeDeg");
         e.pointPose = true;
-        if (!e.erreur) {
-            try {
-                e.couverture = route_.verdictCouverture(lat, lon)["couverture"];
-            } catch (const std::exception& ex) {
-                // L'échec du verdict se montre sur la carte même, à la place
-                // de la couverture.
-                e.erreur = ex.what();
-            }
-        }
-        if (d.poignee && !e.enCours && !e.erreur) {
-            const auto r = resume(*d.poignee);
-            e.mode = r.value("mode", "brut");
-            std::vector<double> v;
-            for (const auto& x : r["climatologieHep"]) v.push_back(x.is_number() ? x.get<double>() : NAN);
-            e.valeurs = v;
-            e.sourceBarres = {{"type", "barresRessource"}, {"poignee", *d.poignee}};
+        e.couverture = d.couverture;
+        if (d.valeurs) {
+            e.valeurs = d.valeurs;
+            e.mode = d.mode.value_or("brut");
+            e.sourceBarres = {{"type", "barresRessource"}, {"valeurs", *d.valeurs}};
         }
     }
     return carteRessource(e);
@@ -202,24 +163,6 @@ nlohmann::ordered_json LecteurFigures::carte(const DemandeCarteRessource& d) {
 
 nlohmann::ordered_json LecteurFigures::inspecteur(const std::string& poignee) {
     return inspecteurRessource(resume(poignee), poignee);
-}
-
-nlohmann::ordered_json LecteurFigures::couverture(double lat, double lon) {
-    nlohmann::json verdict;
-    try {
-        verdict = route_.verdictCouverture(lat, lon);
-    } catch (const std::exception&) {
-        // Sans verdict, la fiche dit l'échec en une phrase ; le détail est
-        // celui de la carte, qui l'affiche déjà.
-        return nlohmann::ordered_json{{"etat", "erreur"}, {"texte", figures::textesEtudes()("nouvelle.erreur_verdict")}};
-    }
-    nlohmann::json reserves;
-    try {
-        reserves = route_.reserves();
-    } catch (const ErreurDomaine&) {
-        // Sans réserves, la couverture reste montrable (section sans réserve).
-    }
-    return couvertureCalage(lat, lon, verdict, reserves);
 }
 
 }  // namespace merivo

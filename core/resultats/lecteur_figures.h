@@ -5,8 +5,9 @@
 // (capsules, base, verdicts des serveurs, études tenues) et rend le dessin.
 //
 // Sources : {type: "climatologie" | "moisHeure", poignee}
-//           {type: "barresRessource", pcode, calee} ou {type: "barresRessource", poignee}
-//           {type: "schemaCouverture", latitudeDeg, longitudeDeg}
+//           {type: "barresRessource", pcode, calee} ou {type: "barresRessource", valeurs}
+//           {type: "schemaCouverture", latitudeDeg, longitudeDeg, cellules, celluleSite?}
+//             tout ce que le schéma dessine y est : rien n'est demandé aux serveurs.
 //           {type: "resultat", nom, marques?}  une figure du dernier résultat
 //           du mini-réseau, telle que la nomment les vues de résultats
 //           (resultats/vues.h).
@@ -29,6 +30,9 @@ struct SourceFigure {
     std::optional<std::string> poignee, pcode, nom;
     std::optional<bool> calee, marques;
     std::optional<double> latitudeDeg, longitudeDeg;
+    std::optional<std::vector<double>> valeurs;
+    std::vector<figures::CelluleCouverte> cellules;
+    std::optional<figures::CelluleSite> celluleSite;
 };
 
 struct FigureDecrite {
@@ -37,11 +41,15 @@ struct FigureDecrite {
 };
 
 // La carte de ressource demandée : d'une sous-préfecture {pcode, calee}, ou
-// d'un point servi {poignee?, latitudeDeg, longitudeDeg}, avec les états que
-// la vue connaît (lecture en cours, erreur).
+// d'un point {latitudeDeg, longitudeDeg} avec ce que l'écran en tient (les
+// douze valeurs et le mode de sa ressource, la couverture de son verdict) et
+// ses états (lecture en cours, erreur). La carte s'écrit de ces seules
+// données, sans rien demander aux serveurs.
 struct DemandeCarteRessource {
-    std::optional<std::string> pcode, poignee, erreur;
+    std::optional<std::string> pcode, erreur, mode;
     std::optional<double> latitudeDeg, longitudeDeg;
+    std::optional<std::vector<double>> valeurs;
+    nlohmann::json couverture;
     bool calee = false, enCours = false, climatologieCorrigee = false, avecDetail = false;
 };
 
@@ -54,15 +62,11 @@ public:
     FigureDecrite dessiner(const SourceFigure& source, double largeur);
     nlohmann::ordered_json carte(const DemandeCarteRessource& demande);
     nlohmann::ordered_json inspecteur(const std::string& poignee);
-    // Couverture du calage d'un point posé ; le domaine et les réserves sont
-    // demandés même en brut, et leur absence n'empêche pas la fiche.
-    nlohmann::ordered_json couverture(double latitudeDeg, double longitudeDeg);
 
 private:
     // Les deux routes d'une capsule : poignée de la base ou point servi.
     nlohmann::json resume(const std::string& poignee);
     FigureDecrite dessinerPv(const std::string& nom, double largeur);
-    std::vector<figures::CelluleCouverte> cellulesDomaine(const nlohmann::json& verdict);
 
     RouteServeur& route_;
     CacheCapsules& capsules_;

@@ -5,7 +5,7 @@
 // Au démarrage, une seule ligne JSON sur la sortie standard :
 //   {"socle": "http://127.0.0.1:p1", "calage": "http://127.0.0.1:p2", "pilotage": "http://127.0.0.1:p3"}
 // Pilotage (corps JSON ; « serveur » vaut "socle" ou "calage", "socle" par défaut) :
-//   POST /regler    {serveur, chemin, status?, code?, corps?, delaiMs?, tailleCorps?, sansLongueur?, redirection?}
+//   POST /regler    {serveur, chemin, status?, code?, corps?, delaiMs?, tailleCorps?, sansLongueur?, redirection?, fois?}
 //   POST /retablir  {serveur}            oublie les réglages de pannes
 //   POST /donnees   {serveur, totalSeries?, edition? (texte ou null), couvertureAncienne?, couvert?, capsule?,
 //                    capsuleSousPrefecture?}  (la capsule brute d'une sous-préfecture de
@@ -57,6 +57,7 @@ essai::Comportement comportement(const json& c) {
     r.tailleCorps = c.value("tailleCorps", std::size_t{0});
     r.sansLongueur = c.value("sansLongueur", false);
     if (c.contains("redirection")) r.redirection = c["redirection"].get<std::string>();
+    r.fois = c.value("fois", std::size_t{0});
     return r;
 }
 

@@ -106,7 +106,10 @@ ServeurTavik::ServeurTavik() : etat_(std::make_unique<Etat>()) {
             const std::string requete = q == std::string::npos ? "" : req.target.substr(q + 1);
             e->recues.push_back(
                 {req.method, req.path, requete, req.get_header_value("Authorization"), req.body, req.target});
-            if (auto it = e->comportements.find(req.path); it != e->comportements.end()) c = it->second;
+            if (auto it = e->comportements.find(req.path); it != e->comportements.end()) {
+                c = it->second;
+                if (it->second.fois > 0 && --it->second.fois == 0) e->comportements.erase(it);
+            }
             totalSeries = e->totalSeries;
             ancienne = e->couvertureAncienne;
             couvert = e->couvert;

@@ -28,6 +28,7 @@ struct Comportement {
     bool sansLongueur = false;          // corps démesuré envoyé par morceaux, sans longueur annoncée
     std::size_t octetsParSeconde = 0;   // corps envoyé au compte-gouttes, sans fin utile
     std::optional<std::string> redirection;  // en-tête Location (avec un statut 3xx)
+    std::size_t fois = 0;                    // 0 : toujours ; n : les n requêtes suivantes, puis la réponse normale
 };
 
 struct RequeteRecue {

@@ -1,8 +1,13 @@
 // L'onglet « Provenance » de l'inspecteur de ressource, sur le vrai programme :
 // une sous-préfecture calée (base intégrée, sans serveur) et un point libre
 // calé par le serveur d'essai ; chaque section dans l'ordre, claire et sombre.
+// Puis ce point libre enregistré et rouvert : son texte gardé ne sert au
+// calcul qu'une fois le point servi à nouveau.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { demarrerProgrammeOuvert } from '../lib/pilote.mjs';
 import { demarrerServeurEssai } from '../lib/serveur.mjs';
 
@@ -71,5 +76,50 @@ describe('provenance de la ressource', () => {
     assert.match(texte, /Version calage-guinee-v3/);
     assert.match(texte, /médiane 3,1 %, p80 6,4 %/);
     await p.capturesDeuxThemes('provenance-point');
+  });
+
+  it('point libre rouvert : la porte attend le point servi à nouveau, puis le calcul part', async () => {
+    const sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-provenance-'));
+    try {
+      await ok('essai.repondreDialogue', { chemin: sortie });
+      assert.equal(await ok('etudes.changerDossier'), sortie);
+      const menages = [1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4];
+      await ok('parcours.modifier', { chemin: 'charge.postes', valeur: [{ nom: 'Ménages', energieJourKwh: 150, profil24: menages }] });
+      await p.attendreEtat('parcours.etat', (e) => e.porte.peut);
+      assert.equal((await ok('etudes.enregistrer', { module: 'minireseau' })).issue, 'enregistre');
+      const chemin = (await ok('suivi.etat')).modules.minireseau.chemin;
+
+      // Rouverte quand le serveur ne sert plus (et que le cœur a oublié ce
+      // qu'il en gardait) : le texte est gardé, pas servi.
+      await serveur.regler({ chemin: '/v1/etudes/capsule', status: 503 });
+      await ok('connexion.rafraichir');
+      await ok('etudes.nouvelle', { module: 'minireseau' });
+      await ok('etudes.ouvrir', { chemin });
+      let e = await p.attendreEtat('parcours.etat', (x) => x.ressource.erreur !== null && !x.ressource.enCours, { delaiMs: 60000 });
+      assert.equal(e.ressource.texte, 'present');
+      assert.equal(e.ressource.sertLeSite, false);
+      assert.equal(e.porte.peut, false);
+      assert.deepEqual(e.porte.motifs.map((m) => m.code), ['ressource_non_resolue']);
+      const refus = await p.appelerPont('parcours.calculer');
+      assert.equal(refus.erreur?.code, 'ETUDE_NON_PRETE', JSON.stringify(refus));
+      await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'simulation' } });
+      await p.allerA('/parcours');
+      await p.attendreQue(`return (document.querySelector('[data-etape=simulation]')?.textContent ?? '').includes("La ressource n'est pas encore résolue")`);
+      await p.capturesDeuxThemes('provenance-rouverte-attente');
+      // Enregistrée pendant l'attente, elle garde son texte.
+      assert.equal((await ok('etudes.enregistrer', { module: 'minireseau' })).issue, 'enregistre');
+      assert.equal(typeof JSON.parse(fs.readFileSync(chemin, 'utf8')).surface.fichierTavik, 'string');
+
+      // Le serveur sert à nouveau : l'actualisation résout le point, le calcul part.
+      await serveur.retablir();
+      await ok('connexion.rafraichir');
+      e = await p.attendreEtat('parcours.etat', (x) => x.porte.peut && x.ressource.sertLeSite, { delaiMs: 60000 });
+      await ok('parcours.calculer');
+      e = await p.attendreEtat('parcours.etat', (x) => !x.calcul.enCours, { delaiMs: 120000 });
+      assert.equal(e.calcul.derniereIssue, 'pose');
+      assert.equal(e.resultat.fraicheur, 'frais');
+    } finally {
+      fs.rmSync(sortie, { recursive: true, force: true });
+    }
   });
 });

@@ -1,6 +1,8 @@
 // Les pages PV face à un point dont la capsule est refusée, puis servie : la
-// cause réelle dite en français, l'étude qui s'enregistre et se rouvre avec
-// son point, « Recaler le point » qui relit le même point. Puis les
+// cause réelle dite en français après deux reprises, l'étude qui s'enregistre
+// et se rouvre avec son point, « Recaler le point » refusé sur le même point
+// et l'actualisation des données qui le relit ; une étude rouverte avec sa
+// ressource la montre gelée, et « Recaler le point » la relit. Puis les
 // vérifications de tension au volt près, et « Rapport » refusé pendant une
 // simulation puis ouvert sur son résultat.
 import { after, before, describe, it } from 'node:test';
@@ -42,8 +44,12 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     fs.rmSync(sortie, { recursive: true, force: true });
   });
 
-  it('capsule refusée : la cause réelle, l’étude s’enregistre et se rouvre, « Recaler le point » relit une fois servie', async () => {
+  const demandesCapsule = async () => (await serveur.requetes()).filter((q) => q.chemin === '/v1/etudes/capsule').length;
+  const boutonActif = (texte) => p.executer(`const b = ${bouton(texte)}; return b ? !b.disabled : null;`);
+
+  it('capsule refusée : la cause réelle après deux reprises, l’étude s’enregistre et se rouvre ; le même point ne se recale pas, l’actualisation le relit', async () => {
     await serveur.regler({ chemin: '/v1/etudes/capsule', status: 503 });
+    await serveur.oublier();
     await p.allerA('/pv-particulier');
     await p.attendreQue('return !!document.querySelector("[data-page=pv-particulier] [data-etape=site]")');
     await ok('pv.modifier', { module: 'pv-autonome', chemin: 'site.nom', valeur: 'Point refusé' });
@@ -51,12 +57,14 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     await p.saisir(`[id="${await id('Longitude')}"]`, '-13,25');
     await cliquerBouton('Poser le point');
     let e = await attendreEtat('pv-autonome', (x) => x.site.erreur !== null && !x.site.enLecture);
+    assert.equal(await demandesCapsule(), 3, 'une demande et deux reprises');
     assert.equal(e.saisie.ressource, null);
     assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
     await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').includes('503')`);
     const ligne = await ligneEnsoleillement();
     assert.match(ligne, /^L'ensoleillement n'a pas pu être lu\. Erreur HTTP 503 sur \/v1\/etudes\/capsule\./);
     assert.doesNotMatch(ligne, /service de données est requis|repère de données/);
+    await p.capturesDeuxThemes('pv-point-refuse');
 
     // L'enregistrement n'attend pas une lecture qui a échoué.
     const r = await ok('etudes.enregistrer', { module: 'pv-autonome' });
@@ -73,15 +81,40 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
     assert.equal(e.saisie.site.nom, 'Point refusé');
 
-    // Le serveur sert la capsule : « Recaler le point » relit le même point.
+    // Le serveur sert la capsule : le même point ne se recale pas (sans
+    // ressource gelée), l'actualisation des données le relit.
     await serveur.retablir();
     await serveur.oublier();
     await etapeRail('Site', 'site');
-    await cliquerBouton('Recaler le point');
+    await p.attendreQue(`return ${bouton('Recaler le point')}?.disabled === true`);
+    // Ce que l'entrée « Actualiser les données » du menu Affichage demande au cœur.
+    await ok('connexion.rafraichir');
     e = await attendreEtat('pv-autonome', (x) => x.saisie.ressource !== null && !x.site.enLecture);
     assert.equal(e.site.erreur, null);
-    assert.ok((await serveur.requetes()).some((q) => q.chemin === '/v1/etudes/capsule'));
+    assert.equal(await demandesCapsule(), 1);
     await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').startsWith('Au plan des panneaux')`);
+    assert.equal(await boutonActif('Recaler le point'), false);
+    // La carte montre la ressource en vigueur, corrigée, et la couverture du point.
+    await p.attendreQue(`return !!document.querySelector('[data-carte-ressource] [data-figure][data-dessine]')`);
+    await p.executer(`[...document.querySelectorAll('summary, button')].find((b) => b.textContent.trim().startsWith('Couverture du calage'))?.click(); return 1;`);
+    await p.executer(`document.querySelector('[data-carte-ressource]').scrollIntoView(); return 1;`);
+    await p.capturesDeuxThemes('pv-point-servi');
+
+    // Enregistrée avec sa ressource puis rouverte : la ressource est gelée,
+    // montrée sans rien demander, et « Recaler le point » la relit.
+    assert.equal((await ok('etudes.enregistrer', { module: 'pv-autonome' })).issue, 'enregistre');
+    await ok('etudes.nouvelle', { module: 'pv-autonome' });
+    await serveur.oublier();
+    await ok('etudes.ouvrir', { chemin });
+    e = await ok('pv.etat', { module: 'pv-autonome' });
+    assert.equal(e.site.figee, true);
+    assert.notEqual(e.saisie.ressource, null);
+    await etapeRail('Site', 'site');
+    await cliquerBouton('Recaler le point');
+    // Relue : la capsule de ce point, déjà servie pendant l'exécution, vient du cœur sans nouvelle demande.
+    e = await attendreEtat('pv-autonome', (x) => !x.site.figee && x.saisie.ressource !== null && !x.site.lecture);
+    assert.equal(e.site.erreur, null);
+    await p.attendreQue(`return ${bouton('Recaler le point')}?.disabled === true`);
   });
 
   it('« Actualiser les données » relit un point refusé', async () => {

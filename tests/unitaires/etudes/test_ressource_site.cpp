@@ -166,22 +166,32 @@ TEST(FicheCouverture, LignesCorrectionEtLimites) {
 
 TEST(CouvertureCalage, BrutCouvertEtHorsDomaine) {
     const njson resolution{{"localiteNom", "Kankan"}, {"distanceKm", 3.26}, {"celluleLatMin", 10}, {"celluleLonMin", -10}};
-    auto brut = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", nullptr}}, njson());
+    // Le domaine reçu par l'écran : ses mailles vont au schéma avec une
+    // couverture, jamais en brut ; la maille du site vient de la résolution.
+    const njson domaine{{"cellules", {{{"latMin", 10}, {"lonMin", -10}, {"ancre", "kankan"}}, {{"latMin", 9}, {"lonMin", -10}}}}};
+    auto brut = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", nullptr}}, njson(), domaine);
     EXPECT_EQ(brut["etat"], "brut");
     EXPECT_EQ(brut["badge"], "Brut");
     EXPECT_NE(brut["lignes"][0]["texte"].get<std::string>().find("Kankan (3,3 km du site)"), std::string::npos);
-    EXPECT_EQ(brut["schema"], ojson({{"type", "schemaCouverture"}, {"latitudeDeg", 10.3}, {"longitudeDeg", -9.3}}));
+    EXPECT_EQ(brut["schema"], ojson::parse(R"({"type":"schemaCouverture","latitudeDeg":10.3,"longitudeDeg":-9.3,
+        "cellules":[],"celluleSite":{"latMin":10,"lonMin":-10}})"));
     EXPECT_TRUE(brut["fiche"].is_null());
 
-    const auto couvert = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", couvertureKankan}}, njson());
+    const auto couvert =
+        couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", couvertureKankan}}, njson(), domaine);
     EXPECT_EQ(couvert["etat"], "couvert");
     EXPECT_EQ(couvert["badge"], "Couvert");
     EXPECT_EQ(couvert["sources"], "Résolution et correction servies par le référentiel MERIVO-3 ; version de calage calage-v3.");
     EXPECT_FALSE(couvert["fiche"].is_null());
+    EXPECT_EQ(couvert["schema"]["cellules"], ojson::parse(R"([{"latMin":10,"lonMin":-10,"ancre":"kankan"},{"latMin":9,"lonMin":-10}])"));
+    // Domaine encore en chargement : le schéma se dessine sans ses mailles.
+    EXPECT_EQ(couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", couvertureKankan}}, njson(), njson())
+                  ["schema"]["cellules"],
+              ojson::array());
 
     njson hors = couvertureKankan;
     hors["couvert"] = false;
-    auto r = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", hors}}, njson());
+    auto r = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", hors}}, njson(), domaine);
     EXPECT_EQ(r["etat"], "hors_domaine");
     EXPECT_EQ(r["lignes"].size(), 3u);
     EXPECT_NE(r["lignes"][0]["texte"].get<std::string>().find("n'appartient pas au domaine"), std::string::npos);
@@ -189,7 +199,7 @@ TEST(CouvertureCalage, BrutCouvertEtHorsDomaine) {
     EXPECT_TRUE(r["fiche"].is_null());
     hors["memeCellule"] = false;
     hors.erase("versionCalage");
-    r = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", hors}}, njson());
+    r = couvertureCalage(10.3, -9.3, njson{{"resolution", resolution}, {"couverture", hors}}, njson(), njson());
     EXPECT_NE(r["lignes"][0]["texte"].get<std::string>().find("Aucun point du référentiel"), std::string::npos);
     EXPECT_NE(r["sources"].get<std::string>().find("version de calage ?."), std::string::npos);
 }
@@ -223,6 +233,27 @@ TEST_F(CommandesFigures, DessinerLesFiguresDUneCapsuleDeLaBase) {
     const auto inspecteur = appeler("ressource.inspecteur", {{"poignee", c["poignee"]}})["ok"];
     EXPECT_EQ(inspecteur["saisons"].size(), 12u);
     EXPECT_EQ(inspecteur["sequence"]["figure"]["type"], "moisHeure");
+
+    // La carte d'un point s'écrit de ce que l'écran lui donne : ses valeurs
+    // (barres comprises), son mode et la couverture de son verdict.
+    const njson kankan{{"couvert", false}};
+    const auto point = appeler("ressource.carte", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}, {"valeurs", njson(std::vector<double>(12, 5.5))},
+                                                  {"mode", "brut"}, {"couverture", kankan}})["ok"];
+    EXPECT_EQ(point["avis"]["titre"], "Site hors du domaine calé.");
+    EXPECT_EQ(point["corps"]["lignes"][2]["valeur"], "janvier (5,50)");
+    const auto barresPoint = appeler("figures.dessiner", {{"figure", point["corps"]["barres"]}, {"largeur", 300}})["ok"];
+    EXPECT_NE(barresPoint["svg"][0].get<std::string>().find("<title>mars : 5,50 kWh/m²/j</title>"), std::string::npos);
+    EXPECT_EQ(appeler("ressource.carte", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}, {"enCours", true}})["ok"]["corps"]["etat"],
+              "etablissement");
+    // La section de couverture et son schéma, de même, sans serveur.
+    const auto couverture =
+        appeler("ressource.couverture", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25},
+                                         {"verdict", {{"resolution", {{"localiteNom", "Boffa"}, {"celluleLatMin", 9}, {"celluleLonMin", -14}}},
+                                                      {"couverture", nullptr}}}})["ok"];
+    EXPECT_EQ(couverture["etat"], "brut");
+    const auto schema = appeler("figures.dessiner", {{"figure", couverture["schema"]}})["ok"];
+    EXPECT_EQ(schema["svg"].size(), 1u);
+    EXPECT_EQ(appeler("ressource.couverture", {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}})["erreur"]["chemin"], "args.verdict");
 
     // Une source mal formée est refusée par la table ; une poignée jamais servie aussi.
     EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "inconnue"}}}})["erreur"]["chemin"], "args.figure.type");

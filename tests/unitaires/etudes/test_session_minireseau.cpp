@@ -29,6 +29,7 @@ using merivo::ModuleEtude;
 class SessionMinireseauTest : public ::testing::Test {
 protected:
     SessionMinireseauTest() : services(dossier.chemin()) {
+        services.delaiRepriseMs = 0;
         services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
         services.evenements.abonner([this](const std::string& nom, const json& donnees) {
             std::lock_guard l(verrou);
@@ -204,37 +205,59 @@ TEST_F(SessionMinireseauTest, PointLibreParLeServeur) {
 
 TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     // Une étude de point libre rouverte alors que le serveur ne sert plus :
-    // son texte reste, sert son site, et le calcul reste possible. Les lignes
-    // d'état disent pourtant l'échec, comme la carte de ressource : la
-    // ressource n'a pas été émise à nouveau.
+    // son texte reste (un enregistrement le réécrit) mais ne sert pas au
+    // calcul ; la porte attend le texte que la résolution servira. Les
+    // lignes d'état disent l'échec, comme la carte de ressource.
     serveur.regler("/v1/etudes/capsule", {.status = 503, .code = "PASSE_PLAT_INDISPONIBLE"});
     const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
     session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
-    auto p = apresRepos();
+    auto p = ok("parcours.etat");
+    EXPECT_EQ(p["ressource"]["sertLeSite"], false);
+    EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue") << p["porte"].dump();
+    p = apresRepos();
+    // La capsule refusée a été demandée trois fois, comme toute requête aux serveurs.
+    std::size_t demandes = 0;
+    for (const auto& q : serveur.requetes()) demandes += q.chemin == "/v1/etudes/capsule";
+    EXPECT_EQ(demandes, 3u);
     EXPECT_EQ(p["ressource"]["texte"], "present");
-    EXPECT_EQ(p["ressource"]["sertLeSite"], true);
+    EXPECT_EQ(p["ressource"]["sertLeSite"], false);
     EXPECT_FALSE(p["ressource"]["erreur"].is_null());
     EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur");
     EXPECT_EQ(p["ressource"]["ligne"]["cle"], "parcours.fichier_emission_echec");
+    EXPECT_EQ(p["ressource"]["ligne"]["cause"], json::parse(R"({"cle":"parcours.fichier_calage_indisponible"})"));
     EXPECT_EQ(p["provenance"]["sections"][0]["blocs"][0]["texte"],
               "Émission impossible : le calage en ligne n'est pas configuré sur le serveur");
-    EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
+    EXPECT_EQ(p["porte"]["peut"], false);
+    EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue");
+    EXPECT_EQ(appeler("parcours.calculer")["erreur"]["code"], "ETUDE_NON_PRETE");
     EXPECT_EQ(session().memoire().surface->fichierTavik.texteLu, texte);
+    // Enregistrée pendant l'attente, l'étude garde son texte et le contenu
+    // qu'il porte.
+    std::string fichier;
+    merivo::ecrireTexteEtudeMinireseau([&](std::string_view m) { fichier += m; }, *session().memoire().surface, std::nullopt,
+                                       "2026-03-14T09:26:53.589Z");
+    const auto relu = merivo::lireTexteEtudeMinireseau(std::move(fichier), "/e/v.etude-v2.tavik.json");
+    ASSERT_TRUE(relu.surface.fichierTavik.texteLu);
+    EXPECT_EQ(*relu.surface.fichierTavik.texteLu, *texte);
+    EXPECT_TRUE(relu.avecRessource);
 
-    // Un autre point : le texte est gardé mais ne sert plus ; rien ne se
-    // calcule avec lui, et l'échec du serveur est dit.
-    p = modifier("site.latitudeDeg", 10.5);
+    // Un autre point, puis le même : le texte reste gardé, jamais servi.
+    modifier("site.latitudeDeg", 10.5);
+    modifier("site.latitudeDeg", 9.5);
     p = apresRepos();
     EXPECT_EQ(p["ressource"]["texte"], "present");
-    EXPECT_EQ(p["ressource"]["sertLeSite"], false);
-    EXPECT_EQ(p["ressource"]["statuts"]["climatologie"], "erreur");
-    EXPECT_EQ(p["ressource"]["ligne"]["cle"], "parcours.fichier_emission_echec");
-    EXPECT_EQ(p["ressource"]["ligne"]["cause"], json::parse(R"({"cle":"parcours.fichier_calage_indisponible"})"));
-    EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue");
-    EXPECT_EQ(appeler("parcours.calculer")["erreur"]["type"], "Error");
-    // Revenir au point du texte le rend à nouveau utilisable.
-    modifier("site.latitudeDeg", 9.5);
-    EXPECT_EQ(apresRepos()["porte"]["peut"], true);
+    EXPECT_EQ(p["porte"]["peut"], false);
+
+    // Le serveur sert à nouveau : actualiser résout le point, le texte servi
+    // remplace le texte gardé et ouvre la porte, sans marquer l'étude.
+    serveur.toutRetablir();
+    serveur.definirCapsule(*texte);
+    EXPECT_FALSE(modifie());
+    ok("connexion.rafraichir");
+    p = apresRepos();
+    EXPECT_EQ(p["ressource"]["sertLeSite"], true) << p["ressource"].dump();
+    EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
+    EXPECT_NE(session().memoire().surface->fichierTavik.texteLu, texte);
 }
 
 // Une section de l'onglet de provenance mise à plat : titre, blocs et
@@ -356,10 +379,9 @@ TEST_F(SessionMinireseauTest, UneEtudeOuverteSansSiteNHeritePasDeLEchecDeLaPrece
 }
 
 TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
-    session().ouvrir(merivo::essais::etudeVillage(merivo::essais::texteRessourcePoint(
-                         merivo::essais::enregistrementVingtCinqAns())),
-                     std::nullopt);
-    serveur.regler("/v1/etudes/capsule", {.status = 503});
+    const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    serveur.definirCapsule(*texte);
+    session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
     apresRepos();
     auto p = ok("parcours.calculer");
     EXPECT_EQ(p["calcul"]["enCours"], true);
@@ -398,8 +420,8 @@ TEST_F(SessionMinireseauTest, CalculAsynchroneEtFraicheur) {
 }
 
 TEST_F(SessionMinireseauTest, UnResultatNeSePosePasSurUnAutreEtat) {
-    serveur.regler("/v1/etudes/capsule", {.status = 503});
     const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    serveur.definirCapsule(*texte);
     session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
     apresRepos();
     // Une entrée changée pendant le calcul : le résultat est abandonné.
@@ -523,9 +545,9 @@ TEST_F(SessionMinireseauTest, NouvelleEtudeEtSuivi) {
 // coût changé donne une autre source, pour que la vue ne montre pas l'ancien
 // dessin gardé en cache.
 TEST_F(SessionMinireseauTest, VuesDeResultatsEtLeursFiguresParLePont) {
-    session().ouvrir(merivo::essais::etudeVillage(merivo::essais::texteRessourcePoint(
-                         merivo::essais::enregistrementVingtCinqAns())),
-                     std::nullopt);
+    const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    serveur.definirCapsule(*texte);
+    session().ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
     apresRepos();
     const auto vide = ok("parcours.resultats");
     EXPECT_EQ(vide["vide"], true);

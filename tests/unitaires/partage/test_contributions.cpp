@@ -127,6 +127,7 @@ protected:
     void demarrer(bool creer) {
         services.reset();
         services = std::make_unique<merivo::Services>(dossier.chemin());
+        services->delaiRepriseMs = 0;
         services->deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
         merivo::enregistrerToutesLesCommandes(table, *services);
         services->preferences.definir("socle.url", serveur.url());
@@ -345,10 +346,10 @@ TEST_F(ServicePartageTest, CoffreFermePendantLaTournee) {
 // elle est confidentielle ; un résultat périmé ne part pas.
 TEST_F(ServicePartageTest, FicheDeLEtudeTenue) {
     auto& session = services->etudes.minireseau();
-    serveur.regler("/v1/etudes/capsule", {.status = 503});
-    session.ouvrir(merivo::essais::etudeVillage(
-                       merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns())),
-                   std::nullopt);
+    // Le point de l'étude rouverte est servi : son texte ne compte qu'une fois resservi.
+    const auto texte = merivo::essais::texteRessourcePoint(merivo::essais::enregistrementVingtCinqAns());
+    serveur.definirCapsule(*texte);
+    session.ouvrir(merivo::essais::etudeVillage(texte), std::nullopt);
     session.attendreRepos();
     ASSERT_TRUE(appeler("parcours.calculer").contains("ok"));
     session.attendreRepos();

@@ -21,7 +21,10 @@ using merivo::ojson;
 
 class CommandesPv : public ::testing::Test {
 protected:
-    CommandesPv() : services(::testing::TempDir() + "merivo-pv-essai") { merivo::enregistrerToutesLesCommandes(table, services); }
+    CommandesPv() : services(::testing::TempDir() + "merivo-pv-essai") {
+        services.delaiRepriseMs = 0;
+        merivo::enregistrerToutesLesCommandes(table, services);
+    }
     ojson appeler(const std::string& commande, const ojson& args) {
         return table.appeler(ojson{{"commande", commande}, {"args", args}}.dump(),
                              {"main", merivo::origineApplication}, services);
@@ -204,6 +207,7 @@ namespace {
 // clé, qui sert au point la capsule brute de Boffa Centre.
 struct AvecServeur {
     AvecServeur() : services(dossier.chemin()) {
+        services.delaiRepriseMs = 0;
         services.deriverCleCoffre = merivo::adapterDerivation(merivo::derive_vault_key);
         merivo::enregistrerToutesLesCommandes(table, services);
         services.connexion.definirUrlCalage(serveur.url());
@@ -256,7 +260,10 @@ namespace {
 // sous-préfecture (ressource de la base, règle du nom), calage, point posé.
 class SiteEtudePv : public ::testing::Test {
 protected:
-    SiteEtudePv() : services(::testing::TempDir() + "merivo-site-pv") { merivo::enregistrerToutesLesCommandes(table, services); }
+    SiteEtudePv() : services(::testing::TempDir() + "merivo-site-pv") {
+        services.delaiRepriseMs = 0;
+        merivo::enregistrerToutesLesCommandes(table, services);
+    }
     ojson intention(const std::string& module, const std::string& nom, const ojson& args) {
         const auto r = table.appeler(
             ojson{{"commande", "pv.intention"}, {"args", {{"module", module}, {"nom", nom}, {"args", args}}}}.dump(),
@@ -392,48 +399,110 @@ TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
     }
 }
 
-// Une lecture au point refusée par le serveur : l'étude garde son point, dit
-// la cause en français, n'attend plus rien pour s'enregistrer ; reposer le
-// même point, ou actualiser les données, relit.
-TEST(SitePvServeur, UneLectureRefuseeSeRetente) {
+// La lecture au point suit la règle des requêtes : deux reprises après un
+// échec, puis l'échec reste, dit en français, sans retenir l'enregistrement ;
+// reposer le même point ne fait rien, l'actualisation des données relit.
+TEST(SitePvServeur, LectureRepriseDeuxFoisPuisRelueAChaqueActualisation) {
     AvecServeur e;
     auto& services = e.services;
     auto& session = services.etudes.pvChamp();
     auto appeler = [&](const std::string& commande, const ojson& args) { return e.appeler(commande, args); };
-    const ojson point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
-    const auto poser = [&] { return appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", point}}); };
+    const auto poser = [&](double lat) {
+        return appeler("pv.intention", {{"module", "pv-champ"},
+                                        {"nom", "poserPoint"},
+                                        {"args", {{"latitudeDeg", lat}, {"longitudeDeg", -13.25}}}});
+    };
+    const auto etat = [&] {
+        session.attendreRessource();
+        return appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    };
+    const auto lectures = [&] {
+        std::size_t n = 0;
+        for (const auto& q : e.serveur.requetes()) n += q.chemin == "/v1/etudes/capsule";
+        e.serveur.oublierRequetes();
+        return n;
+    };
+    const auto refus = [] { essai::Comportement c; c.status = 503; return c; };
 
-    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
-    poser();
-    session.attendreRessource();
-    auto p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
+    // Refusée trois fois : l'échec, et l'étude qui s'enregistre sans ressource.
+    e.serveur.regler("/v1/etudes/capsule", refus());
+    poser(9.5);
+    auto p = etat();
+    EXPECT_EQ(lectures(), 3u);
     ASSERT_TRUE(p["site"]["erreur"].is_object());
     EXPECT_EQ(p["site"]["enLecture"], false);
     EXPECT_NE(p["site"]["erreur"]["cause"].get<std::string>().find("503"), std::string::npos) << p["site"].dump();
-    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.5);
-    // Le champ se conçoit sans la ressource.
-    EXPECT_TRUE(p["evaluation"]["conception"].is_object());
+    EXPECT_TRUE(p["evaluation"]["conception"].is_object());  // le champ se conçoit sans la ressource
     EXPECT_FALSE(session.saisieEtLecture().second);
 
-    // Le même point reposé relit, cette fois servi.
+    // Servi à nouveau, le même point reposé ne relit pas...
     e.serveur.toutRetablir();
-    p = poser()["ok"];
+    p = poser(9.5)["ok"];
+    EXPECT_EQ(p["site"]["enLecture"], false);
+    EXPECT_TRUE(etat()["site"]["erreur"].is_object());
+    EXPECT_EQ(lectures(), 0u);
+    // ... l'actualisation des données, si.
+    appeler("connexion.rafraichir", ojson::object());
+    p = etat();
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+    EXPECT_TRUE(p["site"]["erreur"].is_null());
+    EXPECT_EQ(lectures(), 1u);
+
+    // Deux refus puis la réponse : la troisième tentative sert, sans échec montré.
+    auto deuxRefus = refus();
+    deuxRefus.fois = 2;
+    e.serveur.regler("/v1/etudes/capsule", deuxRefus);
+    poser(9.75);
+    p = etat();
+    EXPECT_EQ(lectures(), 3u);
+    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
+    EXPECT_TRUE(p["site"]["erreur"].is_null());
+
+    // Un point servi se relit aussi à l'actualisation ; refusée, la relecture
+    // laisse la ressource lue en vigueur et ne dit rien.
+    const auto lue = p["saisie"]["ressource"];
+    e.serveur.regler("/v1/etudes/capsule", refus());
+    appeler("connexion.rafraichir", ojson::object());
+    p = etat();
+    EXPECT_EQ(lectures(), 3u);
+    EXPECT_EQ(p["saisie"]["ressource"], lue);
+    EXPECT_TRUE(p["site"]["erreur"].is_null());
+    EXPECT_FALSE(session.saisieEtLecture().second);
+}
+
+// Une étude rouverte montre sa ressource gelée sans rien demander ; reposer
+// son point la relit, et la ressource lue ensuite n'est plus gelée.
+TEST(SitePvServeur, RessourceGeleeDUneEtudeRouverte) {
+    AvecServeur e;
+    auto& session = e.services.etudes.pvAutonome();
+    auto saisie = saisieSurSousPrefecture();
+    saisie.site.sousPrefecture = std::optional<std::string>{};
+    saisie.site.latitudeDeg = 9.5;
+    saisie.site.longitudeDeg = -13.25;
+    saisie.ressource->hepParMois.assign(12, 4.0);
+    e.serveur.oublierRequetes();
+    auto p = session.ouvrir(saisie);
+    EXPECT_EQ(p["site"]["figee"], true);
+    EXPECT_EQ(p["site"]["enLecture"], false);
+    const ojson point = {{"latitudeDeg", 9.5}, {"longitudeDeg", -13.25}};
+    const auto poser = [&] {
+        return e.appeler("pv.intention", {{"module", "pv-autonome"}, {"nom", "poserPoint"}, {"args", point}})["ok"];
+    };
+    // L'actualisation ne relit pas une ressource gelée.
+    e.appeler("connexion.rafraichir", ojson::object());
+    session.attendreRessource();
+    EXPECT_TRUE(e.serveur.requetes().empty());
+    p = poser();
+    EXPECT_EQ(p["site"]["figee"], false);
     EXPECT_EQ(p["site"]["enLecture"], true);
     session.attendreRessource();
-    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
-    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
-
-    // Actualiser relit un point refusé ; un point déjà servi n'est pas relu.
-    e.serveur.regler("/v1/etudes/capsule", [] { essai::Comportement c; c.status = 503; return c; }());
-    appeler("pv.intention", {{"module", "pv-champ"}, {"nom", "poserPoint"}, {"args", {{"latitudeDeg", 9.75}, {"longitudeDeg", -13.25}}}});
+    p = e.appeler("pv.etat", {{"module", "pv-autonome"}})["ok"];
+    EXPECT_NE(p["saisie"]["ressource"]["hepParMois"][0], 4.0) << p["site"].dump();
+    // Le point reposé encore une fois ne fait plus rien.
+    e.serveur.oublierRequetes();
+    EXPECT_EQ(poser()["revision"], p["revision"]);
     session.attendreRessource();
-    EXPECT_TRUE(appeler("pv.etat", {{"module", "pv-champ"}})["ok"]["site"]["erreur"].is_object());
-    e.serveur.toutRetablir();
-    appeler("connexion.rafraichir", ojson::object());
-    session.attendreRessource();
-    p = appeler("pv.etat", {{"module", "pv-champ"}})["ok"];
-    EXPECT_TRUE(p["saisie"]["ressource"].is_object()) << p["site"].dump();
-    EXPECT_EQ(p["saisie"]["site"]["latitudeDeg"], 9.75);
+    EXPECT_TRUE(e.serveur.requetes().empty());
 }
 
 }  // namespace

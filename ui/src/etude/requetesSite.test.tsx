@@ -7,7 +7,9 @@ import { definirTransport } from '../pont/pont';
 import {
   useCapsulePoint,
   useCapsuleSousPrefecture,
+  useCarteRessource,
   useDomaineCouverture,
+  useInspecteurRessource,
   useReservesCalage,
   useVerdictCouverture,
 } from './requetesSite';
@@ -174,4 +176,50 @@ it('domaine et réserves : un seul appel par clé, relancé quand le dossier d�
   await act(() => c.invalidateQueries({ queryKey: ['etudes'] }));
   await waitFor(() => expect(appels('ressource.domaineCouverture')).toHaveLength(2));
   expect(appels('ressource.reservesCalage')).toHaveLength(2);
+});
+
+describe('reprises, fraîcheur et invalidations, selon la requête', () => {
+  const point = { latitudeDeg: 9.5, longitudeDeg: -13.7 };
+  const echoue = () => {
+    throw new Error('Le serveur Tavik est momentanément indisponible.');
+  };
+
+  // Deux reprises pour ce qui vient des serveurs ; aucune pour la capsule de
+  // la base ni pour les panneaux que le cœur écrit de leurs arguments.
+  it.each<[string, () => { isError: boolean }, string, number]>([
+    ['le verdict du point', () => useVerdictCouverture(point), 'ressource.verdictPoint', 3],
+    ['la capsule du point', () => useCapsulePoint(point), 'ressource.capsulePoint', 3],
+    ['le domaine calé', () => useDomaineCouverture(), 'ressource.domaineCouverture', 3],
+    ['les réserves', () => useReservesCalage(), 'ressource.reservesCalage', 3],
+    ['la capsule de la base', () => useCapsuleSousPrefecture(boffa, true), 'ressource.capsuleSousPrefecture', 1],
+    ['la carte de ressource', () => useCarteRessource({ pcode: boffa.pcode }), 'ressource.carte', 1],
+    ['l’inspecteur', () => useInspecteurRessource('p'), 'ressource.inspecteur', 1],
+  ])('%s en échec : %s, %i tentative(s)', async (_, hook, commande, tentatives) => {
+    const { result, appels } = monter(hook, client(), { 'ressource.modeCalage': () => 'brut', [commande]: echoue });
+    await waitFor(() => expect(result.current.isError).toBe(true));
+    expect(appels(commande)).toHaveLength(tentatives);
+  });
+
+  it('le verdict périme après cinq minutes ; capsules, domaine et réserves jamais ; tous repartent à l’invalidation', async () => {
+    const c = client();
+    const vieux = Date.now() - 300_001;
+    const garder = (cle: unknown[], valeur: unknown) => c.setQueryData(cle, valeur, { updatedAt: vieux });
+    garder(['connexion', 'mode-calage'], 'brut');
+    garder(['etudes', 'verdict', false, 9.5, -13.7], { resolution: {}, couverture: null, saisonsCalage: [] });
+    garder(['etudes', 'capsule', false, 9.5, -13.7], capsule);
+    garder(['etudes', 'domaine-couverture'], { cellules: [] });
+    garder(['etudes', 'reserves-calage'], { reserves: [] });
+    const commandes = ['ressource.verdictPoint', 'ressource.capsulePoint', 'ressource.domaineCouverture', 'ressource.reservesCalage'];
+    const { result, appels } = monter(
+      () => [useCapsulePoint(point), useDomaineCouverture(), useReservesCalage()],
+      c,
+      Object.fromEntries(commandes.map((x) => [x, () => ({ resume: {} })])),
+    );
+    await waitFor(() => expect(appels('ressource.verdictPoint')).toHaveLength(1));
+    await waitFor(() => expect(result.current.every((r) => !r.isFetching)).toBe(true));
+    expect(commandes.map((x) => appels(x).length)).toEqual([1, 0, 0, 0]);
+    // Actualiser, changer d'adresse ou de clé invalide tout : chaque requête montrée repart.
+    await act(() => c.invalidateQueries());
+    await waitFor(() => expect(commandes.map((x) => appels(x).length)).toEqual([2, 1, 1, 1]));
+  });
 });

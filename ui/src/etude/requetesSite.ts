@@ -3,10 +3,15 @@
 // Le texte des capsules (plusieurs Mo) reste dans le cœur : la vue en reçoit
 // une poignée et un résumé. Toute clé commence par « etudes », pour qu'un
 // changement de dossier d'études les invalide avec les listes d'études.
-import { useQuery } from '@tanstack/react-query';
+//
+// Les écrans du site (carte de ressource, inspecteur, couverture du calage,
+// étapes « site ») ne passent que par ces crochets : une réponse des serveurs
+// n'y est demandée qu'une fois par clé, et les panneaux que le cœur écrit le
+// sont de ce que ces requêtes ont reçu, sans rien redemander.
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { appeler } from '../pont/pont';
 import { useBaseReference } from '../reference/base';
-import type { ModeCalage, SousPrefecture } from '../pont/commandes';
+import type { DemandeCarteRessource, ModeCalage, SousPrefecture } from '../pont/commandes';
 
 export type PointPose = { latitudeDeg: number; longitudeDeg: number };
 
@@ -107,4 +112,67 @@ export function useReservesCalage() {
     staleTime: Infinity,
     networkMode: 'online',
   });
+}
+
+// Les panneaux écrits par le cœur ne lisent que leurs arguments : un échec
+// ne se corrige pas en recommençant, et rien ne les périme.
+const rendu = { staleTime: Infinity, retry: false } as const;
+
+/**
+ * Carte de ressource d'un site, écrite par le cœur de ce que l'écran en tient :
+ * une sous-préfecture, ou les douze valeurs et le mode de la ressource d'un
+ * point, la couverture de son verdict et ses états.
+ */
+export function useCarteRessource(demande: DemandeCarteRessource) {
+  return useQuery({
+    queryKey: ['etudes', 'ressource-carte', JSON.stringify(demande)],
+    queryFn: () => appeler('ressource.carte', demande),
+    ...rendu,
+  });
+}
+
+/** Inspecteur de la ressource servie : climatologie, saisons et profil horaire, par la poignée de sa capsule. */
+export function useInspecteurRessource(poignee: string | null) {
+  return useQuery({
+    queryKey: ['etudes', 'ressource-inspecteur', poignee],
+    queryFn: () => appeler('ressource.inspecteur', { poignee: poignee! }),
+    enabled: poignee !== null,
+    ...rendu,
+  });
+}
+
+/**
+ * Couverture du calage d'un point posé : son verdict, le domaine calé et les
+ * réserves (ces deux-là demandés même en mode brut), puis la section que le
+ * cœur en écrit, réécrite à chaque nouvelle réponse de l'une des trois.
+ */
+export function useCouvertureCalage(point: PointPose | null) {
+  const verdict = useVerdictCouverture(point);
+  const domaine = useDomaineCouverture();
+  const reserves = useReservesCalage();
+  const section = useQuery({
+    queryKey: [
+      'etudes',
+      'couverture-calage',
+      point?.latitudeDeg,
+      point?.longitudeDeg,
+      verdict.dataUpdatedAt,
+      domaine.dataUpdatedAt,
+      reserves.dataUpdatedAt,
+    ],
+    queryFn: () =>
+      appeler('ressource.couverture', {
+        latitudeDeg: point!.latitudeDeg,
+        longitudeDeg: point!.longitudeDeg,
+        verdict: verdict.data!,
+        // Domaine en chargement ou en échec : le schéma se dessine sans ses mailles.
+        domaine: domaine.data ?? null,
+        reserves: reserves.data ?? null,
+      }),
+    enabled: !!point && verdict.data !== undefined,
+    // Le domaine ou les réserves qui arrivent réécrivent la section sans la faire disparaître.
+    placeholderData: keepPreviousData,
+    ...rendu,
+  });
+  return { verdict, section };
 }

@@ -42,15 +42,26 @@ export type SourceFigure = {
   nom?: string;
   marques?: boolean;
   version?: string;
+  /** Barres d'une ressource tenue par l'écran : ses douze valeurs. */
+  valeurs?: number[];
+  /** Schéma de couverture : les mailles du domaine et celle du site, écrites par le cœur. */
+  cellules?: { latMin: number; lonMin: number; ancre?: string }[];
+  celluleSite?: { latMin: number; lonMin: number };
 };
 
-/** Ce que la carte de ressource montre : une sous-préfecture, une poignée ou un point, et son état. */
+/**
+ * Ce que la carte de ressource montre : une sous-préfecture, ou un point avec
+ * les douze valeurs et le mode de sa ressource et la couverture de son verdict,
+ * et son état.
+ */
 export type DemandeCarteRessource = {
   pcode?: string;
   calee?: boolean;
-  poignee?: string;
   latitudeDeg?: number;
   longitudeDeg?: number;
+  valeurs?: number[];
+  mode?: ModeCalage;
+  couverture?: CouvertureSite | null;
   enCours?: boolean;
   erreur?: string | null;
   climatologieCorrigee?: boolean;
@@ -133,7 +144,10 @@ export interface Commandes
   'ressource.reservesCalage': { args: Aucun; resultat: ReponseReserves };
   'ressource.carte': { args: DemandeCarteRessource; resultat: ProjectionCarteRessource };
   'ressource.inspecteur': { args: { poignee: string }; resultat: ProjectionInspecteur };
-  'ressource.couverture': { args: ArgPoint; resultat: ProjectionCouverture };
+  'ressource.couverture': {
+    args: ArgPoint & { verdict: VerdictCouverture; domaine: ReponseDomaine | null; reserves: ReponseReserves | null };
+    resultat: ProjectionCouverture;
+  };
 
   'figures.dessiner': { args: { figure: SourceFigure; largeur?: number }; resultat: FigureRendue };
   'figures.exporter': { args: { figure: SourceFigure }; resultat: IssueExport };
@@ -366,18 +380,16 @@ export type ProjectionFiche = {
   limites: { titre: string; items: { titre: string; texte: string }[]; sources: string | null } | null;
 };
 
-export type ProjectionCouverture =
-  | { etat: 'erreur'; texte: string }
-  | {
-      etat: 'brut' | 'couvert' | 'hors_domaine';
-      badge: string;
-      titre: string;
-      lignes: { texte: string; fort: boolean }[];
-      sources: string | null;
-      schema: unknown;
-      legendeSchema: string;
-      fiche: ProjectionFiche | null;
-    };
+export type ProjectionCouverture = {
+  etat: 'brut' | 'couvert' | 'hors_domaine';
+  badge: string;
+  titre: string;
+  lignes: { texte: string; fort: boolean }[];
+  sources: string | null;
+  schema: unknown;
+  legendeSchema: string;
+  fiche: ProjectionFiche | null;
+};
 
 // — Figures dessinées par le cœur.
 

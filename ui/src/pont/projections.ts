@@ -136,10 +136,14 @@ export type PartagePv = { uid: string; confidentielle: boolean };
 /** État du site que le cœur tient à côté du document : lecture au serveur d'un point libre. */
 export type EtatSitePv = {
   calee: boolean;
+  /** Le point posé attend sa ressource : ni ressource ni échec pour l'instant. */
   enLecture: boolean;
+  /** Une lecture tourne, la première ou la relecture d'un point qui garde sa ressource. */
+  lecture: boolean;
   /** `cause` : la phrase française que le cœur tire de l'échec (refus du serveur, fichier illisible…). */
   erreur: { type: string; code?: string; message: string; cause?: string } | null;
-  poignee: string | null;
+  /** La ressource est celle de l'étude rouverte, en vigueur sans lecture jusqu'à une action sur le site. */
+  figee: boolean;
 };
 
 export type Moment = 'soir' | 'jour' | 'jour_nuit';

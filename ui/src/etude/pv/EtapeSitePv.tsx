@@ -12,11 +12,14 @@ import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
 import { ErreurCommande } from '../../pont/pont';
+import { texteErreurConnexion } from '../../connexion/requetes';
 import { lireDecimal, pointSurLeGlobe } from '../nombres';
+import { useVerdictCouverture } from '../requetesSite';
 import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
 import { ChampValeurPv } from './CadreEtudePv';
-import type { EtatSitePv, ModuleEtude, PlanPanneaux, SitePv } from '../../pont/projections';
+import type { DemandeCarteRessource } from '../../pont/commandes';
+import type { EtatSitePv, ModuleEtude, PlanPanneaux, RessourcePv, SitePv } from '../../pont/projections';
 import { useVuePv } from './VuePv';
 
 /** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */
@@ -65,7 +68,7 @@ export function EtapeSitePv({
   site,
   plan,
   etat,
-  ressourceTenue,
+  ressource,
   revision,
   complement,
   partage,
@@ -75,7 +78,8 @@ export function EtapeSitePv({
   site: SitePv;
   plan: PlanPanneaux;
   etat: EtatSitePv;
-  ressourceTenue: boolean;
+  /** La ressource en vigueur du document, ou null. */
+  ressource: RessourcePv | null;
   /** Révision de l'étude : la ligne d'ensoleillement, écrite par le cœur, la suit. */
   revision: number;
   /** Sections propres à la page, entre l'identité et le plan (températures du champ). */
@@ -116,10 +120,19 @@ export function EtapeSitePv({
   const lon = lireCoordonnee(lonTexte);
   const valides = pointSurLeGlobe(lat, lon);
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
-  // Le point déjà posé ne se repose que pour relire la ressource qu'il tient,
-  // ou pour retenter une lecture qui a échoué.
-  const peutPoser =
-    valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || ressourceTenue || !!etat.erreur);
+  // Le point déjà posé ne se repose que pour relire la ressource gelée d'une
+  // étude rouverte ; une lecture échouée se retente par l'actualisation des données.
+  const peutPoser = valides && (!point || lat !== point.latitudeDeg || lon !== point.longitudeDeg || etat.figee);
+  // Le verdict du point libre : la couverture de la carte et, sans ressource,
+  // la cause qui l'empêche quand la lecture n'en donne pas.
+  const verdict = useVerdictCouverture(sp ? null : point);
+  const erreurRessource = ressource
+    ? null
+    : etat.erreur
+      ? (etat.erreur.cause ?? etat.erreur.message)
+      : verdict.isError
+        ? texteErreurConnexion(verdict.error)
+        : null;
   const poser = () => {
     if (!peutPoser) return;
     intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon }).then(
@@ -136,20 +149,24 @@ export function EtapeSitePv({
   let ligne: string;
   let ton = 'text-muted-foreground';
   if (!point) ligne = t('hse_absent');
-  else if (etat.erreur) {
-    ligne = t('hse_erreur', { cause: etat.erreur.cause ?? etat.erreur.message });
+  else if (erreurRessource) {
+    ligne = t('hse_erreur', { cause: erreurRessource });
     ton = 'text-destructive';
-  } else if (etat.enLecture || !resume) ligne = t('hse_charge');
+  } else if (etat.lecture || !resume) ligne = t('hse_charge');
   else ligne = resume;
 
-  const demandeCarte: Record<string, unknown> = sp
+  // La carte montre la ressource en vigueur (celle du document), telle que
+  // corrigée ; sur un point libre, avec la couverture de son verdict.
+  const demandeCarte: DemandeCarteRessource = sp
     ? { pcode: sp.pcode, calee: etat.calee, climatologieCorrigee: true }
     : point
       ? {
           ...point,
-          ...(etat.poignee ? { poignee: etat.poignee } : {}),
+          ...(ressource ? { valeurs: ressource.hepParMois, mode: ressource.mode } : {}),
+          couverture: verdict.data?.couverture ?? null,
           enCours: etat.enLecture,
-          erreur: etat.erreur ? (etat.erreur.cause ?? etat.erreur.message) : null,
+          erreur: erreurRessource,
+          climatologieCorrigee: true,
         }
       : {};
 
@@ -191,7 +208,7 @@ export function EtapeSitePv({
             <div className="grid grid-cols-[168px_minmax(0,1fr)] gap-x-[0.75rem]">
               <span />
               <div>
-                <Bouton onClick={poser} disabled={!peutPoser || etat.enLecture}>
+                <Bouton onClick={poser} disabled={!peutPoser || etat.lecture}>
                   {point ? t('site_reposer') : t('site_poser')}
                 </Bouton>
               </div>

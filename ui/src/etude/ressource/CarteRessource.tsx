@@ -1,15 +1,14 @@
 // Carte de la ressource solaire d'un site : ce que le cœur en dit (mode,
 // provenance, écart attendu, moyennes, mois le plus faible, douze barres) et
 // l'avis qui la qualifie. Tout arrive calculé et écrit ; la carte l'affiche.
-import { useQuery } from '@tanstack/react-query';
 import { TriangleAlert } from 'lucide-react';
 import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
 import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
-import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
-import type { Avis, CorpsFigures } from '../../pont/commandes';
+import { useCarteRessource } from '../requetesSite';
+import type { Avis, CorpsFigures, DemandeCarteRessource } from '../../pont/commandes';
 
 /** Mode de calage d'une ressource : « Calé » teinté, « Brut » gris. */
 export function BadgeMode({ mode }: { mode: string }) {
@@ -34,15 +33,13 @@ function AvisRessource({ avis }: { avis: Avis }) {
 }
 
 /**
- * La carte, pour la source que l'écran désigne : {pcode, calee} d'une
- * sous-préfecture, ou {poignee, latitudeDeg, longitudeDeg} d'un point, avec
- * les états que l'écran connaît (enCours, erreur).
+ * La carte, pour ce que l'écran en tient : {pcode, calee} d'une
+ * sous-préfecture, ou le point avec les valeurs et le mode de sa ressource et
+ * la couverture de son verdict, et les états que l'écran connaît (enCours,
+ * erreur).
  */
-export function CarteRessource({ demande, surDetail }: { demande: Record<string, unknown>; surDetail?: () => void }) {
-  const requete = useQuery({
-    queryKey: ['etudes', 'ressource-carte', JSON.stringify(demande), !!surDetail],
-    queryFn: () => appeler('ressource.carte', { ...demande, avecDetail: !!surDetail }),
-  });
+export function CarteRessource({ demande, surDetail }: { demande: DemandeCarteRessource; surDetail?: () => void }) {
+  const requete = useCarteRessource({ ...demande, avecDetail: !!surDetail });
   const t = useTraduction('etudes');
   const carte = requete.data;
   return (

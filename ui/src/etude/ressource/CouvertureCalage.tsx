@@ -1,12 +1,12 @@
 // Couverture du calage d'un point posé : statut (brut, couvert, hors
 // domaine), schéma du domaine et fiche de couverture, tels que le cœur les
-// établit depuis le verdict du point, le domaine et les réserves.
-import { useQuery } from '@tanstack/react-query';
+// établit depuis le verdict du point, le domaine et les réserves que les
+// requêtes du site ont reçus.
 import { Badge } from '../../kit/Badge';
 import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
-import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
+import { useCouvertureCalage, type PointPose } from '../requetesSite';
 import type { LigneFiche, ProjectionFiche } from '../../pont/commandes';
 
 /** Pastille de couverture : teintée quand le site est couvert, cernée sinon. */
@@ -75,19 +75,16 @@ export function FicheCouverture({ fiche }: { fiche: ProjectionFiche }) {
 }
 
 /** Section « Couverture du calage » d'un point posé (ou à poser). */
-export function CouvertureCalage({ point }: { point: { latitudeDeg: number; longitudeDeg: number } | null }) {
+export function CouvertureCalage({ point }: { point: PointPose | null }) {
   const t = useTraduction('etudes');
-  const requete = useQuery({
-    queryKey: ['etudes', 'couverture-calage', point?.latitudeDeg, point?.longitudeDeg],
-    queryFn: () => appeler('ressource.couverture', point!),
-    enabled: point !== null,
-  });
-  const c = requete.data;
+  const { verdict, section } = useCouvertureCalage(point);
+  const c = section.data;
   let corps;
-  if (!point) corps = <p className="m-0 text-note text-muted-foreground">{t('parcours.site_point_a_poser')}</p>;
-  else if (requete.isError) corps = <p className="m-0 text-note text-destructive">{(requete.error as Error).message}</p>;
+  // Le verdict en échec se dit en une phrase ; sa cause est sur la carte de ressource.
+  if (verdict.isError) corps = <p className="m-0 text-note text-destructive">{t('nouvelle.erreur_verdict')}</p>;
+  else if (!point) corps = <p className="m-0 text-note text-muted-foreground">{t('parcours.site_point_a_poser')}</p>;
+  else if (section.isError) corps = <p className="m-0 text-note text-destructive">{(section.error as Error).message}</p>;
   else if (!c) corps = <p className="m-0 text-note text-muted-foreground">{t('parcours.site_poser_en_cours')}</p>;
-  else if (c.etat === 'erreur') corps = <p className="m-0 text-note text-destructive">{c.texte}</p>;
   else
     corps = (
       <div className="grid gap-[1rem] min-[1100px]:grid-cols-2">

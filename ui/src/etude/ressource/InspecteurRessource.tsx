@@ -1,14 +1,13 @@
 // Inspecteur de la ressource : panneau latéral à trois onglets (climatologie
 // et calage, profil de la séquence, provenance fournie par l'écran). Chaque
 // ouverture repart sur la climatologie.
-import { useQuery } from '@tanstack/react-query';
 import { X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { BoutonIcone } from '../../kit/Bouton';
 import { FigureCoeur } from '../figures';
 import { ContenuOnglet, ListeOnglets, Onglet, Onglets } from '../../kit/primitives/tabs';
-import { appeler } from '../../pont/pont';
 import { useTraduction } from '../../texte/catalogue';
+import { useInspecteurRessource } from '../requetesSite';
 
 type Volet = 'climatologie' | 'sequence' | 'provenance';
 
@@ -32,11 +31,7 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
   const t = useTraduction('etudes');
   const tc = useTraduction();
   const [volet, definirVolet] = useState<Volet>('climatologie');
-  const requete = useQuery({
-    queryKey: ['etudes', 'ressource-inspecteur', poignee],
-    queryFn: () => appeler('ressource.inspecteur', { poignee: poignee! }),
-    enabled: poignee !== null,
-  });
+  const requete = useInspecteurRessource(poignee);
   const p = requete.data;
   return (
     <aside

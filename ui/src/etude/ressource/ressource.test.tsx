@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { render, screen, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -20,7 +20,12 @@ beforeEach(() => {
     envoyer: async (texte) => {
       const { commande, args } = JSON.parse(texte);
       const r = reponses[commande];
-      return JSON.stringify(r ? { ok: r(args) } : { erreur: { type: 'Error', message: 'inconnue' } });
+      if (!r) return JSON.stringify({ erreur: { type: 'Error', message: 'inconnue' } });
+      try {
+        return JSON.stringify({ ok: await r(args) });
+      } catch (e) {
+        return JSON.stringify({ erreur: { type: 'TavikHttpError', message: (e as Error).message } });
+      }
     },
   });
 });
@@ -90,14 +95,14 @@ describe('ressource du site', () => {
     expect(screen.getByRole('tab', { name: 'Climatologie et calage' })).toHaveAttribute('aria-selected', 'true');
   });
 
-  it('la couverture d’un point couvert montre sa pastille, son schéma et sa fiche', async () => {
+  it('la couverture d’un point s’écrit du verdict, du domaine et des réserves reçus, réécrite quand le domaine arrive', async () => {
     const couverture: ProjectionCouverture = {
       etat: 'couvert',
       badge: 'Couvert',
       titre: 'Site couvert par le domaine calé',
       lignes: [{ texte: 'Climatologie de la cellule servie par Kankan (3,3 km du site).', fort: false }],
       sources: 'Résolution et correction servies…',
-      schema: { type: 'schemaCouverture', latitudeDeg: 10.3, longitudeDeg: -9.3 },
+      schema: { type: 'schemaCouverture', latitudeDeg: 10.3, longitudeDeg: -9.3, cellules: [] },
       legendeSchema: 'Schéma indicatif…',
       fiche: {
         titre: 'La couverture du site',
@@ -107,7 +112,19 @@ describe('ressource du site', () => {
         limites: null,
       },
     };
-    reponses['ressource.couverture'] = () => couverture;
+    const verdict = { resolution: { localiteNom: 'Kankan' }, couverture: { couvert: true }, saisonsCalage: [], cellulesCouvertes: [], justificationDomaine: null };
+    const domaine = { cellules: [{ latMin: 10, lonMin: -10, ancre: 'kankan' }] };
+    const reserves = { documentees: false, reserves: [] };
+    let rendreDomaine: (d: unknown) => void = () => {};
+    const demandes: Record<string, unknown>[] = [];
+    reponses['ressource.modeCalage'] = () => 'cale';
+    reponses['ressource.verdictPoint'] = () => verdict;
+    reponses['ressource.domaineCouverture'] = () => new Promise((r) => (rendreDomaine = r));
+    reponses['ressource.reservesCalage'] = () => reserves;
+    reponses['ressource.couverture'] = (a) => {
+      demandes.push(a);
+      return couverture;
+    };
     const { rerender } = render(envelopper(<CouvertureCalage point={null} />));
     expect(screen.getByText('Posez le point du site pour obtenir son statut de couverture.')).toBeInTheDocument();
     rerender(envelopper(<CouvertureCalage point={{ latitudeDeg: 10.3, longitudeDeg: -9.3 }} />));
@@ -115,5 +132,25 @@ describe('ressource du site', () => {
     const fiche = screen.getByRole('region', { name: 'La couverture du site' });
     expect(within(fiche).getByText('10,3000, -9,3000')).toBeInTheDocument();
     expect(await screen.findByRole('img', { name: 'Barres' })).toBeInTheDocument();
+    // Le domaine encore en chemin : la section s'écrit sans lui, puis à nouveau avec lui.
+    await waitFor(() => expect(demandes.at(-1)).toMatchObject({ latitudeDeg: 10.3, longitudeDeg: -9.3, verdict, reserves }));
+    expect(demandes.at(-1)!.domaine).toBeNull();
+    act(() => rendreDomaine(domaine));
+    await waitFor(() => expect(demandes.at(-1)!.domaine).toEqual(domaine));
+    expect(screen.getByText('Couvert')).toBeInTheDocument();
+  });
+
+  it('un verdict en échec se dit en une phrase, sans section écrite', async () => {
+    reponses['ressource.modeCalage'] = () => 'brut';
+    reponses['ressource.verdictPoint'] = () => {
+      throw new Error('Le serveur Tavik est momentanément indisponible.');
+    };
+    reponses['ressource.domaineCouverture'] = () => ({ cellules: [] });
+    reponses['ressource.reservesCalage'] = () => ({ documentees: false, reserves: [] });
+    const couverture = vi.fn();
+    reponses['ressource.couverture'] = couverture;
+    render(envelopper(<CouvertureCalage point={{ latitudeDeg: 10.3, longitudeDeg: -9.3 }} />));
+    expect(await screen.findByText(/^Le statut de couverture n'a pas pu être établi/)).toBeInTheDocument();
+    expect(couverture).not.toHaveBeenCalled();
   });
 });

@@ -7,7 +7,9 @@ import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
 import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
 import { pointSurLeGlobe } from '../../etude/nombres';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
-import { useCapsulePoint, useCapsuleSousPrefecture } from '../../etude/requetesSite';
+import { useCapsulePoint, useCapsuleSousPrefecture, useVerdictCouverture } from '../../etude/requetesSite';
+import { texteErreurConnexion } from '../../connexion/requetes';
+import type { DemandeCarteRessource } from '../../pont/commandes';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
 import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
 import { Bouton } from '../../kit/Bouton';
@@ -64,15 +66,20 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const capsuleBase = useCapsuleSousPrefecture(sert && choix ? sp : null, choix?.calee ?? false);
   const capsulePoint = useCapsulePoint(sert && !choix ? point : null);
   const poignee = (choix ? capsuleBase.data : capsulePoint.data)?.poignee ?? null;
+  // Sur la route du serveur, la carte montre la couverture du verdict du point
+  // et, à défaut d'une erreur du fichier, celle du verdict.
+  const verdict = useVerdictCouverture(!choix ? point : null);
+  const climatologie = p.ressource.contenu.climatologie;
 
-  const demandeCarte: Record<string, unknown> = choix
+  const demandeCarte: DemandeCarteRessource = choix
     ? { pcode: choix.pcode, calee: choix.calee }
     : point
       ? {
           ...point,
-          ...(poignee ? { poignee } : {}),
+          ...(Array.isArray(climatologie) ? { valeurs: climatologie as number[], mode: p.ressource.mode } : {}),
+          couverture: verdict.data?.couverture ?? null,
           enCours: p.ressource.enCours,
-          erreur: p.ressource.erreur?.message ?? null,
+          erreur: p.ressource.erreur?.message ?? (verdict.isError ? texteErreurConnexion(verdict.error) : null),
         }
       : {};
 

@@ -44,7 +44,7 @@ function projection() {
       rendement: null,
       nomenclature: null,
     },
-    site: { calee: false, enLecture: false, erreur: null, poignee: null },
+    site: { calee: false, enLecture: false, lecture: false, erreur: null, figee: false },
     pertesEnPourcent: [{ cle: 'temperature', pourcent: 8 }, { cle: 'salissure', pourcent: 3 }],
   };
 }

@@ -86,7 +86,7 @@ export function EcranPvBureauEtudes() {
             site={s.site}
             plan={s.plan}
             etat={p.site}
-            ressourceTenue={s.ressource !== null}
+            ressource={s.ressource}
             revision={p.revision}
             complement={<TemperaturesSite p={p} intentions={intentions} />}
             partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}

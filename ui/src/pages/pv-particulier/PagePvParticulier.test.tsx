@@ -41,7 +41,7 @@ function projectionDe(etape: string, simulation: Partial<ProjectionPvAutonome['s
       synthese: null,
       empreinteSimulation: 'e',
     },
-    site: { calee: false, enLecture: false, erreur: null, poignee: null },
+    site: { calee: false, enLecture: false, lecture: false, erreur: null, figee: false },
     decimalesPrix: { kwcInstalle: 0, kwhBatterie: 0, onduleurParKw: 0, kwhEvite: 2 },
     simulation: { enCours: false, phase: null, present: false, refus: null, perimee: false, numero: 0, lecture: null, ...simulation },
   };
@@ -177,6 +177,58 @@ describe('EcranPvParticulier', () => {
         ],
       ],
     ]);
+  });
+
+  // Le point déjà posé ne se repose que sur une ressource gelée (étude
+  // rouverte) ; ni un échec de lecture ni une lecture en cours ne l'ouvrent.
+  it.each<[string, Partial<ProjectionPvAutonome['site']>, string | null, boolean]>([
+    ['même point, lecture échouée', { erreur: { type: 'TavikHttpError', message: 'HTTP 503' } }, null, false],
+    ['même point, ressource gelée', { figee: true }, null, true],
+    ['ressource gelée, relecture en cours', { figee: true, lecture: true }, null, false],
+    ['autre latitude tapée', {}, '9,75', true],
+  ])('« Recaler le point » : %s', async (_, site, latitude, actif) => {
+    projection = projectionDe('site');
+    projection.saisie.site = { nom: 'Tokounou', latitudeDeg: 9.5, longitudeDeg: -13.25 };
+    projection.site = { ...projection.site, ...site };
+    monter();
+    const bouton = await screen.findByRole('button', { name: 'Recaler le point' });
+    if (latitude) fireEvent.change(screen.getByLabelText('Latitude'), { target: { value: latitude } });
+    expect(bouton).toHaveProperty('disabled', !actif);
+    fireEvent.click(bouton);
+    const poses = appels.filter((a) => a.commande === 'pv.intention' && a.args.nom === 'poserPoint');
+    expect(poses).toHaveLength(actif ? 1 : 0);
+  });
+
+  it('la carte d’un point libre montre la ressource en vigueur, corrigée, avec la couverture du verdict', async () => {
+    projection = projectionDe('site');
+    projection.saisie.site = { nom: 'Tokounou', latitudeDeg: 9.5, longitudeDeg: -13.25 };
+    projection.saisie.ressource = { hepParMois: Array(12).fill(5.25), temperatures: null, mode: 'cale' };
+    const couverture = { localiteNom: 'Boffa', couvert: true, versionCalage: 'v3', ancreCalage: 'kankan', ancreLibelle: null, ancrePays: null };
+    const verdict = { resolution: {}, couverture, saisonsCalage: [], cellulesCouvertes: [], justificationDomaine: null };
+    definirTransport({
+      envoyer: async (texte) => {
+        const a = JSON.parse(texte) as Appel;
+        appels.push(a);
+        if (a.commande === 'ressource.modeCalage') return JSON.stringify({ ok: 'cale' });
+        if (a.commande === 'ressource.verdictPoint') return JSON.stringify({ ok: verdict });
+        if (a.commande.startsWith('pv.')) return JSON.stringify({ ok: projection });
+        return JSON.stringify({ erreur: { type: 'Error', message: `inconnue : ${a.commande}` } });
+      },
+    });
+    monter();
+    await waitFor(() =>
+      expect(appels.filter((a) => a.commande === 'ressource.carte').at(-1)?.args).toEqual({
+        latitudeDeg: 9.5,
+        longitudeDeg: -13.25,
+        valeurs: Array(12).fill(5.25),
+        mode: 'cale',
+        couverture,
+        enCours: false,
+        erreur: null,
+        climatologieCorrigee: true,
+        avecDetail: false,
+      }),
+    );
   });
 
   it('sans dimensionnement : l’attente, sans bouton ; un refus se dit sans bouton de lancement', async () => {

@@ -149,7 +149,7 @@ export function EcranPvParticulier() {
             site={s.site}
             plan={s.plan}
             etat={p.site}
-            ressourceTenue={s.ressource !== null}
+            ressource={s.ressource}
             revision={p.revision}
             partage={<SectionPartage module={module} confidentielle={s.partage?.confidentielle ?? false} />}
           />
