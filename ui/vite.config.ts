@@ -2,22 +2,20 @@ import { defineConfig } from 'vitest/config';
 import type { Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import parametres from '../texts/fr/parametres.json';
-import { feuillesAvantScripts, pageAvecVerification } from './src/connexion/ecranVerification';
+import { feuillesAvantScripts } from './src/connexion/ecranVerification';
 
-// Le premier écran écrit dans la page : il s'affiche dès que la page et sa
-// feuille de style sont lues, avant que le paquet principal ait fini de se
-// charger, ce qui est l'essentiel du démarrage. La feuille reste un fichier
-// sous /assets/, demandée avant le paquet principal.
-function premierEcran(): Plugin {
+// La feuille de style avant le paquet principal : le programme sert les
+// actifs dans l'ordre où la page les demande, et le premier écran en a besoin
+// pour s'afficher. La racine reste vide : l'interface y monte.
+function feuilleDAbord(): Plugin {
   return {
-    name: 'merivo-premier-ecran',
-    transformIndexHtml: (html) => pageAvecVerification(feuillesAvantScripts(html), parametres.verification),
+    name: 'merivo-feuille-d-abord',
+    transformIndexHtml: (html) => feuillesAvantScripts(html),
   };
 }
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), premierEcran()],
+  plugins: [react(), tailwindcss(), feuilleDAbord()],
   base: '/',
   build: {
     outDir: process.env.MERIVO_UI_DIST ?? 'dist',

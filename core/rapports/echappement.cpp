@@ -49,20 +49,9 @@ void echapperLigne(std::string_view ligne, std::string& sortie) {
 }  // namespace
 
 std::string echapperTypst(std::string_view texte) {
-    std::string sortie;
-    sortie.reserve(texte.size() + texte.size() / 8 + 8);
-    std::size_t debut = 0;
-    while (true) {
-        std::size_t fin = debut;
-        while (fin < texte.size() && texte[fin] != '\n' && texte[fin] != '\r') ++fin;
-        echapperLigne(texte.substr(debut, fin - debut), sortie);
-        if (fin == texte.size()) break;
-        // Une donnée garde son retour à la ligne sans jamais former de ligne
-        // vide : « \ » en fin de ligne force le retour dans Typst.
-        sortie += "\\\n";
-        debut = fin + (texte[fin] == '\r' && fin + 1 < texte.size() && texte[fin + 1] == '\n' ? 2 : 1);
-    }
-    return sortie;
+    // Une donnée garde son retour à la ligne sans jamais former de ligne
+    // vide : « \ » en fin de ligne force le retour dans Typst.
+    return parLignes(texte, "\\\n", echapperLigne);
 }
 
 }  // namespace merivo::rapports

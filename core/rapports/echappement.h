@@ -28,4 +28,23 @@ namespace merivo::rapports {
 
 std::string echapperTypst(std::string_view texte);
 
+// Les deux règles travaillent ligne à ligne (fins « \n », « \r » ou
+// « \r\n ») : chaque ligne passe par `ligne(morceau, sortie)`, et
+// `separateur` les rejoint.
+template <class F>
+std::string parLignes(std::string_view texte, std::string_view separateur, F&& ligne) {
+    std::string sortie;
+    sortie.reserve(texte.size() + texte.size() / 8 + 8);
+    std::size_t debut = 0;
+    while (true) {
+        std::size_t fin = debut;
+        while (fin < texte.size() && texte[fin] != '\n' && texte[fin] != '\r') ++fin;
+        ligne(texte.substr(debut, fin - debut), sortie);
+        if (fin == texte.size()) break;
+        sortie += separateur;
+        debut = fin + (texte[fin] == '\r' && fin + 1 < texte.size() && texte[fin + 1] == '\n' ? 2 : 1);
+    }
+    return sortie;
+}
+
 }  // namespace merivo::rapports

@@ -1,5 +1,7 @@
 #include "rapports/texte_simple.h"
 
+#include "rapports/echappement.h"
+
 #include <vector>
 
 namespace merivo::rapports {
@@ -164,19 +166,6 @@ void echapperLigne(std::string_view texte, std::string& sortie) {
 
 }  // namespace
 
-std::string echapperTexteSimple(std::string_view texte) {
-    std::string sortie;
-    sortie.reserve(texte.size() + texte.size() / 8 + 8);
-    std::size_t debut = 0;
-    while (true) {
-        std::size_t fin = debut;
-        while (fin < texte.size() && texte[fin] != '\n' && texte[fin] != '\r') ++fin;
-        echapperLigne(texte.substr(debut, fin - debut), sortie);
-        if (fin == texte.size()) break;
-        sortie += '\n';
-        debut = fin + (texte[fin] == '\r' && fin + 1 < texte.size() && texte[fin + 1] == '\n' ? 2 : 1);
-    }
-    return sortie;
-}
+std::string echapperTexteSimple(std::string_view texte) { return parLignes(texte, "\n", echapperLigne); }
 
 }  // namespace merivo::rapports

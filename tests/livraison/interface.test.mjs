@@ -39,12 +39,11 @@ test('l’interface livrée ne contient aucun code de test', () => {
 
 // La page : un script de module et une feuille de style, tous deux sous
 // /assets/ et demandés en mode anonyme entre origines (crossorigin), la
-// feuille avant le script ; le premier écran est écrit dans la racine, et la
-// feuille en définit les classes et le thème sombre.
-test('la page livrée lie sa feuille de style et son script sous /assets/, le premier écran écrit', () => {
+// feuille avant le script ; le corps n'a que la racine, vide, où l'interface
+// monte, et la feuille définit le thème sombre.
+test('la page livrée lie sa feuille de style et son script sous /assets/, la racine vide', () => {
   const page = fs.readFileSync(path.join(dist, 'index.html'), 'utf8');
-  assert.match(page, /<div id="root"><div data-garde="verification" class="([^"]+)">[^<]+<\/div><\/div>/);
-  const classes = /data-garde="verification" class="([^"]+)"/.exec(page)[1].split(' ');
+  assert.match(page, /<body>\s*<div id="root"><\/div>\s*<\/body>/);
   assert.doesNotMatch(page, /<style\b/);
   const liens = [...page.matchAll(/<link\b[^>]*>/g)].map((m) => m[0]);
   const scripts = [...page.matchAll(/<script\b[^>]*>/g)].map((m) => m[0]);
@@ -54,6 +53,5 @@ test('la page livrée lie sa feuille de style et son script sous /assets/, le pr
   assert.match(scripts[0], /^<script type="module" crossorigin src="\/assets\/[^"/]+\.js">$/);
   assert.ok(page.indexOf(liens[0]) < page.indexOf(scripts[0]), 'feuille après le paquet principal');
   const css = fs.readFileSync(path.join(dist, /href="([^"]+)"/.exec(liens[0])[1]), 'utf8');
-  assert.deepEqual(classes.filter((c) => !css.includes(`.${c}{`)), []);
   assert.ok(css.includes('.dark'), 'thème sombre absent de la feuille');
 });

@@ -1,10 +1,8 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import parametres from '../../../texts/fr/parametres.json';
 import { coeurSimule, monterApplication, refus } from '../../tests/coeur';
-import { feuillesAvantScripts, htmlVerification, pageAvecVerification } from './ecranVerification';
+import { feuillesAvantScripts } from './ecranVerification';
 
 const verrouille = { phase: 'lock', cleAcces: false, jetonCalage: false };
 const ouvertAvecCle = { phase: 'unlocked', cleAcces: true, jetonCalage: false };
@@ -145,50 +143,6 @@ describe('garde du coffre', () => {
     expect(await screen.findByRole('dialog', { name: 'Système' })).toHaveTextContent('Créer le coffre');
     expect(screen.queryByRole('dialog', { name: 'Coffre verrouillé' })).toBeNull();
     expect(coeur.appelsDe('coffre.reinitialiser')).toHaveLength(1);
-  });
-});
-
-// Le premier écran est écrit d'avance dans la page ; s'il différait de celui de
-// la garde, l'écran sauterait au montage, et s'il restait, il y en aurait deux.
-describe('premier écran écrit dans la page', () => {
-  const analyser = (html: string) => new DOMParser().parseFromString(html, 'text/html');
-
-  it('est celui que rend la garde, et le montage le remplace sans le doubler', async () => {
-    let repondre: (e: unknown) => void = () => {};
-    coeurSimule({ 'coffre.etat': () => new Promise((r) => (repondre = r)) });
-    const racine = document.body.appendChild(document.createElement('div'));
-    racine.innerHTML = htmlVerification(parametres.verification);
-    const ecrit = racine.innerHTML;
-    monterApplication('/', undefined, racine);
-    await screen.findByText('Initialisation…');
-    const ecrans = racine.querySelectorAll('[data-garde=verification]');
-    expect(ecrans).toHaveLength(1);
-    expect(ecrans[0].outerHTML).toBe(ecrit);
-    repondre(verrouille);
-    await dialogue();
-    expect(document.querySelector('[data-garde=verification]')).toBeNull();
-  });
-
-  it.each([
-    ['le catalogue', parametres.verification],
-    ['un texte à balises et à motifs de remplacement', `<b>gras</b> & "guillemets" l'apostrophe $& $1 $$`],
-  ])('la vraie page porte l’écran dans sa racine, %s tel quel', (_cas, texte) => {
-    const page = analyser(pageAvecVerification(readFileSync('index.html', 'utf8'), texte));
-    const racine = page.getElementById('root')!;
-    expect(racine.children).toHaveLength(1);
-    expect(racine.firstElementChild!.getAttribute('data-garde')).toBe('verification');
-    expect(racine.firstElementChild!.children).toHaveLength(0);
-    expect(racine.textContent).toBe(texte);
-    // Le paquet principal reste chargé par la page.
-    expect(page.querySelector('script[type=module]')).not.toBeNull();
-  });
-
-  it.each([
-    ['sans racine', '<body><main></main></body>'],
-    ['racine déjà remplie', '<body><div id="root"><p>x</p></div></body>'],
-    ['deux racines vides', '<div id="root"></div><div id="root"></div>'],
-  ])('une page %s arrête la construction', (_cas, page) => {
-    expect(() => pageAvecVerification(page, 'x')).toThrow(/racine vide/);
   });
 });
 

@@ -195,6 +195,8 @@ describe('EcranPvParticulier', () => {
     if (latitude) fireEvent.change(screen.getByLabelText('Latitude'), { target: { value: latitude } });
     expect(bouton).toHaveProperty('disabled', !actif);
     fireEvent.click(bouton);
+    // Les intentions d'un module partent à la file : l'envoi suit le clic d'un tour.
+    await act(async () => {});
     const poses = appels.filter((a) => a.commande === 'pv.intention' && a.args.nom === 'poserPoint');
     expect(poses).toHaveLength(actif ? 1 : 0);
   });
