@@ -97,18 +97,22 @@ void BM_Rapport_Apercu(benchmark::State& etat) {
 }
 BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Le tramage en PNG de toutes les pages de l'aperçu, sur un seul fil : ce
-// que chaque page nouvelle coûte au cœur avant que la vue la reçoive.
+// Le tramage en PNG de toutes les pages de l'aperçu, comme l'aperçu le
+// demande : un lancement du programme de tramage, qui les trame en
+// parallèle. Ce que des pages toutes nouvelles coûtent avant que la vue les
+// reçoive, démarrage du programme compris.
 void BM_Rapport_TramagePages(benchmark::State& etat) {
     static const auto svg = [] { return etude().services->rapports.apercu(etude().rapport, {}).pagesSvg; }();
     if (svg.empty()) return etat.SkipWithError("aperçu sans pages");
+    std::vector<std::string_view> pages;
+    for (const auto& page : svg) pages.push_back(*page);
     std::size_t octets = 0;
-    const auto pages = svg.size();
     mesurer(etat, "tramage", [&] {
         octets = 0;
-        for (const auto& page : svg) octets += rapports::tramerPageSvg(*page).value_or("").size();
+        for (const auto& png : rapports::tramerPages(pages, rapports::largeurPageTrameePx, std::chrono::minutes(1)))
+            octets += png.value_or("").size();
     });
-    etat.SetLabel(std::to_string(pages) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
+    etat.SetLabel(std::to_string(pages.size()) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
 }
 BENCHMARK(BM_Rapport_TramagePages)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -106,6 +106,7 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
     p.sansComposition = rendu.sansComposition;
     const auto scripts = choisirScripts(environnement);
     appliquerChoixScripts(scripts);
+    appliquerReglagesAllocation(environnement);
 
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr)) throw std::runtime_error("impossible d'ouvrir l'affichage GTK");

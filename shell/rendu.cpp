@@ -73,4 +73,9 @@ std::string messageScripts(const ChoixScripts& choix) {
            ".";
 }
 
+void appliquerReglagesAllocation(const std::function<const char*(const char*)>& environnement) {
+    if (const char* v = environnement(variableReglagesAllocation); v && *v) return;
+    ::setenv(variableReglagesAllocation, reglagesAllocationVue, 1);
+}
+
 }  // namespace merivo

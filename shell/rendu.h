@@ -53,4 +53,18 @@ ChoixScripts choisirScripts(const std::function<const char*(const char*)>& envir
 void appliquerChoixScripts(const ChoixScripts& choix);
 std::string messageScripts(const ChoixScripts& choix);
 
+// Réglages de l'allocateur de la glibc pour les processus de WebKit, qui
+// les héritent à leur lancement. Par défaut, le seuil au-delà duquel un bloc
+// est alloué à part (mmap) monte après chaque grand bloc libéré : les images
+// et textes de quelques centaines de Ko que la vue reçoit à chaque aperçu
+// restent ensuite dans son tas, qui ne rend plus ses pages au système
+// (≈ 9 Mo de plus, aperçu ouvert). Un seuil fixe les rend dès leur
+// libération. Rien n'est changé quand l'environnement règle déjà
+// l'allocateur.
+inline constexpr const char* variableReglagesAllocation = "GLIBC_TUNABLES";
+inline constexpr const char* reglagesAllocationVue = "glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=262144";
+
+// Comme appliquerChoixRendu : avant le premier fil et la première vue.
+void appliquerReglagesAllocation(const std::function<const char*(const char*)>& environnement);
+
 }  // namespace merivo

@@ -190,7 +190,6 @@ ojson AtelierRapport::ouvrir(ModuleRapport m) {
 ojson AtelierRapport::etat(ModuleRapport m) { return projection(etatTenu(m, etudes_), m, etudes_); }
 
 ojson AtelierRapport::operation(ModuleRapport m, const OperationRapport& op) {
-    compilateur_.signalerEdition();
     const auto& nom = op.nom;
     if (nom == "basculer") return editer(m, etudes_, [&](const EtatRapport& e) { return basculerBrique(e, exige(op.id, "id")); });
     if (nom == "deplacer")

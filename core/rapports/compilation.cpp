@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,17 +36,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Le temps laissé à la vue pour recevoir les pages d'un aperçu avant que le
-// cœur rende au système la mémoire du tramage.
-constexpr auto delaiRangement = std::chrono::seconds(1);
-
 // Assez pour tous les diagnostics d'un document ; au-delà, le reste est coupé.
 constexpr std::size_t erreursMax = 64 * 1024;
 
 struct Descripteur {
     int fd = -1;
-    ~Descripteur() {
+    Descripteur() = default;
+    explicit Descripteur(int d) : fd(d) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    ~Descripteur() { fermer(); }
+    void fermer() {
         if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 };
 
@@ -132,16 +135,40 @@ bool contenuIdentique(const fs::path& chemin, std::string_view contenu) {
 }  // namespace
 
 IssueProgramme executerProgramme(const fs::path& programme, const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds delai) {
+                                 std::chrono::milliseconds delai, const EchangesProgramme& echanges) {
+    const auto impossible = [&] { return ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer " + echanges.nom + "."); };
+    // Chaque canal : le bout du cœur et celui du programme, tous deux fermés
+    // à l'exec d'un autre programme lancé par un autre fil.
     int tube[2];
-    if (::pipe2(tube, O_CLOEXEC) != 0) throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports.");
-    Descripteur lecture{tube[0]}, ecriture{tube[1]};
+    if (::pipe2(tube, O_CLOEXEC) != 0) throw impossible();
+    Descripteur erreurs{tube[0]}, erreursEnfant{tube[1]};
+    Descripteur sortie, sortieEnfant;
+    if (echanges.sortieMax > 0) {
+        if (::pipe2(tube, O_CLOEXEC) != 0) throw impossible();
+        sortie.fd = tube[0];
+        sortieEnfant.fd = tube[1];
+    }
+    // L'entrée passe par une paire de sockets plutôt qu'un tube : écrire dans
+    // un tube que le programme a fermé tuerait le cœur (SIGPIPE), alors
+    // qu'une socket accepte MSG_NOSIGNAL.
+    Descripteur entree, entreeEnfant;
+    if (!echanges.entree.empty()) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, tube) != 0) throw impossible();
+        entree.fd = tube[0];
+        entreeEnfant.fd = tube[1];
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ecriture.fd, STDERR_FILENO);
+    if (entreeEnfant.fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, entreeEnfant.fd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (sortieEnfant.fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, sortieEnfant.fd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, erreursEnfant.fd, STDERR_FILENO);
 
     std::vector<std::string> textes{programme.string()};
     textes.insert(textes.end(), arguments.begin(), arguments.end());
@@ -149,45 +176,96 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     for (auto& t : textes) argv.push_back(t.data());
     argv.push_back(nullptr);
 
+    std::vector<char*> envp;
+    for (char** v = environ; *v; ++v) {
+        const std::string_view variable = *v;
+        const auto remplacee = std::any_of(echanges.environnement.begin(), echanges.environnement.end(), [&](const std::string& e) {
+            const auto nom = e.substr(0, e.find('=') + 1);
+            return variable.starts_with(nom);
+        });
+        if (!remplacee) envp.push_back(*v);
+    }
+    for (const auto& e : echanges.environnement) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int echec = ::posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), environ);
+    const int echec = ::posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (echec != 0)
-        throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer le compilateur de rapports (" + programme.string() +
+        throw ErreurSimple("COMPILATEUR_INDISPONIBLE", "Impossible de lancer " + echanges.nom + " (" + programme.string() +
                            ") : " + std::strerror(echec) + ".");
-    ::close(ecriture.fd);
-    ecriture.fd = -1;
+    // Les bouts du programme fermés ici : la fin de ses sorties se voit
+    // quand il les ferme lui-même.
+    for (auto* d : {&erreursEnfant, &sortieEnfant, &entreeEnfant}) d->fermer();
 
     IssueProgramme issue;
+    std::size_t morceau = 0, dejaEcrit = 0;
+    const auto avancerEntree = [&] {
+        while (morceau < echanges.entree.size() && dejaEcrit == echanges.entree[morceau].size()) {
+            ++morceau;
+            dejaEcrit = 0;
+        }
+        if (morceau == echanges.entree.size()) entree.fermer();
+    };
+    if (entree.fd >= 0) avancerEntree();
     bool tue = false;
     const auto fin = std::chrono::steady_clock::now() + delai;
-    char tampon[4096];
-    for (;;) {
+    char tampon[65536];
+    while (erreurs.fd >= 0 || sortie.fd >= 0) {
         const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
         if (reste.count() <= 0) {
             ::kill(pid, SIGKILL);
-            tue = true;
+            tue = issue.horsDelai = true;
             break;
         }
-        pollfd p{lecture.fd, POLLIN, 0};
-        const int pret = ::poll(&p, 1, static_cast<int>(std::min<long long>(reste.count(), 1000)));
-        if (pret < 0 && errno == EINTR) continue;
+        std::array<pollfd, 3> attente{};
+        nfds_t n = 0;
+        for (const auto& [d, evenement] : {std::pair{&erreurs, POLLIN}, {&sortie, POLLIN}, {&entree, POLLOUT}})
+            if (d->fd >= 0) attente[n++] = pollfd{d->fd, static_cast<short>(evenement), 0};
+        const int pret = ::poll(attente.data(), n, static_cast<int>(std::min<long long>(reste.count(), 1000)));
         if (pret <= 0) continue;
-        const auto lus = ::read(lecture.fd, tampon, sizeof tampon);
-        if (lus < 0 && errno == EINTR) continue;
-        if (lus <= 0) break;
-        if (issue.erreurs.size() < erreursMax)
-            issue.erreurs.append(tampon, std::min<std::size_t>(static_cast<std::size_t>(lus), erreursMax - issue.erreurs.size()));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (attente[i].revents == 0) continue;
+            if (attente[i].fd == entree.fd) {
+                const auto& t = echanges.entree[morceau];
+                const auto ecrits = ::send(entree.fd, t.data() + dejaEcrit, t.size() - dejaEcrit, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (ecrits > 0) {
+                    dejaEcrit += static_cast<std::size_t>(ecrits);
+                    avancerEntree();
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    // Le programme ne lit plus : son code de sortie dira pourquoi.
+                    entree.fermer();
+                }
+                continue;
+            }
+            auto& canal = attente[i].fd == sortie.fd ? sortie : erreurs;
+            const auto lus = ::read(canal.fd, tampon, sizeof tampon);
+            if (lus < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (lus <= 0) {
+                canal.fermer();
+            } else if (&canal == &erreurs) {
+                if (issue.erreurs.size() < erreursMax)
+                    issue.erreurs.append(tampon, std::min<std::size_t>(static_cast<std::size_t>(lus), erreursMax - issue.erreurs.size()));
+            } else if (issue.sortie.size() + static_cast<std::size_t>(lus) > echanges.sortieMax) {
+                ::kill(pid, SIGKILL);
+                tue = true;
+                issue.erreurs += "\nSortie démesurée : plus de " + std::to_string(echanges.sortieMax) + " octets.";
+                erreurs.fermer();
+                sortie.fermer();
+                break;
+            } else {
+                issue.sortie.append(tampon, static_cast<std::size_t>(lus));
+            }
+        }
     }
+    // L'entrée se ferme avant l'attente : un programme qui la lit encore
+    // n'attend pas le cœur pendant que le cœur l'attend.
+    entree.fermer();
     int statut = 0;
     while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
     }
-    if (tue) {
-        issue.code = -1;
-        issue.erreurs += "\n" + messageDelai(delai);
-    } else {
-        issue.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    }
+    if (issue.horsDelai) issue.erreurs += "\n" + messageDelai(delai);
+    issue.code = !tue && WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
     return issue;
 }
 
@@ -245,8 +323,9 @@ bool estPageApercu(std::string_view nom) {
 // ---------------------------------------------------------------------------
 // Compilateur des rapports
 
-CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& confinement, std::chrono::milliseconds delai)
-    : typst_(std::move(typst)), confinement_(confinement), delai_(delai) {}
+CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& confinement, std::chrono::milliseconds delai,
+                                         fs::path trame)
+    : typst_(std::move(typst)), trame_(std::move(trame)), confinement_(confinement), delai_(delai) {}
 
 void CompilateurRapports::prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
     // Un aperçu d'ouverture déjà en cours prépare aussi bien le compilateur :
@@ -291,66 +370,34 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shar
         }
     }
 
-    // Les pages, indépendantes, se trament en parallèle.
-    std::atomic<std::size_t> suivante{0};
-    const auto tramer = [&] {
-        for (std::size_t k; (k = suivante.fetch_add(1)) < aTramer.size();) {
-            const auto i = aTramer[k];
-            try {
-                if (auto png = tramerPageSvg(*pages[i], largeurPx))
-                    contenus[i] = std::make_shared<const std::string>(std::move(*png));
-            } catch (const std::exception&) {
-                // La mémoire manque : la page échoue, pas le programme.
-            }
-        }
-    };
-    // Quatre fils au plus : le programme n'a que deux arènes d'allocation ;
-    // au-delà, ils s'attendent. Le fil de la commande en est un.
-    const auto fils = std::min<std::size_t>({aTramer.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
-    {
-        std::vector<std::jthread> aides;
-        for (std::size_t k = 1; k < fils; ++k) aides.emplace_back(tramer);
-        tramer();
-    }
+    // Les pages à tramer partent ensemble au programme de tramage, qui les
+    // trame en parallèle.
+    std::vector<std::string_view> svg;
+    for (const auto i : aTramer) svg.push_back(*pages[i]);
+    auto pngs = tramerPages(svg, largeurPx, delai_, trame_);
+    for (std::size_t k = 0; k < aTramer.size(); ++k)
+        if (pngs[k]) contenus[aTramer[k]] = std::make_shared<const std::string>(std::move(*pngs[k]));
     for (std::size_t i = 0; i < n; ++i)
         if (!contenus[i])
             throw ErreurSimple("APERCU_ILLISIBLE", "La page " + std::to_string(i + 1) + " de l'aperçu ne se dessine pas.");
 
-    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles;
+    std::map<std::string, std::shared_ptr<const std::string>, std::less<>> nouvelles, retirees;
     for (std::size_t i = 0; i < n; ++i) nouvelles.emplace(publiees[i].id, contenus[i]);
     {
         std::lock_guard l(verrouPages_);
+        retirees = std::move(pagesPrecedentes_);
         pagesPrecedentes_ = std::move(pagesCourantes_);
         pagesCourantes_ = std::move(nouvelles);
     }
     if (aTramer.empty()) return publiees;
-
-    // Le tramage a tenu des dizaines de Mo (pages, polices) : rendus au
-    // système plutôt que gardés par l'allocateur. Mais parcourir les arènes
-    // prend 100 à 300 ms sous charge en les verrouillant : fait dans la
-    // réponse, il la retardait d'autant ; fait aussitôt à côté, il bloquait
-    // le fil GTK qui sert les pages à la vue. Il attend donc que la vue ait
-    // reçu les pages, et cède la place à un aperçu suivant.
-    rangement_ = std::jthread([this](std::stop_token arret) {
-        std::mutex m;
-        std::condition_variable_any attente;
-        std::unique_lock l(m);
-        // Le délai repart à chaque édition : on ne range qu'au calme.
-        for (auto depuis = std::chrono::steady_clock::now();;) {
-            attente.wait_until(l, arret, depuis + delaiRangement, [] { return false; });
-            if (arret.stop_requested()) return;
-            const std::chrono::steady_clock::time_point edition{
-                std::chrono::steady_clock::duration{derniereEdition_.load()}};
-            if (edition <= depuis) break;
-            depuis = edition;
-        }
-        ::malloc_trim(0);
-    });
+    // Un aperçu fait passer par le cœur quelques Mo qui ne restent pas
+    // (réponse du tramage, pages retirées, source et figures du rapport) :
+    // rendus au système plutôt que gardés par l'allocateur, ils pèseraient
+    // tant que l'atelier est ouvert. Sans librsvg dans le cœur, le tas reste
+    // petit et le parcours ne prend qu'une ou deux ms.
+    retirees.clear();
+    ::malloc_trim(0);
     return publiees;
-}
-
-void CompilateurRapports::signalerEdition() {
-    derniereEdition_.store(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 std::shared_ptr<const std::string> CompilateurRapports::pageApercu(std::string_view id) const {

@@ -22,11 +22,11 @@
 // pendant un aperçu.
 //
 // Les pages ne traversent pas le pont : chaque page SVG est tramée en PNG par
-// le cœur (trame_page.h), en parallèle, et publiée sous un identifiant tiré
-// de l'empreinte de son SVG et de la largeur, que le schéma de l'application
-// sert (pageApercu) ; seules les pages des deux derniers aperçus réussis le
-// sont. Une page qui n'a pas changé garde son identifiant et n'est pas
-// retramée : la vue ne recharge que les autres.
+// le programme de tramage (trame_page.h), toutes en parallèle, et publiée
+// sous un identifiant tiré de l'empreinte de son SVG et de la largeur, que le
+// schéma de l'application sert (pageApercu) ; seules les pages des deux
+// derniers aperçus réussis le sont. Une page qui n'a pas changé garde son
+// identifiant et n'est pas retramée : la vue ne recharge que les autres.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,13 +52,31 @@ namespace merivo::rapports {
 struct IssueProgramme {
     int code = -1;
     std::string erreurs;  // sortie d'erreur, bornée
+    std::string sortie;   // sortie standard, quand elle est lue
+    bool horsDelai = false;
+};
+
+// Ce qu'un programme lancé échange avec le cœur en plus de sa sortie
+// d'erreur.
+struct EchangesProgramme {
+    // Son nom dans le message d'un lancement impossible.
+    std::string nom = "le compilateur de rapports";
+    // Écrits à la suite sur son entrée standard, qui se ferme ensuite ; sans
+    // rien, elle est vide.
+    std::vector<std::string_view> entree;
+    // Sa sortie standard, lue jusqu'à cette taille (au-delà, il est tué) ;
+    // à 0, elle est jetée.
+    std::size_t sortieMax = 0;
+    // « NOM=valeur » : remplacent dans son environnement la variable du même
+    // nom, qu'il hérite sinon du cœur.
+    std::vector<std::string> environnement;
 };
 
 // Lance `programme` avec ses arguments (sans shell) et attend sa fin ; le
-// programme est tué au-delà du délai (code -1, erreurs expliquant l'arrêt).
-// Lève ErreurSimple quand il ne peut pas être lancé.
+// programme est tué au-delà du délai (code -1, horsDelai, erreurs expliquant
+// l'arrêt). Lève ErreurSimple quand il ne peut pas être lancé.
 IssueProgramme executerProgramme(const std::filesystem::path& programme, const std::vector<std::string>& arguments,
-                                 std::chrono::milliseconds delai);
+                                 std::chrono::milliseconds delai, const EchangesProgramme& echanges = {});
 
 // Le compilateur livré : « binaries/typst » à côté de l'exécutable, ou dans
 // un dossier parent (les exécutables d'essai vivent sous le dossier de
@@ -93,8 +111,11 @@ struct ResultatApercu {
 
 class CompilateurRapports {
 public:
+    // `trame` : le programme de tramage des pages (trame_page.h), arrêté,
+    // comme le compilateur, au-delà de `delai`.
     CompilateurRapports(std::filesystem::path typst, const Confinement& confinement,
-                        std::chrono::milliseconds delai = std::chrono::minutes(2));
+                        std::chrono::milliseconds delai = std::chrono::minutes(2),
+                        std::filesystem::path trame = cheminTrameLivre());
 
     // Pages tramées à `largeurPx` pixels de large.
     ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
@@ -110,13 +131,6 @@ public:
     // tard, trouve ses pages faites ou en cours. Un échec se verra à cette
     // demande, qui recompile.
     void prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images);
-
-    // Une édition de l'atelier vient d'arriver : la mémoire du dernier
-    // tramage attend le calme pour être rendue. Rendue pendant une frappe,
-    // elle verrouillait l'allocateur des centaines de ms sous charge, et les
-    // éditions, servies sur le fil GTK, s'espaçaient assez pour que la vue
-    // lance une compilation au milieu de la frappe.
-    void signalerEdition();
 
     // Le PNG d'une page publiée par l'un des deux derniers aperçus réussis ;
     // nul pour tout autre identifiant. Ne bloque jamais : une page n'est
@@ -144,13 +158,14 @@ private:
                                                         const std::vector<ImageRapport>& images);
     // Trame les pages et les publie ; les pages d'avant restent servies
     // comme « précédentes ». Lève ErreurSimple quand une page ne se dessine
-    // pas.
+    // pas ou que le tramage échoue : rien n'est alors publié.
     std::vector<PageApercu> publier(const std::vector<std::shared_ptr<const std::string>>& pages, int largeurPx);
     // Le PNG publié d'une page d'id donné, parmi les pages servies ; appelé
     // sous verrouPages_.
     std::shared_ptr<const std::string> pageDejaPubliee(std::string_view id) const;
 
     std::filesystem::path typst_;
+    std::filesystem::path trame_;
     const Confinement& confinement_;
     std::chrono::milliseconds delai_;
     std::mutex verrou_;
@@ -165,12 +180,6 @@ private:
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
-    // Instant de la dernière édition ; déclaré avant le fil qui le lit, donc
-    // détruit après lui.
-    std::atomic<std::chrono::steady_clock::rep> derniereEdition_{0};
-    // Mémoire du dernier tramage rendue au système, hors du chemin de la
-    // réponse ; attendu par le suivant (ou à la destruction).
-    std::jthread rangement_;
     // L'aperçu de l'ouverture ; un seul à la fois, attendu à la destruction.
     std::atomic<bool> prechauffageEnCours_{false};
     std::jthread prechauffage_;

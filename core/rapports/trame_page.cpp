@@ -1,97 +1,76 @@
 #include "rapports/trame_page.h"
 
-#include <dlfcn.h>
-#include <png.h>
+#include <array>
+#include <cstdlib>
 
-#include <csetjmp>
-#include <new>
-
-#include "rapports/trame_module.h"
+#include "commun/erreurs.h"
+#include "commun/utf8.h"
+#include "rapports/compilation.h"
+#include "rapports/trame_protocole.h"
 
 namespace merivo::rapports {
 
 namespace {
 
-void ajouterOctets(png_structp png, png_bytep octets, png_size_t taille) {
-    try {
-        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(octets), taille);
-    } catch (const std::bad_alloc&) {
-        // Une exception ne traverse pas libpng, écrite en C : l'échec passe
-        // par son propre chemin d'erreur.
-        png_error(png, "memoire epuisee");
-    }
-}
+// Bien au-delà des PNG d'un rapport (quelques centaines de Ko par page) : un
+// programme qui écrirait sans fin est arrêté avant d'épuiser la mémoire du
+// cœur.
+constexpr std::size_t sortieMax = std::size_t{1} << 31;
 
-void rienAVider(png_structp) {}
-
-// Au-delà, une page est réduite : une page de hauteur « auto » peut mesurer
-// des mètres, et sa surface pleine largeur des centaines de Mo.
-constexpr int proportionMax = 32;
-
-}  // namespace
-
-// PNG RVB, niveau 1 de zlib sans filtre : le niveau par défaut avec le choix
-// adaptatif des filtres coûtait près du tiers du tramage d'une page, pour une
-// image que la vue décode aussitôt et que personne n'enregistre ; sur des
-// pages presque toutes blanches, le PNG n'en est qu'à peine plus gros.
-std::optional<std::string> encoderPng(const PageTramee& page) {
-    if (page.largeur <= 0 || page.hauteur <= 0 ||
-        page.rvb.size() != static_cast<std::size_t>(page.largeur) * static_cast<std::size_t>(page.hauteur) * 3)
-        return std::nullopt;
-    std::string png;
-    png_structp ecriture = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!ecriture) return std::nullopt;
-    png_infop info = png_create_info_struct(ecriture);
-    if (!info) {
-        png_destroy_write_struct(&ecriture, nullptr);
-        return std::nullopt;
-    }
-    // libpng signale ses erreurs par longjmp jusqu'ici ; aucun objet C++ n'est
-    // créé entre ce point et les appels qui peuvent échouer.
-    if (setjmp(png_jmpbuf(ecriture))) {
-        png_destroy_write_struct(&ecriture, &info);
-        return std::nullopt;
-    }
-    png_set_write_fn(ecriture, &png, ajouterOctets, rienAVider);
-    png_set_compression_level(ecriture, 1);
-    png_set_filter(ecriture, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(ecriture, info, static_cast<png_uint_32>(page.largeur), static_cast<png_uint_32>(page.hauteur), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(ecriture, info);
-    const auto pas = static_cast<std::size_t>(page.largeur) * 3;
-    for (int y = 0; y < page.hauteur; ++y)
-        png_write_row(ecriture, const_cast<png_bytep>(page.rvb.data() + static_cast<std::size_t>(y) * pas));
-    png_write_end(ecriture, info);
-    png_destroy_write_struct(&ecriture, &info);
-    return png;
-}
-
-namespace {
-
-// La fonction du module, chargé une fois pour toutes à la première demande
-// (de n'importe quel fil) ; nulle s'il manque.
-decltype(&merivoTrameSvg) moduleTrame() {
-    static const auto tramer = []() -> decltype(&merivoTrameSvg) {
-        void* m = dlopen(MERIVO_MODULE_TRAME, RTLD_NOW | RTLD_LOCAL);
-        return m ? reinterpret_cast<decltype(&merivoTrameSvg)>(dlsym(m, "merivoTrameSvg")) : nullptr;
-    }();
-    return tramer;
+ErreurSimple echec(const std::string& cause) {
+    return ErreurSimple("TRAMAGE_ECHOUE", "Le tramage de l'aperçu a échoué" + (cause.empty() ? "" : " : " + cause) + ".");
 }
 
 }  // namespace
 
-std::optional<PageTramee> tramerSvg(std::string_view svg, int largeurPx) {
-    const auto tramer = moduleTrame();
-    if (!tramer || svg.empty() || largeurPx <= 0) return std::nullopt;
-    PageTramee r;
-    if (!tramer(svg.data(), svg.size(), largeurPx, proportionMax, &r.largeur, &r.hauteur, &r.rvb)) return std::nullopt;
-    return r;
-}
+std::filesystem::path cheminTrameLivre() { return MERIVO_TRAME; }
 
-std::optional<std::string> tramerPageSvg(std::string_view svg, int largeurPx) {
-    const auto page = tramerSvg(svg, largeurPx);
-    if (!page) return std::nullopt;
-    return encoderPng(*page);
+std::vector<std::optional<std::string>> tramerPages(const std::vector<std::string_view>& pages, int largeurPx,
+                                                    std::chrono::milliseconds delai, const std::filesystem::path& programme) {
+    if (pages.empty()) return {};
+    // Chaque page précédée de sa longueur, sans copier les pages.
+    std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
+    longueurs.reserve(pages.size());
+    EchangesProgramme echanges{"le tramage de l'aperçu", {}, sortieMax};
+    for (const auto& page : pages) {
+        longueurs.push_back(trame::ecrireLongueur(page.size()));
+        echanges.entree.emplace_back(reinterpret_cast<const char*>(longueurs.back().data()), longueurs.back().size());
+        echanges.entree.push_back(page);
+    }
+    // Le tramage touche des dizaines de Mo neufs dans un processus neuf : en
+    // pages de 4 Kio, des milliers de fautes de page, un quart de son temps.
+    // Le tas réservé par 16 Mo et de grandes pages mémoire le raccourcissent
+    // d'autant (mesuré : 200 → 150 ms pour les sept pages d'un rapport).
+    std::string reglages = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216";
+    if (const char* herites = std::getenv("GLIBC_TUNABLES"); herites && *herites) reglages = herites + (":" + reglages);
+    echanges.environnement.push_back("GLIBC_TUNABLES=" + reglages);
+    const auto issue = executerProgramme(programme, {std::to_string(largeurPx)}, delai, echanges);
+    if (issue.horsDelai)
+        throw ErreurSimple("TRAMAGE_ECHOUE",
+                           "Tramage de l'aperçu arrêté : il dépassait " + std::to_string(delai.count() / 1000) + " s.");
+    if (issue.code != 0) {
+        auto cause = std::string(rognerJs(issue.erreurs));
+        if (!cause.empty() && cause.back() == '.') cause.pop_back();
+        throw echec(cause);
+    }
+
+    // Exactement une image par page, et rien après : une réponse coupée ne
+    // donne pas une page manquante prise pour une page blanche.
+    std::vector<std::optional<std::string>> pngs;
+    std::string_view reste = issue.sortie;
+    while (!reste.empty()) {
+        if (reste.size() < trame::octetsLongueur || pngs.size() == pages.size()) throw echec("sa réponse est incohérente");
+        const auto n = trame::lireLongueur(reinterpret_cast<const unsigned char*>(reste.data()));
+        reste.remove_prefix(trame::octetsLongueur);
+        if (n > reste.size()) throw echec("sa réponse est incohérente");
+        if (n == 0)
+            pngs.emplace_back();
+        else
+            pngs.emplace_back(std::string(reste.substr(0, n)));
+        reste.remove_prefix(n);
+    }
+    if (pngs.size() != pages.size()) throw echec("sa réponse est incohérente");
+    return pngs;
 }
 
 }  // namespace merivo::rapports

@@ -5,7 +5,10 @@
 // Une page vectorielle porte des milliers de glyphes (<use>) que le processus
 // web décodait comme autant de petits documents : plusieurs secondes et des
 // centaines de Mo pour un rapport de quelques pages. Une image tramée une
-// fois par le cœur ne coûte plus à la vue qu'un décodage PNG.
+// fois ne coûte plus à la vue qu'un décodage PNG. Le tramage se fait hors du
+// cœur, par le programme merivo_trame (trame_protocole.h).
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,25 +20,22 @@ namespace merivo::rapports {
 // plus large (720 px), pour qu'une page n'y soit jamais agrandie.
 constexpr int largeurPageTrameePx = 720;
 
-// Les pixels d'une page : RVB, 3 octets par pixel, lignes jointives.
-struct PageTramee {
-    int largeur = 0;
-    int hauteur = 0;
-    std::vector<unsigned char> rvb;
-};
+// Le programme de tramage construit avec le cœur.
+std::filesystem::path cheminTrameLivre();
 
-// La page SVG `svg` à `largeurPx` pixels de large, fond blanc opaque, la
-// hauteur suivant ses proportions ; une page démesurément haute est réduite
-// pour rester sous 32 largeurs. Rien n'est lu hors du texte donné : une
-// référence externe (fichier, réseau) ne se charge pas, seules les données
-// incluses (data:) le sont. Nul quand la page ne se lit pas ou ne se dessine
-// pas. Sûr depuis plusieurs fils à la fois.
-std::optional<PageTramee> tramerSvg(std::string_view svg, int largeurPx = largeurPageTrameePx);
-
-// Le PNG d'une page tramée ; nul si la mémoire manque.
-std::optional<std::string> encoderPng(const PageTramee& page);
-
-// Trame et encode en une fois : le PNG de la page SVG.
-std::optional<std::string> tramerPageSvg(std::string_view svg, int largeurPx = largeurPageTrameePx);
+// Le PNG de chaque page SVG de `pages`, dans l'ordre, à `largeurPx` pixels de
+// large, fond blanc opaque, la hauteur suivant ses proportions ; une page
+// démesurément haute est réduite pour rester sous 32 largeurs. Nul pour une
+// page qui ne se lit pas ou ne se dessine pas. Rien n'est lu hors des pages
+// données : une référence externe (fichier, réseau) ne se charge pas, seules
+// les données incluses (data:) le sont.
+//
+// Toutes les pages en une fois, par `programme`, arrêté au-delà de `delai`.
+// Lève ErreurSimple quand le tramage entier échoue (programme introuvable,
+// arrêté, délai dépassé, réponse incomplète) : jamais de page manquante
+// rendue pour une page blanche.
+std::vector<std::optional<std::string>> tramerPages(const std::vector<std::string_view>& pages, int largeurPx,
+                                                    std::chrono::milliseconds delai,
+                                                    const std::filesystem::path& programme = cheminTrameLivre());
 
 }  // namespace merivo::rapports

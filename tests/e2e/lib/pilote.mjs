@@ -39,6 +39,11 @@ export const cles = {
 /** Délai par défaut de l'attente d'un élément ou d'un état de la page. */
 export const DELAI_PAGE_MS = 10000;
 
+// L'entrée la plus récente du journal venue de `source` après l'entrée
+// `apres` : d'autres sources (un appel au serveur qui échoue en arrière-plan)
+// peuvent écrire entre-temps, la plus récente n'est pas forcément la bonne.
+export const entreeDuJournal = (journal, source, apres = 0) => journal.find((e) => e.id > apres && e.source === source);
+
 /**
  * Relit `lire()` jusqu'à ce qu'il rende une valeur vraie, et la rend. Passé
  * `delaiMs`, échoue en nommant ce qui était `attendu` et, avec `decrire`,

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { demarrerProgramme } from '../lib/pilote.mjs';
+import { demarrerProgramme, entreeDuJournal } from '../lib/pilote.mjs';
 
 // Un bloc PNG : longueur, type, données, CRC.
 const crc32 = (octets) => {
@@ -43,6 +43,20 @@ const pngValide = () => png(2, 2, zlib.deflateSync(Buffer.from([0, 10, 200, 0, 9
 const svgRenvoi = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><image href="file:///etc/passwd" width="40" height="20"/></svg>';
 const nbsp = '\u00a0';
 
+// Le programme lancé par cet essai : reconnu à la marque qu'il hérite dans
+// son environnement.
+const marque = `MERIVO_ESSAI_RAPPORT=${process.pid}`;
+function pidDuProgramme() {
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${d}/exe`).endsWith('/merivo3') && fs.readFileSync(`/proc/${d}/environ`, 'utf8').split('\0').includes(marque))
+        return Number(d);
+    } catch {}
+  }
+  return null;
+}
+
 
 // L'atelier de rapport ouvert depuis la page du mini-réseau, sur une étude de
 // Boffa calculée dans le cœur : aperçu des pages, recompilation 400 ms après
@@ -70,7 +84,7 @@ describe('atelier de rapport', () => {
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapport-'));
-    p = await demarrerProgramme();
+    p = await demarrerProgramme({ env: { MERIVO_ESSAI_RAPPORT: String(process.pid) } });
     await p.ouvrirCoffreDEssai();
     await p.dimensionner(1024, 700);
     await ok('parcours.modifier', { chemin: 'ressource.sousPrefecture', valeur: { pcode: 'GN00100101', calee: true } });
@@ -106,6 +120,13 @@ describe('atelier de rapport', () => {
     );
     await apercuPret(120000);
     assert.ok((await pagesAffichees()) >= 5);
+    // Les pages sont tramées hors du cœur : librsvg ne s'y charge jamais,
+    // et sa mémoire ne lui reste pas.
+    const pid = pidDuProgramme();
+    assert.ok(pid, 'programme introuvable');
+    const bibliotheques = fs.readFileSync(`/proc/${pid}/maps`, 'utf8');
+    assert.match(bibliotheques, /libwebkit2gtk/);
+    assert.doesNotMatch(bibliotheques, /librsvg/);
     await p.capture('atelier-rapport-clair');
     // Une section générée montre le Typst qu'elle écrit maintenant.
     await cliquerTexte('Synthèse');
@@ -207,7 +228,7 @@ describe('atelier de rapport', () => {
     const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
     await cliquerTexte('Exporter le rapport PDF');
     // L'issue de l'export, réussite ou échec, se dit au journal.
-    await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere && j[0].source === 'Rapport', { delaiMs: 60000 });
+    await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 });
     await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporter le rapport PDF" && !b.disabled)', 60000);
     assert.ok(fs.existsSync(pdf));
     assert.equal((await ok('essai.dernierDialogue')).nomPropose, 'boffa-centre-rapport.pdf');
@@ -234,9 +255,12 @@ describe('atelier de rapport', () => {
       await ok('essai.repondreDialogue', { chemin: path.join(dossierImages, nom) });
       const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
       await cliquerTexte('Insérer une image');
-      const [entree] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 30000 });
+      const entree = entreeDuJournal(
+        await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 30000 }),
+        'Rapport',
+        derniere,
+      );
       assert.equal(entree.niveau, 'erreur');
-      assert.equal(entree.source, 'Rapport');
       assert.equal(entree.message, 'L\'insertion de l\'image a échoué.');
       assert.equal(entree.detail, `${motif} L'image n'est pas insérée.`);
     }
@@ -259,7 +283,11 @@ describe('atelier de rapport', () => {
     await ok('essai.repondreDialogue', { chemin: pdf });
     const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
     await cliquerTexte('Exporter le rapport PDF');
-    const [issue] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 60000 });
+    const issue = entreeDuJournal(
+      await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 }),
+      'Rapport',
+      derniere,
+    );
     assert.equal(issue.message, `Rapport exporté vers ${pdf}.`);
   });
 
@@ -320,7 +348,11 @@ describe('atelier de rapport', () => {
     await ok('essai.repondreDialogue', { chemin: pdf });
     const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
     await cliquerTexte('Exporter le rapport PDF');
-    const [issue] = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere, { delaiMs: 60000 });
+    const issue = entreeDuJournal(
+      await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 }),
+      'Rapport',
+      derniere,
+    );
     assert.equal(issue.message, `Rapport exporté vers ${pdf}.`, issue.detail);
     const texte = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString();
     for (const [nom] of gardees.slice(1)) assert.ok(texte.includes(`Image illisible : ${nom}`), nom);

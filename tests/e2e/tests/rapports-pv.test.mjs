@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgrammeOuvert, dossierArtefacts, sonder } from '../lib/pilote.mjs';
+import { demarrerProgrammeOuvert, dossierArtefacts, entreeDuJournal, sonder } from '../lib/pilote.mjs';
 
 describe('rapports des études PV', () => {
   let p;
@@ -46,10 +46,13 @@ describe('rapports des études PV', () => {
     await ok('essai.repondreDialogue', { chemin: pdf });
     await cliquerBouton('Exporter le rapport PDF');
     // Le cœur dit l'issue au journal, réussite ou échec.
-    const journal = await p.attendreEtat('journal.lire', (j) => j[0]?.source === 'Rapport', {
-      delaiMs: 90000, decrire: (j) => `issue de l'export jamais dite au journal : ${JSON.stringify(j[0])}`,
-    });
-    assert.equal(journal[0]?.message, `Rapport exporté vers ${pdf}.`, JSON.stringify(journal[0]));
+    const issue = entreeDuJournal(
+      await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport'), {
+        delaiMs: 90000, decrire: (j) => `issue de l'export jamais dite au journal : ${JSON.stringify(j[0])}`,
+      }),
+      'Rapport',
+    );
+    assert.equal(issue.message, `Rapport exporté vers ${pdf}.`, JSON.stringify(issue));
     assert.ok(fs.existsSync(pdf), `PDF absent : ${pdf}`);
     await ok('journal.vider').catch(() => undefined);
     const pages = path.join(dossierArtefacts, `pdf-${path.basename(fichier, '.pdf')}`);

@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { cles, demarrerProgrammeOuvert, sonder } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, entreeDuJournal, sonder } from '../lib/pilote.mjs';
 
 // Ce qu'un nombre mal tenu laisse voir dans une page ou un texte.
 const FUITES = /\bNaN\b|Infinity|\bundefined\b|\bnull\b|\[object/;
@@ -211,8 +211,8 @@ describe('saisies impossibles sur les trois études', () => {
       await ok('essai.repondreDialogue', { chemin: pdf });
       const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
       await p.activerQuand(`return ${bouton('Exporter le rapport PDF')}`);
-      const journal = await p.attendreEtat('journal.lire', (j) => j[0]?.id > derniere && j[0].source === 'Rapport', { delaiMs: 120000 });
-      assert.equal(journal[0].message, `Rapport exporté vers ${pdf}.`);
+      const journal = await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 120000 });
+      assert.equal(entreeDuJournal(journal, 'Rapport', derniere).message, `Rapport exporté vers ${pdf}.`);
       const texte = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString();
       const m = FUITES.exec(texte);
       assert.equal(m, null, `rapport ${nom} : « ${m?.[0]} » dans « ${texte.slice(Math.max(0, (m?.index ?? 0) - 80), (m?.index ?? 0) + 80)} »`);

@@ -14,6 +14,7 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "images_essai.h"
 #include "rapports/compilation.h"
 #include "rapports/trame_page.h"
 
@@ -92,8 +93,9 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     for (const char* nom : {"apercu-7.svg", "apercu-10.svg", "apercu-x.svg", "f.svg"}) std::ofstream(apercu / nom) << svg(5);
     CompilateurRapports compilateur(faux.chemin, confinement);
     const RapportTypst rapport{"= Titre", {{"f.svg", svg(30)}}};
-    const auto png = *encoderPng(PageTramee{1, 1, {0xFF, 0, 0}});
-    const std::vector<ImageRapport> images{{"image-1.png", octetsVersBase64({png.begin(), png.end()})}};
+    const auto octets = essai::png(1, 1);
+    const std::string png(octets.begin(), octets.end());
+    const std::vector<ImageRapport> images{{"image-1.png", octetsVersBase64(octets)}};
     const auto r = compilateur.apercu(rapport, images, 100);
     ASSERT_FALSE(r.erreur) << *r.erreur;
     ASSERT_EQ(r.pagesSvg.size(), 3u);
@@ -290,6 +292,18 @@ TEST(CompilationRapport, ProgrammeIntrouvableOuTropLong) {
     EXPECT_EQ(issue.erreurs, "bof\n");
     const auto tue = executerProgramme("/bin/sh", {"-c", "sleep 30"}, std::chrono::milliseconds(200));
     EXPECT_EQ(tue.code, -1);
+    EXPECT_TRUE(tue.horsDelai);
+    // Une variable donnée remplace celle du même nom, et seulement elle ; le
+    // reste de l'environnement est hérité.
+    ::setenv("MERIVO_ESSAI_HERITEE", "oui", 1);
+    ::setenv("MERIVO_ESSAI_REMPLACEE", "avant", 1);
+    ::setenv("MERIVO_ESSAI_REMPLACEE_BIS", "gardée", 1);
+    EchangesProgramme echanges;
+    echanges.environnement = {"MERIVO_ESSAI_REMPLACEE=après"};
+    const auto env = executerProgramme(
+        "/bin/sh", {"-c", "echo $MERIVO_ESSAI_HERITEE $MERIVO_ESSAI_REMPLACEE $MERIVO_ESSAI_REMPLACEE_BIS >&2"},
+        std::chrono::seconds(10), echanges);
+    EXPECT_EQ(env.erreurs, "oui après gardée\n");
 }
 
 // Le compilateur gardé en veille par binaries/typst voit chaque fichier
@@ -325,8 +339,9 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     EXPECT_NE(trois.publiees[0].id, un.publiees[0].id);
     // Servies, tramées : le dernier aperçu réussi et le précédent, rien d'autre.
     EXPECT_EQ(trois.publiees[0].id, trois.publiees[0].empreinte + ".png");
-    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramerPageSvg(*trois.pagesSvg[0]));
-    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramerPageSvg(*deux.pagesSvg[1]));
+    const auto tramees = tramerPages({*trois.pagesSvg[0], *deux.pagesSvg[1]}, largeurPageTrameePx, std::chrono::minutes(1));
+    EXPECT_EQ(*compilateur.pageApercu(trois.publiees[0].id), tramees[0]);
+    EXPECT_EQ(*compilateur.pageApercu(deux.publiees[1].id), tramees[1]);
     EXPECT_FALSE(compilateur.pageApercu(un.publiees[1].id));
     for (const char* id : {"", "apercu-1.svg", "../apercu.typ", "f.svg"})
         EXPECT_FALSE(compilateur.pageApercu(id)) << id;

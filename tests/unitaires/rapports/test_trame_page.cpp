@@ -1,20 +1,31 @@
-// Trame des pages d'aperçu : dimensions, feuille blanche, ordre des canaux,
-// page démesurée bornée, rien de lu hors de la page, SVG illisible refusé.
+// Trame des pages d'aperçu par le programme de tramage : dimensions, feuille
+// blanche, ordre des canaux et des pages, page démesurée bornée, rien de lu
+// hors de la page, page illisible refusée seule ; entrées que le programme
+// refuse ; un tramage en échec n'est jamais pris pour des pages.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "rapports/rapport.h"
+#include "acces/confinement.h"
+#include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "rapports/compilation.h"
+#include "rapports/rapport.h"
 #include "rapports/trame_page.h"
+#include "rapports/trame_protocole.h"
 
+using namespace merivo;
 using namespace merivo::rapports;
+namespace fs = std::filesystem;
 
 namespace {
+
+constexpr auto delai = std::chrono::minutes(1);
 
 struct Image {
     int largeur = 0, hauteur = 0;
@@ -49,20 +60,38 @@ std::string svg(double largeur, double hauteur, const std::string& contenu) {
 
 constexpr std::uint32_t blanc = 0xFFFFFF, noir = 0x000000, rouge = 0xFF0000, bleu = 0x0000FF;
 
-// Un PNG de 4 × 4 pixels tout rouge, au format que lit tout lecteur.
+// Un PNG de 4 × 4 pixels tout rouge.
 std::string pngRouge() {
-    const PageTramee page{4, 4, [] {
-                              std::vector<unsigned char> p;
-                              for (int i = 0; i < 16; ++i) p.insert(p.end(), {0xFF, 0, 0});
-                              return p;
-                          }()};
-    return *encoderPng(page);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 4;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < 16; ++i) pixels.insert(pixels.end(), {0xFF, 0, 0});
+    png_alloc_size_t taille = 0;
+    png_image_write_to_memory(&image, nullptr, &taille, 0, pixels.data(), 0, nullptr);
+    std::string png(taille, '\0');
+    png_image_write_to_memory(&image, png.data(), &taille, 0, pixels.data(), 0, nullptr);
+    return png;
+}
+
+std::vector<std::optional<std::string>> tramer(const std::vector<std::string>& pages, int largeurPx = largeurPageTrameePx) {
+    return tramerPages(std::vector<std::string_view>(pages.begin(), pages.end()), largeurPx, delai);
+}
+
+// Un programme de tramage qui se comporte selon `script` (sh).
+fs::path fauxTrame(const essai::DossierEssai& dossier, const std::string& nom, const std::string& script) {
+    const auto chemin = dossier.chemin().parent_path() / nom;
+    fs::create_directories(chemin.parent_path());
+    std::ofstream(chemin) << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(chemin, fs::perms::owner_all);
+    return chemin;
 }
 
 }  // namespace
 
-// Une page de 100 × 50 tramée à 200 px.
-TEST(TramePage, DessineLaPageALaLargeurDemandee) {
+// Des pages de 100 × 50 tramées à 200 px en une fois, chacune à sa place.
+TEST(TramePage, DessineLesPagesALaLargeurDemandee) {
     const struct {
         const char* nom;
         std::string contenu;
@@ -80,11 +109,15 @@ TEST(TramePage, DessineLaPageALaLargeurDemandee) {
         {"symbole posé par use", "<defs><symbol id=\"g\" overflow=\"visible\"><rect width=\"50\" height=\"50\"/></symbol></defs>"
                                  "<use xlink:href=\"#g\" x=\"50\"/>", blanc, noir},
     };
-    for (const auto& c : cas) {
-        const auto png = tramerPageSvg(svg(100, 50, c.contenu), 200);
-        ASSERT_TRUE(png) << c.nom;
-        EXPECT_EQ(png->rfind("\x89PNG\r\n\x1a\n", 0), 0u) << c.nom;
-        const auto image = decoder(*png);
+    std::vector<std::string> pages;
+    for (const auto& c : cas) pages.push_back(svg(100, 50, c.contenu));
+    const auto pngs = tramer(pages, 200);
+    ASSERT_EQ(pngs.size(), std::size(cas));
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+        const auto& c = cas[i];
+        ASSERT_TRUE(pngs[i]) << c.nom;
+        EXPECT_EQ(pngs[i]->rfind("\x89PNG\r\n\x1a\n", 0), 0u) << c.nom;
+        const auto image = decoder(*pngs[i]);
         ASSERT_TRUE(image) << c.nom;
         ASSERT_EQ(image->largeur, 200) << c.nom;
         EXPECT_EQ(image->hauteur, 100) << c.nom;
@@ -100,15 +133,20 @@ TEST(TramePage, ChaquePageASesProportions) {
         double largeurPt, hauteurPt;
         int largeur, hauteur;
     } cas[] = {{100, 50, 720, 360}, {200, 300, 720, 1080}, {10, 100000, 2, 720 * 32}};
-    for (const auto& c : cas) {
-        const auto page = tramerSvg(svg(c.largeurPt, c.hauteurPt, "<rect width=\"100%\" height=\"100%\" fill=\"#f00\"/>"));
+    std::vector<std::string> pages;
+    for (const auto& c : cas) pages.push_back(svg(c.largeurPt, c.hauteurPt, "<rect width=\"100%\" height=\"100%\" fill=\"#f00\"/>"));
+    const auto pngs = tramer(pages);
+    ASSERT_EQ(pngs.size(), std::size(cas));
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+        const auto& c = cas[i];
+        ASSERT_TRUE(pngs[i]) << c.largeurPt;
+        const auto page = decoder(*pngs[i]);
         ASSERT_TRUE(page) << c.largeurPt;
         EXPECT_EQ(page->largeur, c.largeur) << c.largeurPt;
         EXPECT_EQ(page->hauteur, c.hauteur) << c.largeurPt;
-        ASSERT_EQ(page->rvb.size(), static_cast<std::size_t>(c.largeur) * c.hauteur * 3) << c.largeurPt;
         // La page réduite est toujours dessinée.
-        EXPECT_EQ(page->rvb[0], 0xFF) << c.largeurPt;
-        EXPECT_EQ(page->rvb[1], 0) << c.largeurPt;
+        EXPECT_EQ(page->pixel(0, 0), rouge) << c.largeurPt;
+        EXPECT_EQ(page->pixel(c.largeur - 1, c.hauteur - 1), rouge) << c.largeurPt;
     }
 }
 
@@ -128,29 +166,156 @@ TEST(TramePage, RienNEstLuHorsDeLaPage) {
     } cas[] = {
         {"chemin absolu", chemin, blanc},
         {"adresse file:", "file://" + chemin, blanc},
+        {"chemin relatif", "rouge.png", blanc},
         {"incluse", "data:image/png;base64," + [] { const auto p = pngRouge(); return octetsVersBase64({p.begin(), p.end()}); }(), rouge},
     };
-    for (const auto& c : cas) {
-        const auto page = tramerSvg(svg(100, 50, image(c.href)), 100);
-        ASSERT_TRUE(page) << c.nom;
-        const auto* p = page->rvb.data() + (25 * 100 + 50) * 3;
-        EXPECT_EQ(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2], c.attendu) << c.nom;
+    std::vector<std::string> pages;
+    for (const auto& c : cas) pages.push_back(svg(100, 50, image(c.href)));
+    // Lancé depuis le dossier de l'image : un chemin relatif la trouverait.
+    const auto ici = fs::current_path();
+    fs::current_path(dossier.chemin());
+    const auto pngs = tramer(pages, 100);
+    fs::current_path(ici);
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+        ASSERT_TRUE(pngs[i]) << cas[i].nom;
+        EXPECT_EQ(decoder(*pngs[i])->pixel(50, 25), cas[i].attendu) << cas[i].nom;
     }
 }
 
-TEST(TramePage, RefuseCeQuiNeSeDessinePas) {
+// Une page qui ne se dessine pas n'empêche pas les autres.
+TEST(TramePage, SeulesLesPagesIllisiblesSontRefusees) {
     const auto bon = svg(100, 50, "");
+    const std::vector<std::string> pages{
+        "",
+        "ceci n'est pas une page",
+        bon,
+        bon.substr(0, 40),
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"/>",  // sans taille
+    };
+    const auto pngs = tramer(pages);
+    ASSERT_EQ(pngs.size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pngs[i].has_value(), pages[i] == bon) << i;
+    EXPECT_TRUE(tramer({}).empty());
+}
+
+// Ce que le programme de tramage refuse sur sa ligne de commande et son
+// entrée : une phrase, code 2, rien sur la sortie.
+TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
+    const auto longueur = [](std::uint64_t n) {
+        const auto o = trame::ecrireLongueur(n);
+        return std::string(o.begin(), o.end());
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        std::string entree;
+        const char* phrase;
+    } cas[] = {
+        {{}, "", "Usage"},
+        {{"720", "720"}, "", "Usage"},
+        {{"0"}, "", "Largeur refusée"},
+        {{"8193"}, "", "Largeur refusée"},
+        {{"72x"}, "", "Largeur refusée"},
+        {{"-720"}, "", "Largeur refusée"},
+        {{"720"}, longueur(5).substr(0, 3), "longueur d'une page est incomplète"},
+        {{"720"}, longueur(10) + "<svg/>", "plus courte que sa longueur"},
+        // Une longueur démesurée est refusée sans attendre ses octets.
+        {{"720"}, longueur(std::uint64_t{1} << 40), "dépasse 1 Gio"},
+        {{"720"}, longueur(0) + longueur(~std::uint64_t{0}), "dépasse 1 Gio"},
+    };
+    for (const auto& c : cas) {
+        const auto issue = executerProgramme(cheminTrameLivre(), c.arguments, delai, {"le tramage", {c.entree}, 1 << 20});
+        EXPECT_EQ(issue.code, 2) << c.phrase;
+        EXPECT_NE(issue.erreurs.find(c.phrase), std::string::npos) << issue.erreurs;
+        EXPECT_EQ(issue.sortie, "") << c.phrase;
+    }
+    // Sans page, rien ; une page vide ne se dessine pas : longueur 0.
+    for (const auto& [entree, sortie] : {std::pair{std::string(), std::string()}, {longueur(0), longueur(0)}}) {
+        const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, {"le tramage", {entree}, 1 << 20});
+        EXPECT_EQ(issue.code, 0) << issue.erreurs;
+        EXPECT_EQ(issue.sortie, sortie);
+    }
+}
+
+// Un tramage qui échoue, s'arrête, dépasse son délai ou répond de travers est
+// une erreur qui le dit, jamais des pages blanches ou manquantes ; et le cœur
+// survit à un programme qui ne lit pas son entrée.
+TEST(TramePage, TramageEnEchecJamaisPrisPourDesPages) {
+    essai::DossierEssai dossier;
+    const auto page = svg(100, 50, "");
+    const auto longueur = [](int n) { return "printf '\\" + std::to_string(n / 64 % 8) + std::to_string(n / 8 % 8) +
+                                             std::to_string(n % 8) + "\\0\\0\\0\\0\\0\\0\\0'"; };
     const struct {
         const char* nom;
-        std::string svg;
-        int largeur;
+        std::string script;
+        std::string message;
     } cas[] = {
-        {"vide", "", 720},
-        {"pas un SVG", "ceci n'est pas une page", 720},
-        {"tronqué", bon.substr(0, 40), 720},
-        {"sans taille", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 720},
-        {"largeur nulle", bon, 0},
+        {"code 1 et sa phrase", "echo 'Disque plein.' >&2; exit 1", "Le tramage de l'aperçu a échoué : Disque plein."},
+        {"tué", "kill -9 $$", "Le tramage de l'aperçu a échoué."},
+        {"une page de moins", "cat > /dev/null; " + longueur(0), "Le tramage de l'aperçu a échoué : sa réponse est incohérente."},
+        {"une page de trop", "cat > /dev/null; " + longueur(0) + "; " + longueur(0) + "; " + longueur(0),
+         "Le tramage de l'aperçu a échoué : sa réponse est incohérente."},
+        {"PNG coupé", "cat > /dev/null; " + longueur(0) + "; " + longueur(9) + "; printf 'abc'",
+         "Le tramage de l'aperçu a échoué : sa réponse est incohérente."},
+        {"longueur coupée", "cat > /dev/null; " + longueur(0) + "; printf 'abc'",
+         "Le tramage de l'aperçu a échoué : sa réponse est incohérente."},
+        {"trop long", "exec sleep 30", "Tramage de l'aperçu arrêté : il dépassait 1 s."},
     };
-    for (const auto& c : cas) EXPECT_FALSE(tramerPageSvg(c.svg, c.largeur)) << c.nom;
-    EXPECT_FALSE(encoderPng(PageTramee{2, 2, std::vector<unsigned char>(5)})) << "pixels en nombre faux";
+    // Une page d'un Mo : le programme qui sort sans lire laisse le cœur
+    // au milieu de son écriture.
+    const auto grande = svg(100, 50, "<desc>" + std::string(1 << 20, 'x') + "</desc>");
+    for (const auto& c : cas) {
+        const auto programme = fauxTrame(dossier, "faux-trame", c.script);
+        try {
+            tramerPages({page, grande}, 720, std::chrono::seconds(1), programme);
+            ADD_FAILURE() << c.nom;
+        } catch (const ErreurDomaine& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.nom;
+        }
+    }
+    EXPECT_THROW(tramerPages({page}, 720, delai, "/nexiste/pas"), ErreurDomaine);
+}
+
+// Dans l'aperçu : une page qui ne se dessine pas le dit par son numéro, un
+// tramage en échec aussi, et les pages du dernier aperçu réussi restent
+// servies.
+TEST(TramePage, ApercuEnEchecGardeLesPagesServies) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    const auto drapeau = dossier.chemin().parent_path() / "en-echec";
+    // Le compilateur écrit la source telle quelle en page 1, et une page 2
+    // blanche ; le tramage échoue tant que le drapeau existe.
+    const auto typst = fauxTrame(dossier, "faux-typst",
+                                 "cp \"$4\" \"$(echo \"$5\" | sed 's/{p}/1/')\"\n"
+                                 "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='10pt' height='10pt'/>\" > \"$(echo \"$5\" | sed 's/{p}/2/')\"");
+    const auto trame = fauxTrame(dossier, "trame-drapeau",
+                                 "[ -e '" + drapeau.string() + "' ] && exit 1\nexec '" + cheminTrameLivre().string() + "' \"$@\"");
+    CompilateurRapports compilateur(typst, confinement, delai, trame);
+    const auto bon = compilateur.apercu({svg(100, 50, "<rect width=\"50\" height=\"50\"/>"), {}}, {});
+    ASSERT_FALSE(bon.erreur) << *bon.erreur;
+    ASSERT_EQ(bon.publiees.size(), 2u);
+    const auto servie = compilateur.pageApercu(bon.publiees[0].id);
+    ASSERT_TRUE(servie);
+    EXPECT_EQ(decoder(*servie)->pixel(100, 100), noir);
+
+    const struct {
+        const char* nom;
+        std::string source;
+        bool echecTramage;
+        std::string message;
+    } cas[] = {
+        {"page 1 illisible", "<svg pas une page", false, "La page 1 de l'aperçu ne se dessine pas."},
+        {"tramage en échec", svg(100, 50, ""), true, "Le tramage de l'aperçu a échoué."},
+    };
+    for (const auto& c : cas) {
+        if (c.echecTramage) std::ofstream(drapeau) << "";
+        try {
+            compilateur.apercu({c.source, {}}, {});
+            ADD_FAILURE() << c.nom;
+        } catch (const ErreurDomaine& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.nom;
+        }
+        fs::remove(drapeau);
+        EXPECT_EQ(compilateur.pageApercu(bon.publiees[0].id), servie) << c.nom;
+        EXPECT_TRUE(compilateur.pageApercu(bon.publiees[1].id)) << c.nom;
+    }
 }

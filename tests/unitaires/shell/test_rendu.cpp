@@ -96,4 +96,20 @@ TEST(Rendu, ScriptsDeLaVue) {
     ::unsetenv(merivo::variableCompilationScripts);
 }
 
+// Les réglages de l'allocateur posés pour la vue ne remplacent jamais ceux de
+// l'environnement.
+TEST(Rendu, ReglagesAllocationDeLaVue) {
+    const auto lire = [](const char* nom) { return ::getenv(nom); };
+    const char* avant = ::getenv(merivo::variableReglagesAllocation);
+    const std::string sauve = avant ? avant : "";
+    ::unsetenv(merivo::variableReglagesAllocation);
+    merivo::appliquerReglagesAllocation(lire);
+    EXPECT_STREQ(::getenv(merivo::variableReglagesAllocation), merivo::reglagesAllocationVue);
+    ::setenv(merivo::variableReglagesAllocation, "glibc.malloc.arena_max=1", 1);
+    merivo::appliquerReglagesAllocation(lire);
+    EXPECT_STREQ(::getenv(merivo::variableReglagesAllocation), "glibc.malloc.arena_max=1");
+    if (avant) ::setenv(merivo::variableReglagesAllocation, sauve.c_str(), 1);
+    else ::unsetenv(merivo::variableReglagesAllocation);
+}
+
 }  // namespace
