@@ -81,6 +81,18 @@ describe('atelier de rapport', () => {
     );
   const cliquerTexte = (texte) =>
     p.activerQuand('return [...document.querySelectorAll("button")].find((x) => x.textContent.trim() === arguments[0])', { args: [texte] });
+  /**
+   * Répond `chemin` au dialogue que le bouton `texte` ouvre, le clique et rend
+   * l'issue que l'atelier en écrit au journal : la première entrée « Rapport »
+   * venue après le clic, réussite ou refus.
+   */
+  const issueAuJournal = async (chemin, texte, delaiMs = 60000) => {
+    await ok('essai.repondreDialogue', { chemin });
+    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+    await cliquerTexte(texte);
+    const journal = await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs });
+    return entreeDuJournal(journal, 'Rapport', derniere);
+  };
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-rapport-'));
@@ -224,11 +236,8 @@ describe('atelier de rapport', () => {
 
   it('l’export écrit le PDF au chemin choisi et le dit au journal', async () => {
     const pdf = path.join(sortie, 'boffa.pdf');
-    await ok('essai.repondreDialogue', { chemin: pdf });
-    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
-    await cliquerTexte('Exporter le rapport PDF');
     // L'issue de l'export, réussite ou échec, se dit au journal.
-    await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 });
+    await issueAuJournal(pdf, 'Exporter le rapport PDF');
     await p.attendreQue('return [...document.querySelectorAll("button")].some((b) => b.textContent === "Exporter le rapport PDF" && !b.disabled)', 60000);
     assert.ok(fs.existsSync(pdf));
     assert.equal((await ok('essai.dernierDialogue')).nomPropose, 'boffa-centre-rapport.pdf');
@@ -252,14 +261,7 @@ describe('atelier de rapport', () => {
     const images = (await ok('rapport.etat')).images.length;
     const briques = await p.executer('return document.querySelectorAll("[data-brique]").length');
     for (const [nom, motif] of cas) {
-      await ok('essai.repondreDialogue', { chemin: path.join(dossierImages, nom) });
-      const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
-      await cliquerTexte('Insérer une image');
-      const entree = entreeDuJournal(
-        await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 30000 }),
-        'Rapport',
-        derniere,
-      );
+      const entree = await issueAuJournal(path.join(dossierImages, nom), 'Insérer une image', 30000);
       assert.equal(entree.niveau, 'erreur');
       assert.equal(entree.message, 'L\'insertion de l\'image a échoué.');
       assert.equal(entree.detail, `${motif} L'image n'est pas insérée.`);
@@ -280,14 +282,7 @@ describe('atelier de rapport', () => {
     await apercuPret();
     assert.equal(await p.executer('return !!document.querySelector("[data-erreur-apercu]")'), false);
     const pdf = path.join(sortie, 'apres-refus.pdf');
-    await ok('essai.repondreDialogue', { chemin: pdf });
-    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
-    await cliquerTexte('Exporter le rapport PDF');
-    const issue = entreeDuJournal(
-      await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 }),
-      'Rapport',
-      derniere,
-    );
+    const issue = await issueAuJournal(pdf, 'Exporter le rapport PDF');
     assert.equal(issue.message, `Rapport exporté vers ${pdf}.`);
   });
 
@@ -345,14 +340,7 @@ describe('atelier de rapport', () => {
     await p.executer('const d = [...document.querySelectorAll("[data-page-apercu]")].pop(); d.scrollIntoView({ block: "end" }); return 1;');
     await p.capturesDeuxThemes('atelier-image-illisible-cadre');
     const pdf = path.join(sortie, 'cadres.pdf');
-    await ok('essai.repondreDialogue', { chemin: pdf });
-    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
-    await cliquerTexte('Exporter le rapport PDF');
-    const issue = entreeDuJournal(
-      await p.attendreEtat('journal.lire', (j) => entreeDuJournal(j, 'Rapport', derniere), { delaiMs: 60000 }),
-      'Rapport',
-      derniere,
-    );
+    const issue = await issueAuJournal(pdf, 'Exporter le rapport PDF');
     assert.equal(issue.message, `Rapport exporté vers ${pdf}.`, issue.detail);
     const texte = execFileSync('pdftotext', ['-enc', 'UTF-8', pdf, '-']).toString();
     for (const [nom] of gardees.slice(1)) assert.ok(texte.includes(`Image illisible : ${nom}`), nom);
