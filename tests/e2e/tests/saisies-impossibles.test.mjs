@@ -109,6 +109,23 @@ describe('saisies impossibles sur les trois études', () => {
   };
   const etat = (page) => (page === 'parcours' ? ok('parcours.etat').then((e) => e.etude) : ok('pv.etat', { module: page === 'pv-particulier' ? 'pv-autonome' : 'pv-champ' }).then((e) => e.saisie));
   const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
+  /** La page de l'étude, ouverte à son étape en cours. */
+  const ouvrir = async (route, page) => {
+    await p.allerA(route);
+    await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
+  };
+  /**
+   * La phrase de refus liée au champ (aria-describedby) que rend le script
+   * `element`, lue une fois que le champ remontre la valeur tenue `tenu`.
+   */
+  const refusSousLeChamp = (element, tenu, quoi) =>
+    sonder(
+      () =>
+        p.executer(`const c = ${element};
+          const d = c && c.getAttribute('aria-describedby');
+          return c && d && c.value === ${JSON.stringify(tenu)} ? document.getElementById(d)?.textContent ?? null : null;`),
+      { attendu: `${quoi} : refus sous le champ, qui remontre « ${tenu} »`, decrire: () => 'pas de refus lié au champ, ou une autre valeur montrée' },
+    );
 
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-e2e-saisies-'));
@@ -121,8 +138,7 @@ describe('saisies impossibles sur les trois études', () => {
 
   for (const { nom, route, page, saisies } of PAGES) {
     it(`${nom} : chaque saisie impossible est refusée au champ, l'étude reste celle d'avant, F9 ne calcule rien d'impossible`, async () => {
-      await p.allerA(route);
-      await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
+      await ouvrir(route, page);
       const avant = await etat(page);
       for (const [cle, designation, texte, refus, tenu, capture] of saisies) {
         const quoi = `${cle} / ${designation.libelle ?? designation.nom} ← « ${texte} »`;
@@ -132,16 +148,7 @@ describe('saisies impossibles sur les trois études', () => {
         await p.saisir(':focus', texte);
         await p.touches(cles.entree);
         // Le refus est lié au champ (aria-describedby) et le champ remontre la valeur tenue.
-        const phrase = await sonder(
-          () =>
-            p.executer(`const c = ${champ(designation)};
-              const d = c && c.getAttribute('aria-describedby');
-              return c && d && c.value === ${JSON.stringify(tenu)} ? document.getElementById(d)?.textContent ?? null : null;`),
-          {
-            attendu: `${quoi} : refus sous le champ, qui remontre « ${tenu} »`,
-            decrire: () => 'pas de refus lié au champ, ou une autre valeur montrée',
-          },
-        );
+        const phrase = await refusSousLeChamp(champ(designation), tenu, quoi);
         assert.match(phrase, refus, quoi);
         await sansFuite(quoi);
         if (capture) await p.capturesDeuxThemes(capture);
@@ -179,8 +186,7 @@ describe('saisies impossibles sur les trois études', () => {
   for (const { nom, route, page, module, imprime, preparer } of RAPPORTS) {
     const issue = imprime ? "s'imprime dans le rapport tel que tapé" : 'laisse le rapport se compiler';
     it(`${nom} : un nom de 300 caractères chargé de balisage ${issue}, sans fuite`, async () => {
-      await p.allerA(route);
-      await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
+      await ouvrir(route, page);
       await preparer();
       await etape('site');
       const designation = { libelle: 'Nom de la localité' };
@@ -393,8 +399,7 @@ describe('saisies impossibles sur les trois études', () => {
     it(`${nom} : chaque champ numérique garde une valeur possible tapée sans attendre le cœur, et refuse une impossible avec sa phrase`, async () => {
       await ok('etudes.nouvelle', { module });
       await preparer();
-      await p.allerA(route);
-      await p.attendreQue(`return !!document.querySelector("[data-page=${page}] [data-etape]")`);
+      await ouvrir(route, page);
       for (const [cle, lignes] of Object.entries(etapes)) {
         await etape(cle);
         // Les sections repliées s'ouvrent, l'éditeur d'allure du poste aussi.
@@ -431,13 +436,7 @@ describe('saisies impossibles sur les trois études', () => {
           const tenu = await p.executer(`return document.querySelector(${JSON.stringify(css)}).value`);
           await saisirChamp(css, impossible, quoi);
           await p.touches(cles.entree);
-          const lu = await sonder(
-            () =>
-              p.executer(`const c = document.querySelector(${JSON.stringify(css)});
-                const d = c && c.getAttribute('aria-describedby');
-                return c && d && c.value === ${JSON.stringify(tenu)} ? document.getElementById(d)?.textContent ?? null : null;`),
-            { attendu: `${quoi} : refus sous le champ, qui remontre « ${tenu} »`, decrire: () => 'pas de refus lié au champ, ou une autre valeur montrée' },
-          );
+          const lu = await refusSousLeChamp(`document.querySelector(${JSON.stringify(css)})`, tenu, quoi);
           assert.match(lu, phrase, quoi);
           if (cle === 'onduleur' && designation.libelle === 'MPPT min') await p.capturesDeuxThemes('saisies-mppt-refus');
         }
