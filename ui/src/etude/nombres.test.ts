@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterUneDecimale, lireDecimal, texteCoordonnee } from './nombres';
+import { formaterUneDecimale, lireDecimal, nombreDepuisTexte, pointSurLeGlobe, texteCoordonnee } from './nombres';
 
 describe('lecture d’un décimal tapé', () => {
   it.each([
@@ -20,6 +20,27 @@ describe('lecture d’un décimal tapé', () => {
     ['1e999', { type: 'ignore' }],
   ])('« %s »', (texte, attendu) => {
     expect(lireDecimal(texte)).toEqual(attendu);
+  });
+});
+
+// Latitude et longitude tapées : un blanc arrête la lecture comme une
+// seconde virgule, au lieu de coller deux nombres (« 9 8 » ne vaut pas 98).
+describe('coordonnée tapée et point posable', () => {
+  it.each([
+    ['9,8459', '-9,7115', 9.8459, true],
+    ['9.8459', '-9.7115', 9.8459, true],
+    ['9,8 N', '-9,7', 9.8, true],
+    ['9,8,4', '-9,7', 9.8, true],
+    ['9 8', '-9,7', 9, true],
+    ['90', '-180', 90, true],
+    ['91', '-9,7', 91, false],
+    ['9,8', '180,5', 9.8, false],
+    ['abc', '-9,7', Number.NaN, false],
+    ['', '-9,7', Number.NaN, false],
+    ['1e999', '-9,7', Number.POSITIVE_INFINITY, false],
+  ])('« %s » et « %s »', (lat, lon, lue, posable) => {
+    expect(nombreDepuisTexte(lat)).toBe(lue);
+    expect(pointSurLeGlobe(nombreDepuisTexte(lat), nombreDepuisTexte(lon))).toBe(posable);
   });
 });
 

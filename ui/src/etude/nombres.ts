@@ -23,18 +23,28 @@ export function lireDecimal(texte: string): ResultatLectureDecimal {
   return Number.isFinite(valeur) ? { type: 'valeur', valeur } : { type: 'ignore' };
 }
 
+/** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */
+export function texteDecimal(x: number | null): string {
+  return x === null ? '' : String(x).replace('.', ',');
+}
+
+/**
+ * Une coordonnée tapée : la première virgule vaut un point, puis le nombre
+ * de tête est lu (« 9,8 N » vaut 9,8 ; « 9,8,4 » vaut 9,8). Un texte qui ne
+ * commence pas par un nombre donne NaN, qu'aucun point n'accepte.
+ */
+export function nombreDepuisTexte(texte: string): number {
+  return Number.parseFloat(texte.replace(',', '.'));
+}
+
 /**
  * Un point que « Poser le point » accepte : latitude dans [−90, 90],
- * longitude dans [−180, 180], bornes comprises. Hors du globe, le bouton se
- * grise dès la frappe, avant même que le cœur ne refuse le point.
+ * longitude dans [−180, 180], bornes comprises (NaN n'y est jamais). Hors du
+ * globe, le bouton se grise dès la frappe, avant même que le cœur ne refuse
+ * le point.
  */
-export function pointSurLeGlobe(latitudeDeg: number | null, longitudeDeg: number | null): boolean {
-  return (
-    latitudeDeg !== null &&
-    longitudeDeg !== null &&
-    Math.abs(latitudeDeg) <= 90 &&
-    Math.abs(longitudeDeg) <= 180
-  );
+export function pointSurLeGlobe(latitudeDeg: number, longitudeDeg: number): boolean {
+  return Math.abs(latitudeDeg) <= 90 && Math.abs(longitudeDeg) <= 180;
 }
 
 /** Exactement une décimale : 12 s'écrit « 12,0 ». */

@@ -13,7 +13,7 @@ import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
 import { ErreurCommande } from '../../pont/pont';
 import { texteErreurConnexion } from '../../connexion/requetes';
-import { lireDecimal, pointSurLeGlobe } from '../nombres';
+import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../nombres';
 import { useVerdictCouverture } from '../requetesSite';
 import { CarteRessource } from '../ressource/CarteRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
@@ -21,16 +21,6 @@ import { ChampValeurPv } from './CadreEtudePv';
 import type { DemandeCarteRessource } from '../../pont/commandes';
 import type { EtatSitePv, ModuleEtude, PlanPanneaux, RessourcePv, SitePv } from '../../pont/projections';
 import { useVuePv } from './VuePv';
-
-/** Un nombre montré pour la frappe : vide pour null, sinon son texte, premier point changé en virgule. */
-export function texteDecimal(x: number | null): string {
-  return x === null ? '' : String(x).replace('.', ',');
-}
-
-function lireCoordonnee(texte: string): number {
-  const l = lireDecimal(texte);
-  return l.type === 'valeur' ? l.valeur : Number.NaN;
-}
 
 /** Une coordonnée tapée : le texte reste dans la vue jusqu'à ce qu'on pose le point (Entrée le pose). */
 function ChampCoordonnee({
@@ -116,8 +106,8 @@ export function EtapeSitePv({
       definirLonTexte(texteDecimal(point.longitudeDeg));
     }
   }
-  const lat = lireCoordonnee(latTexte);
-  const lon = lireCoordonnee(lonTexte);
+  const lat = nombreDepuisTexte(latTexte);
+  const lon = nombreDepuisTexte(lonTexte);
   const valides = pointSurLeGlobe(lat, lon);
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
   // Le point déjà posé ne se repose que pour relire la ressource gelée d'une

@@ -5,7 +5,7 @@ import { useState, type ReactNode } from 'react';
 import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
 import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
-import { pointSurLeGlobe } from '../../etude/nombres';
+import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../../etude/nombres';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
 import { useCapsulePoint, useCapsuleSousPrefecture, useVerdictCouverture } from '../../etude/requetesSite';
 import { texteErreurConnexion } from '../../connexion/requetes';
@@ -20,19 +20,6 @@ import { etudeDe, useCatalogueParcours, type ProprietesEtape, refusTenu } from '
 import { PanneauProvenance } from './PanneauProvenance';
 
 /**
- * Texte de coordonnée tel que tapé : la première virgule vaut un point, le
- * nombre de tête compte.
- */
-function lireCoordonnee(texte: string): number | null {
-  const m = /^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?/.exec(texte.replace(',', '.'));
-  if (!m) return null;
-  const v = Number(m[0]);
-  return Number.isFinite(v) ? v : null;
-}
-
-const texteDeCoordonnee = (v: number | null) => (v === null ? '' : String(v).replace('.', ','));
-
-/**
  * `partage` : le groupe du partage (case de confidentialité et aperçu), que
  * la page pose sous l'identité du site quand le partage est branché.
  */
@@ -41,15 +28,15 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const e = etudeDe(p);
   const base = useBaseReference();
   const catalogue = useCatalogueParcours();
-  const [lat, definirLat] = useState(() => texteDeCoordonnee(e.site.latitudeDeg));
-  const [lon, definirLon] = useState(() => texteDeCoordonnee(e.site.longitudeDeg));
+  const [lat, definirLat] = useState(() => texteDecimal(e.site.latitudeDeg));
+  const [lon, definirLon] = useState(() => texteDecimal(e.site.longitudeDeg));
   const [nom, definirNom] = useState<string | null>(null);
   const [inspecteur, definirInspecteur] = useState(false);
 
   const choix = e.ressource.sousPrefecture;
   const sp = choix ? base.data?.sousPrefectures.find((s) => s.pcode === choix.pcode) ?? null : null;
-  const latLue = lireCoordonnee(lat);
-  const lonLue = lireCoordonnee(lon);
+  const latLue = nombreDepuisTexte(lat);
+  const lonLue = nombreDepuisTexte(lon);
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
   const refusSite = refusPoint ?? refusTenu(p, 'site.latitudeDeg') ?? refusTenu(p, 'site.longitudeDeg');
   const pose = e.site.latitudeDeg !== null && e.site.longitudeDeg !== null;
@@ -98,8 +85,8 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
               choisie={sp}
               cale={choix?.calee ?? false}
               onChoisir={(s) => {
-                definirLat(texteDeCoordonnee(s.lat));
-                definirLon(texteDeCoordonnee(s.lon));
+                definirLat(texteDecimal(s.lat));
+                definirLon(texteDecimal(s.lon));
                 ip.intention('choisirSousPrefecture', { pcode: s.pcode });
               }}
               onCaler={(calee) => choix && ip.modifier('ressource.sousPrefecture', { pcode: choix.pcode, calee })}
