@@ -247,35 +247,45 @@ std::optional<double> nombreAu(const ojson& document, std::string_view chemin) {
     return v->get<double>();
 }
 
-// Les deux règles du module qui lient deux champs : au point de puissance
-// maximale, la tension reste sous la tension à vide et le courant ne dépasse
-// pas celui de court-circuit.
-void reglesModule(const ojson& d, std::vector<HorsBornes>& r) {
-    const auto voc = nombreAu(d, "module.vocV"), vmp = nombreAu(d, "module.vmpV");
-    const auto isc = nombreAu(d, "module.iscA"), imp = nombreAu(d, "module.impA");
-    // Un champ déjà hors de ses propres bornes a sa phrase : pas de seconde.
-    const auto positif = [](const std::optional<double>& x) { return x && *x > 0; };
-    if (positif(voc) && positif(vmp) && *vmp >= *voc) {
-        const auto id = "vmp<voc:" + nombre(*vmp) + "/" + nombre(*voc);
-        r.push_back({"module.vmpV", "module",
-                     "Vmp : " + nombre(*vmp) + " V n'est pas possible, la tension au point de puissance maximale reste sous la tension à vide Voc (" +
-                         nombre(*voc) + " V).",
-                     id});
-        r.push_back({"module.vocV", "module",
-                     "Voc : " + nombre(*voc) + " V n'est pas possible, la tension à vide dépasse toujours la tension Vmp (" +
-                         nombre(*vmp) + " V).",
-                     id});
-    }
-    if (positif(isc) && positif(imp) && *imp > *isc) {
-        const auto id = "imp<=isc:" + nombre(*imp) + "/" + nombre(*isc);
-        r.push_back({"module.impA", "module",
-                     "Imp : " + nombre(*imp) + " A n'est pas possible, le courant au point de puissance maximale ne dépasse pas le courant de court-circuit Isc (" +
-                         nombre(*isc) + " A).",
-                     id});
-        r.push_back({"module.iscA", "module",
-                     "Isc : " + nombre(*isc) + " A n'est pas possible, le courant de court-circuit est au moins le courant Imp (" +
-                         nombre(*imp) + " A).",
-                     id});
+// Les règles du champ PV qui lient deux champs : une grandeur « basse » ne
+// dépasse pas sa « haute ». Au point de puissance maximale, la tension reste
+// sous la tension à vide et le courant ne dépasse pas celui de court-circuit ;
+// la température minimale de conception ne dépasse pas la maximale ambiante
+// (une minimale au-dessus ferait calculer la tension à froid d'un froid qui
+// n'existe pas, et admettre des strings trop longs pour l'onduleur).
+struct Couple {
+    std::string_view bas, haut, etape, unite;
+    std::string_view libelleBas, libelleHaut;
+    bool egaliteAdmise;
+    double plancher;  // sous lui, le champ a déjà la phrase de ses bornes
+    std::string_view raisonBas, raisonHaut;
+};
+constexpr Couple couplesChampPv[]{
+    {"module.vmpV", "module.vocV", "module", "V", "Vmp", "Voc", false, 0,
+     "la tension au point de puissance maximale reste sous la tension à vide Voc",
+     "la tension à vide dépasse toujours la tension Vmp"},
+    {"module.impA", "module.iscA", "module", "A", "Imp", "Isc", true, 0,
+     "le courant au point de puissance maximale ne dépasse pas le courant de court-circuit Isc",
+     "le courant de court-circuit est au moins le courant Imp"},
+    {"temperaturesSaisies.tMinC", "temperaturesSaisies.tMaxC", "site", "°C", "Température minimale",
+     "Température maximale ambiante", true, -273.15,
+     "la température minimale ne dépasse pas la température maximale ambiante",
+     "la température maximale ambiante est au moins la température minimale"},
+};
+
+void reglesCouples(const ojson& d, std::vector<HorsBornes>& r) {
+    for (const auto& c : couplesChampPv) {
+        const auto bas = nombreAu(d, c.bas), haut = nombreAu(d, c.haut);
+        // Un champ déjà hors de ses propres bornes a sa phrase : pas de seconde.
+        if (!bas || !haut || *bas <= c.plancher || *haut <= c.plancher) continue;
+        if (c.egaliteAdmise ? *bas <= *haut : *bas < *haut) continue;
+        const auto id = std::string(c.bas) + "/" + nombre(*bas) + "/" + nombre(*haut);
+        const auto phrase = [&](std::string_view libelle, double v, std::string_view raison, double autre) {
+            return std::string(libelle) + " : " + nombre(v) + " " + std::string(c.unite) + " n'est pas possible, " + std::string(raison) +
+                   " (" + nombre(autre) + " " + std::string(c.unite) + ").";
+        };
+        r.push_back({std::string(c.bas), std::string(c.etape), phrase(c.libelleBas, *bas, c.raisonBas, *haut), id});
+        r.push_back({std::string(c.haut), std::string(c.etape), phrase(c.libelleHaut, *haut, c.raisonHaut, *bas), id});
     }
 }
 
@@ -298,7 +308,7 @@ std::vector<HorsBornes> valeursHorsBornes(ModuleEtude module, const ojson& docum
                          std::to_string(i) + ":" + nombre(x)});
         });
     }
-    if (module == ModuleEtude::pvChamp) reglesModule(document, r);
+    if (module == ModuleEtude::pvChamp) reglesCouples(document, r);
     return r;
 }
 

@@ -126,6 +126,9 @@ TEST_F(BornesTest, ChaqueChampGardeSaValeurDedansEtRefuseCelleDeDehors) {
         // Champ PV
         {"pv-champ", "kWcCible", 0, -1, "Puissance cible"},
         {"pv-champ", "temperaturesSaisies.tMinC", -273.15, -300, "Température minimale"},
+        // Les températures de l'étude neuve : 15 °C au froid, 40 °C au chaud.
+        {"pv-champ", "temperaturesSaisies.tMinC", 40, 200, "Température minimale : 200 °C n'est pas possible, la température minimale ne dépasse pas la température maximale ambiante (40 °C)."},
+        {"pv-champ", "temperaturesSaisies.tMaxC", 15, 10, "Température maximale ambiante : 10 °C n'est pas possible"},
         {"pv-champ", "module.iscA", 14, -14, "Isc"},
         {"pv-champ", "module.vmpV", 49.4, 60, "Vmp"},
         {"pv-champ", "module.vocV", 41.8, 41.7, "Voc"},
