@@ -236,6 +236,15 @@ std::vector<std::vector<std::string>> moisEnTableau() {
     return r;
 }
 
+// Les lignes hors tableau de l'installation : seules les deux énergies du
+// jour changent d'une étude à l'autre.
+std::vector<std::string> texteInstallation(const std::string& jour, const std::string& nuit) {
+    return {"= L'installation proposée", "",
+            "Pour une consommation de " + jour + "_kWh par jour, dont " + nuit +
+                "_kWh le soir et la nuit, l'installation proposée comprend :",
+            "", "#table", "", "== Ce qu'elle donne", "", "#table"};
+}
+
 TableAttendue tableInstallation(const std::string& panneaux, const std::string& batterie) {
     return {"(auto, auto, 1fr)",
             "(left, right, left)",
@@ -254,6 +263,19 @@ const TableAttendue tableMois{"(auto, 1fr, 1fr, 1fr, 1fr, 1fr)",
 const std::vector<std::string> texteMoisFin{
     "", "Ensoleillement moyen de chaque mois : une année plus sombre que la moyenne produit moins.",
     "La simulation heure par heure le montre année après année."};
+
+// Les lignes hors tableau des mois, pour une étude dont tous les mois sont
+// couverts : le mois de dimensionnement et son ensoleillement changent seuls.
+std::vector<std::string> texteMois(const std::string& mois, const std::string& hse) {
+    return joindre({{"= L'énergie, mois par mois", "",
+                     "Le champ est dimensionné sur le mois le moins ensoleillé, " + mois + " (" + hse +
+                         "_kWh/m²/j au plan des panneaux). Le besoin est ce que les panneaux doivent produire : la "
+                         "consommation, plus ce",
+                     "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
+                    figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la "
+                                          "part du besoin non couverte."),
+                    {"", "#table"}, texteMoisFin});
+}
 
 TableAttendue tableDonnees(const std::string& statutEnsoleillement, const std::string& plan, const std::string& batterie) {
     return {"(auto, auto, 1fr)",
@@ -344,9 +366,7 @@ TEST_F(RapportPvAutonomeReference, ChaqueBriqueDeLEtudeDeReference) {
          {}},
         {"pa-installation",
          "L'installation proposée",
-         {"= L'installation proposée", "",
-          "Pour une consommation de {D2}_kWh par jour, dont {D2}_kWh le soir et la nuit, l'installation proposée comprend :", "",
-          "#table", "", "== Ce qu'elle donne", "", "#table"},
+         texteInstallation("{D2}", "{D2}"),
          {tableInstallation("{E} panneaux de 550 Wc", "lithium, 2 jours d'autonomie sans soleil"),
           {"(1fr, auto)",
            std::nullopt,
@@ -370,13 +390,7 @@ TEST_F(RapportPvAutonomeReference, ChaqueBriqueDeLEtudeDeReference) {
             {"Ventilateur", "50", "8,0", "2", "journée", "0,80"}}}}},
         {"pa-mois",
          "L'énergie, mois par mois",
-         joindre({{"= L'énergie, mois par mois", "",
-                   "Le champ est dimensionné sur le mois le moins ensoleillé, {M} ({D2}_kWh/m²/j au plan des panneaux). Le "
-                   "besoin est ce que les panneaux doivent produire : la consommation, plus ce",
-                   "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
-                  figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la part "
-                                        "du besoin non couverte."),
-                  {"", "#table"}, texteMoisFin}),
+         texteMois("{M}", "{D2}"),
          {tableMois}},
         {"pa-simulation",
          "Simulation heure par heure",
@@ -459,9 +473,7 @@ TEST(RapportPvAutonomeMinimal, SansPointSansEconomieSansSimulation) {
          {}},
         {"pa-installation",
          "L'installation proposée",
-         {"= L'installation proposée", "",
-          "Pour une consommation de 1,80_kWh par jour, dont 1,11_kWh le soir et la nuit, l'installation proposée comprend :", "",
-          "#table", "", "== Ce qu'elle donne", "", "#table"},
+         texteInstallation("1,80", "1,11"),
          {tableInstallation("2 panneaux de 550 Wc", "lithium, 1 jour d'autonomie sans soleil"),
           {"(1fr, auto)",
            std::nullopt,
@@ -478,13 +490,7 @@ TEST(RapportPvAutonomeMinimal, SansPointSansEconomieSansSimulation) {
            {{"Éclairage", "15", "5,0", "4", "soirée", "0,30"}, {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"}}}}},
         {"pa-mois",
          "L'énergie, mois par mois",
-         joindre({{"= L'énergie, mois par mois", "",
-                   "Le champ est dimensionné sur le mois le moins ensoleillé, janvier (4,50_kWh/m²/j au plan des panneaux). Le "
-                   "besoin est ce que les panneaux doivent produire : la consommation, plus ce",
-                   "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
-                  figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la part "
-                                        "du besoin non couverte."),
-                  {"", "#table"}, texteMoisFin}),
+         texteMois("janvier", "4,50"),
          {tableMois}},
         {"pa-simulation",
          "Simulation heure par heure",
