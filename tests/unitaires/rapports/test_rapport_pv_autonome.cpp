@@ -228,6 +228,14 @@ const std::vector<std::string> texteConsommation{
     "24 heures. Ce qui se consomme hors des heures de soleil passe par la batterie.", "", "#table", "",
     "Énergie du jour : {D2}_kWh, dont {D2}_kWh le soir et la nuit. Pointe appelée : {D2}_kW."};
 
+// Le tableau des appareils : une ligne par appareil de l'étude.
+TableAttendue tableConsommation(std::vector<std::vector<std::string>> appareils) {
+    return {"(1fr, auto, auto, auto, auto, auto)",
+            "(left, right, right, right, left, right)",
+            {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
+            std::move(appareils)};
+}
+
 std::vector<std::vector<std::string>> moisEnTableau() {
     std::vector<std::vector<std::string>> r;
     for (const char* m : {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre",
@@ -381,13 +389,10 @@ TEST_F(RapportPvAutonomeReference, ChaqueBriqueDeLEtudeDeReference) {
         {"pa-consommation",
          "La consommation",
          texteConsommation,
-         {{"(1fr, auto, auto, auto, auto, auto)",
-           "(left, right, right, right, left, right)",
-           {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
-           {{"Éclairage", "15", "5,0", "6", "soirée", "0,45"},
+         {tableConsommation({{"Éclairage", "15", "5,0", "6", "soirée", "0,45"},
             {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"},
             {"Télévision", "80", "4,0", "1", "soirée", "0,32"},
-            {"Ventilateur", "50", "8,0", "2", "journée", "0,80"}}}}},
+            {"Ventilateur", "50", "8,0", "2", "journée", "0,80"}})}},
         {"pa-mois",
          "L'énergie, mois par mois",
          texteMois("{M}", "{D2}"),
@@ -484,10 +489,7 @@ TEST(RapportPvAutonomeMinimal, SansPointSansEconomieSansSimulation) {
         {"pa-consommation",
          "La consommation",
          texteConsommation,
-         {{"(1fr, auto, auto, auto, auto, auto)",
-           "(left, right, right, right, left, right)",
-           {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
-           {{"Éclairage", "15", "5,0", "4", "soirée", "0,30"}, {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"}}}}},
+         {tableConsommation({{"Éclairage", "15", "5,0", "4", "soirée", "0,30"}, {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"}})}},
         {"pa-mois",
          "L'énergie, mois par mois",
          texteMois("janvier", "4,50"),
