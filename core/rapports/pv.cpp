@@ -1,18 +1,13 @@
 #include "rapports/pv.h"
 
-#include <cmath>
-#include <cstdlib>
 
 #include "commun/utf8.h"
 #include "figures/export.h"
 #include "figures/pv.h"
-#include "minireseau/lecture_releve.h"
 #include "pv/evaluation.h"
 #include "rapports/sections_pv.h"
 #include "reference/base.h"
 #include "reference/libelles.h"
-#include "texte/format_fr.h"
-#include "texte/traduction.h"
 #include "etudes/bornes.h"
 
 namespace merivo::rapports {
