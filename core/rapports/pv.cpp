@@ -186,10 +186,12 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     e.hseParMoisPlan = ev.hseParMoisPlan.value_or(std::vector<double>{});
     e.appareils = s.appareils;
     e.batterie = s.batterie;
-    e.constantesBatterie = pv::entreeDimensionnement(s, e.hseParMoisPlan).batterie;
+    // Les constantes de la batterie et le PR sont ceux que le dimensionnement a pris.
+    const auto dimensionnement = pv::entreeDimensionnement(s, e.hseParMoisPlan);
+    e.constantesBatterie = dimensionnement.batterie;
     e.joursAutonomie = s.joursAutonomie;
     e.moduleWc = s.moduleWc;
-    e.pr = 0.75;
+    e.pr = dimensionnement.pr;
     e.monnaie = s.monnaie;
     e.couts = s.couts;
     e.resultat = *r;
