@@ -1,18 +1,13 @@
 #include "rapports/pv.h"
 
-#include <cmath>
-#include <cstdlib>
 
 #include "commun/utf8.h"
 #include "figures/export.h"
 #include "figures/pv.h"
-#include "minireseau/lecture_releve.h"
 #include "pv/evaluation.h"
 #include "rapports/sections_pv.h"
 #include "reference/base.h"
 #include "reference/libelles.h"
-#include "texte/format_fr.h"
-#include "texte/traduction.h"
 #include "etudes/bornes.h"
 
 namespace merivo::rapports {
@@ -191,10 +186,12 @@ std::optional<EntreeRapportPvAutonome> entreeRapportPvAutonome(const pv::SaisieP
     e.hseParMoisPlan = ev.hseParMoisPlan.value_or(std::vector<double>{});
     e.appareils = s.appareils;
     e.batterie = s.batterie;
-    e.constantesBatterie = pv::entreeDimensionnement(s, e.hseParMoisPlan).batterie;
+    // Les constantes de la batterie et le PR sont ceux que le dimensionnement a pris.
+    const auto dimensionnement = pv::entreeDimensionnement(s, e.hseParMoisPlan);
+    e.constantesBatterie = dimensionnement.batterie;
     e.joursAutonomie = s.joursAutonomie;
     e.moduleWc = s.moduleWc;
-    e.pr = 0.75;
+    e.pr = dimensionnement.pr;
     e.monnaie = s.monnaie;
     e.couts = s.couts;
     e.resultat = *r;

@@ -94,7 +94,7 @@ std::string briqueInstallation(const Entree& e) {
          "",
          tableauTypstPvEcrit("(auto, auto, 1fr)", {"Élément", "Taille", "Détail"},
                              {{"Champ photovoltaïque", u(r.puissanceChampKwc, "kWc", 2),
-                               n(static_cast<double>(r.nombreModules), 0) + " panneaux de " + n(e.moduleWc, 0) + " Wc"},
+                               std::to_string(r.nombreModules) + " panneaux de " + n(e.moduleWc, 0) + " Wc"},
                               {"Batterie", u(r.capaciteBatterieKwh, "kWh", 1), detailBatterie},
                               {"Onduleur", u(r.puissanceOnduleurKw, "kW", 2), "puissance appelée par les appareils allumés ensemble"}},
                              "(left, right, left)"),
@@ -105,8 +105,8 @@ std::string briqueConsommation(const Entree& e) {
     std::vector<std::vector<std::string>> lignes;
     for (const auto& a : e.appareils)
         lignes.push_back({videUneFoisRogne(a.nom) ? "Appareil sans nom" : d(a.nom), n(a.puissanceW, 0), n(a.heuresParJour, 1),
-                          // La quantité telle que saisie, virgule décimale comprise.
-                          virguleDecimale(texteNombreJs(a.quantite)), libelle(moments, a.moment),
+                          // La quantité telle que le document la tient, sans décimales imposées.
+                          texteNombreJs(a.quantite), libelle(moments, a.moment),
                           n(a.puissanceW * a.heuresParJour * a.quantite / 1000, 2)});
     const auto& b = e.resultat.bilan;
     return joindrePv({"= La consommation", "",

@@ -58,20 +58,11 @@ std::string nombre(double x, int d) { return formaterNombre(x, d); }
 std::string pourCent(double x, int d) { return formaterNombre(x, d) + " %"; }
 std::string entier(std::int64_t n) { return std::to_string(n); }
 
-// Le verdict d'une vérification ou d'un fusible, en vert ou en rouge.
-std::string celluleVerdict(bool conforme) {
-    return conforme ? "[#text(fill: rgb(\"#15803d\"))[conforme]]" : "[#text(fill: rgb(\"#b91c1c\"))[non conforme]]";
-}
-
-// Un tableau écrit ligne à ligne, quand une cellule porte du Typst (un
-// verdict en couleur) que tableauTypstPv échapperait.
-std::string tableauDirect(std::string_view colonnes, std::string_view entete, const std::vector<std::string>& lignes) {
-    std::vector<std::string> l{"#table(", "  columns: " + std::string(colonnes) + ",", "  " + std::string(entete)};
-    std::vector<std::string> rangs;
-    for (const auto& x : lignes) rangs.push_back("  " + x);
-    if (!rangs.empty()) l.push_back(joindrePv(rangs, ",\n") + ",");
-    l.push_back(")");
-    return joindrePv(l);
+// Le verdict d'une vérification ou d'un fusible, en vert ou en rouge : du
+// Typst, que ses tableaux écrivent tel quel (tableauTypstPvEcrit), leurs
+// autres cellules passées par echapperTypst.
+std::string verdict(bool conforme) {
+    return conforme ? "#text(fill: rgb(\"#15803d\"))[conforme]" : "#text(fill: rgb(\"#b91c1c\"))[non conforme]";
 }
 
 std::string materiau(const Entree& e) { return e.reseau.materiau == "cuivre" ? "cuivre" : "aluminium"; }
@@ -132,17 +123,16 @@ std::string briqueConfiguration(const Entree& e) {
 }
 
 std::string briqueVerifications(const Entree& e) {
-    std::vector<std::string> lignes;
+    std::vector<std::vector<std::string>> lignes;
     for (const auto& v : e.resultat.verifications)
-        lignes.push_back(celluleTypst(libelle(libellesVerifications, v.cle)) + ", " + celluleTypst(nombre(v.valeur, 1)) + ", " +
-                         celluleTypst(nombre(v.limite, 1)) + ", " + celluleTypst(pourCent(v.marge * 100, 0)) + ", " +
-                         celluleVerdict(v.respecte));
+        lignes.push_back({echapperTypst(libelle(libellesVerifications, v.cle)), echapperTypst(nombre(v.valeur, 1)),
+                          echapperTypst(nombre(v.limite, 1)), echapperTypst(pourCent(v.marge * 100, 0)), verdict(v.respecte)});
     return joindrePv({"= Vérifications électriques",
                       "Les tensions du module corrigées en température sont confrontées aux limites de",
                       "l'onduleur (IEC 62548 côté champ DC). Chaque ligne indique la valeur obtenue, la",
                       "limite applicable et la marge restante.",
-                      tableauDirect("(1fr, auto, auto, auto, auto)",
-                                    "[*Vérification*], [*Valeur*], [*Limite*], [*Marge*], [*Conclusion*],", lignes)});
+                      tableauTypstPvEcrit("(1fr, auto, auto, auto, auto)",
+                                          {"Vérification", "Valeur", "Limite", "Marge", "Conclusion"}, lignes)});
 }
 
 std::string briqueTemperature(const Entree& e) {
@@ -216,19 +206,20 @@ std::string briqueCables(const Entree& e) {
 }
 
 std::string briqueProtections(const Entree& e) {
-    std::vector<std::string> lignes, motifs;
+    std::vector<std::vector<std::string>> lignes;
+    std::vector<std::string> motifs;
     for (const auto& p : e.nomen.protections) {
         const auto nom = libelle(libellesProtections, p.cle);
-        lignes.push_back(celluleTypst(nom) + ", " + celluleTypst(entier(p.quantite)) + ", " + celluleTypst(p.calibre) + ", " +
-                         (p.conforme ? celluleVerdict(*p.conforme) : "[—]"));
+        lignes.push_back({echapperTypst(nom), echapperTypst(entier(p.quantite)), echapperTypst(p.calibre),
+                          p.conforme ? verdict(*p.conforme) : "—"});
         if (p.motif) motifs.push_back("- " + echapperTypst(nom) + " : " + echapperTypst(virguleDecimale(*p.motif)));
     }
     std::vector<std::string> l{"= Protections",
                                "Appareillage de coupure et de protection, côté DC et côté AC. Le calibre des",
                                "fusibles de string est borné par l'IEC 62548 (1,5 à 2,4 fois Isc) et par le",
                                "fusible série maximal admis par le module quand la fiche le donne.",
-                               tableauDirect("(1fr, auto, auto, auto)",
-                                             "[*Protection*], [*Quantité*], [*Calibre*], [*Verdict*],", lignes)};
+                               tableauTypstPvEcrit("(1fr, auto, auto, auto)", {"Protection", "Quantité", "Calibre", "Verdict"},
+                                                   lignes)};
     if (!motifs.empty()) {
         l.push_back("");
         l.insert(l.end(), motifs.begin(), motifs.end());

@@ -228,12 +228,29 @@ const std::vector<std::string> texteConsommation{
     "24 heures. Ce qui se consomme hors des heures de soleil passe par la batterie.", "", "#table", "",
     "Énergie du jour : {D2}_kWh, dont {D2}_kWh le soir et la nuit. Pointe appelée : {D2}_kW."};
 
+// Le tableau des appareils : une ligne par appareil de l'étude.
+TableAttendue tableConsommation(std::vector<std::vector<std::string>> appareils) {
+    return {"(1fr, auto, auto, auto, auto, auto)",
+            "(left, right, right, right, left, right)",
+            {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
+            std::move(appareils)};
+}
+
 std::vector<std::vector<std::string>> moisEnTableau() {
     std::vector<std::vector<std::string>> r;
     for (const char* m : {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre",
                           "novembre", "décembre"})
         r.push_back({m, "{D2}", "{E}", "{E}", "{±}{E}", "{E}_%"});
     return r;
+}
+
+// Les lignes hors tableau de l'installation : seules les deux énergies du
+// jour changent d'une étude à l'autre.
+std::vector<std::string> texteInstallation(const std::string& jour, const std::string& nuit) {
+    return {"= L'installation proposée", "",
+            "Pour une consommation de " + jour + "_kWh par jour, dont " + nuit +
+                "_kWh le soir et la nuit, l'installation proposée comprend :",
+            "", "#table", "", "== Ce qu'elle donne", "", "#table"};
 }
 
 TableAttendue tableInstallation(const std::string& panneaux, const std::string& batterie) {
@@ -254,6 +271,19 @@ const TableAttendue tableMois{"(auto, 1fr, 1fr, 1fr, 1fr, 1fr)",
 const std::vector<std::string> texteMoisFin{
     "", "Ensoleillement moyen de chaque mois : une année plus sombre que la moyenne produit moins.",
     "La simulation heure par heure le montre année après année."};
+
+// Les lignes hors tableau des mois, pour une étude dont tous les mois sont
+// couverts : le mois de dimensionnement et son ensoleillement changent seuls.
+std::vector<std::string> texteMois(const std::string& mois, const std::string& hse) {
+    return joindre({{"= L'énergie, mois par mois", "",
+                     "Le champ est dimensionné sur le mois le moins ensoleillé, " + mois + " (" + hse +
+                         "_kWh/m²/j au plan des panneaux). Le besoin est ce que les panneaux doivent produire : la "
+                         "consommation, plus ce",
+                     "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
+                    figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la "
+                                          "part du besoin non couverte."),
+                    {"", "#table"}, texteMoisFin});
+}
 
 TableAttendue tableDonnees(const std::string& statutEnsoleillement, const std::string& plan, const std::string& batterie) {
     return {"(auto, auto, 1fr)",
@@ -344,9 +374,7 @@ TEST_F(RapportPvAutonomeReference, ChaqueBriqueDeLEtudeDeReference) {
          {}},
         {"pa-installation",
          "L'installation proposée",
-         {"= L'installation proposée", "",
-          "Pour une consommation de {D2}_kWh par jour, dont {D2}_kWh le soir et la nuit, l'installation proposée comprend :", "",
-          "#table", "", "== Ce qu'elle donne", "", "#table"},
+         texteInstallation("{D2}", "{D2}"),
          {tableInstallation("{E} panneaux de 550 Wc", "lithium, 2 jours d'autonomie sans soleil"),
           {"(1fr, auto)",
            std::nullopt,
@@ -361,22 +389,13 @@ TEST_F(RapportPvAutonomeReference, ChaqueBriqueDeLEtudeDeReference) {
         {"pa-consommation",
          "La consommation",
          texteConsommation,
-         {{"(1fr, auto, auto, auto, auto, auto)",
-           "(left, right, right, right, left, right)",
-           {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
-           {{"Éclairage", "15", "5,0", "6", "soirée", "0,45"},
+         {tableConsommation({{"Éclairage", "15", "5,0", "6", "soirée", "0,45"},
             {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"},
             {"Télévision", "80", "4,0", "1", "soirée", "0,32"},
-            {"Ventilateur", "50", "8,0", "2", "journée", "0,80"}}}}},
+            {"Ventilateur", "50", "8,0", "2", "journée", "0,80"}})}},
         {"pa-mois",
          "L'énergie, mois par mois",
-         joindre({{"= L'énergie, mois par mois", "",
-                   "Le champ est dimensionné sur le mois le moins ensoleillé, {M} ({D2}_kWh/m²/j au plan des panneaux). Le "
-                   "besoin est ce que les panneaux doivent produire : la consommation, plus ce",
-                   "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
-                  figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la part "
-                                        "du besoin non couverte."),
-                  {"", "#table"}, texteMoisFin}),
+         texteMois("{M}", "{D2}"),
          {tableMois}},
         {"pa-simulation",
          "Simulation heure par heure",
@@ -459,9 +478,7 @@ TEST(RapportPvAutonomeMinimal, SansPointSansEconomieSansSimulation) {
          {}},
         {"pa-installation",
          "L'installation proposée",
-         {"= L'installation proposée", "",
-          "Pour une consommation de 1,80_kWh par jour, dont 1,11_kWh le soir et la nuit, l'installation proposée comprend :", "",
-          "#table", "", "== Ce qu'elle donne", "", "#table"},
+         texteInstallation("1,80", "1,11"),
          {tableInstallation("2 panneaux de 550 Wc", "lithium, 1 jour d'autonomie sans soleil"),
           {"(1fr, auto)",
            std::nullopt,
@@ -472,19 +489,10 @@ TEST(RapportPvAutonomeMinimal, SansPointSansEconomieSansSimulation) {
         {"pa-consommation",
          "La consommation",
          texteConsommation,
-         {{"(1fr, auto, auto, auto, auto, auto)",
-           "(left, right, right, right, left, right)",
-           {"Appareil", "Puissance, W", "Heures par jour", "Quantité", "Moment", "Énergie, kWh/j"},
-           {{"Éclairage", "15", "5,0", "4", "soirée", "0,30"}, {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"}}}}},
+         {tableConsommation({{"Éclairage", "15", "5,0", "4", "soirée", "0,30"}, {"Réfrigérateur", "150", "10,0", "1", "jour et nuit", "1,50"}})}},
         {"pa-mois",
          "L'énergie, mois par mois",
-         joindre({{"= L'énergie, mois par mois", "",
-                   "Le champ est dimensionné sur le mois le moins ensoleillé, janvier (4,50_kWh/m²/j au plan des panneaux). Le "
-                   "besoin est ce que les panneaux doivent produire : la consommation, plus ce",
-                   "que la batterie perd pour servir la nuit. Le solaire couvre tous les mois de l'année.", ""},
-                  figure("pv-mois.svg", "Production des panneaux (barres) et besoin (trait), mois par mois ; en rouge, la part "
-                                        "du besoin non couverte."),
-                  {"", "#table"}, texteMoisFin}),
+         texteMois("janvier", "4,50"),
          {tableMois}},
         {"pa-simulation",
          "Simulation heure par heure",

@@ -323,8 +323,8 @@ TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
     EXPECT_NE(texteChamp.find("Site non posé"), std::string::npos);
     // Sur une sous-préfecture calée, le statut de l'ensoleillement porte
     // l'édition de la base : la colonne des entrées, seule élastique, se
-    // resserre, et ses libellés vont à la ligne entre les mots, jamais coupés
-    // syllabe par syllabe (« Tem-pé-ratures »).
+    // resserre, et ses libellés vont à la ligne, césure comprise
+    // (« Tempéra-tures ») ; le texte lu doit rester entier.
     const auto boffa = *rapports::entreeRapportPvChamp(champSurBoffa(true), "16 décembre 2026");
     const auto texteBoffa = compilerPuisLire(
         dossier, source("Rapport bureau d'études", boffa.dateEtablie, rapports::briquesRapportPvChamp(boffa)),
