@@ -60,11 +60,13 @@ double calculerPerteTemperature(double gammaPctParC, double tCelluleC) {
 }
 
 BilanPertes calculerBilanPertes(const EntreeBilanPertes& entree) {
-    BilanPertes b{1.0, {}, 0.0};
+    BilanPertes b{1.0, {}, 0.0, entree.puissanceKwc * entree.hseMoyenneJour * 365};
+    double energie = b.productionSansPertesKwh;
     for (auto& p : entree.pertes) {
         const double facteur = 1 - p.fraction;
         b.prReel *= facteur;
-        b.detail.push_back({p.cle, p.fraction, facteur});
+        energie *= facteur;
+        b.detail.push_back({p.cle, p.fraction, facteur, energie});
     }
     b.productibleAnnuelKwh = calculerProductibleAnnuel(entree.puissanceKwc, entree.hseMoyenneJour, b.prReel);
     return b;

@@ -25,12 +25,16 @@ struct DetailPerte {
     std::string cle;
     double fraction;
     double facteur;
+    double apresKwh;  // l'énergie de l'année qui reste après ce poste et ceux d'avant
 };
 
 struct BilanPertes {
     double prReel;
     std::vector<DetailPerte> detail;
     double productibleAnnuelKwh;
+    // Le productible de l'année sans aucune perte, d'où part la cascade des
+    // postes : l'écran, la fiche et le rapport la lisent ici.
+    double productionSansPertesKwh;
 };
 
 struct EntreeBilanPertes {

@@ -147,15 +147,13 @@ ordered_json versJson(const EvaluationPvChamp& e, const SaisiePvChamp& s) {
     if (auto* c = std::get_if<ConfigurationStrings>(&e.conception)) {
         // Rendement : production sans pertes, puis l'énergie après chaque poste.
         const double P = c->puissanceDcKwc;
-        double energie = P * e.hseMoyenne * 365;
         ordered_json r;
-        r["productionSansPertesKwh"] = nombreJson(energie);
+        r["productionSansPertesKwh"] = nombreJson(e.pertes.productionSansPertesKwh);
         auto cascade = ordered_json::array();
         for (auto& d : e.pertes.detail) {
-            energie *= d.facteur;
             ordered_json x;
             x["cle"] = d.cle;
-            x["apresKwh"] = nombreJson(energie);
+            x["apresKwh"] = nombreJson(d.apresKwh);
             cascade.push_back(x);
         }
         r["cascade"] = cascade;

@@ -151,21 +151,17 @@ std::string briqueTemperature(const Entree& e) {
 // la production annuelle et le PR sont ceux du bilan des pertes.
 std::string briqueRendement(const Entree& e) {
     const double P = e.resultat.puissanceDcKwc;
-    const double sansPertes = P * e.hseMoyenne * 365;
     const double productible = e.pertes.productibleAnnuelKwh;
     std::vector<std::vector<std::string>> postes;
-    double energie = sansPertes;
-    for (const auto& d : e.pertes.detail) {
-        energie *= d.facteur;
+    for (const auto& d : e.pertes.detail)
         postes.push_back({libelle(libellesPertes, d.cle), pourCent(d.fraction * 100, 1), nombre(d.facteur, 3),
-                          nombre(energie, 0) + " kWh"});
-    }
+                          nombre(d.apresKwh, 0) + " kWh"});
     std::vector<std::string> l{
         "= Rendement et production",
         "Chaque poste de perte est un facteur ; leur produit donne le ratio de performance",
         "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne",
         "kWh donne l'énergie restante après chaque poste, depuis le productible sans",
-        "pertes (" + nombre(sansPertes, 0) + " kWh/an).",
+        "pertes (" + nombre(e.pertes.productionSansPertesKwh, 0) + " kWh/an).",
         "#grid(",
         "  columns: (1fr, 1fr, 1fr),",
         "  [PR réel : *" + nombre(e.pertes.prReel, 3) + "*],",

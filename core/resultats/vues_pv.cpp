@@ -350,7 +350,6 @@ std::vector<Rubrique> vueConfigurationPvChamp(const pv::SaisiePvChamp& s, const 
     // s'écarte un peu de l'année.
     const double P = c->puissanceDcKwc;
     const auto mensuelle = productionMensuelle(e);
-    const double brute = P * e.hseMoyenne * 365;
     r.push_back(rubrique(
         "be_res_rendement",
         {Definitions{{
@@ -363,13 +362,10 @@ std::vector<Rubrique> vueConfigurationPvChamp(const pv::SaisiePvChamp& s, const 
 
     Tableau pertes{{colonne("be_col_poste"), colonne("be_col_perte", true), colonne("be_col_facteur", true),
                     colonne("be_col_apres", true)},
-                   {ligneTableau({cellule(t("be_res_sans_pertes")), cellule(""), cellule(""), cellule(n(brute, 0))})}};
-    double energie = brute;
-    for (const auto& d : e.pertes.detail) {
-        energie *= d.facteur;
+                   {ligneTableau({cellule(t("be_res_sans_pertes")), cellule(""), cellule(""), cellule(n(e.pertes.productionSansPertesKwh, 0))})}};
+    for (const auto& d : e.pertes.detail)
         pertes.lignes.push_back(ligneTableau({cellule(t("be_perte_" + d.cle)), cellule(pc(d.fraction, 1)),
-                                              cellule(n(d.facteur, 3)), cellule(n(energie, 0))}));
-    }
+                                              cellule(n(d.facteur, 3)), cellule(n(d.apresKwh, 0))}));
     r.push_back(rubrique("be_res_pertes_titre", {std::move(pertes)}, t("be_res_pertes_aide")));
 
     if (!mensuelle) {

@@ -136,7 +136,7 @@ TEST(FichesPartage, PvChamp) {
     c.fenetreValide = false;
     c.verifications = {{"voc_froid", 1065.49, 1000, false, -65.49}, {"courant", std::nan(""), 1, true, 0}};
     c.tCellMaxC = 70;
-    merivo::pv::BilanPertes b{0.81, {}, 81000};
+    merivo::pv::BilanPertes b{0.81, {}, 81000, 0};
     merivo::pv::ResultatNomenclature n;
     n.protections = {{"fusible_string", 2, std::string(70, 'A'), false, std::nullopt}};
     n.cables = {{"string", 10, 20, 0, 1, "chute"}, {"ac", 50, 30, 16, 0.8, "ampacite"}};

@@ -144,7 +144,9 @@ std::vector<Cas> etudes() {
     {
         // Koba Tatema : sous-préfecture de la base, climatologie brute,
         // températures de la maille.
-        Cas c{"référence", champReference()};
+        Cas c;
+        c.nom = "référence";
+        c.saisie = champReference();
         c.coordonnees = "9,9753° N, 13,8703° O";
         c.couverture = c.coordonnees;
         c.origine = "Ensoleillement au point, données brutes";
@@ -160,7 +162,9 @@ std::vector<Cas> etudes() {
     }
     {
         // L'étude par défaut : aucun point, tout est déclaré.
-        Cas c{"sans point", pv::saisiePvChampParDefaut()};
+        Cas c;
+        c.nom = "sans point";
+        c.saisie = pv::saisiePvChampParDefaut();
         c.coordonnees = "non posé";
         c.couverture = "Site non posé";
         c.origine = "Ensoleillement au point, données brutes";
