@@ -248,7 +248,7 @@ ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
     auto rapport = rapportDe(i);
     ResultatApercu r;
     try {
-        auto pretes = controle_.preparer(rapport.typ, i.etat.images);
+        auto pretes = compilateur_.controleImages().preparer(rapport.typ, i.etat.images);
         rapport.typ = std::move(pretes.typ);
         r = compilateur_.apercu(rapport, pretes.images, largeurPx);
     } catch (const ErreurDomaine& e) {
@@ -274,7 +274,7 @@ ojson AtelierRapport::exporter(ModuleRapport m) {
             {NatureDialogue::Enregistrer, textesEtudes()("atelier.exporter"), slug + "-rapport.pdf", {{"PDF", {"pdf"}}}});
         if (!pdf) return ojson{{"annule", true}};
         *pdf = completerExtension(*pdf, {{"PDF", {"pdf"}}});
-        auto pretes = controle_.preparer(rapport.typ, i.etat.images);
+        auto pretes = compilateur_.controleImages().preparer(rapport.typ, i.etat.images);
         rapport.typ = std::move(pretes.typ);
         compilateur_.exporter(rapport, pretes.images, slug, *pdf);
         journal_.ajouter(NiveauJournal::succes, "Rapport",
@@ -300,7 +300,7 @@ ojson AtelierRapport::insererImage(ModuleRapport m, const std::optional<std::str
         const auto octets = lireImage(*chemin);
         // Refusée ici, une image qui ne se dessinerait pas n'entre pas dans
         // l'état : elle ne bloquera aucun aperçu ni aucun export.
-        if (auto motif = controle_.motif(nomFichier, octets))
+        if (auto motif = compilateur_.controleImages().motif(nomFichier, octets))
             throw ErreurSimple("IMAGE_ILLISIBLE", *motif + " L'image n'est pas insérée.");
         const auto point = nomFichier.rfind('.');
         const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);

@@ -49,8 +49,7 @@ public:
     // chaque demande.
     AtelierRapport(EtudesTenues& etudes, CompilateurRapports& compilateur, Journal& journal,
                    const std::shared_ptr<Dialogues>& dialogues)
-        : etudes_(etudes), compilateur_(compilateur), journal_(journal), dialogues_(dialogues),
-          controle_(compilateur.typst()) {}
+        : etudes_(etudes), compilateur_(compilateur), journal_(journal), dialogues_(dialogues) {}
 
     // Mini-réseau : l'état initial (sans le garder : ouvrir l'atelier ne
     // marque pas l'étude modifiée), ou le gardé rangé sous les sections
@@ -75,9 +74,6 @@ private:
     CompilateurRapports& compilateur_;
     Journal& journal_;
     const std::shared_ptr<Dialogues>& dialogues_;
-    // Une image n'entre dans le rapport, et n'est confiée au compilateur,
-    // que si elle se dessinera.
-    ControleImages controle_;
 };
 
 }  // namespace merivo::rapports

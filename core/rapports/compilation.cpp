@@ -325,17 +325,20 @@ bool estPageApercu(std::string_view nom) {
 
 CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& confinement, std::chrono::milliseconds delai,
                                          fs::path trame)
-    : typst_(std::move(typst)), trame_(std::move(trame)), confinement_(confinement), delai_(delai) {}
+    : typst_(std::move(typst)), trame_(std::move(trame)), confinement_(confinement), delai_(delai),
+      controleImages_(typst_) {}
 
 void CompilateurRapports::prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
     // Un aperçu d'ouverture déjà en cours prépare aussi bien le compilateur :
     // pas de second.
     if (prechauffageEnCours_.exchange(true)) return;
     if (prechauffage_.joinable()) prechauffage_.join();
-    prechauffage_ = std::jthread([this, rapport, images] {
+    prechauffage_ = std::jthread([this, rapport = RapportTypst(rapport), images]() mutable {
         try {
+            auto pretes = controleImages_.preparer(rapport.typ, images);
+            rapport.typ = std::move(pretes.typ);
             bool remplacee = false;
-            compiler(rapport, images, remplacee);
+            compiler(rapport, pretes.images, remplacee);
         } catch (const std::exception&) {
             // La demande de la vue recompilera et dira pourquoi.
         }
@@ -416,29 +419,10 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
         if (!estNomFichierSimple(im.nom))
             throw ErreurEntree("NOM_REFUSE", "Nom d'image refusé : « " + im.nom +
                                " ». Un nom d'image n'a que des lettres sans accent, des chiffres, « . », « _ » et « - ».");
-    // Une image qui ne se décode pas (venue d'un fichier d'étude, ou d'avant
-    // le contrôle de l'insertion) ferait échouer toute la compilation : elle
-    // cède sa place à un cadre « Image illisible », et la source la cherche
-    // sous ce nom-là.
-    std::string typ = rapport.typ;
+    // Les images arrivent préparées (ControleImages::preparer) : chacune se
+    // décode et se dessine, une illisible a déjà cédé sa place à son cadre.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> octets;
-    for (const auto& im : images) {
-        std::optional<std::vector<std::uint8_t>> lus;
-        try {
-            lus = base64VersOctets(im.base64);
-        } catch (const ErreurSimple&) {
-        }
-        if (lus && !motifImageIllisible(im.nom, *lus)) {
-            octets.emplace_back(im.nom, std::move(*lus));
-            continue;
-        }
-        const auto remplacante = im.nom + ".illisible.svg";
-        const auto svg = svgImageIllisible(im.nom);
-        octets.emplace_back(remplacante, std::vector<std::uint8_t>(svg.begin(), svg.end()));
-        const auto cite = "\"" + im.nom + "\"";
-        for (auto p = typ.find(cite); p != std::string::npos; p = typ.find(cite, p + remplacante.size() + 2))
-            typ.replace(p, cite.size(), "\"" + remplacante + "\"");
-    }
+    for (const auto& im : images) octets.emplace_back(im.nom, base64VersOctets(im.base64));
 
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
     const auto ecrire = [&](const std::string& nom, std::string_view contenu) {
@@ -449,7 +433,7 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     for (const auto& f : rapport.figures) ecrire(f.nom, f.contenu);
     for (const auto& [nom, o] : octets)
         ecrire(nom, std::string_view(reinterpret_cast<const char*>(o.data()), o.size()));
-    ecrire(nomSource, typ);
+    ecrire(nomSource, rapport.typ);
 }
 
 std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compiler(

@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "rapports/images.h"
 #include "rapports/rapport.h"
 #include "rapports/trame_page.h"
 
@@ -126,11 +127,17 @@ public:
                   const std::filesystem::path& pdf);
 
     // Compile l'aperçu à côté, sans attendre ni tramer : à l'ouverture de
-    // l'atelier, le rapport tel qu'il est. Le compilateur démarre pendant que
-    // l'atelier s'affiche, et la première demande de la vue, 400 ms plus
-    // tard, trouve ses pages faites ou en cours. Un échec se verra à cette
-    // demande, qui recompile.
+    // l'atelier, le rapport tel qu'il est, ses images préparées comme
+    // l'atelier les préparera (controleImages). Le compilateur démarre
+    // pendant que l'atelier s'affiche, et la première demande de la vue,
+    // 400 ms plus tard, trouve ses pages faites ou en cours. Un échec se
+    // verra à cette demande, qui recompile.
     void prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images);
+
+    // Le contrôle des images confiées à ce compilateur : apercu et exporter
+    // écrivent les images telles qu'on les leur donne, passées d'abord par
+    // son preparer.
+    ControleImages& controleImages() { return controleImages_; }
 
     // Le PNG d'une page publiée par l'un des deux derniers aperçus réussis ;
     // nul pour tout autre identifiant. Ne bloque jamais : une page n'est
@@ -168,6 +175,7 @@ private:
     std::filesystem::path trame_;
     const Confinement& confinement_;
     std::chrono::milliseconds delai_;
+    ControleImages controleImages_;
     std::mutex verrou_;
     std::condition_variable signal_;
     std::uint64_t derniereDemande_ = 0;

@@ -31,7 +31,7 @@ std::vector<std::optional<std::string>> tramerPages(const std::vector<std::strin
     // Chaque page précédée de sa longueur, sans copier les pages.
     std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
     longueurs.reserve(pages.size());
-    EchangesProgramme echanges{"le tramage de l'aperçu", {}, sortieMax};
+    EchangesProgramme echanges{"le tramage de l'aperçu", {}, sortieMax, {}};
     for (const auto& page : pages) {
         longueurs.push_back(trame::ecrireLongueur(page.size()));
         echanges.entree.emplace_back(reinterpret_cast<const char*>(longueurs.back().data()), longueurs.back().size());
