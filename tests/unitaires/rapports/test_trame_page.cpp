@@ -223,14 +223,14 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         {{"720"}, longueur(0) + longueur(~std::uint64_t{0}), "dépasse 1 Gio"},
     };
     for (const auto& c : cas) {
-        const auto issue = executerProgramme(cheminTrameLivre(), c.arguments, delai, {"le tramage", {c.entree}, 1 << 20});
+        const auto issue = executerProgramme(cheminTrameLivre(), c.arguments, delai, {"le tramage", {c.entree}, 1 << 20, {}});
         EXPECT_EQ(issue.code, 2) << c.phrase;
         EXPECT_NE(issue.erreurs.find(c.phrase), std::string::npos) << issue.erreurs;
         EXPECT_EQ(issue.sortie, "") << c.phrase;
     }
     // Sans page, rien ; une page vide ne se dessine pas : longueur 0.
     for (const auto& [entree, sortie] : {std::pair{std::string(), std::string()}, {longueur(0), longueur(0)}}) {
-        const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, {"le tramage", {entree}, 1 << 20});
+        const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, {"le tramage", {entree}, 1 << 20, {}});
         EXPECT_EQ(issue.code, 0) << issue.erreurs;
         EXPECT_EQ(issue.sortie, sortie);
     }
