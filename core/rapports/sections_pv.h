@@ -1,20 +1,13 @@
 #pragma once
 // Outils des briques des deux rapports PV (non publics) : la page de garde,
-// la phrase d'origine de l'ensoleillement, les mois, et la lecture des
-// rubriques de l'écran par la clé de leur titre dans le catalogue.
+// la phrase d'origine de l'ensoleillement, les mois.
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "rapports/pv.h"
 
 namespace merivo::rapports::detail {
-
-using resultats::Definitions;
-using resultats::Ligne;
-using resultats::Rubrique;
-using resultats::Tableau;
 
 // Une brique : son identifiant, son titre, sa fonction. Une fonction qui rend
 // un texte vide retire la brique du rapport.
