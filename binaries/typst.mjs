@@ -344,7 +344,9 @@ function decouperPagesSvg(svg, nombrePages) {
     let entete = remplacerAttribut(ouverture, 'viewBox', `0 0 ${largeur} ${hauteur}`);
     entete = remplacerAttribut(entete, 'width', `${largeur}pt`);
     entete = remplacerAttribut(entete, 'height', `${hauteur}pt`);
-    const groupe = p.groupe.replace(/^<g\b[^>]*>/, '<g>');
+    // Le groupe sans son décalage ; vide (page blanche), il se ferme
+    // lui-même et le reste.
+    const groupe = p.groupe.replace(/^<g\b[^>]*?(\/?)>/, '<g$1>');
     const utiles = definitionsDeLaPage(definitions, `${p.fond ?? ''}${groupe}`);
     return [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
   });

@@ -375,3 +375,36 @@ test('veille : après le rendu de la mémoire, la demande suivante est servie', 
   assert.deepEqual(veilles(racine), [veille]);
   fs.rmSync(racine, { recursive: true });
 });
+
+// Chaque balise ouverte se referme, dans l'ordre : la page se lit comme du XML.
+function bienFormee(svg) {
+  const pile = [];
+  for (const [, fermante, nom, auto] of svg.matchAll(/<(\/?)([A-Za-z][\w:.-]*)(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g)) {
+    if (fermante) {
+      if (pile.pop() !== nom) return false;
+    } else if (!auto) pile.push(nom);
+  }
+  return pile.length === 0;
+}
+
+// Une page sans rien (un rapport dont toutes les sections ont disparu, une
+// page laissée blanche entre deux autres) reste une page, par la veille comme
+// par la commande seule.
+test('une page vide donne une page SVG bien formée', async () => {
+  const cas = [
+    // [source, pages]
+    ['#set page(width: 5cm, height: 3cm)\n', 1],
+    ['#set page(width: 5cm, height: 3cm)\nA\n#pagebreak()\n#pagebreak()\nC\n', 3],
+  ];
+  for (const [i, [source, pages]] of cas.entries()) {
+    const racine = projet(`page-vide-${i}`, { 'apercu.typ': source });
+    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
+    assert.equal(r.code, 0, r.stderr);
+    for (let p = 1; p <= pages; p++) {
+      const svg = fs.readFileSync(path.join(racine, `p-${p}.svg`), 'utf8');
+      assert.ok(bienFormee(svg), `cas ${i}, page ${p} :\n${svg.slice(0, 600)}`);
+    }
+    assert.ok(!fs.existsSync(path.join(racine, `p-${pages + 1}.svg`)));
+    fs.rmSync(racine, { recursive: true });
+  }
+});

@@ -2,7 +2,9 @@
 // ouverture de l'atelier, aperçu, export PDF par le dialogue, texte du PDF
 // relu par pdftotext, figures écrites à côté de la source.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -150,6 +152,25 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     EXPECT_NE(texteKindia.find("Préfaisabilité de mini-réseau : Kindia ] /* x"), std::string::npos)
         << texteKindia.substr(0, 400);
     EXPECT_TRUE(fs::exists(services.confinement.dossierRapports() / "kindia-x.typ"));
+}
+
+// Sans étude, les sections générées disparaissent toutes : l'aperçu montre
+// une page blanche.
+TEST_F(RapportEtude, RapportVideApercuPageBlanche) {
+    ok("rapport.ouvrir");
+    const auto apercu = ok("rapport.apercu");
+    ASSERT_TRUE(apercu.contains("pages")) << apercu.dump();
+    ASSERT_EQ(apercu["pages"].size(), 1u);
+    const auto png = services.rapports.pageApercu(apercu["pages"][0]["id"].get<std::string>());
+    ASSERT_TRUE(png);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png->data(), png->size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_GT(image.height, image.width) << "une page A4 en hauteur";
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c == 255; }));
 }
 
 TEST_F(RapportEtude, SansConfigurationAdmissible) {
