@@ -24,6 +24,17 @@
 // veille part seule quand ce programme s'arrête, quand son dossier disparaît
 // ou après dix minutes sans demande. Le PDF de l'export, rare, se compile
 // toujours dans la commande même, sans garder un second compilateur en vie.
+//
+// Le programme servi est celui que nomme MERIVO_TYPST_POUR (son numéro de
+// processus, posé par le cœur), jamais le parent du moment : un programme
+// mort pendant le départ de la commande ferait d'elle l'enfant adoptif du
+// processus 1, qu'une veille servirait alors dix minutes. Sans la variable
+// (commande lancée à la main), pas de veille. Une compilation est synchrone
+// et rien d'autre ne tourne pendant ce temps dans le fil du moteur : un fil à
+// part, le gardien, arrête net le processus dès que le programme, ou la
+// commande dont la veille compile la demande, n'est plus là (tuée au bout du
+// délai de l'aperçu, par exemple) ; une boucle sans fin d'un rapport ne
+// survit ainsi ni à sa commande ni au programme.
 
 // Seuls fs et path se chargent au départ : chaque aperçu lance la commande,
 // et chaque module du moteur chargé pour rien (net, readline, util, crypto…)
@@ -40,6 +51,7 @@ const FORMATS = new Set(['pdf', 'svg']);
 class ErreurUsage extends Error {}
 class ErreurCompilation extends Error {}
 class ErreurAutreRacine extends Error {}
+class ErreurClientParti extends Error {}
 
 // ---------------------------------------------------------------------------
 // Ligne de commande
@@ -79,6 +91,7 @@ function lireLigneDeCommande(argv) {
     if (positionals.length !== 1 || values.format !== undefined) throw new ErreurUsage('veille ne prend que --root et --pour');
     if (values.root === undefined || values.root === '') throw new ErreurUsage('veille demande --root');
     if (!/^[1-9][0-9]*$/.test(values.pour ?? '')) throw new ErreurUsage('veille demande --pour PID');
+    if (values.pour === '1') throw new ErreurUsage('une veille ne sert jamais le processus 1');
     return { veille: true, racine: path.resolve(values.root), proprietaire: Number(values.pour) };
   }
   if (values.pour !== undefined) throw new ErreurUsage('option inconnue pour compile : --pour');
@@ -539,16 +552,19 @@ function lireDemande(ligne, racine) {
     throw new ErreurUsage('demande illisible (une ligne JSON attendue)');
   }
   if (d === null || typeof d !== 'object') throw new ErreurUsage('demande illisible (objet JSON attendu)');
-  const { entree, sortie, format } = d;
+  const { entree, sortie, format, client } = d;
   if (typeof entree !== 'string' || entree === '' || typeof sortie !== 'string' || sortie === '') {
     throw new ErreurUsage('il faut exactement un fichier source et un chemin de sortie');
   }
   if (format !== undefined && typeof format !== 'string') throw new ErreurUsage('format inconnu');
+  // La commande qui attend la réponse : sa compilation ne lui survit pas.
+  if (!Number.isSafeInteger(client) || client <= 1) throw new ErreurUsage('demande sans numéro de commande');
   const commande = {
     entree: path.resolve(racine, entree),
     sortie: path.resolve(racine, sortie),
     racine,
     format: formatDe(format, sortie),
+    client,
   };
   const relatif = path.relative(racine, path.dirname(commande.sortie));
   if (relatif.startsWith('..') || path.isAbsolute(relatif)) {
@@ -592,19 +608,18 @@ async function preparerRendu() {
   }
 }
 
-// L'identité d'un processus : son numéro et son instant de départ (un numéro
-// libéré peut resservir à un autre) ; nul quand il n'existe pas.
-function identiteProcessus(pid) {
-  try {
-    process.kill(pid, 0);
-  } catch (e) {
-    if (e.code !== 'EPERM') return null;
-  }
+// L'instant de départ d'un processus, en tops d'horloge depuis le démarrage
+// de la machine : il le distingue d'un autre venu plus tard sous le même
+// numéro. Nul quand le processus n'existe plus ou n'est plus qu'un zombie
+// que son parent n'a pas encore ramassé. Le gardien la lit aussi, dans son
+// fil : elle ne s'appuie que sur fs.
+function debutProcessus(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return `${pid}:${stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]}`;
+    const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return champs[0] === 'Z' || champs[0] === 'X' ? null : Number(champs[19]);
   } catch {
-    return String(pid);
+    return null;
   }
 }
 
@@ -615,6 +630,83 @@ function identiteFichier(chemin) {
   } catch {
     return null;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Gardien
+
+// Intervalle auquel le gardien regarde, pendant une compilation, si ceux
+// pour qui elle se fait sont encore là.
+const GARDE_MS = 50;
+
+// Le travail du gardien, dans son propre fil. Endormi hors des
+// compilations ; pendant chacune, il regarde toutes les `pasMs` ms si le
+// programme et la commande servie vivent encore, et sinon tue tout le
+// processus : seul un signal arrête une compilation en cours (la socket
+// d'une veille ainsi tuée reste ; ecouter la reprend). Sa source part telle
+// quelle dans le fil (creerGardien) : elle ne lit que ses arguments, fs et la
+// fonction qu'on lui joint.
+//   etat[0] : numéro de la compilation en cours, 0 hors compilation ;
+//   etat[1] : la commande servie (0 : aucune), debutClient[0] son départ.
+function garder({ etat, debutClient, proprietaire, debutProprietaire, pasMs }) {
+  for (;;) {
+    const compilation = Atomics.load(etat, 0);
+    if (compilation === 0) {
+      Atomics.wait(etat, 0, 0);
+      continue;
+    }
+    const client = Atomics.load(etat, 1);
+    const parti =
+      debutProcessus(proprietaire) !== debutProprietaire || (client !== 0 && debutProcessus(client) !== debutClient[0]);
+    // Une commande servie part dès sa réponse, écrite après la fin de sa
+    // compilation : seule une compilation qui tourne encore est arrêtée.
+    if (parti && Atomics.load(etat, 0) === compilation) process.kill(process.pid, 'SIGKILL');
+    Atomics.wait(etat, 0, compilation, pasMs);
+  }
+}
+
+// Lance le gardien des compilations faites pour le programme `pid`, parti
+// à l'instant `debut`.
+async function creerGardien({ pid, debut }) {
+  const { Worker } = await import('node:worker_threads');
+  const memoire = new SharedArrayBuffer(16);
+  const etat = new Int32Array(memoire, 0, 2);
+  const debutClient = new Float64Array(memoire, 8, 1);
+  const source = [
+    "const fs = require('node:fs');",
+    String(debutProcessus),
+    String(garder),
+    "garder(require('node:worker_threads').workerData);",
+  ].join('\n');
+  const fil = new Worker(source, {
+    eval: true,
+    workerData: {
+      etat,
+      debutClient,
+      proprietaire: pid,
+      debutProprietaire: debut,
+      pasMs: GARDE_MS,
+    },
+  });
+  // Endormi ou non, le gardien ne retient pas le processus.
+  fil.unref();
+  let compilation = 0;
+  return {
+    // La compilation qui commence, faite pour le programme et, dans la
+    // veille, pour la commande `client` ({pid, debut}).
+    garder(client = null) {
+      Atomics.store(etat, 1, client?.pid ?? 0);
+      debutClient[0] = client?.debut ?? 0;
+      compilation = (compilation % 0x7fffffff) + 1;
+      Atomics.store(etat, 0, compilation);
+      Atomics.notify(etat, 0);
+    },
+    // Avant la réponse : la commande qui la reçoit peut partir.
+    relacher() {
+      Atomics.store(etat, 0, 0);
+      Atomics.notify(etat, 0);
+    },
+  };
 }
 
 // Écoute sur la socket de la veille. Une socket déjà là est soit celle d'une
@@ -645,14 +737,15 @@ async function ecouter(net, serveur, nom) {
 }
 
 async function veiller({ racine, proprietaire }) {
-  const pourQui = identiteProcessus(proprietaire);
+  const debut = debutProcessus(proprietaire);
   const dossier = identiteFichier(racine);
   const nom = cheminSocket(racine, proprietaire);
-  if (pourQui === null || dossier === null || nom === null) return;
+  if (debut === null || dossier === null || nom === null) return;
   // Le compilateur (module, polices) est prêt avant la première demande :
   // une commande qui se connecte n'attend plus que sa compilation.
   const compilateur = await creerCompilateur(racine);
   const rendre = await preparerRendu();
+  const gardien = await creerGardien({ pid: proprietaire, debut });
   const net = await import('node:net');
   const readline = await import('node:readline');
 
@@ -674,16 +767,27 @@ async function veiller({ racine, proprietaire }) {
         if (JSON.parse(ligne)?.racine !== racine) throw new ErreurAutreRacine();
         const commande = lireDemande(ligne, racine);
         verifierRacine(racine, commande.entree);
-        reponse = { code: 0, erreurs: produire(compilateur, commande, false) };
+        const client = { pid: commande.client, debut: debutProcessus(commande.client) };
+        // Une commande déjà partie (tuée pendant qu'elle attendait son
+        // tour) : rien à compiler pour elle.
+        if (client.debut === null) throw new ErreurClientParti();
+        gardien.garder(client);
+        try {
+          reponse = { code: 0, erreurs: produire(compilateur, commande, false) };
+        } finally {
+          gardien.relacher();
+        }
       } catch (e) {
         if (e instanceof ErreurAutreRacine) reponse = { code: -1, erreurs: '' };
+        else if (e instanceof ErreurClientParti) reponse = null;
         else if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
         else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: `${e.message}\n` };
         else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}\n` };
       }
       compilateur.evictCache(AGE_CACHE_MAX);
       // Une commande tuée entre-temps ne lit plus : sa réponse se perd.
-      connexion.write(`${JSON.stringify(reponse)}\n`, () => undefined);
+      if (reponse === null) connexion.destroy();
+      else connexion.write(`${JSON.stringify(reponse)}\n`, () => undefined);
       reposer();
       if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
     });
@@ -711,11 +815,12 @@ async function veiller({ racine, proprietaire }) {
   if (!ecoute) return;
   const maSocket = identiteFichier(nom);
   reposer();
-  // Le programme parti, le dossier retiré ou la socket prise par une autre
-  // veille : plus personne ne demandera rien à celle-ci.
+  // Entre deux compilations, le gardien dort : le programme parti, le
+  // dossier retiré ou la socket prise par une autre veille, plus personne ne
+  // demandera rien à celle-ci.
   surveillance = setInterval(() => {
     if (
-      identiteProcessus(proprietaire) !== pourQui ||
+      debutProcessus(proprietaire) !== debut ||
       identiteFichier(racine) !== dossier ||
       identiteFichier(nom) !== maSocket
     )
@@ -736,7 +841,7 @@ const ATTENTE_VEILLE_MS = 30_000;
 // coûterait à lui seul des dizaines de ms à chaque aperçu.
 async function demanderALaVeille(nom, commande) {
   const { racine, entree, sortie, format } = commande;
-  const demande = `${JSON.stringify({ racine, entree, sortie, format })}\n`;
+  const demande = `${JSON.stringify({ racine, entree, sortie, format, client: process.pid })}\n`;
   let recu = '';
   let finir;
   const fin = new Promise((ok) => (finir = ok));
@@ -797,19 +902,19 @@ async function lancerVeille(racine, proprietaire) {
   return etat;
 }
 
-async function compilerParLaVeille(commande) {
+async function compilerParLaVeille(commande, pour) {
   verifierRacine(commande.racine, commande.entree);
-  // La veille sert le programme qui lance la commande (le lanceur lui passe
-  // la main par exec : c'est notre parent).
-  const proprietaire = process.ppid;
-  const nom = cheminSocket(commande.racine, proprietaire);
-  if (nom === null) return compiler(commande);
+  const nom = cheminSocket(commande.racine, pour.pid);
+  if (nom === null) return compilerSeul(commande, pour);
   let reponse = await demanderALaVeille(nom, commande);
   if (reponse === null) {
-    const veille = await lancerVeille(commande.racine, proprietaire);
+    const veille = await lancerVeille(commande.racine, pour.pid);
     const limite = Date.now() + ATTENTE_VEILLE_MS;
     while (reponse === null && Date.now() < limite) {
       await new Promise((ok) => setTimeout(ok, 20));
+      // Le programme parti pendant que la veille démarre : plus personne
+      // n'attend cette compilation.
+      verifierProprietaire(pour);
       reponse = await demanderALaVeille(nom, commande);
       // Partie sans répondre (une autre veille a pris la place, ou elle est
       // tombée) : encore un essai, puis la commande compile elle-même.
@@ -819,10 +924,50 @@ async function compilerParLaVeille(commande) {
       }
     }
   }
-  if (reponse === null) return compiler(commande);
+  if (reponse === null) return compilerSeul(commande, pour);
   process.stderr.write(reponse.erreurs);
   if (reponse.code === 2) throw new ErreurUsageRendue();
   if (reponse.code !== 0) throw new ErreurCompilationRendue();
+}
+
+// ---------------------------------------------------------------------------
+// Compilation dans la commande
+
+// Le numéro du programme pour qui compiler, posé par le cœur dans
+// l'environnement (la ligne de commande reste celle de l'outil officiel).
+const VARIABLE_PROPRIETAIRE = 'MERIVO_TYPST_POUR';
+
+function erreurProgrammeParti(pid) {
+  return new ErreurCompilation(`error: le programme ${pid} qui demandait la compilation est parti`);
+}
+
+// Le programme pour qui la commande compile, {pid, debut} ; nul sans la
+// variable (commande lancée à la main : ni veille ni gardien). Un programme
+// déjà parti n'attend plus rien : la commande s'arrête sans compiler.
+function lireProprietaire(valeur) {
+  if (valeur === undefined) return null;
+  if (!/^[1-9][0-9]*$/.test(valeur)) {
+    throw new ErreurUsage(`${VARIABLE_PROPRIETAIRE} doit être un numéro de processus`);
+  }
+  const pid = Number(valeur);
+  const debut = debutProcessus(pid);
+  if (debut === null) throw erreurProgrammeParti(pid);
+  return { pid, debut };
+}
+
+function verifierProprietaire({ pid, debut }) {
+  if (debutProcessus(pid) !== debut) throw erreurProgrammeParti(pid);
+}
+
+// Compile dans la commande même : le PDF, une page SVG sans veille, ou
+// quand la veille n'a pas répondu. Faite pour un programme, la compilation
+// ne lui survit pas.
+async function compilerSeul(commande, pour) {
+  if (pour !== null) {
+    verifierProprietaire(pour);
+    (await creerGardien(pour)).garder();
+  }
+  await compiler(commande);
 }
 
 // ---------------------------------------------------------------------------
@@ -833,20 +978,23 @@ class ErreurUsageRendue extends Error {}
 class ErreurCompilationRendue extends Error {}
 
 async function principal() {
-  let commande;
   try {
-    commande = lireLigneDeCommande(process.argv.slice(2));
-  } catch (e) {
-    if (!(e instanceof ErreurUsage)) throw e;
-    process.stderr.write(`typst : ${e.message}\n${USAGE}\n`);
-    return 2;
-  }
-  try {
-    if (commande.veille) await veiller(commande);
-    else if (commande.format === 'svg') await compilerParLaVeille(commande);
-    else await compiler(commande);
+    const commande = lireLigneDeCommande(process.argv.slice(2));
+    if (commande.veille) {
+      await veiller(commande);
+      return 0;
+    }
+    const pour = lireProprietaire(process.env[VARIABLE_PROPRIETAIRE]);
+    // Jamais de veille pour le processus 1 : elle ne partirait qu'au bout de
+    // dix minutes sans demande.
+    if (commande.format === 'svg' && pour !== null && pour.pid !== 1) await compilerParLaVeille(commande, pour);
+    else await compilerSeul(commande, pour);
     return 0;
   } catch (e) {
+    if (e instanceof ErreurUsage) {
+      process.stderr.write(`typst : ${e.message}\n${USAGE}\n`);
+      return 2;
+    }
     if (e instanceof ErreurUsageRendue) return 2;
     if (e instanceof ErreurCompilationRendue) return 1;
     process.stderr.write(`${e instanceof ErreurCompilation ? e.message : `error: ${e.stack ?? e}`}\n`);

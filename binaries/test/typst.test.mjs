@@ -19,7 +19,10 @@ before(() => {
 });
 after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
-function lancer(args, { env = process.env, cwd = tmp } = {}) {
+// Comme le cœur, les essais nomment le programme servi : ce processus-ci.
+const ENV = { ...process.env, MERIVO_TYPST_POUR: String(process.pid) };
+
+function lancer(args, { env = ENV, cwd = tmp } = {}) {
   return new Promise((resolve, reject) => {
     const p = spawn(TYPST, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
@@ -171,6 +174,7 @@ test('ligne de commande invalide : code 2 et usage', async () => {
     ['compile', '--format', 'png', 'a.typ', 'b.png'],
     ['compile', 'a.typ', 'b.png'],
     ['compile', 'a.typ', 'sans-extension'],
+    ['veille', '--root', dossier, '--pour', '1'],
   ];
   for (const args of cas) {
     const r = await lancer(args, { cwd: dossier });
@@ -213,19 +217,32 @@ test('aucun paquet chargé ni téléchargé, même présent en cache ou réseau 
   }
 });
 
-// Les veilles de ce processus (la commande lancée par les essais a pour
-// parent ce processus) : numéros des veilles vivantes pour la racine donnée.
-function veilles(racine) {
+// Les processus du compilateur (commandes et veilles) dont la ligne de
+// commande satisfait `choisir`.
+function processusTypst(choisir) {
   const r = [];
   for (const d of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(d)) continue;
     try {
       const args = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').split('\0');
-      const i = args.indexOf('veille');
-      if (i > 0 && args[i + 2] === racine && args[i + 4] === String(process.pid)) r.push(Number(d));
+      if (args.some((a) => a.endsWith('typst.mjs')) && choisir(args)) r.push(Number(d));
     } catch {}
   }
   return r;
+}
+
+// Les veilles vivantes pour la racine donnée qui servent ce processus (les
+// essais le nomment comme programme servi).
+function veilles(racine) {
+  return processusTypst((args) => {
+    const i = args.indexOf('veille');
+    return i > 0 && args[i + 2] === racine && args[i + 4] === String(process.pid);
+  });
+}
+
+// Ceux qui travaillent sous `racine`, quel que soit le programme servi.
+function compilateursSous(racine) {
+  return processusTypst((args) => args.some((a) => a.startsWith(racine)));
 }
 
 const attendre = (ms) => new Promise((ok) => setTimeout(ok, ms));
@@ -271,6 +288,7 @@ test('pages SVG sous Node : la veille sert aussi', async () => {
     fs.writeFileSync(path.join(racine, 'apercu.typ'), texte);
     const p = spawn(process.execPath, [path.join(path.dirname(TYPST), 'typst.mjs'), 'compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], {
       cwd: racine,
+      env: ENV,
       stdio: 'ignore',
     });
     return new Promise((ok) => p.on('close', ok));
@@ -391,20 +409,114 @@ function bienFormee(svg) {
 // page laissée blanche entre deux autres) reste une page, par la veille comme
 // par la commande seule.
 test('une page vide donne une page SVG bien formée', async () => {
+  const sansProgramme = { ...process.env };
+  delete sansProgramme.MERIVO_TYPST_POUR;
   const cas = [
-    // [source, pages]
-    ['#set page(width: 5cm, height: 3cm)\n', 1],
-    ['#set page(width: 5cm, height: 3cm)\nA\n#pagebreak()\n#pagebreak()\nC\n', 3],
+    // [source, pages, environnement]
+    ['#set page(width: 5cm, height: 3cm)\n', 1, ENV],
+    ['#set page(width: 5cm, height: 3cm)\n', 1, sansProgramme],
+    ['#set page(width: 5cm, height: 3cm)\nA\n#pagebreak()\n#pagebreak()\nC\n', 3, ENV],
   ];
-  for (const [i, [source, pages]] of cas.entries()) {
+  for (const [i, [source, pages, env]] of cas.entries()) {
     const racine = projet(`page-vide-${i}`, { 'apercu.typ': source });
-    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
+    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
     assert.equal(r.code, 0, r.stderr);
     for (let p = 1; p <= pages; p++) {
       const svg = fs.readFileSync(path.join(racine, `p-${p}.svg`), 'utf8');
       assert.ok(bienFormee(svg), `cas ${i}, page ${p} :\n${svg.slice(0, 600)}`);
     }
     assert.ok(!fs.existsSync(path.join(racine, `p-${pages + 1}.svg`)));
+    fs.rmSync(racine, { recursive: true });
+  }
+});
+
+// Temps de calcul consommé par un processus, en secondes (0 s'il est parti).
+function tempsCalcul(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(champs[11]) + Number(champs[12])) / 100;
+  } catch {
+    return 0;
+  }
+}
+
+// Un programme comme le cœur : il se nomme dans l'environnement de la
+// commande, l'attend, puis reste là ; il donne sur sa sortie le numéro de la
+// commande.
+function lancerProgramme(commande) {
+  const script = 'MERIVO_TYPST_POUR=$$ "$0" "$@" & echo $!; wait; exec sleep 60';
+  const programme = spawn('/bin/sh', ['-c', script, ...commande], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const client = new Promise((ok) => programme.stdout.once('data', (d) => ok(Number(String(d).trim()))));
+  return { programme, client };
+}
+
+// Une boucle sans fin dans un bloc du rapport : sa compilation s'arrête dès
+// que sa commande est tuée (le délai de l'aperçu dépassé) ou que le
+// programme part, tué lui aussi, et aucun processus du compilateur ne reste.
+test('une compilation sans fin ne survit ni à sa commande ni au programme', async () => {
+  const BOUCLE = '#for i in range(100000) { for j in range(100000) { } }\n';
+  const node = [process.execPath, path.join(path.dirname(TYPST), 'typst.mjs')];
+  const cas = [
+    // [nom, commande, sortie, tué]
+    ['apercu-commande', [TYPST], ['--format', 'svg'], 'p-{p}.svg', 'commande'],
+    ['apercu-programme', [TYPST], ['--format', 'svg'], 'p-{p}.svg', 'programme'],
+    ['apercu-programme-node', node, ['--format', 'svg'], 'p-{p}.svg', 'programme'],
+    ['export-programme', [TYPST], [], 'rapport.pdf', 'programme'],
+  ];
+  for (const [nom, moteur, format, sortie, tue] of cas) {
+    const racine = projet(`boucle-${nom}`, { 'apercu.typ': BOUCLE });
+    const { programme, client } = lancerProgramme([
+      ...moteur,
+      'compile',
+      ...format,
+      path.join(racine, 'apercu.typ'),
+      path.join(racine, sortie),
+    ]);
+    try {
+      // La boucle tourne : un processus du compilateur calcule depuis plus
+      // longtemps qu'il n'en faut pour charger le compilateur.
+      const limite = Date.now() + 60_000;
+      while (!compilateursSous(racine).some((p) => tempsCalcul(p) > 1.5) && Date.now() < limite) await attendre(100);
+      assert.ok(compilateursSous(racine).some((p) => tempsCalcul(p) > 1.5), `${nom} : la boucle ne tourne pas`);
+      if (tue === 'commande') process.kill(await client, 'SIGKILL');
+      else programme.kill('SIGKILL');
+      for (let i = 0; i < 50 && compilateursSous(racine).length > 0; i++) await attendre(100);
+      assert.deepEqual(compilateursSous(racine), [], nom);
+      const fin = programme.exitCode ?? programme.signalCode ?? 'en vie';
+      assert.equal(fin, tue === 'commande' ? 'en vie' : 'SIGKILL', nom);
+    } finally {
+      programme.kill('SIGKILL');
+      for (const p of compilateursSous(racine)) process.kill(p, 'SIGKILL');
+    }
+  }
+});
+
+// Le programme servi est celui que nomme le cœur : sans lui, ou pour le
+// processus 1 (le parent d'adoption d'une commande dont le programme est
+// mort), la commande compile seule, sans veille ; pour un programme déjà
+// parti, elle ne compile rien.
+test('programme servi : nommé par le cœur, jamais le processus 1', async () => {
+  const court = spawn('/bin/true');
+  await new Promise((ok) => court.on('close', ok));
+  const cas = [
+    // [MERIVO_TYPST_POUR, code, page écrite, veille]
+    [String(process.pid), 0, true, true],
+    [undefined, 0, true, false],
+    ['1', 0, true, false],
+    [String(court.pid), 1, false, false],
+    ['12a', 2, false, false],
+  ];
+  for (const [i, [pour, code, page, veille]] of cas.entries()) {
+    const racine = projet(`pour-${i}`, { 'apercu.typ': 'Bonjour\n' });
+    const env = { ...process.env };
+    delete env.MERIVO_TYPST_POUR;
+    if (pour !== undefined) env.MERIVO_TYPST_POUR = pour;
+    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+    assert.equal(r.code, code, `${pour} : ${r.stderr}`);
+    assert.equal(fs.existsSync(path.join(racine, 'p-1.svg')), page, pour);
+    assert.equal(compilateursSous(racine).length, veille ? 1 : 0, pour);
+    // Le dossier retiré, une veille part d'elle-même.
     fs.rmSync(racine, { recursive: true });
   }
 });

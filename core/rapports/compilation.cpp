@@ -269,6 +269,15 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     return issue;
 }
 
+IssueProgramme executerTypst(const fs::path& typst, const std::vector<std::string>& arguments,
+                             std::chrono::milliseconds delai) {
+    // Nommé ici plutôt que lu comme parent par le compilateur : un programme
+    // mort pendant son départ le laisserait à un parent d'adoption.
+    EchangesProgramme echanges;
+    echanges.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid())};
+    return executerProgramme(typst, arguments, delai, echanges);
+}
+
 fs::path cheminTypstLivre() {
     std::error_code ec;
     const auto exe = fs::read_symlink("/proc/self/exe", ec);
@@ -483,7 +492,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
     auto c = std::make_shared<Compilation>();
-    const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_);
+    const auto issue = executerTypst(typst_, argumentsApercu(dossier), delai_);
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
         c->erreur = texte.empty() ? "compilation Typst en echec" : texte;
@@ -524,7 +533,7 @@ void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vecto
     const std::string source = slug + ".typ";
     if (!estNomFichierSimple(source)) throw ErreurEntree("NOM_REFUSE", "Nom de rapport refusé : « " + source + " ».");
     ecrireFichiers(dossier, rapport, images, source, false);
-    const auto issue = executerProgramme(typst_, argumentsExport(dossier / source, pdf), delai_);
+    const auto issue = executerTypst(typst_, argumentsExport(dossier / source, pdf), delai_);
     if (issue.code != 0) throw ErreurSimple("COMPILATION_ECHOUEE", "compilation Typst en echec : " + issue.erreurs);
 }
 

@@ -79,6 +79,13 @@ struct EchangesProgramme {
 IssueProgramme executerProgramme(const std::filesystem::path& programme, const std::vector<std::string>& arguments,
                                  std::chrono::milliseconds delai, const EchangesProgramme& echanges = {});
 
+// Lance le compilateur `typst` comme executerProgramme, pour ce programme-ci :
+// son numéro passe dans l'environnement (MERIVO_TYPST_POUR), si bien que le
+// compilateur gardé en veille entre deux aperçus sert ce programme et part
+// avec lui, et qu'aucune compilation ne lui survit, même tué.
+IssueProgramme executerTypst(const std::filesystem::path& typst, const std::vector<std::string>& arguments,
+                             std::chrono::milliseconds delai);
+
 // Le compilateur livré : « binaries/typst » à côté de l'exécutable, ou dans
 // un dossier parent (les exécutables d'essai vivent sous le dossier de
 // construction, où le programme a le sien).

@@ -590,7 +590,7 @@ std::optional<std::string> ControleImages::dessin(std::string_view nom, const st
     // dépassement se confirme par un second essai avant d'être un refus.
     for (int essai = 0; essai < 2; ++essai) {
         const auto debut = std::chrono::steady_clock::now();
-        const auto issue = executerProgramme(typst_, arguments, delai_);
+        const auto issue = executerTypst(typst_, arguments, delai_);
         if (issue.code == 0) {
             cause.reset();
             break;

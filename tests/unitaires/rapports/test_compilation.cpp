@@ -3,7 +3,9 @@
 // la fois, fichiers inchangés non recompilés.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -304,6 +306,61 @@ TEST(CompilationRapport, ProgrammeIntrouvableOuTropLong) {
         "/bin/sh", {"-c", "echo $MERIVO_ESSAI_HERITEE $MERIVO_ESSAI_REMPLACEE $MERIVO_ESSAI_REMPLACEE_BIS >&2"},
         std::chrono::seconds(10), echanges);
     EXPECT_EQ(env.erreurs, "oui après gardée\n");
+}
+
+// Le compilateur sait pour quel programme il compile : celui-ci, nommé dans
+// son environnement, à l'aperçu comme à l'export.
+TEST(CompilationRapport, ProgrammeServiNomme) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    FauxTypst faux(dossier, "printf '%s' \"$MERIVO_TYPST_POUR\" >&2; exit 1");
+    CompilateurRapports compilateur(faux.chemin, confinement);
+    const auto pid = std::to_string(::getpid());
+    EXPECT_EQ(compilateur.apercu({"= A", {}}, {}).erreur, pid);
+    try {
+        compilateur.exporter({"= A", {}}, {}, "etude", dossier.chemin() / "e.pdf");
+        ADD_FAILURE();
+    } catch (const ErreurDomaine& e) {
+        EXPECT_EQ(std::string(e.what()), "compilation Typst en echec : " + pid);
+    }
+}
+
+namespace {
+
+// Les processus du compilateur livré dont la ligne de commande passe par
+// `dossier`.
+std::vector<int> compilateursSous(const fs::path& dossier) {
+    std::vector<int> r;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const auto nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        const std::string ligne((std::istreambuf_iterator<char>(f)), {});
+        if (ligne.find("typst.mjs") != std::string::npos && ligne.find(dossier.string()) != std::string::npos)
+            r.push_back(std::stoi(nom));
+    }
+    return r;
+}
+
+}  // namespace
+
+// Un bloc qui boucle sans fin : l'aperçu s'arrête au délai, et la
+// compilation que faisait pour lui le compilateur gardé en veille s'arrête
+// avec, sans rien laisser tourner.
+TEST(CompilationRapport, BoucleSansFinArreteeAuDelai) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    CompilateurRapports compilateur(typst, confinement, std::chrono::seconds(4));
+    const auto r = compilateur.apercu({"#for i in range(100000) { for j in range(100000) { } }", {}}, {});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_NE(r.erreur->find("Compilation arrêtée : elle dépassait 4 s."), std::string::npos) << *r.erreur;
+    auto restants = compilateursSous(dossier.chemin());
+    for (int i = 0; i < 50 && !restants.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        restants = compilateursSous(dossier.chemin());
+    }
+    EXPECT_TRUE(restants.empty()) << restants.size() << " processus du compilateur encore là";
+    for (const auto pid : restants) ::kill(pid, SIGKILL);
 }
 
 // Le compilateur gardé en veille par binaries/typst voit chaque fichier
