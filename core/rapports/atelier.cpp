@@ -180,10 +180,8 @@ ojson AtelierRapport::ouvrir(ModuleRapport m) {
     } else {
         p = editer(m, etudes_, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });
     }
-    // L'aperçu se compile pendant que l'atelier s'affiche : la première
-    // demande de la vue, 400 ms plus tard, le trouve fait ou en cours.
-    const auto i = instantane(m, etudes_);
-    compilateur_.prechauffer(rapportDe(i), i.etat.images);
+    // Rien ne se compile ici : le premier aperçu part de la vue, une fois
+    // passé le délai qui suit l'ouverture.
     return p;
 }
 

@@ -12,12 +12,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <regex>
-#include <thread>
 #include <utility>
 
 #include "acces/confinement.h"
@@ -336,24 +334,6 @@ CompilateurRapports::CompilateurRapports(fs::path typst, const Confinement& conf
                                          fs::path trame)
     : typst_(std::move(typst)), trame_(std::move(trame)), confinement_(confinement), delai_(delai),
       controleImages_(typst_) {}
-
-void CompilateurRapports::prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
-    // Un aperçu d'ouverture déjà en cours prépare aussi bien le compilateur :
-    // pas de second.
-    if (prechauffageEnCours_.exchange(true)) return;
-    if (prechauffage_.joinable()) prechauffage_.join();
-    prechauffage_ = std::jthread([this, rapport = RapportTypst(rapport), images]() mutable {
-        try {
-            auto pretes = controleImages_.preparer(rapport.typ, images);
-            rapport.typ = std::move(pretes.typ);
-            bool remplacee = false;
-            compiler(rapport, pretes.images, remplacee);
-        } catch (const std::exception&) {
-            // La demande de la vue recompilera et dira pourquoi.
-        }
-        prechauffageEnCours_ = false;
-    });
-}
 
 std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::string_view id) const {
     for (const auto* pages : {&pagesCourantes_, &pagesPrecedentes_}) {

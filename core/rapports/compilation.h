@@ -17,9 +17,8 @@
 // et seule la plus récente des demandes en attente se compile ; les autres
 // rendent « remplacée » sans rien lancer. Des fichiers identiques à ceux de
 // la dernière compilation réussie ne sont pas recompilés : ses pages
-// resservent (l'aperçu lancé à l'ouverture de l'atelier sert ainsi la
-// première demande de la vue). Un export a son propre dossier et peut tourner
-// pendant un aperçu.
+// resservent. Un export a son propre dossier et peut tourner pendant un
+// aperçu.
 //
 // Les pages ne traversent pas le pont : chaque page SVG est tramée en PNG par
 // le programme de tramage (trame_page.h), toutes en parallèle, et publiée
@@ -27,7 +26,6 @@
 // schéma de l'application sert (pageApercu) ; seules les pages des deux
 // derniers aperçus réussis le sont. Une page qui n'a pas changé garde son
 // identifiant et n'est pas retramée : la vue ne recharge que les autres.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,7 +35,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rapports/images.h"
@@ -133,14 +130,6 @@ public:
     void exporter(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
                   const std::filesystem::path& pdf);
 
-    // Compile l'aperçu à côté, sans attendre ni tramer : à l'ouverture de
-    // l'atelier, le rapport tel qu'il est, ses images préparées comme
-    // l'atelier les préparera (controleImages). Le compilateur démarre
-    // pendant que l'atelier s'affiche, et la première demande de la vue,
-    // 400 ms plus tard, trouve ses pages faites ou en cours. Un échec se
-    // verra à cette demande, qui recompile.
-    void prechauffer(const RapportTypst& rapport, const std::vector<ImageRapport>& images);
-
     // Le contrôle des images confiées à ce compilateur : apercu et exporter
     // écrivent les images telles qu'on les leur donne, passées d'abord par
     // son preparer.
@@ -195,9 +184,6 @@ private:
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
-    // L'aperçu de l'ouverture ; un seul à la fois, attendu à la destruction.
-    std::atomic<bool> prechauffageEnCours_{false};
-    std::jthread prechauffage_;
 };
 
 }  // namespace merivo::rapports

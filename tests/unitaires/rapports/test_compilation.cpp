@@ -150,8 +150,8 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
 }
 
 // Des fichiers identiques à ceux de la dernière compilation réussie ne se
-// recompilent pas (l'aperçu de l'ouverture sert la première demande) ; une
-// autre largeur ne fait que retramer. Un échec, lui, se recompile.
+// recompilent pas ; une autre largeur ne fait que retramer. Un échec, lui, se
+// recompile.
 TEST(CompilationRapport, FichiersInchangesPasRecompiles) {
     essai::DossierEssai dossier;
     Confinement confinement(dossier.chemin());
@@ -159,7 +159,6 @@ TEST(CompilationRapport, FichiersInchangesPasRecompiles) {
                             "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='20pt' height='10pt'/>\" > \"$(echo \"$5\" | sed 's/{p}/1/')\"");
     CompilateurRapports compilateur(faux.chemin, confinement);
     const RapportTypst a{"= A", {{"f.svg", "<svg/>"}}}, b{"= B", {{"f.svg", "<svg/>"}}};
-    compilateur.prechauffer(a, {});
     const auto un = compilateur.apercu(a, {}, 200);
     const auto deux = compilateur.apercu(a, {}, 200);
     const auto large = compilateur.apercu(a, {}, 400);

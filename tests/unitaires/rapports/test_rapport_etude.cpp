@@ -154,6 +154,17 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
     EXPECT_TRUE(fs::exists(services.confinement.dossierRapports() / "kindia-x.typ"));
 }
 
+// Ouvrir l'atelier ne compile rien : le premier aperçu part de la vue, une
+// fois passé son délai. Le compilateur détruit, plus rien de lui n'écrit.
+TEST_F(RapportEtude, OuvrirLAtelierNeCompileRien) {
+    {
+        merivo::rapports::CompilateurRapports compilateur(merivo::rapports::cheminTypstLivre(), services.confinement);
+        merivo::rapports::AtelierRapport atelier(services.etudes, compilateur, services.journal, services.dialogues);
+        atelier.ouvrir(merivo::rapports::ModuleRapport::minireseau);
+    }
+    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
+}
+
 // Sans étude, les sections générées disparaissent toutes : l'aperçu montre
 // une page blanche.
 TEST_F(RapportEtude, RapportVideApercuPageBlanche) {
@@ -192,13 +203,8 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     dialogues->preparer(std::nullopt);
     EXPECT_EQ(ok("rapport.exporter"), (json{{"annule", true}}));
     EXPECT_TRUE(services.journal.lire().empty());
-    // Rien de l'export : « rapports » ne tient au plus que l'aperçu, compilé
-    // dès l'ouverture de l'atelier.
-    std::vector<std::string> ecrits;
-    if (fs::exists(services.confinement.dossierRapports()))
-        for (const auto& e : fs::directory_iterator(services.confinement.dossierRapports()))
-            ecrits.push_back(e.path().filename().string());
-    EXPECT_TRUE(ecrits.empty() || ecrits == std::vector<std::string>{"apercu"}) << ecrits.size();
+    // Rien de l'export, ni d'un aperçu : ouvrir l'atelier ne compile rien.
+    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
 
     // Ajouter un bloc après le titre le place juste derrière et le nomme.
     auto p = ok("rapport.operation", {{"nom", "ajouterBloc"}, {"apres", "titre"}});

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installerFauxCoeur } from '../../tests/baseEssai';
 import { definirTransport } from '../pont/pont';
-import { AtelierRapport } from './AtelierRapport';
+import { AtelierRapport, delaiApercuMs } from './AtelierRapport';
 import type { BriqueRapport, ProjectionRapport } from '../pont/commandes';
 
 beforeAll(() => {
@@ -94,6 +94,22 @@ describe('aperçu de l’atelier', () => {
     expect(apres.map((i) => i.getAttribute('src'))).toEqual(['/apercu/a1.svg', '/apercu/b2.svg']);
     expect(apres[0]).toBe(avant[0]);
     expect(apres[1]).not.toBe(avant[1]);
+  });
+
+  it('l’ouverture ne compile rien avant le délai de l’aperçu', async () => {
+    vi.useFakeTimers();
+    try {
+      const a = monter();
+      // L'atelier s'ouvre sur l'état que rend le cœur.
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      expect(screen.getByText('Bloc libre-1')).toBeTruthy();
+      await act(() => vi.advanceTimersByTimeAsync(delaiApercuMs - 1));
+      expect(a.appels('rapport.apercu')).toBe(0);
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(a.appels('rapport.apercu')).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('une frappe continue ne compile qu’une fois, après la dernière touche', async () => {
