@@ -117,9 +117,6 @@ struct Services {
             return (*e)["edition_id"].get<std::string>();
         },
         syntheseResultatPose,
-        [this](const std::string& message, const std::string& detail) {
-            journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
-        },
         [this] { return std::chrono::milliseconds(delaiRepriseMs.load()); }}};
     // Les services de l'atelier de rapport et des figures : sans fil ni état
     // à eux, ils lisent les études et les caches ci-dessus.
