@@ -48,12 +48,20 @@ describe('résultats du mini-réseau', () => {
   before(async () => {
     sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-resultats-'));
     p = await demarrerProgrammeOuvert();
-    // Avant tout calcul, l'étape des résultats montre l'état vide ; son
-    // action mène au dimensionnement.
-    await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'resultats' } });
+    // Avant tout calcul, le rail offre déjà les vues de résultats : la
+    // synthèse montre l'état vide, dont l'action mène au dimensionnement.
     await p.allerA('/parcours');
+    await p.dimensionner(1024, 700);
+    await p.attendreQue('return document.querySelectorAll("[data-rail^=resultats]").length > 0', 30000);
+    const avant = await boutonsRail();
+    for (const libelle of ['Synthèse', 'Mois par mois', 'Défaillances', 'Batterie', 'Coût et fiabilité', 'Économie', 'Avertissements'])
+      assert.ok(avant.includes(libelle), `${libelle} absente du rail avant tout calcul : ${avant}`);
+    await p.cliquerQuand(`return [...document.querySelectorAll("[data-rail^=resultats]")]
+      .find((b) => b.firstChild.textContent === "Synthèse") ?? null`);
     await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-etat-vide]")', 30000);
-    await p.capture('resultats-vide-clair');
+    assert.match(await p.executer('return document.querySelector("[data-etat-vide]").innerText'), /Aucun résultat pour l'instant/);
+    await p.capturesDeuxThemes('resultats-vide');
+    await p.dimensionner(1280, 800);
     await p.cliquerQuand('return document.querySelector("[data-etat-vide] button")');
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
     assert.equal((await ok('parcours.etat')).etapeActive, 'simulation');
