@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgrammeOuvert, racineDepot } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, racineDepot } from '../lib/pilote.mjs';
 
 const TAB = '\uE004';
 const CTRL = '\uE009';
@@ -179,10 +179,17 @@ describe('résultats du mini-réseau', () => {
       await montrer(libelle, vue);
       await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "perime"`);
       assert.ok((await texteResultats()).includes(perime), `${vue} ne dit pas le résultat périmé`);
-      if (vue === 'avertissements') await p.capture('resultats-avertissements-perime-clair');
     }
-    // L'avertissement de fraîcheur propose de relancer : le calcul repart et l'avis s'en va.
-    await p.activerQuand(`return [...document.querySelectorAll("[data-resultats] td button")].find((b) => b.textContent === "Relancer le calcul (F9)")`);
+    // L'avertissement de fraîcheur conseille de relancer, en texte : aucun
+    // lien dans sa case ; F9 relance le calcul et l'avis s'en va.
+    await montrer('Avertissements', 'avertissements');
+    const remede = await p.executer(`const td = [...document.querySelectorAll("[data-resultats] td")].find((c) => c.textContent === "Relancer le calcul (F9)");
+      return td ? { bouton: !!td.querySelector("button, a") } : null`);
+    assert.deepEqual(remede, { bouton: false });
+    await p.dimensionner(1024, 700);
+    await p.capturesDeuxThemes('resultats-avertissements-perime');
+    await p.dimensionner(1280, 800);
+    await p.touches(cles.f9);
     await attendreEtat((x) => !x.calcul.enCours && x.resultat?.fraicheur === 'frais');
     await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "frais"`, 20000);
   });

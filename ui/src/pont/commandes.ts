@@ -432,7 +432,7 @@ export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marqu
 
 export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
 
-export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };
+export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string };
 
 export type BlocResultat =
   | { type: 'definitions'; lignes: LigneDefinitionResultat[] }
