@@ -189,7 +189,6 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"etudes.enregistrer", {{"module", "minireseau"}, {"remplacer", "oui"}}, "args.remplacer"},
         {"etudes.afficherDossier", {{"chemin", "/"}}, "args.chemin"},
         {"figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "p"}}}, {"largeur", "large"}}, "args.largeur"},
-        {"figures.exporter", {{"figure", {{"type", "nappe"}}}}, "args.figure.type"},
         {"ressource.carte", {{"pcode", "GN00100101"}, {"calee", "oui"}}, "args.calee"},
         {"ressource.inspecteur", ojson::object(), "args.poignee"},
         {"ressource.couverture", {{"latitudeDeg", "9,5"}, {"longitudeDeg", -13}}, "args.latitudeDeg"},

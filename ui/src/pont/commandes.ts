@@ -150,7 +150,6 @@ export interface Commandes
   };
 
   'figures.dessiner': { args: { figure: SourceFigure; largeur?: number }; resultat: FigureRendue };
-  'figures.exporter': { args: { figure: SourceFigure }; resultat: IssueExport };
 
   'parcours.catalogue': { args: Aucun; resultat: CatalogueParcours };
   'parcours.resultats': { args: { vue?: VueResultat }; resultat: ProjectionResultats };

@@ -31,7 +31,7 @@ function largeurInitiale(nom: string) {
 }
 
 export function FigureResultat({ source }: { source: SourceFigureResultat }) {
-  return <FigureCoeur source={source} initiale={largeurInitiale(source.nom)} exportable />;
+  return <FigureCoeur source={source} initiale={largeurInitiale(source.nom)} />;
 }
 
 /** Paragraphe d'avis qui qualifie tout un résultat : filet de vigilance à gauche. */
