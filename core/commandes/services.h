@@ -131,7 +131,8 @@ std::optional<std::string> choisirDossierEtudes(Services& services);
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.
 nlohmann::json etatCoffre(Services& services);
-// Adresses en vigueur des deux serveurs et leurs hôtes affichés.
+// Adresses en vigueur des deux serveurs et leurs hôtes affichés, et celle
+// où demander un jeton de calage.
 nlohmann::json configurationConnexion(Services& services);
 
 }  // namespace merivo

@@ -218,6 +218,8 @@ export type ConfigurationConnexion = {
   urlParDefaut: string;
   urlCalage: string;
   hoteCalage: string;
+  /** Adresse électronique où le fabricant délivre les jetons de calage. */
+  courrielJetonsCalage: string;
 };
 
 export type ReponseSante = { statut: string; edition?: string | null; version?: string; environnement?: string };
