@@ -62,16 +62,6 @@ DemandeCarteRessource demandeCarteDe(const ojson& a) {
     return d;
 }
 
-// La figure à sa largeur d'export, en SVG autonome, là où la personne l'a
-// choisi : {chemin} ou {annule: true}.
-ojson exporterFigure(const ojson& args, Services& s) {
-    const auto d = s.lecteurFigures.dessiner(sourceDe(args["figure"]), 0);
-    static const Traducteur t(catalogueFr());
-    DemandeDialogue demande{NatureDialogue::Enregistrer, t("figure.dialogue_titre"), d.nomFichier, {{t("figure.filtre_svg"), {"svg"}}}};
-    const auto chemin = enregistrerParDialogue(s.dialogues.get(), demande, figures::empilerSvg(d.figure));
-    return chemin ? ojson{{"chemin", chemin->string()}} : ojson{{"annule", true}};
-}
-
 }  // namespace
 
 void enregistrerCommandesFigures(TableCommandes& table, Services&) {
@@ -79,9 +69,8 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
     // {figure: source, largeur} → {svg, legende, note?, largeurMax, extensible}.
     table.enregistrer("figures.dessiner", Schema::objetStrict({requis("figure", formeSource()), facultatif("largeur", Schema::nombre())}),
                       [](const ojson& a, Services& s) {
-                          return ojson(figures::versJson(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0)).figure));
+                          return ojson(figures::versJson(s.lecteurFigures.dessiner(sourceDe(a["figure"]), a.value("largeur", 0.0))));
                       });
-    table.enregistrer("figures.exporter", Schema::objetStrict({requis("figure", formeSource())}), exporterFigure);
     table.enregistrer(
         "ressource.carte",
         Schema::objetStrict({facultatif("pcode", Schema::texteNonVide()), facultatif("calee", Schema::booleen()),

@@ -48,7 +48,8 @@ nlohmann::json configurationConnexion(Services& s) {
                           {"hote", hoteUrl(url)},
                           {"urlParDefaut", s.adresses.socleParDefaut},
                           {"urlCalage", s.adresses.calage},
-                          {"hoteCalage", hoteUrl(s.adresses.calage)}};
+                          {"hoteCalage", hoteUrl(s.adresses.calage)},
+                          {"courrielJetonsCalage", courrielJetonsCalage}};
 }
 
 Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adressesServeurs)

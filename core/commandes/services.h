@@ -117,9 +117,6 @@ struct Services {
             return (*e)["edition_id"].get<std::string>();
         },
         syntheseResultatPose,
-        [this](const std::string& message, const std::string& detail) {
-            journal.ajouter(NiveauJournal::erreur, "Étude", message, detail);
-        },
         [this] { return std::chrono::milliseconds(delaiRepriseMs.load()); }}};
     // Les services de l'atelier de rapport et des figures : sans fil ni état
     // à eux, ils lisent les études et les caches ci-dessus.
@@ -134,7 +131,8 @@ std::optional<std::string> choisirDossierEtudes(Services& services);
 
 // Ce que la vue montre du coffre : phase et présence des deux clés.
 nlohmann::json etatCoffre(Services& services);
-// Adresses en vigueur des deux serveurs et leurs hôtes affichés.
+// Adresses en vigueur des deux serveurs et leurs hôtes affichés, et celle
+// où demander un jeton de calage.
 nlohmann::json configurationConnexion(Services& services);
 
 }  // namespace merivo

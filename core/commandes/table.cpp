@@ -6,7 +6,6 @@
 #include "commun/erreur_fichier.h"
 #include "commandes/services.h"
 #include "commun/erreurs.h"
-#include "commun/journal.h"
 #include "commun/json_borne.h"
 #include "connexion/memoire_protegee.h"
 #include "texte/format_fr.h"
@@ -90,14 +89,7 @@ ojson TableCommandes::executer(Appel& appel, Services& services) const {
         return enveloppeErreur(e.type(), e.code(), virguleDecimale(e.what()));
     } catch (const ErreurDomaine& e) {
         auto env = enveloppeErreur(e.type(), e.code(), e.what());
-        // Le détail technique d'un échec du réseau (sa cause, le texte de
-        // libcurl) n'est pas pour l'écran, qui en montre la phrase : il va au
-        // journal, où qui cherche la cause la trouve.
-        for (auto& [cle, valeur] : e.details().items())
-            if (cle != "technique") env["erreur"][cle] = valeur;
-        if (const auto t = e.details().find("technique"); t != e.details().end() && t->is_string())
-            services.journal.ajouter(NiveauJournal::erreur, "Application",
-                                     e.details().value("texte", std::string(e.what())), t->get<std::string>());
+        for (auto& [cle, valeur] : e.details().items()) env["erreur"][cle] = valeur;
         return env;
     } catch (const std::system_error& e) {
         // Un échec du disque (plein, en lecture seule, nom trop long) n'est pas

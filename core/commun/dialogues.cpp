@@ -2,12 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <system_error>
-
-#include "commun/erreur_fichier.h"
-#include "commun/erreurs.h"
-#include "commun/fichiers.h"
 
 namespace merivo {
 
@@ -43,22 +37,6 @@ std::filesystem::path completerExtension(std::filesystem::path chemin, const std
         for (const auto& e : f.extensions)
             if (e == extension) return chemin;
     chemin += "." + filtres.front().extensions.front();
-    return chemin;
-}
-
-std::optional<std::filesystem::path> enregistrerParDialogue(Dialogues* dialogues, const DemandeDialogue& demande,
-                                                            std::string_view contenu) {
-    if (!dialogues) throw ErreurSimple("DIALOGUE_INDISPONIBLE", "Aucun dialogue de fichiers n'est disponible.");
-    auto choisi = dialogues->demander(demande);
-    if (!choisi) return std::nullopt;
-    const auto chemin = completerExtension(*choisi, demande.filtres);
-    try {
-        ecrireFichierAtomique(chemin, contenu);
-    } catch (const std::system_error& e) {
-        // Déjà la phrase française qui nomme le fichier et la cause ; le type
-        // ErreurSimple la fait passer telle quelle par le pont.
-        throw ErreurSimple("ECRITURE_IMPOSSIBLE", phraseErreurSysteme(e).value_or(e.what()));
-    }
     return chemin;
 }
 

@@ -7,8 +7,7 @@
 //   - décrire la demande (`DemandeDialogue`) et appeler
 //     `services.dialogues->demander(demande)` depuis une commande (fil de
 //     travail) : l'appel attend la réponse de la personne ; rien = renoncé ;
-//   - pour écrire un fichier choisi : `enregistrerParDialogue`, qui complète
-//     l'extension et écrit atomiquement.
+//   - `completerExtension` donne au chemin choisi l'extension du filtre.
 // La plateforme fournit l'implémentation (GTK) ; sous l'interrupteur de test
 // seulement, `ReponsesPreparees` laisse le harnais de bout en bout répondre à
 // la place d'une personne.
@@ -19,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace merivo {
@@ -70,11 +68,5 @@ private:
 // Le chemin avec l'extension du premier filtre quand il n'a aucune des
 // extensions des filtres (« figure » → « figure.svg »).
 std::filesystem::path completerExtension(std::filesystem::path chemin, const std::vector<FiltreDialogue>& filtres);
-
-// Demande un chemin d'enregistrement et y écrit le contenu atomiquement ;
-// rend le chemin écrit, ou rien quand la personne a renoncé. Lève
-// ErreurSimple sans dialogue disponible ou quand l'écriture échoue.
-std::optional<std::filesystem::path> enregistrerParDialogue(Dialogues* dialogues, const DemandeDialogue& demande,
-                                                            std::string_view contenu);
 
 }  // namespace merivo

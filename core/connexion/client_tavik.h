@@ -20,6 +20,9 @@ namespace merivo {
 // Adresses par défaut ; à remplacer par celles que le fabricant publie.
 inline constexpr const char* urlSocleParDefaut = "https://socle.tavik.example";
 inline constexpr const char* urlServiceCalage = "https://calage.tavik.example";
+// L'adresse électronique où le fabricant délivre les jetons du service de
+// calage, que l'aide du jeton dans les paramètres indique.
+inline constexpr const char* courrielJetonsCalage = "calage@tavik.example";
 inline constexpr int taillePageSeries = 1000;
 inline constexpr int limitePagesSeries = 50;
 

@@ -103,13 +103,9 @@ TavikValidationError::TavikValidationError(const std::string& message, std::stri
       cause_(std::move(cause)),
       endpoint_(std::move(endpoint)) {}
 
-ErreurReseauTavik::ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif,
-                                     const std::string& technique)
-    : ErreurDomaine("Error", "RESEAU", texteErreurInattendue,
-                    json{{"endpoint", endpoint},
-                         {"motif", motif},
-                         {"texte", texteErreurInattendue},
-                         {"technique", cause + " (" + technique + ")"}}) {}
+ErreurReseauTavik::ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif)
+    : ErreurDomaine("Error", "RESEAU", cause,
+                    json{{"endpoint", endpoint}, {"motif", motif}, {"texte", texteErreurInattendue}}) {}
 
 std::string messageErreurConnexion(const std::exception& erreur) {
     if (auto* e = dynamic_cast<const TavikClientNonConfigureError*>(&erreur)) return e->what();
@@ -121,7 +117,7 @@ std::string messageErreurConnexion(const std::exception& erreur) {
         return "Réponse de Tavik non conforme au format attendu sur " + e->endpoint() +
                ". Signalez cette anomalie à votre administrateur.";
     // Un échec du transport (serveur injoignable, délai, certificat) est un
-    // échec imprévu pour l'utilisateur ; sa cause va au journal.
+    // échec imprévu pour l'utilisateur.
     return texteErreurInattendue;
 }
 

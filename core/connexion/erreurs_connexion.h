@@ -71,14 +71,14 @@ inline constexpr const char* texteErreurInattendue = "Erreur inattendue lors de 
 
 // Le serveur n'a pas pu être joint (nom introuvable, connexion refusée,
 // délai dépassé, connexion sécurisée impossible, corps trop gros) : une
-// erreur ordinaire, que l'utilisateur lit comme tout échec imprévu
+// erreur ordinaire, dont le message est la cause en français, comme le
+// transport la constate. Là où la phrase de la connexion est de mise (barre
+// d'état, panneau de connexion), elle se lit comme tout échec imprévu
 // (texteErreurInattendue). Son motif ("injoignable", "delai" ou "volume")
-// dit la cause sans la confondre avec un refus de la clé ; `technique` — la
-// cause en français, puis le texte de libcurl — ne va qu'au journal.
+// dit la cause sans la confondre avec un refus de la clé.
 class ErreurReseauTavik : public ErreurDomaine {
 public:
-    ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif,
-                      const std::string& technique);
+    ErreurReseauTavik(const std::string& cause, const std::string& endpoint, const std::string& motif);
 };
 
 // La phrase d'un statut HTTP d'échec sans code d'erreur du serveur : celle

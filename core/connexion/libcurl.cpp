@@ -25,7 +25,7 @@ std::optional<Libcurl> charger() {
         lier(b, c.global_init, "curl_global_init") && lier(b, c.easy_init, "curl_easy_init") &&
         lier(b, c.easy_setopt, "curl_easy_setopt") && lier(b, c.easy_perform, "curl_easy_perform") &&
         lier(b, c.easy_getinfo, "curl_easy_getinfo") && lier(b, c.easy_cleanup, "curl_easy_cleanup") &&
-        lier(b, c.easy_strerror, "curl_easy_strerror") && lier(b, c.slist_append, "curl_slist_append") &&
+        lier(b, c.slist_append, "curl_slist_append") &&
         lier(b, c.slist_free_all, "curl_slist_free_all") && lier(b, c.url, "curl_url") &&
         lier(b, c.url_cleanup, "curl_url_cleanup") && lier(b, c.url_set, "curl_url_set") &&
         lier(b, c.url_get, "curl_url_get") && lier(b, c.free, "curl_free");

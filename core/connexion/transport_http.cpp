@@ -101,8 +101,7 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
 
     std::unique_ptr<CURL, LibereCurl> curl(lc.easy_init());
     if (!curl)
-        throw ErreurReseauTavik("Requête impossible : le module réseau n'a pas pu démarrer.", endpoint, "injoignable",
-                                "curl_easy_init a échoué");
+        throw ErreurReseauTavik("Requête impossible : le module réseau n'a pas pu démarrer.", endpoint, "injoignable");
     std::unique_ptr<curl_slist, LibereListe> entetes;
     std::unique_ptr<curl_slist, LibereListe> resolution;
     if (auto entree = epinglageLocal(requete.url)) {
@@ -118,7 +117,6 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
 
     ReponseHttp reponse;
     Collecte collecte{&reponse.corps, reglages.tailleMaxCorps};
-    char erreur[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     lc.easy_setopt(c, CURLOPT_URL, requete.url.c_str());
     lc.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
@@ -135,7 +133,6 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
     lc.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // gzip admis ; le plafond vaut après décompression
     lc.easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
     lc.easy_setopt(c, CURLOPT_WRITEDATA, &collecte);
-    lc.easy_setopt(c, CURLOPT_ERRORBUFFER, erreur);
     if (entetes) lc.easy_setopt(c, CURLOPT_HTTPHEADER, entetes.get());
     if (resolution) lc.easy_setopt(c, CURLOPT_RESOLVE, resolution.get());
     if (requete.methode == "POST") {
@@ -149,17 +146,15 @@ ReponseHttp envoyerHttp(const RequeteHttp& requete, const ReglagesHttp& reglages
         lc.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reponse.status);
         return reponse;
     }
-    // Le détail technique ne nomme que l'hôte et le code : jamais l'adresse
-    // complète ni les en-têtes (la clé d'accès).
-    const std::string technique = "libcurl " + std::to_string(static_cast<int>(r)) + " (" + lc.easy_strerror(r) +
-                                  ")" + (erreur[0] ? std::string(" : ") + erreur : std::string()) + " sur " + endpoint;
     if (collecte.depasse || r == CURLE_FILESIZE_EXCEEDED)
         throw ErreurReseauTavik("La réponse du serveur Tavik sur " + endpoint + " est trop volumineuse : elle a été abandonnée.",
-                                endpoint, "volume", technique);
+                                endpoint, "volume");
     // Délai ou arrêt du flux : le serveur a été joint mais n'a pas répondu à
     // temps, ce que l'utilisateur doit distinguer d'un serveur éteint.
     auto [phrase, motif] = echecTransport(static_cast<int>(r), hoteUrl(requete.url));
-    throw ErreurReseauTavik(phrase, endpoint, motif, technique);
+    // La phrase ne nomme que l'hôte : jamais l'adresse complète ni les
+    // en-têtes (la clé d'accès).
+    throw ErreurReseauTavik(phrase, endpoint, motif);
 }
 
 }  // namespace merivo

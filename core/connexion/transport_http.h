@@ -44,8 +44,8 @@ struct ReglagesHttp {
 
 // Ce qu'un échec de libcurl (son CURLcode) veut dire pour la personne qui
 // attend la réponse : une phrase française qui dit quoi faire, et son motif
-// ("injoignable" ou "delai"). Le texte de libcurl (« Could not resolve
-// host: … ») reste pour le journal.
+// ("injoignable" ou "delai"). Le texte anglais de libcurl (« Could not
+// resolve host: … ») n'est montré nulle part.
 struct EchecTransport {
     std::string phrase;
     const char* motif;

@@ -34,9 +34,6 @@ struct ContexteEtudes {
     // arrive ainsi avec le résultat au lieu d'être redemandée aussitôt.
     // Appelée sous le verrou de la session : ne lit que ses arguments.
     std::function<nlohmann::json(const ResultatRange&, const EtudeMinireseau&)> syntheseResultat;
-    // Note un échec au journal : la phrase montrée et son détail technique,
-    // que l'écran ne montre pas. Absente (essais) : rien n'est noté.
-    std::function<void(const std::string& message, const std::string& detail)> journaliserEchec = {};
     // Délai avant la première reprise d'une lecture échouée aux serveurs
     // (doublé ensuite, etudes/reprises.h). Absent : les reprises se suivent
     // sans attendre.

@@ -79,34 +79,18 @@ json versJson(const std::exception& e) {
     } else {
         j["type"] = "Error";
     }
-    // La carte de ressource montre `message` : la phrase faite pour
-    // l'utilisateur (celle du serveur, du statut, du transport), jamais le
-    // message technique du client (« Socle … a échoué (status 503). ») ni le
-    // texte anglais de libcurl, qui vont au journal.
-    std::string message = e.what();
-    std::string technique = e.what();
-    if (d && d->details().contains("texte") && d->details()["texte"].is_string())
-        message = d->details()["texte"].get<std::string>();
-    if (d && d->details().contains("technique") && d->details()["technique"].is_string())
-        technique = d->details()["technique"].get<std::string>();
-    if (auto phrase = phraseErreurSysteme(e)) message = technique = *phrase;
-    j["message"] = message;
-    if (technique != message) j["technique"] = technique;
+    // La carte de ressource et la provenance montrent le message de l'erreur
+    // tel que le client l'a écrit (« Socle /v1/etudes/capsule a échoué
+    // (status 503). ») : la phrase de la connexion n'est que celle de la
+    // barre d'état et du panneau de connexion. Un échec du disque se dit en
+    // français, fichier et cause.
+    j["message"] = phraseErreurSysteme(e).value_or(e.what());
     if (const auto* h = dynamic_cast<const TavikHttpError*>(&e); h && h->status()) j["status"] = *h->status();
     return j;
 }
 
-void journaliserErreur(std::optional<json>& erreur, const ContexteEtudes& ctx) {
-    if (!erreur || !erreur->contains("technique")) return;
-    if (ctx.journaliserEchec)
-        ctx.journaliserEchec((*erreur)["message"].get<std::string>(), (*erreur)["technique"].get<std::string>());
-    erreur->erase("technique");
-}
-
-namespace {
-
-IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ctx,
-                                   const std::function<bool(int)>& attendre) {
+IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx,
+                                  const std::function<bool(int)>& attendre) {
     IssueResolution issue;
     if (cle.pcode) {
         try {
@@ -164,15 +148,6 @@ IssueResolution resoudreSansJournal(const CleSite& cle, const ContexteEtudes& ct
         issue.erreur = versJson(e);
     }
     if (!issue.erreur && erreurVerdict && !issue.fichier) issue.erreur = erreurVerdict;
-    return issue;
-}
-
-}  // namespace
-
-IssueResolution resoudreRessource(const CleSite& cle, const ContexteEtudes& ctx,
-                                  const std::function<bool(int)>& attendre) {
-    auto issue = resoudreSansJournal(cle, ctx, attendre);
-    journaliserErreur(issue.erreur, ctx);
     return issue;
 }
 

@@ -37,12 +37,8 @@ RessourceEtude identifiantsSousPrefecture(const SousPrefecture& sp, bool calee,
 nlohmann::ordered_json couvertureEtude(const nlohmann::json& couverture, const nlohmann::json& saisons,
                                        const std::optional<nlohmann::json>& reserves);
 
-// Erreur telle que la vue la montre : {type, code?, message, status?} ;
-// `technique` en plus quand le détail diffère de la phrase montrée.
+// Erreur telle que la vue la montre : {type, code?, message, status?}.
 nlohmann::json versJson(const std::exception& e);
-// Passe le détail technique d'une erreur au journal et le retire : la vue
-// n'en reçoit que la phrase.
-void journaliserErreur(std::optional<nlohmann::json>& erreur, const ContexteEtudes& contexte);
 
 struct IssueResolution {
     std::optional<FichierTavik> fichier;

@@ -303,7 +303,6 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
                                      attendre);
         } catch (const std::exception& e) {
             erreur = versJson(e);
-            journaliserErreur(erreur, contexte_);
             (*erreur)["cause"] = causeLecture(e);
         }
         ojson proj;

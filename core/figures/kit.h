@@ -41,7 +41,7 @@
 // Exporter
 //   export.h : empilerSvg(figure) donne le texte d'un fichier SVG autonome
 //   (couleurs du thème clair incrustées, dessins empilés, légende laissée) ;
-//   c'est ce qu'écrivent les rapports et la commande `figures.exporter`.
+//   c'est ce qu'écrivent les rapports.
 //
 // Règles de dessin (svg.h) : couleurs toujours en var(--nom) des jetons
 // (ui/src/theme/jetons.json), transparence écrite « transparent » ;

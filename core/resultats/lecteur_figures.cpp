@@ -65,15 +65,14 @@ nlohmann::json LecteurFigures::resume(const std::string& poignee) {
     return capsules_.resume(poignee);
 }
 
-FigureDecrite LecteurFigures::dessinerPv(const std::string& nom, double largeur) {
+figures::Figure LecteurFigures::dessinerPv(const std::string& nom, double largeur) {
     if (nom == "champMois") {
         const auto saisie = etudes_.pvChamp().saisie();
         const auto e = pv::evaluerPvChamp(saisie, refusBornes(saisie));
         const auto* c = std::get_if<pv::ConfigurationStrings>(&e.conception);
         if (!c || !e.hseParMoisPlan || e.hseParMoisPlan->size() != 12) figurePvAbsente();
-        return {figures::figureProductionMensuelleChamp(
-                    pv::calculerProductionMensuelle(c->puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel), largeur),
-                "production-mensuelle.svg"};
+        return figures::figureProductionMensuelleChamp(
+            pv::calculerProductionMensuelle(c->puissanceDcKwc, *e.hseParMoisPlan, e.pertes.prReel), largeur);
     }
     if (nom == "mois") {
         const auto saisie = etudes_.pvAutonome().saisie();
@@ -81,28 +80,26 @@ FigureDecrite LecteurFigures::dessinerPv(const std::string& nom, double largeur)
         const auto* r = e.dimensionnement ? std::get_if<pv::ResultatDimensionnementPvAutonome>(&*e.dimensionnement)
                                           : nullptr;
         if (!r) figurePvAbsente();
-        return {figures::figureProductionBesoinPv(*r, figures::legendesProductionBesoinEcran(), largeur), "pv-mois.svg"};
+        return figures::figureProductionBesoinPv(*r, figures::legendesProductionBesoinEcran(), largeur);
     }
     if (nom != "annees" && nom != "carte" && nom != "semaine")
         throw ErreurEntree("ARGUMENTS_INVALIDES", "Figure PV inconnue : « " + nom + " ».",
                            nlohmann::json{{"chemin", "args.figure.nom"}});
     const auto sim = etudes_.pvAutonome().resultatSimulation();
     if (!sim) figurePvAbsente();
-    if (nom == "annees") return {figures::figureAnneesSansCourant(sim->releve, largeur), "pv-annees.svg"};
-    if (nom == "carte") return {figures::figureCarteNonServiePv(*sim, largeur), "pv-carte.svg"};
+    if (nom == "annees") return figures::figureAnneesSansCourant(sim->releve, largeur);
+    if (nom == "carte") return figures::figureCarteNonServiePv(*sim, largeur);
     if (!sim->releve.semaineCritique) figurePvAbsente();
-    return {figures::figureSemainePv(*sim, largeur), "pv-semaine.svg"};
+    return figures::figureSemainePv(*sim, largeur);
 }
 
-FigureDecrite LecteurFigures::dessiner(const SourceFigure& source, double largeur) {
+figures::Figure LecteurFigures::dessiner(const SourceFigure& source, double largeur) {
     const auto& type = source.type;
     if (type == "climatologie")
-        return {figures::histogrammeMensuel(mensuelDepuisJson(resume(exige(source.poignee, "args.figure.poignee"))["climatologieHep"]), largeur),
-                "climatologie.svg"};
+        return figures::histogrammeMensuel(mensuelDepuisJson(resume(exige(source.poignee, "args.figure.poignee"))["climatologieHep"]), largeur);
     if (type == "moisHeure")
-        return {figures::grilleMoisHeure(moyennesDepuisJson(resume(exige(source.poignee, "args.figure.poignee")).at("moyennesMoisHeure")),
-                                         largeur),
-                "profil-horaire.svg"};
+        return figures::grilleMoisHeure(moyennesDepuisJson(resume(exige(source.poignee, "args.figure.poignee")).at("moyennesMoisHeure")),
+                                        largeur);
     if (type == "barresRessource") {
         figures::Mensuel valeurs;
         if (source.pcode) {
@@ -113,12 +110,12 @@ FigureDecrite LecteurFigures::dessiner(const SourceFigure& source, double largeu
             const auto& v = exige(source.valeurs, "args.figure.valeurs");
             for (std::size_t m = 0; m < 12 && m < v.size(); ++m) valeurs[m] = v[m];
         }
-        return {figures::barresMensuelles(valeurs, largeur), "ressource-mensuelle.svg"};
+        return figures::barresMensuelles(valeurs, largeur);
     }
     if (type == "schemaCouverture") {
         const double lat = exige(source.latitudeDeg, "args.figure.latitudeDeg");
         const double lon = exige(source.longitudeDeg, "args.figure.longitudeDeg");
-        return {figures::schemaCouverture(source.cellules, source.celluleSite, figures::PointSite{lat, lon}), "couverture.svg"};
+        return figures::schemaCouverture(source.cellules, source.celluleSite, figures::PointSite{lat, lon});
     }
     if (type == "pv") return dessinerPv(exige(source.nom, "args.figure.nom"), largeur);
     if (type == "resultat") {
@@ -130,7 +127,7 @@ FigureDecrite LecteurFigures::dessiner(const SourceFigure& source, double largeu
         if (!figure)
             throw ErreurEntree("ARGUMENTS_INVALIDES", "Le résultat n'a pas de figure « " + nom + " ».",
                                nlohmann::json{{"chemin", "args.figure.nom"}});
-        return {std::move(*figure), nom + ".svg"};
+        return std::move(*figure);
     }
     throw ErreurInterne("figure inconnue : " + type);
 }

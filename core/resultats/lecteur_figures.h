@@ -35,11 +35,6 @@ struct SourceFigure {
     std::optional<figures::CelluleSite> celluleSite;
 };
 
-struct FigureDecrite {
-    figures::Figure figure;
-    std::string nomFichier;  // proposé à l'export
-};
-
 // La carte de ressource demandée : d'une sous-préfecture {pcode, calee}, ou
 // d'un point {latitudeDeg, longitudeDeg} avec ce que l'écran en tient (les
 // douze valeurs et le mode de sa ressource, la couverture de son verdict) et
@@ -58,15 +53,15 @@ public:
     LecteurFigures(RouteServeur& route, CacheCapsules& capsules, EtudesTenues& etudes)
         : route_(route), capsules_(capsules), etudes_(etudes) {}
 
-    // `largeur` 0 : la largeur d'export.
-    FigureDecrite dessiner(const SourceFigure& source, double largeur);
+    // `largeur` 0 : la largeur de départ du kit, celle des rapports.
+    figures::Figure dessiner(const SourceFigure& source, double largeur);
     nlohmann::ordered_json carte(const DemandeCarteRessource& demande);
     nlohmann::ordered_json inspecteur(const std::string& poignee);
 
 private:
     // Les deux routes d'une capsule : poignée de la base ou point servi.
     nlohmann::json resume(const std::string& poignee);
-    FigureDecrite dessinerPv(const std::string& nom, double largeur);
+    figures::Figure dessinerPv(const std::string& nom, double largeur);
 
     RouteServeur& route_;
     CacheCapsules& capsules_;

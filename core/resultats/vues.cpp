@@ -79,7 +79,7 @@ LigneDefinition ligneChargeMoyenne(const StatsGroupe& g) {
 }
 
 Cellule cellule(std::string texte, Ton ton = Ton::normal, bool moyen = false) {
-    return {std::move(texte), ton, moyen, {}, {}};
+    return {std::move(texte), ton, moyen, {}};
 }
 
 std::vector<Cellule> cellules(std::initializer_list<std::string> textes) {
@@ -613,8 +613,8 @@ std::vector<Rubrique> vueAvertissements(const std::vector<Avertissement>& liste)
             remede.texte = titreEtape(*a.etape);
             remede.etape = *a.etape;
         } else if (a.code.rfind("fraicheur", 0) == 0) {
+            // Un conseil, pas un lien : F9 relance le calcul d'où qu'on soit.
             remede.texte = t("avt_relancer");
-            remede.action = "relancer";
         }
         lt.cellules.push_back(std::move(remede));
         tab.lignes.push_back(std::move(lt));
@@ -687,7 +687,6 @@ ojson versJson(const Bloc& bloc, const std::string& version) {
                         if (cel.ton != Ton::normal) x["ton"] = texteTon(cel.ton);
                         if (cel.moyen) x["moyen"] = true;
                         if (!cel.etape.empty()) x["etape"] = cel.etape;
-                        if (!cel.action.empty()) x["action"] = cel.action;
                         cells.push_back(std::move(x));
                     }
                     lignes.push_back({{"cellules", std::move(cells)}, {"moyen", l.moyen}});

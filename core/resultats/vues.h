@@ -18,12 +18,11 @@
 // stockage. »). Les blocs :
 //   Definitions  lignes libellé / valeur / note (+ bulle d'aide en ligne)
 //   Tableau      colonnes (numériques alignées à droite) et lignes de cellules
-//                (ton, graisse moyenne, lien vers une étape, action)
+//                (ton, graisse moyenne, lien vers une étape)
 //   FigureVue    une figure du résultat par son nom (figures/resultat.h)
 //   Avis         paragraphe filet de vigilance
 //   Ligne        phrase simple (ton atténué pour les légendes d'axe)
-//   Bouton       action de page : "couts" (étape Coûts), "simulation",
-//                "relancer" (calcul, F9)
+//   Bouton       action de page : "couts" (étape Coûts), "simulation"
 //   Qualification  la confiance des données, maillon par maillon
 #include <optional>
 #include <string>
@@ -60,8 +59,7 @@ struct Cellule {
     std::string texte;
     Ton ton = Ton::normal;
     bool moyen = false;
-    std::string etape;   // lien vers cette étape de l'étude
-    std::string action;  // bouton d'action de page
+    std::string etape;  // lien vers cette étape de l'étude
 };
 struct LigneTableau {
     std::vector<Cellule> cellules;

@@ -60,7 +60,7 @@ Rubrique rubrique(std::string_view cleTitre, std::vector<Bloc> blocs, std::strin
 }
 Colonne colonne(std::string_view cle, bool nombre = false) { return {t(cle), nombre, 0}; }
 Cellule cellule(std::string texte, Ton ton = Ton::normal, bool moyen = false) {
-    return {std::move(texte), ton, moyen, {}, {}};
+    return {std::move(texte), ton, moyen, {}};
 }
 LigneTableau ligneTableau(std::vector<Cellule> cellules) { return {std::move(cellules), false}; }
 FigureVue figurePv(std::string nom) { return {std::move(nom), true, "pv"}; }

@@ -33,6 +33,7 @@ export const reponsesParDefaut: Record<string, Reponse> = {
     urlParDefaut: 'https://socle.essai',
     urlCalage: 'https://calage.essai',
     hoteCalage: 'calage.essai',
+    courrielJetonsCalage: 'jetons@calage.essai',
   },
   'connexion.sante': { statut: 'ok', edition: 'x-20260912' },
   'connexion.identifiantEdition': { identifiant: 'x-20260912', date: '12/09/2026' },

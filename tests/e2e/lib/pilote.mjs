@@ -40,8 +40,8 @@ export const cles = {
 export const DELAI_PAGE_MS = 10000;
 
 // L'entrée la plus récente du journal venue de `source` après l'entrée
-// `apres` : d'autres sources (un appel au serveur qui échoue en arrière-plan)
-// peuvent écrire entre-temps, la plus récente n'est pas forcément la bonne.
+// `apres` : d'autres sources (le partage qui livre en arrière-plan) peuvent
+// écrire entre-temps, la plus récente n'est pas forcément la bonne.
 export const entreeDuJournal = (journal, source, apres = 0) => journal.find((e) => e.id > apres && e.source === source);
 
 /**

@@ -1,16 +1,17 @@
 // Les résultats d'une étude de mini-réseau sur la vraie page de l'étude :
-// l'étude de référence de Boffa avec groupe, posée dans le cœur et calculée,
-// s'ouvre sur sa synthèse ; chaque vue se dessine (captures en clair et en
-// sombre) ; une figure s'exporte par le dialogue d'enregistrement, auquel le
-// harnais répond ; une saisie de charge à l'écran de la charge périme toutes
-// les vues ; sans groupe, ni vue du groupe ni fraction solaire ; une grille
+// avant tout calcul, le rail offre déjà les vues de résultats, dont la
+// synthèse dit « Aucun résultat pour l'instant » ; l'étude de référence de
+// Boffa avec groupe, posée dans le cœur et calculée, s'ouvre sur sa
+// synthèse ; chaque vue se dessine (captures en clair et en sombre), ses
+// figures sans bouton d'export ; une saisie de charge à l'écran de la charge
+// périme toutes les vues, et l'avertissement de fraîcheur conseille F9 en
+// texte ; sans groupe, ni vue du groupe ni fraction solaire ; une grille
 // manuelle démesurée périme le résultat sans le dire « non certifié ».
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { demarrerProgrammeOuvert, racineDepot } from '../lib/pilote.mjs';
+import { cles, demarrerProgrammeOuvert, racineDepot } from '../lib/pilote.mjs';
 
 const TAB = '\uE004';
 const CTRL = '\uE009';
@@ -22,7 +23,6 @@ const perime = 'Périmé. Une entrée a changé depuis le calcul ; relancez.';
 
 describe('résultats du mini-réseau', () => {
   let p;
-  let sortie;
   const ok = (commande, args = {}) => p.appelerOk(commande, args);
   const attendreEtat = (condition, delaiMs = 120000) =>
     p.attendreEtat('parcours.etat', condition, { delaiMs, decrire: (e) => JSON.stringify(e.calcul ?? e).slice(0, 400) });
@@ -46,14 +46,21 @@ describe('résultats du mini-réseau', () => {
   const texteResultats = () => p.executer('return document.querySelector("[data-resultats]")?.innerText ?? "";');
 
   before(async () => {
-    sortie = fs.mkdtempSync(path.join(os.tmpdir(), 'merivo-resultats-'));
     p = await demarrerProgrammeOuvert();
-    // Avant tout calcul, l'étape des résultats montre l'état vide ; son
-    // action mène au dimensionnement.
-    await ok('parcours.intention', { nom: 'choisirEtape', args: { etape: 'resultats' } });
+    // Avant tout calcul, le rail offre déjà les vues de résultats : la
+    // synthèse montre l'état vide, dont l'action mène au dimensionnement.
     await p.allerA('/parcours');
+    await p.dimensionner(1024, 700);
+    await p.attendreQue('return document.querySelectorAll("[data-rail^=resultats]").length > 0', 30000);
+    const avant = await boutonsRail();
+    for (const libelle of ['Synthèse', 'Mois par mois', 'Défaillances', 'Batterie', 'Coût et fiabilité', 'Économie', 'Avertissements'])
+      assert.ok(avant.includes(libelle), `${libelle} absente du rail avant tout calcul : ${avant}`);
+    await p.cliquerQuand(`return [...document.querySelectorAll("[data-rail^=resultats]")]
+      .find((b) => b.firstChild.textContent === "Synthèse") ?? null`);
     await p.attendreQue('return !!document.querySelector("[data-etape=resultats] [data-etat-vide]")', 30000);
-    await p.capture('resultats-vide-clair');
+    assert.match(await p.executer('return document.querySelector("[data-etat-vide]").innerText'), /Aucun résultat pour l'instant/);
+    await p.capturesDeuxThemes('resultats-vide');
+    await p.dimensionner(1280, 800);
     await p.cliquerQuand('return document.querySelector("[data-etat-vide] button")');
     await p.attendreQue('return !!document.querySelector("[data-etape=simulation]")');
     assert.equal((await ok('parcours.etat')).etapeActive, 'simulation');
@@ -74,7 +81,6 @@ describe('résultats du mini-réseau', () => {
   });
   after(async () => {
     await p?.fermer();
-    fs.rmSync(sortie, { recursive: true, force: true });
   });
 
   const vues = [
@@ -126,34 +132,22 @@ describe('résultats du mini-réseau', () => {
     assert.deepEqual(couleurs, []);
   });
 
-  it('exporte une figure des résultats mois par mois là où le dialogue d’enregistrement répond, en SVG autonome', async () => {
-    await montrer('Mois par mois', 'mois');
-    const cible = path.join(sortie, 'figure de Boffa');
-    assert.deepEqual(await p.appelerPont('essai.repondreDialogue', { chemin: cible }), { ok: null });
-    const exporter = 'return document.querySelector("[data-etape=resultats] button[aria-label=\'Exporter la figure en SVG\']")';
-    await p.cliquerQuand(exporter);
-    await p.attendreQue('return !!document.querySelector("[data-slot=notification][data-ton=succes]")', 20000);
-    const texte = fs.readFileSync(`${cible}.svg`, 'utf8');
-    assert.match(texte, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="\d+" height="\d+"/, texte.slice(0, 120));
-    assert.ok(!texte.includes('var(--'));
-    const demande = (await p.appelerPont('essai.dernierDialogue')).ok;
-    assert.equal(demande.titre, 'Enregistrer la figure');
-    assert.match(demande.nomPropose, /^[^/]+\.svg$/);
-    // La notification de réussite laisse le bouton à portée du pointeur : on peut exporter encore.
-    const dessus = await p.executer(`const b = ${exporter.slice('return '.length)}, r = b.getBoundingClientRect();
-      const d = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-      return b.contains(d) ? null : d?.outerHTML.slice(0, 160) ?? 'hors de la fenêtre'`);
-    assert.equal(dessus, null);
-    // Renoncer n'écrit rien et ne notifie pas d'erreur.
-    await p.appelerPont('essai.repondreDialogue', { chemin: null });
-    await p.espionnerPont();
-    await p.cliquerQuand(exporter);
-    await p.attendreQue('return window.__appelsPont.some((a) => a.commande === "figures.exporter" && "reponse" in a)', 20000);
-    // La réponse vue, la vue a eu deux images pour notifier si elle devait le faire.
-    await p.executerAsync('const f = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => f()));');
-    assert.deepEqual((await p.appelsPont('figures.exporter'))[0].reponse, { ok: { annule: true } });
-    assert.deepEqual(fs.readdirSync(sortie), ['figure de Boffa.svg']);
-    assert.equal(await p.executer('return document.querySelectorAll("[data-slot=notification][data-ton=erreur]").length'), 0);
+  it('à l’écran, les figures des résultats ne s’exportent pas : aucun bouton sous elles', async () => {
+    await p.dimensionner(1024, 700);
+    try {
+      for (const [libelle, vue] of vues) {
+        await montrer(libelle, vue);
+        const boutons = await p.executer('return document.querySelectorAll("[data-etape=resultats] [data-figure] button").length');
+        assert.equal(boutons, 0, `${vue} : bouton sous une figure`);
+      }
+      await montrer('Mois par mois', 'mois');
+      await p.executer('document.querySelector("[data-etape=resultats] [data-figure]").scrollIntoView({ block: "center" }); return 1;');
+      await figuresAJour();
+      await p.capturesDeuxThemes('resultats-figure-sans-export');
+    } finally {
+      await p.executer('document.querySelector("main").scrollTop = 0; return 1;');
+      await p.dimensionner(1280, 800);
+    }
   });
 
   it('une saisie de charge périme chaque vue', async () => {
@@ -171,10 +165,17 @@ describe('résultats du mini-réseau', () => {
       await montrer(libelle, vue);
       await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "perime"`);
       assert.ok((await texteResultats()).includes(perime), `${vue} ne dit pas le résultat périmé`);
-      if (vue === 'avertissements') await p.capture('resultats-avertissements-perime-clair');
     }
-    // L'avertissement de fraîcheur propose de relancer : le calcul repart et l'avis s'en va.
-    await p.activerQuand(`return [...document.querySelectorAll("[data-resultats] td button")].find((b) => b.textContent === "Relancer le calcul (F9)")`);
+    // L'avertissement de fraîcheur conseille de relancer, en texte : aucun
+    // lien dans sa case ; F9 relance le calcul et l'avis s'en va.
+    await montrer('Avertissements', 'avertissements');
+    const remede = await p.executer(`const td = [...document.querySelectorAll("[data-resultats] td")].find((c) => c.textContent === "Relancer le calcul (F9)");
+      return td ? { bouton: !!td.querySelector("button, a") } : null`);
+    assert.deepEqual(remede, { bouton: false });
+    await p.dimensionner(1024, 700);
+    await p.capturesDeuxThemes('resultats-avertissements-perime');
+    await p.dimensionner(1280, 800);
+    await p.touches(cles.f9);
     await attendreEtat((x) => !x.calcul.enCours && x.resultat?.fraicheur === 'frais');
     await p.attendreQue(`return document.querySelector("[data-resultats]")?.dataset.fraicheur === "frais"`, 20000);
   });

@@ -79,6 +79,12 @@ describe('mise en route du programme', () => {
       assert.deepEqual((await p.appelerPont('coffre.etat')).ok, { phase: 'unlocked', cleAcces: true, jetonCalage: false });
       assert.equal(fs.statSync(coffre).mode & 0o777, 0o600);
       assert.ok(!fs.readFileSync(coffre).includes(cleAcces));
+
+      // L'aide du jeton de calage finit sur l'adresse où le fabricant délivre les jetons.
+      await p.cliquer('[data-reglage=token-calage] button[aria-label="En savoir plus"]');
+      const aide = await p.attendreQue(`return [...document.querySelectorAll("[data-slot=popover-content]")].map((e) => e.textContent).find((t) => t.startsWith("Facultatif.")) ?? null`);
+      assert.match(aide, /pour l'obtenir, écrivez à [^\s@]+@tavik\.example\.$/);
+      await p.capturesDeuxThemes('systeme-parametres-aide-jeton');
     } finally {
       await p.fermer();
     }

@@ -5,7 +5,6 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/erreurs.h"
-#include "connexion/erreurs_connexion.h"
 #include "essai/dossier_essai.h"
 #include "etudes/session_minireseau.h"
 #include "etudes/session_pv.h"
@@ -33,10 +32,6 @@ protected:
         });
         table.enregistrer("essai.refusMoteur", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
             throw merivo::ErreurMinireseau("HYPOTHESES_INVALIDES", "rendements hors bornes : charge 1.2, décharge 0.96");
-        });
-        table.enregistrer("essai.reseau", merivo::sansArguments(), [](const ojson&, merivo::Services&) -> ojson {
-            throw merivo::ErreurReseauTavik("Le serveur Tavik (h.example) ne répond pas.", "/v1/health", "injoignable",
-                                            "libcurl 7 (Couldn't connect to server) sur /v1/health");
         });
     }
     ojson appeler(const std::string& requete, ContexteAppel ctx = {"main", merivo::origineApplication}) {
@@ -107,23 +102,6 @@ TEST_F(TableTest, ErreurDeDomaineTypeeEtFauteInterne) {
     EXPECT_EQ(r["erreur"]["code"], "HYPOTHESES_INVALIDES");
     EXPECT_EQ(r["erreur"]["message"], "rendements hors bornes : charge 1,2, décharge 0,96");
     EXPECT_TRUE(services.journal.lire().empty());
-}
-
-// Un échec du réseau : l'écran reçoit la phrase d'un échec imprévu et le
-// motif ; la cause et le texte de libcurl ne vont qu'au journal.
-TEST_F(TableTest, EchecDuReseauAuJournal) {
-    const auto r = appeler(R"({"commande":"essai.reseau"})");
-    EXPECT_EQ(r["erreur"]["message"], "Erreur inattendue lors de la communication avec Tavik.");
-    EXPECT_EQ(r["erreur"]["texte"], "Erreur inattendue lors de la communication avec Tavik.");
-    EXPECT_EQ(r["erreur"]["motif"], "injoignable");
-    EXPECT_FALSE(r["erreur"].contains("technique"));
-    const auto journal = services.journal.lire();
-    ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(journal[0].niveau, merivo::NiveauJournal::erreur);
-    EXPECT_EQ(journal[0].source, "Application");
-    EXPECT_EQ(journal[0].message, "Erreur inattendue lors de la communication avec Tavik.");
-    EXPECT_EQ(journal[0].detail,
-              "Le serveur Tavik (h.example) ne répond pas. (libcurl 7 (Couldn't connect to server) sur /v1/health)");
 }
 
 // Chaque commande du programme reçoit une forme d'arguments fausse : elle est
@@ -211,7 +189,6 @@ TEST(TableCommandes, ChaqueCommandeRefuseUneFormeFausse) {
         {"etudes.enregistrer", {{"module", "minireseau"}, {"remplacer", "oui"}}, "args.remplacer"},
         {"etudes.afficherDossier", {{"chemin", "/"}}, "args.chemin"},
         {"figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "p"}}}, {"largeur", "large"}}, "args.largeur"},
-        {"figures.exporter", {{"figure", {{"type", "nappe"}}}}, "args.figure.type"},
         {"ressource.carte", {{"pcode", "GN00100101"}, {"calee", "oui"}}, "args.calee"},
         {"ressource.inspecteur", ojson::object(), "args.poignee"},
         {"ressource.couverture", {{"latitudeDeg", "9,5"}, {"longitudeDeg", -13}}, "args.latitudeDeg"},

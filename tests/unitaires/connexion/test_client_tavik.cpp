@@ -161,10 +161,10 @@ TEST_F(ClientTest, StatutsSansEnveloppe) {
               "Clé d'accès Tavik invalide ou révoquée. Contactez l'administrateur Tavik pour obtenir une nouvelle clé.");
 }
 
-// Un échec du transport se lit « Erreur inattendue lors de la communication
-// avec Tavik. » ; sa cause en français, qui dit quoi faire, et le texte de
-// libcurl (« Could not resolve host », « SSL routines ») vont dans le détail
-// technique, pour le journal.
+// Un échec du transport a pour message sa cause en français, qui dit quoi
+// faire, sans le texte anglais de libcurl (« Could not resolve host »,
+// « SSL routines ») ; la phrase de la connexion le lit « Erreur inattendue
+// lors de la communication avec Tavik. ».
 TEST_F(ClientTest, EchecsDuTransportEnFrancais) {
     const std::tuple<int, const char*, const char*> codes[] = {
         {CURLE_COULDNT_RESOLVE_HOST,
@@ -201,12 +201,10 @@ TEST_F(ClientTest, EchecsDuTransportEnFrancais) {
     for (const auto& [url, debut] : reels) {
         merivo::ClientSocle c(url, [] { return std::nullopt; }, reglagesRapides());
         const auto e = attraper<merivo::ErreurReseauTavik>([&] { c.lireSante(); });
-        EXPECT_STREQ(e.what(), "Erreur inattendue lors de la communication avec Tavik.");
-        EXPECT_EQ(merivo::messageErreurConnexion(e), e.what());
-        EXPECT_EQ(e.details()["texte"], e.what());
-        const auto technique = e.details()["technique"].get<std::string>();
-        EXPECT_TRUE(technique.starts_with(debut)) << technique;
-        EXPECT_NE(technique.find(" (libcurl "), std::string::npos) << technique;
+        EXPECT_TRUE(std::string(e.what()).starts_with(debut)) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("libcurl"), std::string::npos) << e.what();
+        EXPECT_EQ(merivo::messageErreurConnexion(e), "Erreur inattendue lors de la communication avec Tavik.");
+        EXPECT_EQ(e.details()["texte"], merivo::messageErreurConnexion(e));
     }
 }
 
@@ -284,9 +282,9 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     merivo::ClientSocle impatient(serveur.url(), [] { return std::nullopt; }, reglagesRapides(300));
     auto lent = attraper<merivo::ErreurReseauTavik>([&] { impatient.lireSante(); });
     EXPECT_EQ(merivo::messageErreurConnexion(lent), "Erreur inattendue lors de la communication avec Tavik.");
-    EXPECT_TRUE(lent.details()["technique"].get<std::string>().starts_with(
-        "Le serveur Tavik (" + merivo::hoteUrl(serveur.url()) +
-        ") n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez. (libcurl "));
+    EXPECT_STREQ(lent.what(), ("Le serveur Tavik (" + merivo::hoteUrl(serveur.url()) +
+                               ") n'a pas répondu à temps. Vérifiez la connexion à Internet, puis réessayez.")
+                                  .c_str());
     EXPECT_EQ(lent.details()["motif"], "delai");
 
     // Un serveur qui se tait est coupé par le délai d'inactivité : le délai
@@ -311,8 +309,7 @@ TEST_F(ClientTest, LenteurEtCorpsDemesures) {
     for (bool sansLongueur : {false, true}) {
         serveur.regler("/v1/etudes/capsule", {.tailleCorps = 4 * 1024 * 1024, .sansLongueur = sansLongueur});
         auto e = attraper<merivo::ErreurReseauTavik>([&] { client().telechargerCapsule(1, 2, false); });
-        EXPECT_NE(e.details()["technique"].get<std::string>().find("trop volumineuse"), std::string::npos)
-            << e.details().dump();
+        EXPECT_NE(std::string(e.what()).find("trop volumineuse"), std::string::npos) << e.what();
         EXPECT_EQ(e.details()["motif"], "volume");
     }
 }

@@ -235,7 +235,8 @@ TEST(AdressesServeurs, LesAdressesPoseesAvantLesCommandesServentPartout) {
     };
     EXPECT_EQ(json::parse(appeler("connexion.configuration")["ok"].dump()),
               json({{"url", socle.url()}, {"hote", merivo::hoteUrl(socle.url())}, {"urlParDefaut", socle.url()},
-                    {"urlCalage", calage.url()}, {"hoteCalage", merivo::hoteUrl(calage.url())}}));
+                    {"urlCalage", calage.url()}, {"hoteCalage", merivo::hoteUrl(calage.url())},
+                    {"courrielJetonsCalage", merivo::courrielJetonsCalage}}));
     EXPECT_EQ(appeler("connexion.sante")["ok"]["statut"], "ok");
     EXPECT_EQ(socle.requetes().size(), 1u);
     services.connexion.lireDomaineCalage();

@@ -1,10 +1,7 @@
 // Panneaux de la ressource d'un site : carte de ressource, inspecteur,
-// couverture du calage et sa fiche ; commandes des figures et export par le
-// dialogue d'enregistrement.
+// couverture du calage et sa fiche ; commandes des figures ; extension que
+// les dialogues d'enregistrement donnent au chemin choisi.
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
@@ -261,36 +258,6 @@ TEST_F(CommandesFigures, DessinerLesFiguresDUneCapsuleDeLaBase) {
     EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "point|true|1|2"}}}})["erreur"]["code"],
               "CAPSULE_INCONNUE");
     EXPECT_TRUE(appeler("ressource.inspecteur", {{"poignee", "n'importe quoi"}}).contains("erreur"));
-}
-
-TEST_F(CommandesFigures, ExporterParLeDialogueDEnregistrement) {
-    const njson source{{"type", "barresRessource"}, {"pcode", "GN00100101"}, {"calee", false}};
-    // Sans dialogue de fichiers : refus clair, rien d'écrit.
-    EXPECT_EQ(appeler("figures.exporter", {{"figure", source}})["erreur"]["message"],
-              "Aucun dialogue de fichiers n'est disponible.");
-
-    auto reponses = std::make_shared<ReponsesPreparees>(std::chrono::milliseconds(50));
-    services.dialogues = reponses;
-    std::filesystem::create_directories(dossier.chemin());
-    const auto cible = dossier.chemin() / "ma figure";
-    reponses->preparer(cible);
-    const auto r = appeler("figures.exporter", {{"figure", source}})["ok"];
-    EXPECT_EQ(r["chemin"], (dossier.chemin() / "ma figure.svg").string());
-    EXPECT_EQ(reponses->derniereDemande()->nomPropose, "ressource-mensuelle.svg");
-    EXPECT_EQ(reponses->derniereDemande()->titre, "Enregistrer la figure");
-    std::ifstream f(r["chemin"].get<std::string>());
-    const std::string texte((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(texte.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\"", 0), 0u);
-    EXPECT_EQ(texte.find("var(--"), std::string::npos);
-
-    // Renoncement (ou aucune réponse à temps) : rien n'est écrit.
-    reponses->preparer(std::nullopt);
-    EXPECT_EQ(appeler("figures.exporter", {{"figure", source}})["ok"], njson({{"annule", true}}));
-    EXPECT_EQ(appeler("figures.exporter", {{"figure", source}})["ok"], njson({{"annule", true}}));
-    // Un dossier qui n'existe pas : l'échec est dit, pas annoncé comme réussi.
-    reponses->preparer(dossier.chemin() / "absent" / "x.svg");
-    EXPECT_NE(appeler("figures.exporter", {{"figure", source}})["erreur"]["message"].get<std::string>().find("n'a pas pu être écrit"),
-              std::string::npos);
 }
 
 TEST(Dialogues, ExtensionCompleteeSeulementSiAbsente) {

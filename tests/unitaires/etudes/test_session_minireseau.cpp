@@ -203,6 +203,22 @@ TEST_F(SessionMinireseauTest, PointLibreParLeServeur) {
     EXPECT_TRUE(capsuleDemandee);
 }
 
+// Hors du statut 503, la cause d'un échec est le message même de l'erreur,
+// tel que le client l'écrit, sur la carte comme dans la provenance ; l'échec
+// n'écrit rien au journal.
+TEST_F(SessionMinireseauTest, EchecDuPointDitParLeMessageDuClient) {
+    serveur.regler("/v1/etudes/capsule", {.status = 502});
+    services.journal.vider();
+    modifier("site.latitudeDeg", 9.5);
+    modifier("site.longitudeDeg", -13.25);
+    const auto p = apresRepos();
+    EXPECT_EQ(p["ressource"]["erreur"]["message"], "Socle /v1/etudes/capsule a échoué (status 502).") << p["ressource"].dump();
+    EXPECT_EQ(p["ressource"]["ligne"]["cause"], json::parse(R"({"texte":"Socle /v1/etudes/capsule a échoué (status 502)."})"));
+    EXPECT_EQ(p["provenance"]["sections"][0]["blocs"][0]["texte"],
+              "Émission impossible : Socle /v1/etudes/capsule a échoué (status 502).");
+    EXPECT_TRUE(services.journal.lire().empty());
+}
+
 TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     // Une étude de point libre rouverte alors que le serveur ne sert plus :
     // son texte reste (un enregistrement le réécrit) mais ne sert pas au

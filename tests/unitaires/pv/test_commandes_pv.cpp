@@ -364,23 +364,20 @@ TEST(SitePvServeur, LaRessourceDuPointVientDuServeur) {
     EXPECT_FALSE(p["evaluation"]["dimensionnement"].is_null());
 }
 
-// Serveur indisponible ou injoignable : la carte de ressource lit la phrase
-// du client (« Erreur HTTP 503 sur … », « Erreur inattendue … ») ; le détail
-// technique (message du client, cause du transport et texte de libcurl) va
-// au journal et jamais à l'écran.
-TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
+// Serveur indisponible ou injoignable : la carte de ressource reçoit le
+// message de l'erreur tel que le client l'a écrit, et l'échec n'écrit rien
+// au journal.
+TEST(SitePvServeur, EchecDuServeurGardeLeMessageDuClient) {
     AvecServeur e;
     auto& services = e.services;
-    const std::tuple<const char*, std::function<void()>, std::string, std::string> cas[] = {
+    const std::tuple<const char*, std::function<void()>, std::string> cas[] = {
         {"503", [&] { e.serveur.regler("/v1/etudes/capsule", {.status = 503}); },
-         "Erreur HTTP 503 sur /v1/etudes/capsule.", "Socle /v1/etudes/capsule a échoué (status 503)."},
+         "Socle /v1/etudes/capsule a échoué (status 503)."},
         {"injoignable", [&] { e.appeler("preferences.definir", {{"cle", "socle.url"}, {"valeur", "http://127.0.0.1:1"}}); },
-         "Erreur inattendue lors de la communication avec Tavik.",
-         "Le serveur Tavik (127.0.0.1:1) ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard. "
-         "(libcurl 7 "},
+         "Le serveur Tavik (127.0.0.1:1) ne répond pas : il est arrêté ou le réseau le bloque. Réessayez plus tard."},
     };
     double lat = 9.5;
-    for (const auto& [quoi, poser, phrase, technique] : cas) {
+    for (const auto& [quoi, poser, message] : cas) {
         poser();
         services.journal.vider();
         lat += 0.25;  // un autre point : pas de capsule déjà gardée
@@ -390,12 +387,8 @@ TEST(SitePvServeur, EchecDuServeurDitEnFrancais) {
         services.etudes.pvAutonome().attendreRessource();
         const auto erreur = e.appeler("pv.etat", {{"module", "pv-autonome"}})["ok"]["site"]["erreur"];
         ASSERT_TRUE(erreur.is_object()) << quoi;
-        EXPECT_EQ(erreur["message"], phrase) << quoi;
-        EXPECT_FALSE(erreur.contains("technique")) << quoi;
-        const auto journal = services.journal.lire();
-        ASSERT_FALSE(journal.empty()) << quoi;
-        EXPECT_EQ(journal[0].message, phrase) << quoi;
-        EXPECT_TRUE(journal[0].detail.value_or("").starts_with(technique)) << quoi << " : " << journal[0].detail.value_or("");
+        EXPECT_EQ(erreur["message"], message) << quoi;
+        EXPECT_TRUE(services.journal.lire().empty()) << quoi;
     }
 }
 

@@ -271,7 +271,8 @@ TEST(VuesResultat, UnResultatPerimeLeDitSurChaqueVue) {
         for (const auto& a : p["avis"]) dit = dit || a == "Périmé. Une entrée a changé depuis le calcul ; relancez.";
         EXPECT_TRUE(dit) << vue;
     }
-    // L'avertissement de fraîcheur n'a pas d'étape : il propose de relancer.
+    // L'avertissement de fraîcheur n'a pas d'étape : il conseille de relancer,
+    // en texte, sans lien.
     const auto avertissements = rubriquesVue(v.contexte(), "avertissements");
     const auto* tab = premier<Tableau>(avertissements);
     ASSERT_NE(tab, nullptr);
@@ -279,7 +280,7 @@ TEST(VuesResultat, UnResultatPerimeLeDitSurChaqueVue) {
     for (const auto& l : tab->lignes)
         if (l.cellules[1].texte.rfind("Périmé", 0) == 0) {
             EXPECT_EQ(l.cellules[2].texte, "Relancer le calcul (F9)");
-            EXPECT_EQ(l.cellules[2].action, "relancer");
+            EXPECT_TRUE(l.cellules[2].etape.empty());
             relancer = true;
         }
     EXPECT_TRUE(relancer);

@@ -1,9 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, render, screen, waitFor } from '@testing-library/react';
-import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NotificationsProvider } from '../services/notifications';
 import { definirTransport } from '../pont/pont';
 import { ObservateurEssai, redimensionner } from '../../tests/observateur';
 import { FigureCoeur, Legende } from './figures';
@@ -33,9 +31,7 @@ afterEach(() => {
 function envelopper(enfant: ReactNode) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return (
-    <QueryClientProvider client={client}>
-      <NotificationsProvider>{enfant}</NotificationsProvider>
-    </QueryClientProvider>
+    <QueryClientProvider client={client}>{enfant}</QueryClientProvider>
   );
 }
 
@@ -56,6 +52,8 @@ describe('figures du cœur', () => {
     expect(container.querySelector('svg rect')?.getAttribute('fill')).toBe('var(--fig-seq-3)');
     expect(screen.getByText('Cible')).toBeInTheDocument();
     expect(screen.getByText('Une note.')).toBeInTheDocument();
+    // À l'écran, une figure ne s'exporte pas : aucun bouton sous elle.
+    expect(screen.queryByRole('button')).toBeNull();
     // Dessinée d'emblée à la largeur mesurée du bloc, pas à la largeur initiale.
     expect(appels).toEqual([{ commande: 'figures.dessiner', args: { figure: { type: 'climatologie', poignee: 'p' }, largeur: 600 } }]);
   });
@@ -71,15 +69,6 @@ describe('figures du cœur', () => {
     });
     await waitFor(() => expect(appels).toHaveLength(2));
     expect(appels.map((a) => a.args.largeur)).toEqual([600, 481]);
-  });
-
-  it('exporte par le cœur et dit où la figure est écrite', async () => {
-    reponses['figures.dessiner'] = () => figure(640);
-    reponses['figures.exporter'] = () => ({ chemin: '/tmp/climatologie.svg' });
-    render(envelopper(<FigureCoeur source={{ type: 'climatologie', poignee: 'p' }} exportable />));
-    await userEvent.click(await screen.findByRole('button', { name: 'Exporter la figure en SVG' }));
-    expect(await screen.findByText('/tmp/climatologie.svg')).toBeInTheDocument();
-    expect(appels.at(-1)).toEqual({ commande: 'figures.exporter', args: { figure: { type: 'climatologie', poignee: 'p' } } });
   });
 
   it('les marqueurs de légende sont décoratifs', () => {

@@ -3,12 +3,8 @@
 // image), pour que les variables de couleur suivent le thème et que le survol
 // fonctionne. La légende arrive en données et se dessine ici.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { Download } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useNotifier } from '../services/notifications';
 import { appeler } from '../pont/pont';
-import { useTraduction } from '../texte/catalogue';
-import { BoutonIcone } from '../kit/Bouton';
 import { fusionnerClasses } from '../kit/classes';
 import type { EntreeLegende, MarqueLegende, SourceFigure } from '../pont/commandes';
 
@@ -98,21 +94,17 @@ const delaiRedessin = 150;
 /**
  * Une figure du cœur désignée par sa source (reçue d'une projection, passée
  * telle quelle). `initiale` : largeur de départ du kit (560 pour la nappe,
- * 760 pour la semaine, 640 sinon) ; `exportable` ajoute l'export en SVG.
+ * 760 pour la semaine, 640 sinon).
  */
 export function FigureCoeur({
   source,
   initiale = 640,
-  exportable = false,
   className,
 }: {
   source: unknown;
   initiale?: number;
-  exportable?: boolean;
   className?: string;
 }) {
-  const t = useTraduction();
-  const notifier = useNotifier();
   const [largeur, attacher, mesuree] = useLargeurMesuree(initiale);
   const largeurPosee = useLargeurPosee(largeur, mesuree, delaiRedessin);
   // Sans observateur de taille (rendu hors fenêtre), la largeur initiale tient.
@@ -126,14 +118,6 @@ export function FigureCoeur({
     enabled: pret,
   });
   const figure = requete.data;
-  const exporter = async () => {
-    try {
-      const r = await appeler('figures.exporter', { figure: source as SourceFigure });
-      if (r.chemin) notifier({ ton: 'succes', titre: t('figure.exportee'), detail: r.chemin });
-    } catch (e) {
-      notifier({ ton: 'erreur', titre: t('figure.export_echec'), detail: (e as Error).message });
-    }
-  };
   return (
     <div
       ref={attacher}
@@ -154,17 +138,9 @@ export function FigureCoeur({
               dangerouslySetInnerHTML={{ __html: dessin }}
             />
           ))}
-          {(figure.legende.length > 0 || exportable) && (
-            <div className="mt-[0.375rem] flex items-start gap-[0.5rem]">
-              {/* Le bouton ouvre la ligne, à gauche : au bout à droite, la notification
-                  « Figure exportée » qu'il fait naître venait se poser dessus et
-                  empêchait d'exporter une deuxième fois. */}
-              {exportable && figure.svg.length > 0 && (
-                <BoutonIcone icone={Download} libelle={t('figure.exporter')} onClick={exporter} />
-              )}
-              <div className="min-w-0 flex-1">
-                <Legende entrees={figure.legende} />
-              </div>
+          {figure.legende.length > 0 && (
+            <div className="mt-[0.375rem]">
+              <Legende entrees={figure.legende} />
             </div>
           )}
           {figure.note && <p className="m-0 mt-[0.25rem] text-legende text-muted-foreground">{figure.note}</p>}

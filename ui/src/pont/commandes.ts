@@ -150,7 +150,6 @@ export interface Commandes
   };
 
   'figures.dessiner': { args: { figure: SourceFigure; largeur?: number }; resultat: FigureRendue };
-  'figures.exporter': { args: { figure: SourceFigure }; resultat: IssueExport };
 
   'parcours.catalogue': { args: Aucun; resultat: CatalogueParcours };
   'parcours.resultats': { args: { vue?: VueResultat }; resultat: ProjectionResultats };
@@ -219,6 +218,8 @@ export type ConfigurationConnexion = {
   urlParDefaut: string;
   urlCalage: string;
   hoteCalage: string;
+  /** Adresse électronique où le fabricant délivre les jetons de calage. */
+  courrielJetonsCalage: string;
 };
 
 export type ReponseSante = { statut: string; edition?: string | null; version?: string; environnement?: string };
@@ -432,7 +433,7 @@ export type SourceFigureResultat = { type: 'resultat' | 'pv'; nom: string; marqu
 
 export type LigneDefinitionResultat = { libelle: string; valeur: string; note: string; aide?: string };
 
-export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string; action?: string };
+export type CelluleResultat = { texte: string; ton?: Ton; moyen?: boolean; etape?: string };
 
 export type BlocResultat =
   | { type: 'definitions'; lignes: LigneDefinitionResultat[] }

@@ -169,6 +169,15 @@ describe('paramètres', () => {
     expect(coeur.appelsDe('coffre.jetonCalage.definir')).toEqual([{ valeur: 'jeton-dedie' }]);
   });
 
+  it('l’aide du jeton de calage finit sur l’adresse où le fabricant délivre les jetons', async () => {
+    coeurSimule();
+    monterApplication();
+    const f = await ouvrirParametres();
+    const ligne = f.querySelector('[data-reglage="token-calage"]') as HTMLElement;
+    await userEvent.click(within(ligne).getByRole('button', { name: 'En savoir plus' }));
+    expect(await screen.findByText(/pour l'obtenir, écrivez à jetons@calage\.essai\.$/)).toBeInTheDocument();
+  });
+
   it('« Rétablir l’adresse par défaut » n’apparaît que hors de l’adresse par défaut', async () => {
     coeurSimule();
     monterApplication();

@@ -212,6 +212,7 @@ export function FormulaireParametres() {
         onAdresse={definirAdresse}
         urlParDefaut={urlParDefaut}
         hoteCalage={configuration?.hoteCalage ?? ''}
+        courrielJetons={configuration?.courrielJetonsCalage ?? ''}
         cle={cle}
         onCle={definirCle}
         alerteCle={alerteCle}
@@ -266,6 +267,7 @@ function RubriqueConnexion({
   onAdresse,
   urlParDefaut,
   hoteCalage,
+  courrielJetons,
   cle,
   onCle,
   alerteCle,
@@ -277,6 +279,7 @@ function RubriqueConnexion({
   onAdresse: (valeur: string) => void;
   urlParDefaut: string;
   hoteCalage: string;
+  courrielJetons: string;
   cle: string;
   onCle: (valeur: string) => void;
   alerteCle: string | null;
@@ -322,7 +325,8 @@ function RubriqueConnexion({
           className={classesChampMono}
         />
       </LigneReglage>
-      <LigneReglage id="token-calage" libelle={t('champs.token_calage.label')} aide={t('champs.token_calage.aide')}>
+      <LigneReglage id="token-calage" libelle={t('champs.token_calage.label')} aide={t('champs.token_calage.aide', { adresse: courrielJetons })}
+      >
         <input
           id="token-calage"
           type="password"

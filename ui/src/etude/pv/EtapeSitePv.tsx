@@ -11,7 +11,7 @@ import { useTraduction } from '../../texte/catalogue';
 import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
-import { ErreurCommande } from '../../pont/pont';
+import { ErreurCommande, texteErreur } from '../../pont/pont';
 import { texteErreurConnexion } from '../../connexion/requetes';
 import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../nombres';
 import { useVerdictCouverture } from '../requetesSite';
@@ -123,6 +123,11 @@ export function EtapeSitePv({
       : verdict.isError
         ? texteErreurConnexion(verdict.error)
         : null;
+  // La carte de ressource montre le message de l'erreur même, tel que le
+  // client l'écrit.
+  const messageRessource = ressource
+    ? null
+    : (etat.erreur?.message ?? (verdict.isError ? texteErreur(verdict.error) : null));
   const poser = () => {
     if (!peutPoser) return;
     intentions.intention('poserPoint', { latitudeDeg: lat, longitudeDeg: lon }).then(
@@ -155,7 +160,7 @@ export function EtapeSitePv({
           ...(ressource ? { valeurs: ressource.hepParMois, mode: ressource.mode } : {}),
           couverture: verdict.data?.couverture ?? null,
           enCours: etat.enLecture,
-          erreur: erreurRessource,
+          erreur: messageRessource,
           climatologieCorrigee: true,
         }
       : {};

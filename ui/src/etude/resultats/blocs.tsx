@@ -9,10 +9,10 @@ import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import type { BlocResultat, RubriqueResultat, SourceFigureResultat, Ton } from '../../pont/commandes';
 
-/** Ce que les blocs peuvent déclencher sur la page : aller à une étape, relancer le calcul… */
+/** Ce que les blocs peuvent déclencher sur la page : aller à une étape, ouvrir les coûts… */
 export type ActionsResultats = {
   aller?: (etape: string) => void;
-  /** Boutons d'action de page par nom : "couts", "simulation", "relancer". */
+  /** Boutons d'action de page par nom : "couts", "simulation". */
   actions?: Partial<Record<string, () => void>>;
 };
 
@@ -31,7 +31,7 @@ function largeurInitiale(nom: string) {
 }
 
 export function FigureResultat({ source }: { source: SourceFigureResultat }) {
-  return <FigureCoeur source={source} initiale={largeurInitiale(source.nom)} exportable />;
+  return <FigureCoeur source={source} initiale={largeurInitiale(source.nom)} />;
 }
 
 /** Paragraphe d'avis qui qualifie tout un résultat : filet de vigilance à gauche. */
@@ -43,8 +43,7 @@ export function AvisResultat({ children }: { children: ReactNode }) {
   );
 }
 
-function Lien({ children, onClick }: { children: ReactNode; onClick?: () => void }) {
-  if (!onClick) return <>{children}</>;
+function Lien({ children, onClick }: { children: ReactNode; onClick: () => void }) {
   return (
     <button
       type="button"
@@ -110,7 +109,6 @@ function Bloc({ bloc, actions }: { bloc: BlocResultat; actions: ActionsResultats
                 <tr key={i} className={l.moyen ? 'font-medium' : undefined}>
                   {l.cellules.map((c, j) => {
                     const colonne = bloc.colonnes[j];
-                    const action = c.action ? actions.actions?.[c.action] : undefined;
                     const aller = c.etape && actions.aller ? () => actions.aller?.(c.etape as string) : undefined;
                     return (
                       <td
@@ -127,7 +125,7 @@ function Bloc({ bloc, actions }: { bloc: BlocResultat; actions: ActionsResultats
                           c.moyen && 'font-medium',
                         )}
                       >
-                        {aller || action ? <Lien onClick={aller ?? action}>{c.texte}</Lien> : c.texte}
+                        {aller ? <Lien onClick={aller}>{c.texte}</Lien> : c.texte}
                       </td>
                     );
                   })}

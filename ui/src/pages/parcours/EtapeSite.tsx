@@ -8,8 +8,8 @@ import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie,
 import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../../etude/nombres';
 import { CarteRessource } from '../../etude/ressource/CarteRessource';
 import { useCapsulePoint, useCapsuleSousPrefecture, useVerdictCouverture } from '../../etude/requetesSite';
-import { texteErreurConnexion } from '../../connexion/requetes';
 import type { DemandeCarteRessource } from '../../pont/commandes';
+import { texteErreur } from '../../pont/pont';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
 import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
 import { Bouton } from '../../kit/Bouton';
@@ -66,7 +66,7 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
           ...(Array.isArray(climatologie) ? { valeurs: climatologie as number[], mode: p.ressource.mode } : {}),
           couverture: verdict.data?.couverture ?? null,
           enCours: p.ressource.enCours,
-          erreur: p.ressource.erreur?.message ?? (verdict.isError ? texteErreurConnexion(verdict.error) : null),
+          erreur: p.ressource.erreur?.message ?? (verdict.isError ? texteErreur(verdict.error) : null),
         }
       : {};
 

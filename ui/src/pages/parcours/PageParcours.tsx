@@ -141,7 +141,10 @@ export function PageParcours() {
   // Publiées avant que l'image ne parte : le pied du rail et la barre d'état
   // changent dans la même image que le résultat qui arrive, au lieu de
   // suivre d'une image chacun (une image coûte ~20 ms sans processeur
-  // graphique, et l'écran ne serait posé qu'après la dernière).
+  // graphique, et l'écran ne serait posé qu'après la dernière). Un jeu vide
+  // précède chaque nouvelle publication et suit la dernière, au départ de la
+  // page : aucune commande d'un jeu passé ne reste offerte, et une page qui
+  // remplace celle-ci publie les siennes après cet effacement, jamais avant.
   useLayoutEffect(() => {
     if (!p) return;
     const actions: ActionsEcran = {
@@ -154,10 +157,8 @@ export function PageParcours() {
       ...(calculeLe ? { calculeLe } : {}),
     };
     publier(actions);
+    return () => publier({});
   }, [p, publier, lancerCalcul, repartir, enregistrer, enCours, nom, calculeLe, rapportPossible]);
-  // Effacées en même temps qu'elles sont publiées (avant l'image) : une page qui
-  // remplace celle-ci publie les siennes après cet effacement, jamais avant.
-  useLayoutEffect(() => () => publier({}), [publier]);
 
   // Échap arrête le calcul en cours.
   useEffect(() => {

@@ -1,5 +1,6 @@
 // Rail de l'étude de mini-réseau : les sept étapes de saisie avec leur
-// pastille de complétude et, une fois calculée, les vues de résultats.
+// pastille de complétude, puis les vues de résultats, offertes avant tout
+// calcul (chacune dit alors qu'il n'y a pas encore de résultat).
 import { BadgeMode } from '../../etude/formulaire';
 import { RailEtude, type EtapeRail } from '../../etude/rail';
 import { clesLibellesModules } from '../../etudes/modules';
@@ -69,29 +70,21 @@ export function RailParcours({
       complement: <PastilleCompletude etat={etat} />,
     };
   });
-  if (p.resultat) {
-    const n = p.ecrans.rail.avertissements;
-    for (const vue of p.ecrans.rail.vuesResultats)
-      etapes.push({
-        cle: cleRailVue(vue),
-        libelle: t(`parcours.rail_${vue}`),
-        groupe: 'resultats',
-        complement:
-          // Le nombre ne compte que ce qui demande une action (erreurs et
-          // points d'attention) : la liste montre aussi les informations, la
-          // règle se lit donc sur le nombre lui-même.
-          vue === 'avertissements' && n > 0 ? (
-            <span
-              className="text-note font-semibold text-vigilance tabular-nums"
-              title={t('parcours.rail_avertissements_compte', { count: n })}
-              aria-label={t('parcours.rail_avertissements_compte', { count: n })}
-              data-compte-avertissements=""
-            >
-              {n}
-            </span>
-          ) : undefined,
-      });
-  }
+  const n = p.ecrans.rail.avertissements;
+  for (const vue of p.ecrans.rail.vuesResultats)
+    etapes.push({
+      cle: cleRailVue(vue),
+      libelle: t(`parcours.rail_${vue}`),
+      groupe: 'resultats',
+      complement:
+        // Le nombre ne compte que ce qui demande une action (erreurs et
+        // points d'attention) : la liste montre aussi les informations.
+        vue === 'avertissements' && n > 0 ? (
+          <span className="text-note font-semibold text-vigilance tabular-nums" data-compte-avertissements="">
+            {n}
+          </span>
+        ) : undefined,
+    });
   return (
     <RailEtude
       libelleModule={tc(clesLibellesModules.minireseau)}

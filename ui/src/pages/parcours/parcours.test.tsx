@@ -151,7 +151,23 @@ describe('page du mini-réseau', () => {
     }
   });
 
-  it('le rail : site et ressource fusionnés, résultats une fois calculée, avertissements comptés ; le résumé du dernier calcul', async () => {
+  it('avant tout résultat, le rail offre déjà les vues de résultats : la synthèse mène à l’étape des résultats', async () => {
+    const coeur = coeurParcours(
+      projection((p) => {
+        p.ecrans.rail = { vuesResultats: ['synthese', 'mois', 'defaillances', 'batterie', 'arbitrage', 'economie', 'avertissements'], avertissements: 0 };
+      }),
+    );
+    monterApplication('/parcours');
+    const rail = within(await screen.findByRole('navigation', { name: 'Nouvelle étude' }, lent));
+    expect(rail.getByText('Résultats')).toBeInTheDocument();
+    expect(rail.getByText('Synthèse').closest('button')).toHaveAttribute('data-rail', 'resultats');
+    expect(rail.getByText('Batterie').closest('button')).toHaveAttribute('data-rail', 'resultats-batterie');
+    expect(rail.getByText('Avertissements').closest('button')!.querySelector('[data-compte-avertissements]')).toBeNull();
+    fireEvent.click(rail.getByText('Synthèse'));
+    await waitFor(() => expect(coeur.appelsDe('parcours.intention').at(-1)).toEqual({ nom: 'choisirEtape', args: { etape: 'resultats' } }));
+  });
+
+  it('le rail : site et ressource fusionnés, vues de résultats, avertissements comptés ; le résumé du dernier calcul', async () => {
     coeurParcours(
       projection((p) => {
         p.completude.site = 'complet';
@@ -167,12 +183,7 @@ describe('page du mini-réseau', () => {
     expect(rail.getByText('Mois par mois').closest('button')).toHaveAttribute('data-rail', 'resultats-mois');
     // Sans statistiques du groupe dans le relevé, pas de vue du groupe.
     expect(rail.getAllByText('Groupe électrogène')).toHaveLength(1);
-    expect(rail.getByText('Avertissements').closest('button')).toHaveTextContent('2');
-    // Le nombre dit sa règle : la liste montre aussi les informations, qu'il ne compte pas.
-    expect(rail.getByText('Avertissements').closest('button')!.querySelector('[data-compte-avertissements]')).toHaveAttribute(
-      'title',
-      '2 avertissements à surveiller ; les informations ne sont pas comptées.',
-    );
+    expect(rail.getByText('Avertissements').closest('button')!.querySelector('[data-compte-avertissements]')).toHaveTextContent('2');
     expect(await screen.findByText('Retenue : 130 kWc / 600 kWh | défaillance obtenue 0,018 | calculé en 412 ms')).toBeInTheDocument();
     expect(screen.getByText('À jour.')).toBeInTheDocument();
   });

@@ -44,7 +44,7 @@ const avecResultat = (avis: string[]): ProjectionResultats => ({
           lignes: [
             {
               moyen: false,
-              cellules: [{ texte: 'Attention', ton: 'vigilance', moyen: true }, { texte: 'Périmé.' }, { texte: 'Relancer le calcul (F9)', action: 'relancer' }],
+              cellules: [{ texte: 'Attention', ton: 'vigilance', moyen: true }, { texte: 'Périmé.' }, { texte: 'Relancer le calcul (F9)' }],
             },
             {
               moyen: false,
@@ -66,7 +66,7 @@ beforeEach(() => {
     envoyer: async (texte) => {
       const { commande, args } = JSON.parse(texte) as Appel;
       appels.push({ commande, args });
-      if (commande === 'parcours.etat' || commande === 'parcours.calculer') return JSON.stringify({ ok: projectionEtude(1) });
+      if (commande === 'parcours.etat') return JSON.stringify({ ok: projectionEtude(1) });
       if (commande === 'parcours.resultats') return JSON.stringify({ ok: resultats });
       if (commande === 'figures.dessiner') return JSON.stringify({ ok: figure });
       return JSON.stringify({ erreur: { type: 'Error', message: `inconnue : ${commande}` } });
@@ -100,7 +100,7 @@ describe('résultats du mini-réseau', () => {
     expect(screen.queryByRole('button')).toBeNull();
   });
 
-  it('les cellules mènent à l’étape ou relancent le calcul ; le bouton des coûts va à l’étape Coûts', async () => {
+  it('une cellule mène à son étape, « Relancer le calcul (F9) » reste un conseil ; le bouton des coûts va à l’étape Coûts', async () => {
     resultats = avecResultat(['Périmé. Une entrée a changé depuis le calcul ; relancez.']);
     const aller = vi.fn();
     render(envelopper(<ResultatsParcours vue="avertissements" aller={aller} />));
@@ -108,8 +108,7 @@ describe('résultats du mini-réseau', () => {
     expect(appels.find((a) => a.commande === 'parcours.resultats')?.args).toEqual({ vue: 'avertissements' });
     await userEvent.click(screen.getByRole('button', { name: 'Groupe électrogène' }));
     expect(aller).toHaveBeenCalledWith('groupe');
-    await userEvent.click(screen.getByRole('button', { name: 'Relancer le calcul (F9)' }));
-    expect(appels.some((a) => a.commande === 'parcours.calculer')).toBe(true);
+    expect(screen.getByText('Relancer le calcul (F9)').closest('button')).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: 'Modifier les coûts' }));
     expect(aller).toHaveBeenLastCalledWith('couts');
     expect(screen.getByText('Erreur').className).toContain('text-err');

@@ -4,7 +4,6 @@
 // Tout ce qui s'affiche vient du cœur, déjà écrit ; la page de l'étude monte
 // ce composant et lui donne ses navigations.
 import type { ReactNode } from 'react';
-import { useEtude } from '../../../etudes/etude';
 import { Bouton } from '../../../kit/Bouton';
 import { BulleAide } from '../../../kit/BulleAide';
 import { AvisResultat, FigureResultat, RubriqueResultatVue, type ActionsResultats } from '../../../etude/resultats/blocs';
@@ -62,7 +61,6 @@ export function ResultatsParcours({
   allerALaSimulation?: () => void;
   aller?: (etape: string) => void;
 }) {
-  const { calculer } = useEtude('minireseau');
   const requete = useResultatsParcours(vue);
   const p = requete.data;
   if (requete.isError && !p)
@@ -87,7 +85,6 @@ export function ResultatsParcours({
     actions: {
       couts: aller ? () => aller('couts') : undefined,
       simulation: allerALaSimulation,
-      relancer: () => void calculer(),
     },
   };
   return (
