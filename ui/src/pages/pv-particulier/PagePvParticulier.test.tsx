@@ -137,7 +137,10 @@ describe('EcranPvParticulier', () => {
     }
     expect(modifications()).toEqual([]);
     fireEvent.change(kwc, { target: { value: '900,5' } });
+    // Entrée ne valide pas : le prix part en quittant le champ.
     fireEvent.keyDown(kwc, { key: 'Enter' });
+    expect(modifications()).toEqual([]);
+    fireEvent.blur(kwc);
     // Le prix seul part, à son chemin : jamais la fiche des prix entière.
     await waitFor(() => expect(modifications()).toEqual([['couts.kwcInstalle', 900.5]]));
 
