@@ -37,7 +37,7 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
     <aside
       data-inspecteur=""
       aria-label={t('parcours.ressource_detail')}
-      className="sticky top-[2rem] flex max-h-[calc(var(--hauteur-zone)-4rem)] w-[min(560px,42vw)] shrink-0 flex-col overflow-y-auto border-l border-border bg-card"
+      className="sticky top-[2rem] flex max-h-[calc(100vh-4rem)] w-[min(560px,42vw)] shrink-0 flex-col overflow-y-auto border-l border-border bg-card"
     >
       <header className="flex items-center justify-between bg-primary px-[0.75rem] py-[0.375rem] text-primary-foreground">
         <h2 className="m-0 text-section font-semibold">{t('parcours.ressource_detail')}</h2>
