@@ -236,6 +236,20 @@ describe('EcranPvParticulier', () => {
     );
   });
 
+  it('une lecture échouée : la ligne dit que le service de données est requis, la carte en donne la cause', async () => {
+    projection = projectionDe('site');
+    projection.saisie.site = { nom: 'Point refusé', latitudeDeg: 9.5, longitudeDeg: -13.25 };
+    const cause = 'Socle /v1/etudes/capsule a échoué (status 503).';
+    projection.site = { ...projection.site, erreur: { type: 'TavikHttpError', message: cause, cause } };
+    monter();
+    await waitFor(() =>
+      expect(document.querySelector('[data-ligne-ensoleillement]')).toHaveTextContent(
+        /^L'ensoleillement n'a pas pu être lu : le service de données est requis\.$/,
+      ),
+    );
+    await waitFor(() => expect(appels.filter((a) => a.commande === 'ressource.carte').at(-1)?.args.erreur).toBe(cause));
+  });
+
   it('sans dimensionnement : l’attente, sans bouton ; un refus se dit sans bouton de lancement', async () => {
     projection = projectionDe('simulation', { present: true, perimee: true, refus: 'capsule du site absente' });
     // Sans dimensionnement, pas de bouton ; l'attente est dite.
