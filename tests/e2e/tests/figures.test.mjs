@@ -66,6 +66,12 @@ describe('figures dessinées par le cœur', () => {
     await onglet('Profil de la séquence');
     await p.attendreQue('return document.querySelectorAll("[data-inspecteur] svg rect").length === 288', 20000);
     assert.match(await p.texte('[data-inspecteur]'), /Séquence du 2001-01 au 2025-12, 219[\s\u00a0]144 mesures horaires\./);
+    // Au plus la hauteur de la fenêtre moins 4 rem (56 px), défilant en dedans.
+    const panneau = await p.executer(`const a = document.querySelector('[data-inspecteur]'), s = getComputedStyle(a);
+      return { max: s.maxHeight, debord: s.overflowY, hauteur: a.getBoundingClientRect().height, fenetre: innerHeight };`);
+    assert.equal(panneau.max, `${panneau.fenetre - 56}px`, JSON.stringify(panneau));
+    assert.ok(panneau.hauteur <= panneau.fenetre - 56 + 0.5, JSON.stringify(panneau));
+    assert.equal(panneau.debord, 'auto');
     await capture('ressource-profil-clair');
   });
 
