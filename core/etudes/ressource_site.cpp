@@ -113,11 +113,11 @@ ojson carteRessource(const EntreeCarteRessource& e) {
     corps["residu"] = nullptr;
     if (e.mode == "cale") {
         if (e.sousPrefecture)
-            corps["residu"] = t()("parcours.ressource_ecart_p80", json{{"p80", formaterNombre(e.sousPrefecture->residuGhiP80Pct, 1)}});
+            corps["residu"] = t()("parcours.ressource_ecart_p80", json{{"p80", formaterUneDecimale(e.sousPrefecture->residuGhiP80Pct)}});
         else if (const auto median = membreNombre(e.couverture, "residuGhiMedianPct"), p80 = membreNombre(e.couverture, "residuGhiP80Pct");
                  median && p80)
             corps["residu"] =
-                t()("parcours.ressource_ecart", json{{"median", formaterNombre(*median, 1)}, {"p80", formaterNombre(*p80, 1)}});
+                t()("parcours.ressource_ecart", json{{"median", formaterUneDecimale(*median)}, {"p80", formaterUneDecimale(*p80)}});
     }
 
     const std::string nomFaible = faible < 12 ? figures::nomsMoisFigures()[faible] : std::to_string(faible + 1);

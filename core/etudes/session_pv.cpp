@@ -74,6 +74,14 @@ void assurerPartage(Saisie& s) {
     if (!s.partage) s.partage = pv::PartageEtude{nouvelUuid(), false};
 }
 
+// Les appareils d'une étude chargée : une part de nuit qu'un fichier ancien
+// tient est lue puis laissée, la part de nuit suivant toujours le moment
+// d'usage ; l'enregistrement suivant ne la récrit pas.
+void chargerAppareils(pv::SaisiePvAutonome& s) {
+    for (auto& a : s.appareils) a.partNuit.reset();
+}
+void chargerAppareils(pv::SaisiePvChamp&) {}
+
 // La sous-préfecture choisie du site, ou rien (membre absent, null ou code
 // inconnu de la base).
 const SousPrefecture* sousPrefectureChoisie(const pv::SiteEtudePv& site) {
@@ -412,6 +420,7 @@ void SessionPv<Saisie>::poserEtude(Saisie s, std::string etape) {
     ++generation_;
     simulations_.annuler();
     assurerPartage(s);
+    chargerAppareils(s);
     saisie_ = std::move(s);
     etape_ = std::move(etape);
     simulation_.reset();

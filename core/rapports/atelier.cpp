@@ -69,8 +69,11 @@ ojson projection(const EtatRapport& e, ModuleRapport module, EtudesTenues& etude
     if (module == ModuleRapport::minireseau) {
         const auto m = etudes.minireseau().memoire();
         p["nomEtude"] = m.surface ? m.surface->site.nom : "";
-        p["avecResultat"] = m.surface && m.resultatRange &&
-                            fraicheurResultat(m.resultatRange->empreinte, *m.surface) == FraicheurResultat::frais;
+        const bool frais = m.surface && m.resultatRange &&
+                           fraicheurResultat(m.resultatRange->empreinte, *m.surface) == FraicheurResultat::frais;
+        p["avecResultat"] = frais;
+        // La liste dit de la ressource ce que son titre imprimé en dira.
+        if (frais) p["briques"] = versJson(EtatRapport{briquesListees(e.briques, *m.resultatRange), e.miseEnPage, {}})["briques"];
     } else {
         const auto nom = module == ModuleRapport::pvAutonome ? etudes.pvAutonome().saisie().site.nom
                                                               : etudes.pvChamp().saisie().site.nom;

@@ -1,5 +1,7 @@
 #include "rapports/minireseau.h"
 
+#include <algorithm>
+
 #include "figures/export.h"
 #include "figures/resultat.h"
 #include "rapports/sections_communes.h"
@@ -91,6 +93,17 @@ const std::map<std::string, GabaritSection, std::less<>>& gabaritsSections() {
         {"fiche", sectionFiche},
     };
     return table;
+}
+
+std::vector<BriqueRapport> briquesListees(std::vector<BriqueRapport> briques, const ResultatRange& range) {
+    const std::string_view parDefaut =
+        std::find_if(std::begin(sectionsRapport), std::end(sectionsRapport), [](const SectionRapport& s) {
+            return std::string_view(s.cle) == "ressource";
+        })->titre;
+    for (auto& b : briques)
+        if (b.nature == "generee" && b.cle == "ressource" && b.titre == parDefaut)
+            b.titre = "Ressource " + etatIrradiation(range.resultat);
+    return briques;
 }
 
 std::string typstSection(std::string_view cle, const EtudeMinireseau& surface, const ResultatRange& range) {

@@ -43,6 +43,17 @@ std::vector<FigureRapport> figuresRapport(const EtudeMinireseau& surface, const 
 RapportTypst genererRapportTypst(const std::vector<BriqueRapport>& briques, const EtudeMinireseau* surface,
                                  const ResultatRange* range, const MiseEnPageRapport& miseEnPage = miseEnPageParDefaut);
 
+// L'état de l'irradiation que le rapport imprime : « calée » seulement quand
+// le calcul a recalé la climatologie (il rend alors ses facteurs par saison),
+// « brute » sinon, le mot que l'étape Site et la section du site emploient.
+std::string etatIrradiation(const ResultatDimensionnement& r);
+
+// Les briques telles que la liste de l'atelier les montre avec le résultat
+// du rapport : la section de la ressource, sous son titre par défaut, y suit
+// la règle de son titre imprimé (« Ressource brute » pour une étude non
+// recalée). Un titre que l'utilisateur a renommé reste le sien.
+std::vector<BriqueRapport> briquesListees(std::vector<BriqueRapport> briques, const ResultatRange& range);
+
 // Gabarits des sections, par partie du rapport (sections_*.cpp).
 std::string sectionTitre(const ContexteRapport& c);
 std::string sectionSynthese(const ContexteRapport& c);

@@ -42,11 +42,6 @@ std::string periodeEtGroupe(const Releve& rel) {
            " années civiles de l'enregistrement.";
 }
 
-// « calée » seulement quand le calcul a recalé la climatologie (il rend
-// alors ses facteurs par saison) ; une étude en données brutes lit « brute »,
-// le mot que l'étape Site et la section du site emploient déjà.
-std::string etatIrradiation(const ContexteRapport& c) { return c.r.kParSaison.empty() ? "brute" : "calée"; }
-
 std::optional<FourchetteProduction> fourchette(const ContexteRapport& c, double production) {
     return fourchetteProduction(couvertureResidus(c.surface), production);
 }
@@ -272,11 +267,13 @@ std::string sectionSite(const ContexteRapport& c) {
     return "= Site et couverture\n\n" + joindreLignes(l);
 }
 
+std::string etatIrradiation(const ResultatDimensionnement& r) { return r.kParSaison.empty() ? "brute" : "calée"; }
+
 std::string sectionRessource(const ContexteRapport& c) {
     std::vector<std::string> initiales(std::begin(initialesMois), std::end(initialesMois));
     std::vector<std::string> valeurs;
     for (double v : c.r.hepCaleeParMois) valeurs.push_back(nombre(v, 2));
-    const auto etat = etatIrradiation(c);
+    const auto etat = etatIrradiation(c.r);
     return "= Ressource " + etat + "\n\nIrradiation mensuelle " + etat +
            " (kWh/m²/j) ; valeur annuelle reconstituée depuis la\n"
            "séquence transposée : *" +
@@ -333,7 +330,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
     const bool deuxAnnees = anneesCompletes(rel).size() >= 2;
     std::string texte = "Chaque mois tel que la simulation horaire l'a vécu : la demande se répartit entre\nle PV direct, le stockage" +
                         std::string(groupe ? ", le groupe" : "") +
-                        " et la part non servie. Énergies en kWh,\nmoyenne par an ; irradiation " + etatIrradiation(c) +
+                        " et la part non servie. Énergies en kWh,\nmoyenne par an ; irradiation " + etatIrradiation(c.r) +
                         " en kWh/m²/j.";
     if (deuxAnnees) texte += " La dernière colonne donne le même mois de l'année la plus défavorable.";
     std::vector<std::string> entete{"Mois", "Irrad.", "Prod.", "Demande", "PV direct", "Stockage"};

@@ -9,22 +9,20 @@ namespace merivo {
 
 namespace {
 
-// Insère l'espace insécable entre les groupes de trois chiffres de la partie
+// Insère le séparateur entre les groupes de trois chiffres de la partie
 // entière, comptés depuis la droite.
-std::string grouperMilliers(std::string_view entier) {
+std::string grouperMilliers(std::string_view entier, std::string_view separateur) {
     std::string r;
     r.reserve(entier.size() * 2);
     const std::size_t n = entier.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) r += espaceInsecable;
+        if (i > 0 && (n - i) % 3 == 0) r += separateur;
         r += entier[i];
     }
     return r;
 }
 
-}  // namespace
-
-std::string formaterNombre(double valeur, int decimales) {
+std::string formaterGroupes(double valeur, int decimales, std::string_view separateur) {
     if (!std::isfinite(valeur)) return "-";
     // Le formatage ne doit jamais échouer : un nombre de décimales hors de la
     // plage de toFixed est ramené à cette plage plutôt que refusé.
@@ -34,13 +32,19 @@ std::string formaterNombre(double valeur, int decimales) {
     const std::string chiffres = decimalesArrondies(std::fabs(valeur), decimales);
     const auto point = chiffres.find('.');
     std::string r = valeur < 0 ? "-" : "";
-    r += grouperMilliers(std::string_view(chiffres).substr(0, point));
+    r += grouperMilliers(std::string_view(chiffres).substr(0, point), separateur);
     if (point != std::string::npos) {
         r += ',';
         r += chiffres.substr(point + 1);
     }
     return r;
 }
+
+}  // namespace
+
+std::string formaterNombre(double valeur, int decimales) { return formaterGroupes(valeur, decimales, espaceInsecable); }
+
+std::string formaterUneDecimale(double valeur) { return formaterGroupes(valeur, 1, espaceFineInsecable); }
 
 std::string formaterPourcent(double fraction, int decimales) {
     return formaterNombre(fraction * 100, decimales) + std::string(espaceInsecable) + "%";

@@ -9,12 +9,19 @@ namespace merivo {
 
 // U+00A0 en UTF-8 : jamais une espace ordinaire ni une espace fine.
 inline constexpr std::string_view espaceInsecable = "\u00a0";
+// U+202F en UTF-8, l'espace fine insécable de `formaterUneDecimale` seule.
+inline constexpr std::string_view espaceFineInsecable = "\u202f";
 
 // Valeur écrite avec exactement `decimales` chiffres après la virgule, arrondie
 // sur la valeur binaire exacte, égalités en s'éloignant de zéro (0,125 → 0,13 ;
 // 2,675 → 2,67). Une valeur négative qui s'arrondit à zéro garde son signe
 // (-0,00) ; -0 lui-même s'écrit sans signe. `decimales` est ramené à [0, 100].
 std::string formaterNombre(double valeur, int decimales = 2);
+
+// Exactement une décimale, les milliers séparés par l'espace fine insécable
+// (U+202F) de l'écriture française : les lignes d'écart attendu de la carte de
+// ressource s'écrivent ainsi, comme la fiche de la sous-préfecture à l'écran.
+std::string formaterUneDecimale(double valeur);
 
 // Fraction (1 = 100 %) écrite en pour cent : formaterNombre(fraction × 100),
 // une espace insécable, "%".

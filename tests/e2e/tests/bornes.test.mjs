@@ -19,10 +19,10 @@ describe('bornes des champs sur les pages', () => {
     p.executer(`return [...document.querySelectorAll('label')].find((l) => l.textContent === ${JSON.stringify(libelle)})?.htmlFor`);
   const parLibelle = async (libelle) => `[id="${await idLigne(libelle)}"]`;
   const parNom = (nom) => `[data-etape] input[aria-label=${JSON.stringify(nom)}]`;
-  /** Tape le texte dans le champ, le valide par Entrée, attend et rend sa ligne de refus ; le champ remontre `tenu`. */
+  /** Tape le texte dans le champ, le quitte par Tab, attend et rend sa ligne de refus ; le champ remontre `tenu`. */
   const refuse = async (selecteur, texte, tenu) => {
     await p.saisir(selecteur, texte);
-    await p.touches(cles.entree);
+    await p.touches(cles.tab);
     const champ = `document.querySelector(${JSON.stringify(selecteur)})`;
     await p.attendreQue(`const c = ${champ}; return c.value === ${JSON.stringify(tenu)} && !!c.getAttribute('aria-describedby')`);
     return p.executer(`return document.getElementById(${champ}.getAttribute('aria-describedby')).textContent`);

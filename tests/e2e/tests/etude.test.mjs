@@ -142,6 +142,9 @@ describe('pièces d’étude : sélecteur de sous-préfecture, carte, rail', () 
     const region = (await p.texte(`${selecteur} [data-fiche] dd`)).split(', ')[1];
     await cliquerArbre(region);
     await p.attendreQue(`return document.querySelectorAll('${selecteur} [role=grid] tbody tr').length < 340`);
+    // À 1024 px, le tableau défile de côté : son titre de colonne est amené en vue, comme le ferait l'utilisateur.
+    await p.executer(`[...document.querySelectorAll('${selecteur} th button')].find((b) => b.textContent.trim() === 'GHI brut')
+      .scrollIntoView({ block: 'nearest', inline: 'nearest' }); return 1;`);
     await cliquerBouton('GHI brut');
     await cliquerBouton('GHI brut');
     assert.equal(await selection(), point.pcode);

@@ -66,6 +66,18 @@ describe('figures dessinées par le cœur', () => {
     await onglet('Profil de la séquence');
     await p.attendreQue('return document.querySelectorAll("[data-inspecteur] svg rect").length === 288', 20000);
     assert.match(await p.texte('[data-inspecteur]'), /Séquence du 2001-01 au 2025-12, 219[\s\u00a0]144 mesures horaires\./);
+    // Au plus la hauteur de la fenêtre moins 4 rem (56 px), défilant en
+    // dedans ; sur l'onglet le plus long, son bas reste au-dessus de la barre d'état.
+    await onglet('Provenance');
+    const panneau = await p.executer(`const a = document.querySelector('[data-inspecteur]'), s = getComputedStyle(a), r = a.getBoundingClientRect();
+      const m = document.querySelector('main').getBoundingClientRect();
+      return { debord: s.overflowY, hauteur: r.height, bas: r.bottom, contenu: a.scrollHeight, fenetre: innerHeight, zone: m.bottom, hauteurZone: m.height };`);
+    assert.ok(panneau.contenu > panneau.hauteur, JSON.stringify(panneau));
+    // Toute la place permise : la fenêtre moins 4 rem, ou la zone moins le décalage de 2 rem quand elle est plus courte.
+    assert.ok(Math.abs(panneau.hauteur - Math.min(panneau.fenetre - 56, panneau.hauteurZone - 28)) <= 0.5, JSON.stringify(panneau));
+    assert.ok(panneau.bas <= panneau.zone + 0.5, JSON.stringify(panneau));
+    assert.equal(panneau.debord, 'auto');
+    await onglet('Profil de la séquence');
     await capture('ressource-profil-clair');
   });
 

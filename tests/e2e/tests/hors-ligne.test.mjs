@@ -59,7 +59,7 @@ describe('hors ligne', () => {
     await p.capture('hors-ligne-synthese-light');
   });
 
-  it('à 1024 × 700, rien ne fait défiler la fenêtre : mois par mois, sélecteur, atelier', async () => {
+  it('à 1024 × 700, rien ne fait défiler la fenêtre : mois par mois, sélecteur (hors son tableau), atelier', async () => {
     const tient = (css) =>
       p.executer(`const e = document.querySelector(${JSON.stringify(css)}); return !!e && e.scrollWidth <= e.clientWidth + 1;`);
     const bouton = (texte) => `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(texte)})`;
@@ -76,7 +76,16 @@ describe('hors ligne', () => {
     await p.activerQuand(`return ${bouton('Choisir le site…')}`, { delaiMs: 30000 });
     await p.attendreQue('return !!document.querySelector("[data-fenetre=selecteur-sous-prefecture] table")', 30000);
     await p.capture('selecteur-1024-light');
-    assert.equal(await tient('[data-fenetre=selecteur-sous-prefecture] [role=region]'), true, 'le tableau du sélecteur défile en largeur');
+    // L'arbre et la carte gardent 250 et 460 px ; le tableau du centre défile
+    // de côté dans sa propre région, la fenêtre du sélecteur jamais.
+    const colonnes = await p.executer(`const r = document.querySelector('[data-fenetre=selecteur-sous-prefecture] [role=region]');
+      return [...r.parentElement.parentElement.children].map((c) => Math.round(c.getBoundingClientRect().width));`);
+    assert.deepEqual([colonnes[0], colonnes[2]], [250, 460], JSON.stringify(colonnes));
+    assert.equal(await tient('[data-fenetre=selecteur-sous-prefecture]'), true, 'le sélecteur défile en largeur');
+    assert.equal(
+      await p.executer(`return getComputedStyle(document.querySelector('[data-fenetre=selecteur-sous-prefecture] [role=region]')).overflowX`),
+      'auto',
+    );
     await p.executer('document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));');
     await p.executer(`document.querySelector('[data-fenetre=selecteur-sous-prefecture]') && ${bouton('Fermer')}?.click();`);
 

@@ -48,10 +48,10 @@ describe('pages PV', () => {
     await p.theme('light');
   };
   // textContent plutôt que le texte de WebDriver, qui laisse de côté les titres des rubriques (légendes).
-  // Un nombre d'étude ne se lit qu'à Entrée ou au focus perdu.
-  const entree = () =>
+  // Un nombre d'étude ne se lit qu'au focus perdu : Tab le quitte.
+  const quitterChamp = () =>
     p.requete('POST', '/actions', {
-      actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }] }],
+      actions: [{ type: 'key', id: 'clavier', actions: [{ type: 'keyDown', value: '\uE004' }, { type: 'keyUp', value: '\uE004' }] }],
     });
   // Le texte de l'étape, attendu jusqu'à ce qu'il montre `motif` : les lignes
   // écrites par le cœur arrivent après que l'étape est montée.
@@ -103,14 +103,14 @@ describe('pages PV', () => {
     const idFusible = await p.executer(`return ${champ('Fusible série max')}`);
     for (const texte of ['0', '25', '']) {
       await p.saisir(`[id="${idFusible}"]`, texte);
-      await entree();
+      await quitterChamp();
       await attendreEtat('pv-champ', (x) => (texte === '25' ? x.saisie.module.fusibleMaxA === 25 : !('fusibleMaxA' in x.saisie.module)));
     }
     assert.equal(await p.executer(`return document.getElementById(${JSON.stringify(idFusible)}).value`), '0');
     await etapeRail('Pertes', 'pertes');
     const idSalissure = await p.executer(`return ${champ('Salissure')}`);
     await p.saisir(`[id="${idSalissure}"]`, '1,5');
-    await entree();
+    await quitterChamp();
     const e = await attendreEtat('pv-champ', (x) => x.saisie.pertes[1].fraction === 0.015);
     assert.equal(e.saisie.pertes[1].cle, 'salissure');
   });
@@ -149,14 +149,14 @@ describe('pages PV', () => {
     const idModule = await p.executer(`return document.evaluate("//label[normalize-space()='Puissance module']", document, null, 9).singleNodeValue.htmlFor`);
     // Vidé, le champ vaut 1 Wc, jamais 0.
     await p.saisir(`[id="${idModule}"]`, '');
-    await entree();
+    await quitterChamp();
     await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 1);
     await p.attendreQue(`return document.getElementById(${JSON.stringify(idModule)}).value === '1'`);
     await p.saisir(`[id="${idModule}"]`, '600');
-    await entree();
+    await quitterChamp();
     await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 600);
     await p.saisir(`[id="${idModule}"]`, '550');
-    await entree();
+    await quitterChamp();
     await attendreEtat('pv-autonome', (x) => x.saisie.moduleWc === 550);
   });
 

@@ -60,10 +60,10 @@ describe('pages PV : lecture au point refusée, tensions, rapport', () => {
     assert.equal(await demandesCapsule(), 3, 'une demande et deux reprises');
     assert.equal(e.saisie.ressource, null);
     assert.deepEqual([e.saisie.site.latitudeDeg, e.saisie.site.longitudeDeg], [9.5, -13.25]);
-    await p.attendreQue(`return (document.querySelector('[data-ligne-ensoleillement]')?.textContent ?? '').includes('503')`);
-    const ligne = await ligneEnsoleillement();
-    assert.match(ligne, /^L'ensoleillement n'a pas pu être lu\. Erreur HTTP 503 sur \/v1\/etudes\/capsule\./);
-    assert.doesNotMatch(ligne, /service de données est requis|repère de données/);
+    // La ligne d'ensoleillement dit que le service est requis ; la carte de
+    // la ressource, la cause même de l'échec.
+    await p.attendreQue(`return (document.querySelector('[data-carte-ressource]')?.textContent ?? '').includes('503')`);
+    assert.equal(await ligneEnsoleillement(), "L'ensoleillement n'a pas pu être lu : le service de données est requis.");
     await p.capturesDeuxThemes('pv-point-refuse');
 
     // L'enregistrement n'attend pas une lecture qui a échoué.

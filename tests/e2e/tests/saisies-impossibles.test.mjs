@@ -146,7 +146,7 @@ describe('saisies impossibles sur les trois études', () => {
         await p.attendreQue(`return !!${champ(designation)}`);
         await p.activerQuand(`const c = ${champ(designation)}; c?.focus(); return c;`);
         await p.saisir(':focus', texte);
-        await p.touches(cles.entree);
+        await p.touches(cles.tab);
         // Le refus est lié au champ (aria-describedby) et le champ remontre la valeur tenue.
         const phrase = await refusSousLeChamp(champ(designation), tenu, quoi);
         assert.match(phrase, refus, quoi);
@@ -156,6 +156,40 @@ describe('saisies impossibles sur les trois études', () => {
       assert.deepEqual(await etat(page), avant, 'aucune saisie refusée ne change l’étude');
       await p.touches(cles.f9);
       await sansFuite(`${nom}, après F9`);
+    });
+  }
+
+  // Une saisie refusée, puis la valeur tenue retapée et Tab : le refus
+  // s'efface et le champ n'est plus marqué invalide, sans que l'étude change.
+  const CORRECTIONS = [
+    ['mini-réseau', '/parcours', 'parcours', 'minireseau', 'champ', 'Ratio de performance', '1,5', '0,78'],
+    ['champ PV', '/pv-bureau-etudes', 'pv-bureau-etudes', 'pv-champ', 'module', 'Isc', '-1', '14'],
+    ['champ PV', '/pv-bureau-etudes', 'pv-bureau-etudes', 'pv-champ', 'nomenclature', 'Chute max DC', '-1', '1'],
+  ];
+  for (const [nom, route, page, module, cle, libelle, faux, tenu] of CORRECTIONS) {
+    it(`${nom} / ${libelle} : « ${faux} » refusé, puis « ${tenu} » retapé, le refus s'efface`, async () => {
+      await ok('etudes.nouvelle', { module });
+      await ouvrir(route, page);
+      await etape(cle);
+      const element = champ({ libelle });
+      await p.attendreQue(`return !!${element}`);
+      const avant = await etat(page);
+      const quoi = `${nom} / ${libelle}`;
+      const taper = async (texte) => {
+        await p.activerQuand(`const c = ${element}; c?.focus(); return c;`);
+        await p.saisir(':focus', texte);
+        await p.touches(cles.tab);
+      };
+      await taper(faux);
+      assert.match(await refusSousLeChamp(element, tenu, quoi), horsBornes(libelle, faux), quoi);
+      await taper(tenu);
+      await sonder(
+        () => p.executer(`const c = ${element};
+          return c.value === ${JSON.stringify(tenu)} && !c.hasAttribute('aria-invalid') && !c.hasAttribute('aria-describedby')
+            && !c.closest('[data-etape]').textContent.includes("${libelle} : ${faux} n'est pas possible");`),
+        { attendu: `${quoi} : le refus effacé après « ${tenu} » retapé`, decrire: () => 'refus encore sous le champ, ou champ marqué invalide' },
+      );
+      assert.deepEqual(await etat(page), avant, `${quoi} : l'étude n'a pas changé`);
     });
   }
 
@@ -346,7 +380,7 @@ describe('saisies impossibles sur les trois études', () => {
           [l('Fusible série max'), '20', 'module.fusibleMaxA', 20],
           [l('Coeff. Pmax γ'), '-0,4', 'module.gammaPmaxPctParC', -0.4],
         ],
-        // La sonde : MPPT min 900 puis MPPT max 300 et Entrée ; les deux
+        // La sonde : MPPT min 900 puis MPPT max 300 et Tab ; les deux
         // gardés, la fenêtre de string se vide.
         onduleur: [
           [l('Puissance AC'), '45000', 'onduleur.puissanceAcNomW', 45000, '-1', horsBornes('Puissance AC', '-1')],
@@ -408,11 +442,11 @@ describe('saisies impossibles sur les trois études', () => {
         for (const [designation] of lignes) await p.attendreQue(`return !!(${champ(designation)})`);
 
         // D'un champ au suivant sans attendre : le clic sur le suivant valide
-        // le précédent, Entrée le dernier ; le cœur ne répond qu'ensuite.
+        // le précédent, Tab le dernier ; le cœur ne répond qu'ensuite.
         await p.retenirReponses(commandesSaisie);
         for (const [designation, texte] of lignes)
           await saisirChamp(await selecteur(designation), texte, `${nom} / ${cle} / ${designation.libelle ?? designation.nom}`);
-        await p.touches(cles.entree);
+        await p.touches(cles.tab);
         await p.relacherReponses();
         const ecarts = (doc) =>
           lignes.filter(([, , chemin, garde]) => lire(doc, chemin) !== garde).map(([d, t, chemin]) => `${d.libelle ?? d.nom} ← « ${t} » : ${chemin} = ${JSON.stringify(lire(doc, chemin))}`);
@@ -435,7 +469,7 @@ describe('saisies impossibles sur les trois études', () => {
           const css = await selecteur(designation);
           const tenu = await p.executer(`return document.querySelector(${JSON.stringify(css)}).value`);
           await saisirChamp(css, impossible, quoi);
-          await p.touches(cles.entree);
+          await p.touches(cles.tab);
           const lu = await refusSousLeChamp(`document.querySelector(${JSON.stringify(css)})`, tenu, quoi);
           assert.match(lu, phrase, quoi);
           if (cle === 'onduleur' && designation.libelle === 'MPPT min') await p.capturesDeuxThemes('saisies-mppt-refus');

@@ -284,6 +284,26 @@ TEST_F(CommandesEtudesTest, UnNomDeTroisCentsCaracteresSEnregistre) {
     EXPECT_EQ(ok("etudes.ouvrir", {{"chemin", r["chemin"]}})["projection"]["etude"]["site"]["nom"], nom);
 }
 
+// Une part de nuit qu'un fichier tient est acceptée à la lecture puis laissée
+// au chargement des appareils : ni la vue ni le fichier récrit ne la portent,
+// et l'étude rouverte n'est pas pour autant modifiée.
+TEST_F(CommandesEtudesTest, LaPartDeNuitDUnFichierEstLaisseeAuChargement) {
+    choisirDossier();
+    ok("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "site.nom"}, {"valeur", "Nuit"}});
+    const auto chemin = enregistrer("pv-autonome")["chemin"].get<std::string>();
+    auto fichier = json::parse(std::ifstream(chemin));
+    fichier["saisie"]["appareils"][0]["partNuit"] = 0.9;
+    std::ofstream(chemin) << fichier.dump();
+    ok("etudes.nouvelle", {{"module", "pv-autonome"}});
+
+    const auto r = ok("etudes.ouvrir", {{"chemin", chemin}});
+    for (const auto& a : r["projection"]["saisie"]["appareils"]) EXPECT_FALSE(a.contains("partNuit")) << a.dump();
+    EXPECT_FALSE(services.suivi.estModifie(ModuleEtude::pvAutonome));
+    ok("pv.modifier", {{"module", "pv-autonome"}, {"chemin", "joursAutonomie"}, {"valeur", 2}});
+    ASSERT_EQ(enregistrer("pv-autonome")["issue"], "enregistre");
+    for (const auto& a : json::parse(std::ifstream(chemin))["saisie"]["appareils"]) EXPECT_FALSE(a.contains("partNuit")) << a.dump();
+}
+
 TEST_F(CommandesEtudesTest, LaVueNePoseJamaisLeDossier) {
     const auto r = appeler("preferences.definir", {{"cle", "dossierEtudes"}, {"valeur", "/"}});
     EXPECT_EQ(r["erreur"]["code"], "ARGUMENTS_INVALIDES");

@@ -73,7 +73,8 @@ TEST(CarteRessource, ProvenanceResiduEtAvis) {
     auto c = carteRessource(e);
     EXPECT_EQ(c["corps"]["provenance"], "Données calées sur 5 stations au sol");
     EXPECT_EQ(c["corps"]["residu"], "Écart attendu sur le GHI\u00a0: p80 3,0\u00a0%");
-    EXPECT_EQ(c["corps"]["note"], "Normale 1991-2020 de la sous-préfecture\u00a0: moyennes mensuelles en kWh/m²/j.");
+    // Les valeurs de la base sont modélisées, pas une normale mesurée.
+    EXPECT_EQ(c["corps"]["note"], "Climatologie modélisée de la sous-préfecture\u00a0: moyennes mensuelles en kWh/m²/j.");
     EXPECT_EQ(c["corps"]["detail"], "Détail de la ressource");
 
     // Calage incertain : avis d'erreur en calé, aucun en brut.

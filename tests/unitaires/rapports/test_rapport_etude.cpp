@@ -197,6 +197,35 @@ TEST_F(RapportEtude, SansConfigurationAdmissible) {
               (std::vector<std::string>{"frontiere.svg", "nappe.svg"}));
 }
 
+// La liste de l'atelier dit de la ressource ce que son titre imprimé en dit :
+// « Ressource brute » pour une étude que le calcul n'a pas recalée. Un titre
+// renommé reste celui de l'utilisateur, et rien de tout cela n'est écrit dans
+// l'état du rapport.
+TEST_F(RapportEtude, LaListeNommeLaRessourceCommeSonTitreImprime) {
+    const auto titreRessource = [](const json& p) {
+        for (const auto& b : p["briques"])
+            if (b["cle"] == "ressource") return b["titre"].get<std::string>();
+        return std::string("(absente)");
+    };
+    const std::pair<const char*, const char*> cas[] = {{"boffa-centre-menages-400", "Ressource brute"},
+                                                       {"boffa-centre-calee", "Ressource calée"}};
+    for (const auto& [etude, attendu] : cas) {
+        SCOPED_TRACE(etude);
+        calculer(etude);
+        const auto p = ok("rapport.ouvrir");
+        EXPECT_EQ(titreRessource(p), attendu);
+        EXPECT_EQ(ok("rapport.section", {{"cle", "ressource"}})["typ"].get<std::string>().rfind(std::string("= ") + attendu, 0), 0u);
+        if (const auto tenu = services.etudes.minireseau().memoire().etatRapport)
+            EXPECT_EQ(titreRessource(json::parse(tenu->dump())), "Ressource calée");
+    }
+    EXPECT_EQ(titreRessource(ok("rapport.operation", {{"nom", "renommer"}, {"id", "ressource"}, {"titre", "Le soleil"}})),
+              "Le soleil");
+    // Une édition écrit l'état : le titre par défaut y reste tel quel.
+    calculer("boffa-centre-menages-400");
+    EXPECT_EQ(titreRessource(ok("rapport.operation", {{"nom", "basculer"}, {"id", "charge"}})), "Ressource brute");
+    EXPECT_EQ(titreRessource(json::parse(services.etudes.minireseau().memoire().etatRapport.value().dump())), "Ressource calée");
+}
+
 TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     calculer("boffa-centre-calee");
     ok("rapport.ouvrir");

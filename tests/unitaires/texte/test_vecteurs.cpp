@@ -66,6 +66,8 @@ TEST(Vecteurs, FormatFrancais) {
         const auto r = c.contains("d") ? merivo::formaterNombre(x, c["d"]) : merivo::formaterNombre(x);
         EXPECT_EQ(r, c["attendu"]) << c.dump();
     }
+    for (const auto& c : v["formaterUneDecimale"])
+        EXPECT_EQ(merivo::formaterUneDecimale(nombre(c["x"])), c["attendu"]) << c.dump();
     for (const auto& c : v["formaterPourcent"]) {
         const double x = nombre(c["x"]);
         const auto r = c.contains("d") ? merivo::formaterPourcent(x, c["d"]) : merivo::formaterPourcent(x);

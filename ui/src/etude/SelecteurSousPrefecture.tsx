@@ -76,11 +76,11 @@ export function SelecteurSousPrefecture({ ouvert, choisie, onChoisir, onFermer, 
 
 const colonnes: { cle: ColonneTri; libelle: string; largeur?: string; nombre: boolean }[] = [
   { cle: 'nom', libelle: 'sous_prefecture.col_nom', nombre: false },
-  { cle: 'prefecture', libelle: 'sous_prefecture.col_prefecture', largeur: '100px', nombre: false },
+  { cle: 'prefecture', libelle: 'sous_prefecture.col_prefecture', largeur: '120px', nombre: false },
   { cle: 'ghiBrut', libelle: 'sous_prefecture.col_ghiBrut', largeur: '76px', nombre: true },
   { cle: 'ghiCale', libelle: 'sous_prefecture.col_ghiCale', largeur: '76px', nombre: true },
   { cle: 'p90', libelle: 'sous_prefecture.col_p90', largeur: '76px', nombre: true },
-  { cle: 'confiance', libelle: 'sous_prefecture.col_confiance', largeur: '100px', nombre: false },
+  { cle: 'confiance', libelle: 'sous_prefecture.col_confiance', largeur: '120px', nombre: false },
 ];
 
 function CorpsSelecteur({
@@ -183,9 +183,9 @@ function CorpsSelecteur({
         <BoutonIcone icone={X} libelle={t('sous_prefecture.fermer')} onClick={onFermer} />
       </header>
 
-      {/* À 1024 px (la fenêtre la plus petite), l'arbre et la fiche se resserrent
-          pour que les six colonnes du tableau tiennent sans défilement latéral. */}
-      <div className="grid min-h-0 flex-1 grid-cols-[190px_minmax(0,1fr)_260px] min-[1200px]:grid-cols-[250px_minmax(0,1fr)_380px] xl:grid-cols-[250px_minmax(0,1fr)_460px]">
+      {/* L'arbre et la carte gardent leur largeur à toute taille de fenêtre ;
+          sur une fenêtre étroite, c'est le tableau du centre qui défile de côté. */}
+      <div className="grid min-h-0 flex-1 grid-cols-[250px_minmax(0,1fr)_460px]">
         <div className="flex min-h-0 flex-col gap-[0.75rem] border-r border-border bg-entete p-[0.75rem]">
           <ChampRecherche
             champ={champ}
@@ -409,7 +409,7 @@ function TableauSousPrefectures({
 }) {
   const t = useTraduction('etudes');
   return (
-    <table role="grid" className="w-full min-w-[520px] table-fixed border-collapse text-note">
+    <table role="grid" className="w-full min-w-[600px] table-fixed border-collapse text-note">
       <colgroup>
         {colonnes.map((c) => (
           <col key={c.cle} style={{ width: c.largeur }} />

@@ -52,7 +52,8 @@ describe('refus du cœur sous le champ', () => {
     render(<ChampNombre libelle="PR" decimales={2} valeur={0.8} onCommit={envoi} />);
     const champ = screen.getByLabelText('PR');
     await userEvent.clear(champ);
-    await userEvent.type(champ, '5{Enter}');
+    await userEvent.type(champ, '5');
+    await userEvent.tab();
     expect(envoi).toHaveBeenCalledExactlyOnceWith(5);
     expect(await screen.findByText(phrase)).toBeInTheDocument();
     expect(champ).toHaveValue('0,80');
@@ -63,6 +64,62 @@ describe('refus du cœur sous le champ', () => {
     await userEvent.type(champ, '0,9');
     await userEvent.tab();
     await vi.waitFor(() => expect(screen.queryByText(phrase)).toBeNull());
+  });
+  // La valeur tenue retapée, telle que montrée ou écrite autrement : le
+  // refus de la saisie d'avant s'efface et rien ne part.
+  const refusHorsBornes = () => Promise.reject(new ErreurCommande({ type: 'ErreurEntree', code: 'VALEUR_HORS_BORNES', message: bornes }));
+  const corrections: [string, string, string, string][] = [
+    ['hors bornes, la valeur montrée retapée', '1,5', bornes, '0,78'],
+    ['hors bornes, écrite avec un point', '1,5', bornes, '0.78'],
+    ['hors bornes, avec un zéro de plus', '1,5', bornes, '0,780'],
+    ['texte illisible', 'abc', '« abc » ne se lit pas comme un nombre : la valeur précédente est gardée.', '0,78'],
+    ['champ requis vidé', '', 'Ce champ ne peut pas rester vide : la valeur précédente est gardée.', '0,78'],
+  ];
+  it.each(corrections)('%s : retaper la valeur tenue efface le refus sans rien envoyer', async (_nom, faux, phrase, correction) => {
+    const envoi = vi.fn(refusHorsBornes);
+    render(<ChampNombre libelle="PR" decimales={2} valeur={0.78} onCommit={envoi} />);
+    const champ = screen.getByLabelText('PR');
+    await userEvent.clear(champ);
+    if (faux) await userEvent.type(champ, faux);
+    await userEvent.tab();
+    expect(await screen.findByText(phrase)).toBeInTheDocument();
+    const envois = envoi.mock.calls.length;
+    await userEvent.clear(champ);
+    await userEvent.type(champ, correction);
+    await userEvent.tab();
+    expect(screen.queryByText(phrase)).toBeNull();
+    expect(champ).not.toHaveAttribute('aria-invalid');
+    expect(champ).not.toHaveAttribute('aria-describedby');
+    expect(champ).toHaveValue('0,78');
+    expect(envoi).toHaveBeenCalledTimes(envois);
+  });
+  it('un refus revenu après que la valeur tenue a été retapée ne s’écrit plus sous le champ', async () => {
+    let refuser: (e: unknown) => void = () => {};
+    const envoi = vi.fn(() => new Promise((_tenir, rejeter) => (refuser = rejeter)));
+    render(<ChampNombre libelle="PR" decimales={2} valeur={0.78} onCommit={envoi} />);
+    const champ = screen.getByLabelText('PR');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '1,5');
+    await userEvent.tab();
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '0,78');
+    await userEvent.tab();
+    refuser(new ErreurCommande({ type: 'ErreurEntree', code: 'VALEUR_HORS_BORNES', message: bornes }));
+    await vi.waitFor(() => expect(champ).toHaveValue('0,78'));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(screen.queryByText(bornes)).toBeNull();
+    expect(envoi).toHaveBeenCalledOnce();
+  });
+  it('Entrée ne valide pas : le texte part en quittant le champ', async () => {
+    const envoi = vi.fn();
+    render(<ChampNombre libelle="PR" decimales={2} valeur={0.78} onCommit={envoi} />);
+    const champ = screen.getByLabelText('PR');
+    await userEvent.clear(champ);
+    await userEvent.type(champ, '0,8{Enter}');
+    expect(envoi).not.toHaveBeenCalled();
+    expect(champ).toHaveValue('0,8');
+    await userEvent.tab();
+    expect(envoi).toHaveBeenCalledExactlyOnceWith(0.8);
   });
   it('un refus tenu par le cœur (fichier d’avant les bornes) se montre sans saisie', () => {
     render(<ChampNombre libelle="PR" decimales={2} valeur={5} refus={bornes} onCommit={vi.fn()} />);

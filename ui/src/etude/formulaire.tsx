@@ -2,7 +2,7 @@
 // de la même façon. Les pièces ne gardent que le texte en cours de frappe ;
 // la valeur vient de l'appelant (une projection du cœur) et repart par onCommit.
 import { ChevronRight, TriangleAlert } from 'lucide-react';
-import { useId, useRef, useState, type ChangeEvent, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
+import { useId, useRef, useState, type ChangeEvent, type CSSProperties, type ReactNode } from 'react';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
@@ -83,14 +83,15 @@ type Lecteur = (
 
 /**
  * Un champ décimal de saisie d'étude : il ne lit son texte qu'en perdant le
- * focus ou à la touche Entrée, jamais à la frappe (un texte en cours, « 1e9 »
+ * focus, jamais à la frappe ni à la touche Entrée (un texte en cours, « 1e9 »
  * vers « 1e999 », n'est pas une valeur). Il ne lit que le texte que
  * l'utilisateur a changé : relire le texte affiché arrondirait la valeur
  * tenue aux décimales montrées (0,0015 montré 0,002) et ferait perdre à une
  * valeur tirée d'une bibliothèque ses chiffres et sa source, au simple
  * passage de la touche Tab. Après un refus (texte illisible, champ requis
  * vidé, valeur que le cœur refuse), il remontre la valeur que l'étude tient
- * et dit pourquoi sous le champ.
+ * et dit pourquoi sous le champ ; retaper cette valeur efface le refus, sans
+ * rien envoyer.
  */
 function useSaisieNombre(valeur: number | null | undefined, decimales: number, lire: Lecteur, refusTenu?: string | null) {
   const affiche = texteDe(valeur, decimales);
@@ -100,8 +101,10 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
   const [refus, definirRefus] = useState<string | null>(null);
   const [vue, definirVue] = useState(valeur);
   const frappes = useRef(0);
+  const lectures = useRef(0);
   const enFocus = useRef(false);
-  // Le texte parti et pas encore revenu : Entrée puis Tab ne l'envoient pas deux fois.
+  // Le texte parti et pas encore revenu : quitter deux fois le champ sans
+  // rien retaper ne l'envoie pas deux fois.
   const enVol = useRef<string | null>(null);
   if (!Object.is(vue, valeur)) {
     // La valeur a changé : le champ la montre, sauf pendant une frappe en cours.
@@ -109,12 +112,17 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
     if (!enFocus.current) definirTape(null);
   }
   const valider = () => {
-    if (tape === null || tape === affiche) {
+    if (tape === null) return;
+    if (tape === enVol.current) return;
+    const numeroLecture = ++lectures.current;
+    const l = lireDecimal(tape);
+    if (tape === affiche || (l.type === 'valeur' && l.valeur === valeur)) {
+      // Le texte se lit comme la valeur tenue : rien à envoyer, et le refus
+      // d'une saisie d'avant ne vaut plus pour ce que le champ montre.
+      definirRefus(null);
       definirTape(null);
       return;
     }
-    if (tape === enVol.current) return;
-    const l = lireDecimal(tape);
     const r = lire(l, tape);
     if (!r.envoye) {
       definirRefus(r.refus);
@@ -124,10 +132,14 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
     definirRefus(null);
     const numero = frappes.current;
     enVol.current = tape;
+    // Une réponse n'écrit sous le champ que si aucune lecture ne l'a suivie.
+    const repondre = (phrase: string | null) => {
+      if (lectures.current === numeroLecture) definirRefus(phrase);
+    };
     // Un envoi que le cœur n'a pas gardé le dit sous le champ : jamais une
     // valeur perdue sans un mot.
     void refusDe(r.issue)
-      .then(definirRefus, (e: unknown) => definirRefus(texteErreur(e)))
+      .then(repondre, (e: unknown) => repondre(texteErreur(e)))
       .finally(() => {
         enVol.current = null;
         // Une nouvelle frappe depuis l'envoi garde son texte.
@@ -146,9 +158,6 @@ function useSaisieNombre(valeur: number | null | undefined, decimales: number, l
       onChange: (e: ChangeEvent<HTMLInputElement>) => {
         frappes.current += 1;
         definirTape(e.target.value);
-      },
-      onKeyDown: (e: KeyboardEvent<HTMLInputElement>) => {
-        if (e.key === 'Enter') valider();
       },
       onBlur: () => {
         enFocus.current = false;
@@ -308,7 +317,7 @@ export function CelluleNombre({
 
 /**
  * Champ d'étude sans ligne (l'appelant pose l'étiquette) : même lecture que
- * les lignes, au focus perdu ou à Entrée. `decimales` absentes : autant que
+ * les lignes, au focus perdu. `decimales` absentes : autant que
  * la valeur en demande, jusqu'à six, en écriture française.
  */
 export function ChampNombreNu({

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterUneDecimale, lireDecimal, nombreDepuisTexte, pointSurLeGlobe, texteCoordonnee } from './nombres';
+import { lireDecimal, nombreDepuisTexte, pointSurLeGlobe, texteCoordonnee } from './nombres';
 
 describe('lecture d’un décimal tapé', () => {
   it.each([
@@ -45,11 +45,6 @@ describe('coordonnée tapée et point posable', () => {
 });
 
 describe('écritures courtes', () => {
-  it('une décimale exactement, groupes séparés par U+00A0', () => {
-    expect(formaterUneDecimale(12)).toBe('12,0');
-    expect(formaterUneDecimale(12345.67)).toBe('12\u00a0345,7');
-  });
-
   it('coordonnée : valeur absolue et hémisphère, zéro du côté positif', () => {
     expect(texteCoordonnee(-9.7, 'E', 'O')).toBe('9,7° O');
     expect(texteCoordonnee(10.25, 'N', 'S')).toBe('10,3° N');

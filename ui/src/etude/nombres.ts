@@ -1,7 +1,8 @@
 // Lecture des nombres tapés dans les formulaires d'étude, et les petites
 // écritures que ces formulaires partagent. L'écriture passe toujours par le
-// formateur français (groupes séparés par U+00A0), jamais par Intl.
-import { formaterNombre } from '../texte/format';
+// formateur français (groupes séparés par U+00A0, sauf `formaterUneDecimale`),
+// jamais par Intl.
+import { espaceInsecable, formaterNombre } from '../texte/format';
 
 export type ResultatLectureDecimal =
   | { type: 'efface' }
@@ -47,9 +48,13 @@ export function pointSurLeGlobe(latitudeDeg: number, longitudeDeg: number): bool
   return Math.abs(latitudeDeg) <= 90 && Math.abs(longitudeDeg) <= 180;
 }
 
-/** Exactement une décimale : 12 s'écrit « 12,0 ». */
+/**
+ * Exactement une décimale : 12 s'écrit « 12,0 ». Les milliers s'y séparent
+ * par l'espace fine insécable (U+202F) de l'écriture française, non par
+ * U+00A0 comme les autres nombres montrés.
+ */
 export function formaterUneDecimale(valeur: number): string {
-  return formaterNombre(valeur, 1);
+  return formaterNombre(valeur, 1).replaceAll(espaceInsecable, '\u202f');
 }
 
 /**

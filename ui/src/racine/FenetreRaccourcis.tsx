@@ -4,7 +4,11 @@ import { CadreFenetre } from '../kit/CadreFenetre';
 import { actionsApplication } from './actionsApplication';
 import { evenementRaccourcis } from '../services/fenetres';
 
-export { cibleSaisie } from './actionsApplication';
+/** Vrai quand la touche frappée écrit dans un champ : « ? » y reste un point d'interrogation. */
+export function cibleSaisie(cible: EventTarget | null): boolean {
+  if (!(cible instanceof HTMLElement)) return false;
+  return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable === true;
+}
 
 export type RaccourciClavier = { cle: string; touches: string };
 
@@ -17,11 +21,21 @@ export const raccourcisClavier: readonly RaccourciClavier[] = actionsApplication
 export function FenetreRaccourcis() {
   const t = useTraduction();
   const [ouverte, definir] = useState(false);
-  // La touche « ? » passe par l'écouteur de la table, qui envoie cet événement.
+  // La fenêtre s'ouvre d'elle-même : à l'événement que le menu envoie, et à
+  // sa touche « ? », qui reste un point d'interrogation dans un champ.
   useEffect(() => {
     const ouvrir = () => definir(true);
+    const surTouche = (e: KeyboardEvent) => {
+      if (e.key !== '?' || cibleSaisie(e.target)) return;
+      e.preventDefault();
+      definir(true);
+    };
     window.addEventListener(evenementRaccourcis, ouvrir);
-    return () => window.removeEventListener(evenementRaccourcis, ouvrir);
+    window.addEventListener('keydown', surTouche);
+    return () => {
+      window.removeEventListener(evenementRaccourcis, ouvrir);
+      window.removeEventListener('keydown', surTouche);
+    };
   }, []);
   return (
     <CadreFenetre

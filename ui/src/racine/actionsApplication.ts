@@ -14,7 +14,7 @@ export type ActionApplication = {
   nom: 'palette' | 'enregistrer' | 'calculer' | 'aide' | 'fermer';
   /** Touches affichées (menus, fenêtre des raccourcis). */
   touches: string;
-  /** La touche frappée déclenche-t-elle l'action ? Absent : touche tenue par les fenêtres elles-mêmes (Échap). */
+  /** La touche frappée déclenche-t-elle l'action ? Absent : touche tenue par les fenêtres elles-mêmes (« ? », Échap). */
   touche?: (e: KeyboardEvent) => boolean;
   /** L'action s'offre-t-elle dans cet état ? Une touche indisponible ne fait rien (mais garde son effet par défaut empêché). */
   disponible: (etat: EtatActions) => boolean;
@@ -28,12 +28,6 @@ export type ActionApplication = {
 };
 
 const avecCtrl = (e: KeyboardEvent, lettre: string) => (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === lettre;
-
-/** Vrai quand la touche frappée écrit dans un champ : « ? » y reste un point d'interrogation. */
-export function cibleSaisie(cible: EventTarget | null): boolean {
-  if (!(cible instanceof HTMLElement)) return false;
-  return cible instanceof HTMLInputElement || cible instanceof HTMLTextAreaElement || cible.isContentEditable === true;
-}
 
 /** L'étude à l'écran n'est ni occupée (`enCours`) ni recouverte par l'atelier du rapport : calcul et rapport s'offrent. */
 export const libre = ({ actions, atelierOuvert }: EtatActions) => !actions.enCours && !atelierOuvert;
@@ -62,10 +56,10 @@ export const actionsApplication: readonly ActionApplication[] = [
     executer: ({ actions }) => actions.calculer?.(),
     apresValidation: true,
   },
+  // « ? » est tenu par la fenêtre des raccourcis elle-même, qui l'écoute toute sa vie.
   {
     nom: 'aide',
     touches: '?',
-    touche: (e) => e.key === '?' && !cibleSaisie(e.target),
     disponible: () => true,
     executer: () => window.dispatchEvent(new Event(evenementRaccourcis)),
   },

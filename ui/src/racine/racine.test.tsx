@@ -1,8 +1,9 @@
 import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useEffect } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { segmentEcran } from './BarreMenus';
-import { cibleSaisie } from './FenetreRaccourcis';
+import { cibleSaisie, FenetreRaccourcis } from './FenetreRaccourcis';
 import { FenetresProvider, useFenetres, type ContexteFenetres } from '../services/fenetres';
 
 describe('cadre', () => {
@@ -23,6 +24,22 @@ describe('cadre', () => {
       expect(cibleSaisie(e)).toBe(true);
     expect(cibleSaisie(document.createElement('button'))).toBe(false);
     expect(cibleSaisie(document.body)).toBe(false);
+  });
+
+  it('« ? » ouvre la fenêtre des raccourcis par son propre écouteur, sans le bandeau ; dans un champ, il s’écrit', async () => {
+    render(
+      <>
+        <FenetreRaccourcis />
+        <input aria-label="Nom" />
+      </>,
+    );
+    const champ = screen.getByLabelText('Nom');
+    await userEvent.type(champ, '?');
+    expect(champ).toHaveValue('?');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    champ.blur();
+    await userEvent.keyboard('?');
+    expect(await screen.findByRole('dialog')).toHaveTextContent('Afficher cette liste');
   });
 
   it('useFenetres hors de son fournisseur échoue avec son message', () => {

@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { decimalesAdaptees, formaterAvecUnite, formaterNombre, formaterPourcent, virguleDecimale } from './format';
 import { creerTraducteur, type Catalogue, type OptionsTraduction } from './traduction';
 import { catalogueFr } from './catalogue';
+import { formaterUneDecimale } from '../etude/nombres';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const vecteurs = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../tests/vectors');
@@ -44,6 +45,9 @@ describe('vecteurs : écriture française', () => {
   it('formaterNombre', () => {
     for (const c of v.formaterNombre)
       expect(c.d === undefined ? formaterNombre(nombre(c.x)) : formaterNombre(nombre(c.x), c.d), c.x).toBe(c.attendu);
+  });
+  it('formaterUneDecimale', () => {
+    for (const c of v.formaterUneDecimale) expect(formaterUneDecimale(nombre(c.x)), c.x).toBe(c.attendu);
   });
   it('formaterPourcent', () => {
     for (const c of v.formaterPourcent)

@@ -72,7 +72,7 @@ export function ValeurUnite({ unite, children }: { unite?: ReactNode; children?:
 }
 
 /**
- * Ligne d'un nombre suivi de son unité, lu au focus perdu ou à Entrée. Un
+ * Ligne d'un nombre suivi de son unité, lu au focus perdu. Un
  * texte effacé vaut 0 (un fusible série effacé n'est plus renseigné) ; un
  * texte illisible est refusé sous le champ, la valeur tenue reste.
  */

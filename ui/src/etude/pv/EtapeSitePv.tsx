@@ -145,7 +145,7 @@ export function EtapeSitePv({
   let ton = 'text-muted-foreground';
   if (!point) ligne = t('hse_absent');
   else if (erreurRessource) {
-    ligne = t('hse_erreur', { cause: erreurRessource });
+    ligne = t('hse_erreur');
     ton = 'text-destructive';
   } else if (etat.lecture || !resume) ligne = t('hse_charge');
   else ligne = resume;

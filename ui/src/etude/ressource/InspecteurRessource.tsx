@@ -33,11 +33,14 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
   const [volet, definirVolet] = useState<Volet>('climatologie');
   const requete = useInspecteurRessource(poignee);
   const p = requete.data;
+  // Au plus la hauteur de la fenêtre moins 4 rem, et jamais plus que la zone
+  // sous le bandeau moins son décalage : le bas du panneau reste en vue, au
+  // lieu de passer sous la barre d'état.
   return (
     <aside
       data-inspecteur=""
       aria-label={t('parcours.ressource_detail')}
-      className="sticky top-[2rem] flex max-h-[calc(var(--hauteur-zone)-4rem)] w-[min(560px,42vw)] shrink-0 flex-col overflow-y-auto border-l border-border bg-card"
+      className="sticky top-[2rem] flex max-h-[min(calc(100vh-4rem),calc(var(--hauteur-zone)-2rem))] w-[min(560px,42vw)] shrink-0 flex-col overflow-y-auto border-l border-border bg-card"
     >
       <header className="flex items-center justify-between bg-primary px-[0.75rem] py-[0.375rem] text-primary-foreground">
         <h2 className="m-0 text-section font-semibold">{t('parcours.ressource_detail')}</h2>

@@ -40,8 +40,6 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const [refusPoint, definirRefusPoint] = useState<string | null>(null);
   const refusSite = refusPoint ?? refusTenu(p, 'site.latitudeDeg') ?? refusTenu(p, 'site.longitudeDeg');
   const pose = e.site.latitudeDeg !== null && e.site.longitudeDeg !== null;
-  const routePoint = p.ressource.route === 'point';
-  const enResolution = routePoint && p.ressource.enCours;
   const memePoint = latLue === e.site.latitudeDeg && lonLue === e.site.longitudeDeg;
   const point = pose ? { latitudeDeg: e.site.latitudeDeg!, longitudeDeg: e.site.longitudeDeg! } : null;
 
@@ -56,6 +54,9 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   // Sur la route du serveur, la carte montre la couverture du verdict du point
   // et, à défaut d'une erreur du fichier, celle du verdict.
   const verdict = useVerdictCouverture(!choix ? point : null);
+  // « Résolution… », bouton grisé, le temps que le verdict du point se lise ;
+  // pas pendant toute la résolution du fichier et ses reprises.
+  const enResolution = verdict.isFetching;
   const climatologie = p.ressource.contenu.climatologie;
 
   const demandeCarte: DemandeCarteRessource = choix

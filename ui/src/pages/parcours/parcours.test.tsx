@@ -274,6 +274,27 @@ describe('page du mini-réseau', () => {
     await verifierBoutonPoser();
   });
 
+  it('« Résolution… », bouton grisé, le temps du verdict du point seulement, pas de toute la résolution du fichier', async () => {
+    let rendreVerdict: (v: unknown) => void = () => {};
+    const coeur = coeurParcours(
+      projection((x) => {
+        x.etude.site = { nom: 'Point', latitudeDeg: 9.5, longitudeDeg: -13.7 };
+        // Le fichier du point se résout encore (reprises comprises).
+        Object.assign(x.ressource, { route: 'point', enCours: true });
+      }),
+    );
+    coeur.repondre('ressource.modeCalage', 'brut');
+    coeur.repondre('ressource.verdictPoint', () => new Promise((r) => (rendreVerdict = r)));
+    monterApplication('/parcours');
+    await page();
+    const enCours = await screen.findByRole('button', { name: 'Résolution…' }, lent);
+    expect(enCours).toBeDisabled();
+    await act(async () => rendreVerdict({ couverture: null, resolution: null, saisons: [] }));
+    const recaler = await screen.findByRole('button', { name: 'Recaler le point' });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Latitude' }), { target: { value: '9,6' } });
+    expect(recaler).toBeEnabled();
+  });
+
   it('fusionnerCompletude', () => {
     expect(
       (

@@ -124,7 +124,7 @@ it('MPPT min puis MPPT max validés coup sur coup : chacun part à son chemin, a
   fireEvent.blur(min);
   const max = screen.getByLabelText('MPPT max');
   fireEvent.change(max, { target: { value: '300' } });
-  fireEvent.keyDown(max, { key: 'Enter' });
+  fireEvent.blur(max);
   await waitFor(() => expect(appels.filter((a) => a.commande === 'pv.modifier')).toHaveLength(2));
   expect(appels.filter((a) => a.commande === 'pv.modifier').map((a) => a.args)).toEqual([
     { module: 'pv-champ', chemin: 'onduleur.mpptMinV', valeur: 900 },

@@ -137,7 +137,10 @@ describe('EcranPvParticulier', () => {
     }
     expect(modifications()).toEqual([]);
     fireEvent.change(kwc, { target: { value: '900,5' } });
+    // Entrée ne valide pas : le prix part en quittant le champ.
     fireEvent.keyDown(kwc, { key: 'Enter' });
+    expect(modifications()).toEqual([]);
+    fireEvent.blur(kwc);
     // Le prix seul part, à son chemin : jamais la fiche des prix entière.
     await waitFor(() => expect(modifications()).toEqual([['couts.kwcInstalle', 900.5]]));
 
@@ -231,6 +234,20 @@ describe('EcranPvParticulier', () => {
         avecDetail: false,
       }),
     );
+  });
+
+  it('une lecture échouée : la ligne dit que le service de données est requis, la carte en donne la cause', async () => {
+    projection = projectionDe('site');
+    projection.saisie.site = { nom: 'Point refusé', latitudeDeg: 9.5, longitudeDeg: -13.25 };
+    const cause = 'Socle /v1/etudes/capsule a échoué (status 503).';
+    projection.site = { ...projection.site, erreur: { type: 'TavikHttpError', message: cause, cause } };
+    monter();
+    await waitFor(() =>
+      expect(document.querySelector('[data-ligne-ensoleillement]')).toHaveTextContent(
+        /^L'ensoleillement n'a pas pu être lu : le service de données est requis\.$/,
+      ),
+    );
+    await waitFor(() => expect(appels.filter((a) => a.commande === 'ressource.carte').at(-1)?.args.erreur).toBe(cause));
   });
 
   it('sans dimensionnement : l’attente, sans bouton ; un refus se dit sans bouton de lancement', async () => {
