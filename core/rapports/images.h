@@ -6,9 +6,8 @@
 // rapport que si elle se dessinera :
 //
 // - motifImageIllisible décode entièrement les octets selon l'extension du nom
-//   (PNG par libpng, JPEG par libjpeg, GIF par giflib, WebP par libwebp, SVG
-//   par libxml2), après avoir lu les dimensions et avant d'allouer quoi que ce
-//   soit à leur mesure, et rend la phrase qui dit pourquoi l'image est
+//   (PNG, JPEG, GIF et WebP par images/decodage.h, SVG par libxml2), après
+//   avoir lu les dimensions et avant d'allouer quoi que ce soit à leur mesure, et rend la phrase qui dit pourquoi l'image est
 //   refusée, ou rien. Un SVG n'a ni DOCTYPE ni entité, a pour racine <svg>
 //   dans l'espace de noms SVG et ne renvoie à rien hors de lui-même (ses
 //   images embarquées en data: sont contrôlées comme des images).
@@ -30,18 +29,15 @@
 #include <string_view>
 #include <vector>
 
+#include "images/decodage.h"
 #include "rapports/rapport.h"
 
 namespace merivo::rapports {
 
-// Bornes d'une image de rapport. 20 Mo : une photo d'appareil récent
-// (5 à 12 Mo) passe, et l'image, gardée en Base64 dans le fichier d'étude et
-// réécrite à chaque aperçu, ne le fait pas enfler de centaines de Mo.
-// 50 millions de pixels : une photo de 48 Mpx passe ; le compilateur tient
-// l'image décodée en mémoire (4 octets par pixel, 200 Mo à la borne), au-delà
-// de quoi chaque aperçu coûte des secondes et des Go.
-inline constexpr std::size_t octetsImageMax = 20u * 1024u * 1024u;
-inline constexpr std::uint64_t pixelsImageMax = 50'000'000;
+// Bornes d'une image de rapport, que le tramage de l'aperçu tient aussi
+// (images/decodage.h).
+using images::octetsImageMax;
+using images::pixelsImageMax;
 
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
