@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,11 +263,19 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     // n'attend pas le cœur pendant que le cœur l'attend.
     entree.fermer();
     int statut = 0;
-    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    rusage ressources{};
+    while (::wait4(pid, &statut, 0, &ressources) < 0 && errno == EINTR) {
     }
+    issue.memoireMaxKo = static_cast<std::uint64_t>(std::max(ressources.ru_maxrss, 0L));
     if (issue.horsDelai) issue.erreurs += "\n" + messageDelai(delai);
     issue.code = !tue && WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
     return issue;
+}
+
+EchangesProgramme echangesCompilateur() {
+    EchangesProgramme e;
+    e.environnement.push_back("RAYON_NUM_THREADS=1");
+    return e;
 }
 
 fs::path cheminTypstLivre() {
@@ -483,7 +492,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
 
     auto c = std::make_shared<Compilation>();
-    const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_);
+    const auto issue = executerProgramme(typst_, argumentsApercu(dossier), delai_, echangesCompilateur());
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
         c->erreur = texte.empty() ? "compilation Typst en echec" : texte;
@@ -524,7 +533,7 @@ void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vecto
     const std::string source = slug + ".typ";
     if (!estNomFichierSimple(source)) throw ErreurEntree("NOM_REFUSE", "Nom de rapport refusé : « " + source + " ».");
     ecrireFichiers(dossier, rapport, images, source, false);
-    const auto issue = executerProgramme(typst_, argumentsExport(dossier / source, pdf), delai_);
+    const auto issue = executerProgramme(typst_, argumentsExport(dossier / source, pdf), delai_, echangesCompilateur());
     if (issue.code != 0) throw ErreurSimple("COMPILATION_ECHOUEE", "compilation Typst en echec : " + issue.erreurs);
 }
 

@@ -55,6 +55,7 @@ struct IssueProgramme {
     std::string erreurs;  // sortie d'erreur, bornée
     std::string sortie;   // sortie standard, quand elle est lue
     bool horsDelai = false;
+    std::uint64_t memoireMaxKo = 0;  // sa plus grande mémoire résidente
 };
 
 // Ce qu'un programme lancé échange avec le cœur en plus de sa sortie
@@ -72,6 +73,14 @@ struct EchangesProgramme {
     // nom, qu'il hérite sinon du cœur.
     std::vector<std::string> environnement;
 };
+
+// Ce que le compilateur des rapports reçoit à chaque lancement : un seul
+// fil de travail. Il répartit sinon la mise en page sur autant de fils que de
+// processeurs, chacun décodant à nouveau l'image qu'un autre décode déjà :
+// une image de 50 millions de pixels sur 64 pages lui coûtait 1 Go à 8
+// processeurs, 200 Mo à un seul fil, sans qu'un rapport ordinaire ne se
+// compile moins vite. La veille, lancée par le compilateur, en hérite.
+EchangesProgramme echangesCompilateur();
 
 // Lance `programme` avec ses arguments (sans shell) et attend sa fin ; le
 // programme est tué au-delà du délai (code -1, horsDelai, erreurs expliquant
