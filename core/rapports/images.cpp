@@ -300,25 +300,31 @@ std::string empreinte(std::string_view sorte, std::string_view extension, const 
     return std::string(reinterpret_cast<const char*>(h), sizeof h);
 }
 
+// Le verdict sur un contenu, et les pixels qu'il compte quand il est lisible.
+struct Verdict {
+    Cause cause;
+    std::uint64_t pixels = 0;
+};
+
 // Verdicts gardés d'après l'empreinte du contenu. Bornés : au-delà, la
 // mémoire repart de zéro plutôt que de grandir avec chaque image essayée.
 class Memoire {
 public:
-    std::optional<Cause> lire(const std::string& cle) {
+    std::optional<Verdict> lire(const std::string& cle) {
         std::lock_guard l(verrou_);
         const auto i = verdicts_.find(cle);
         if (i == verdicts_.end()) return std::nullopt;
         return i->second;
     }
-    void garder(const std::string& cle, const Cause& cause) {
+    void garder(const std::string& cle, const Verdict& verdict) {
         std::lock_guard l(verrou_);
         if (verdicts_.size() >= 256) verdicts_.clear();
-        verdicts_[cle] = cause;
+        verdicts_[cle] = verdict;
     }
 
 private:
     std::mutex verrou_;
-    std::map<std::string, Cause> verdicts_;
+    std::map<std::string, Verdict> verdicts_;
 };
 
 Memoire& memoireContenus() {
@@ -326,15 +332,18 @@ Memoire& memoireContenus() {
     return m;
 }
 
-Cause causeImage(std::string_view nom, const Octets& octets) {
+Verdict verdictImage(std::string_view nom, const Octets& octets) {
     const auto extension = extensionDe(nom);
     const auto cle = empreinte("contenu", extension, octets.data(), octets.size());
-    if (auto connue = memoireContenus().lire(cle)) return *connue;
+    if (auto connu = memoireContenus().lire(cle)) return *connu;
     Budget budget;
-    auto cause = causeImageDe(extension, octets, budget);
-    memoireContenus().garder(cle, cause);
-    return cause;
+    Verdict v{causeImageDe(extension, octets, budget), 0};
+    if (!v.cause) v.pixels = pixelsImageMax - budget.pixels;
+    memoireContenus().garder(cle, v);
+    return v;
 }
+
+Cause causeImage(std::string_view nom, const Octets& octets) { return verdictImage(nom, octets).cause; }
 
 std::string citer(std::string_view nom, const std::string& cause) { return "« " + std::string(nom) + " » " + cause; }
 
@@ -347,13 +356,33 @@ std::optional<std::string> motifImageIllisible(std::string_view nom, const std::
 
 std::string motifImageTropLourde(std::string_view nom) { return citer(nom, causeTropLourde()); }
 
-std::string svgImageIllisible(std::string_view nom) {
+std::uint64_t pixelsImage(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    return verdictImage(nom, octets).pixels;
+}
+
+std::optional<std::string> motifRapportTropLourd(std::string_view nom, std::uint64_t pixels, std::uint64_t pixelsDejaMontres) {
+    if (pixels <= pixelsRapportMax && pixelsDejaMontres <= pixelsRapportMax - pixels) return std::nullopt;
+    return citer(nom, "compte " + formaterNombre(static_cast<double>(pixels), 0) + " pixels : avec les " +
+                          formaterNombre(static_cast<double>(pixelsDejaMontres), 0) +
+                          " des images que le rapport montre déjà, c'est plus que les " +
+                          std::to_string(pixelsRapportMax / 1'000'000) + " millions permis pour l'ensemble d'un rapport.");
+}
+
+namespace {
+
+// Un cadre de 480 × 72 qui tient la place d'une image, son texte en rouge.
+std::string svgCadre(const std::string& texte) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"72\" viewBox=\"0 0 480 72\">"
            "<rect x=\"1\" y=\"1\" width=\"478\" height=\"70\" fill=\"#f8fafc\" stroke=\"#b91c1c\" stroke-width=\"1.5\"/>"
-           "<text x=\"240\" y=\"42\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#b91c1c\">"
-           "Image illisible : " +
-           figures::echapperXml(nom) + "</text></svg>";
+           "<text x=\"240\" y=\"42\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#b91c1c\">" +
+           figures::echapperXml(texte) + "</text></svg>";
 }
+
+}  // namespace
+
+std::string svgImageIllisible(std::string_view nom) { return svgCadre("Image illisible : " + std::string(nom)); }
+
+std::string svgImageEcartee(std::string_view nom) { return svgCadre("Image écartée (trop de pixels) : " + std::string(nom)); }
 
 ControleImages::ControleImages(fs::path typst, std::chrono::milliseconds delai) : typst_(std::move(typst)), delai_(delai) {}
 
@@ -401,7 +430,7 @@ std::optional<std::string> ControleImages::dessin(std::string_view nom, const st
     // dépassement se confirme par un second essai avant d'être un refus.
     for (int essai = 0; essai < 2; ++essai) {
         const auto debut = std::chrono::steady_clock::now();
-        const auto issue = executerProgramme(typst_, arguments, delai_);
+        const auto issue = executerProgramme(typst_, arguments, delai_, echangesCompilateur());
         if (issue.code == 0) {
             cause.reset();
             break;
@@ -418,31 +447,70 @@ std::optional<std::string> ControleImages::dessin(std::string_view nom, const st
     return cause ? std::optional(citer(nom, *cause)) : std::nullopt;
 }
 
+namespace {
+
+// La source nomme l'image telle que la citent ses blocs (image("nom")).
+bool estCitee(const std::string& typ, std::string_view nom) {
+    return typ.find("\"" + std::string(nom) + "\"") != std::string::npos;
+}
+
+}  // namespace
+
+std::uint64_t ControleImages::pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images) {
+    std::uint64_t pixels = 0;
+    for (const auto& im : images) {
+        if (!estCitee(typ, im.nom)) continue;
+        if (const auto octets = octetsLisibles(im)) pixels += pixelsImage(im.nom, *octets);
+    }
+    return pixels;
+}
+
+std::optional<std::vector<std::uint8_t>> ControleImages::octetsLisibles(const ImageRapport& im) {
+    // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
+    if (!estNomFichierSimple(im.nom) || im.base64.size() / 4 * 3 > octetsImageMax + 3) return std::nullopt;
+    std::optional<Octets> octets;
+    try {
+        octets = base64VersOctets(im.base64);
+    } catch (const ErreurSimple&) {
+        return std::nullopt;
+    }
+    if (motif(im.nom, *octets)) return std::nullopt;
+    return octets;
+}
+
 ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vector<ImageRapport>& images) {
     ImagesPreparees r{typ, {}};
     std::set<std::string> noms;
     for (const auto& im : images) noms.insert(im.nom);
+    // Chaque image lisible compte ses pixels : celles que la source cite
+    // d'abord, dans l'ordre du rapport, puis les autres, que seule une brique
+    // Typst qui bâtit leur nom peut encore montrer. Une image qui ferait
+    // passer le rapport au-delà de pixelsRapportMax cède sa place à un cadre,
+    // comme une illisible : le compilateur ne tient jamais plus que cela.
+    std::vector<std::optional<std::uint64_t>> pixels(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (const auto octets = octetsLisibles(images[i])) pixels[i] = pixelsImage(images[i].nom, *octets);
+    std::vector<bool> admise(images.size(), false);
+    std::uint64_t total = 0;
+    for (const bool citees : {true, false})
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (!pixels[i] || estCitee(typ, images[i].nom) != citees) continue;
+            if (*pixels[i] > pixelsRapportMax - total) continue;
+            total += *pixels[i];
+            admise[i] = true;
+        }
     for (std::size_t i = 0; i < images.size(); ++i) {
         const auto& im = images[i];
-        bool lisible = false;
-        // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
-        if (estNomFichierSimple(im.nom) && im.base64.size() / 4 * 3 <= octetsImageMax + 3) {
-            std::optional<Octets> octets;
-            try {
-                octets = base64VersOctets(im.base64);
-            } catch (const ErreurSimple&) {
-                // Base64 invalide : le cadre.
-            }
-            lisible = octets && !motif(im.nom, *octets);
-        }
-        if (lisible) {
+        if (admise[i]) {
             r.images.push_back(im);
             continue;
         }
-        std::string cadre = (estNomFichierSimple(im.nom) ? im.nom : "image-" + std::to_string(i + 1)) + ".illisible.svg";
+        const bool illisible = !pixels[i];
+        std::string cadre = (estNomFichierSimple(im.nom) ? im.nom : "image-" + std::to_string(i + 1)) +
+                            (illisible ? ".illisible.svg" : ".ecartee.svg");
         while (noms.count(cadre)) cadre = "x" + cadre;
         noms.insert(cadre);
-        const auto svg = svgImageIllisible(im.nom);
+        const auto svg = illisible ? svgImageIllisible(im.nom) : svgImageEcartee(im.nom);
         r.images.push_back({cadre, octetsVersBase64(Octets(svg.begin(), svg.end()))});
         const auto cite = "\"" + im.nom + "\"";
         for (auto p = r.typ.find(cite); p != std::string::npos; p = r.typ.find(cite, p + cadre.size() + 2))

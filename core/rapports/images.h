@@ -19,6 +19,11 @@
 // image venue d'un fichier d'étude qui échoue au même contrôle, ou dont le
 // nom n'est pas un nom de fichier simple, cède sa place au cadre « Image
 // illisible » : une image ne bloque jamais le rapport.
+//
+// Le rapport entier a aussi sa borne, pixelsRapportMax : l'atelier refuse une
+// image qui la ferait passer aux images que le rapport montre, et à la
+// compilation, une image qui la passerait (venue d'un fichier d'étude, ou
+// d'un bloc remis en place) cède sa place au cadre « Image écartée ».
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -39,14 +44,32 @@ namespace merivo::rapports {
 using images::octetsImageMax;
 using images::pixelsImageMax;
 
+// Borne des pixels de toutes les images d'un rapport ensemble : le
+// compilateur garde décodée chaque image qu'il dessine, et l'aperçu et
+// l'export tournent chacun le leur. Cinq images de 50 millions de pixels
+// tenaient 800 Mo dans chacun.
+inline constexpr std::uint64_t pixelsRapportMax = 100'000'000;
+
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
 // La phrase de refus d'un fichier de plus de octetsImageMax octets, dite
 // avant de le lire.
 std::string motifImageTropLourde(std::string_view nom);
 
-// Le SVG qui tient la place d'une image illisible, nommé d'après elle.
+// Les pixels que compte une image lisible, tels que le compilateur les tient
+// décodés : ceux de ses vues pour un GIF, des images qu'il embarque pour un
+// SVG ; 0 pour une image illisible.
+std::uint64_t pixelsImage(std::string_view nom, const std::vector<std::uint8_t>& octets);
+
+// La phrase de refus d'une image de `pixels` pixels qu'on ajoute à un
+// rapport qui en montre déjà `pixelsDejaMontres`, quand l'ensemble passerait
+// pixelsRapportMax ; rien sinon.
+std::optional<std::string> motifRapportTropLourd(std::string_view nom, std::uint64_t pixels, std::uint64_t pixelsDejaMontres);
+
+// Les SVG qui tiennent la place d'une image illisible, ou écartée parce que
+// le rapport compterait trop de pixels avec elle, nommés d'après elle.
 std::string svgImageIllisible(std::string_view nom);
+std::string svgImageEcartee(std::string_view nom);
 
 // Les images prêtes à être écrites à côté de la source : chacune se dessine,
 // sous un nom simple ; la source cite les cadres à la place des illisibles.
@@ -67,12 +90,19 @@ public:
     // jugée ne se décode ni ne se compile plus.
     std::optional<std::string> motif(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
+    // Les pixels des images lisibles que la source `typ` cite : ce que le
+    // rapport montre déjà.
+    std::uint64_t pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images);
+
     // Remplace chaque image illisible (nom qui n'est pas simple, Base64
-    // invalide, contenu refusé) par son cadre, sous un nom simple, et fait
+    // invalide, contenu refusé), et chaque image qui ferait passer le rapport
+    // au-delà de pixelsRapportMax, par son cadre, sous un nom simple, et fait
     // citer ce nom par la source.
     ImagesPreparees preparer(const std::string& typ, const std::vector<ImageRapport>& images);
 
 private:
+    // Les octets d'une image de rapport quand elle est lisible.
+    std::optional<std::vector<std::uint8_t>> octetsLisibles(const ImageRapport& image);
     std::optional<std::string> dessin(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
     std::filesystem::path typst_;
