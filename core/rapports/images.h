@@ -45,10 +45,12 @@ using images::octetsImageMax;
 using images::pixelsImageMax;
 
 // Borne des pixels de toutes les images d'un rapport ensemble : le
-// compilateur garde décodée chaque image qu'il dessine, et l'aperçu et
-// l'export tournent chacun le leur. Cinq images de 50 millions de pixels
-// tenaient 800 Mo dans chacun.
-inline constexpr std::uint64_t pixelsRapportMax = 100'000'000;
+// compilateur garde décodée chaque image qu'il dessine (cinq images de
+// 50 millions de pixels tenaient 800 Mo), celui de l'aperçu et celui de
+// l'export chacun la sienne. Deux images de 50 millions de pixels avec
+// transparence menaient l'export à 1,6 Go pour tout le programme (vue
+// comprise) ; à 60 millions, aperçu et export ensemble restent sous 1,5 Go.
+inline constexpr std::uint64_t pixelsRapportMax = 60'000'000;
 
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets);
 

@@ -198,44 +198,44 @@ ImageRapport imageUnie(const std::string& nom, int millions, std::uint8_t teinte
 
 }  // namespace
 
-// Ensemble, les images d'un rapport ne passent pas 100 millions de pixels.
+// Ensemble, les images d'un rapport ne passent pas 60 millions de pixels.
 TEST(ImagesRapport, BorneDuRapportEntier) {
     const struct {
         std::uint64_t pixels, deja;
         std::string refus;
     } phrases[] = {
-        {40'000'000, 60'000'000, ""},
-        {48'000'000, 60'000'000,
-         "« photo.png » compte 48\u00a0000\u00a0000 pixels : avec les 60\u00a0000\u00a0000 des images que le rapport montre déjà, "
-         "c'est plus que les 100 millions permis pour l'ensemble d'un rapport."},
-        {50'000'000, 50'000'000, ""},
+        {20'000'000, 40'000'000, ""},
+        {48'000'000, 20'000'000,
+         "« photo.png » compte 48\u00a0000\u00a0000 pixels : avec les 20\u00a0000\u00a0000 des images que le rapport montre déjà, "
+         "c'est plus que les 60 millions permis pour l'ensemble d'un rapport."},
     };
     for (const auto& p : phrases) {
         const auto motif = motifRapportTropLourd("photo.png", p.pixels, p.deja);
         if (p.refus.empty())
             EXPECT_FALSE(motif) << *motif;
         else
-            EXPECT_EQ(motif.value_or("").substr(0, p.refus.size()), p.refus);
+            EXPECT_EQ(motif.value_or(""), p.refus);
     }
 
-    // Des images venues d'un fichier d'étude : la source en cite quatre de
-    // 30 millions de pixels ; une cinquième, qu'aucun bloc ne cite plus, vient
-    // avant elles dans le rapport. Les citées passent d'abord, dans l'ordre,
-    // tant qu'elles tiennent ; les autres cèdent leur place à un cadre.
+    // Des images venues d'un fichier d'étude, de 25 millions de pixels ou de
+    // 16 pixels ; la première et la dernière, qu'aucun bloc ne cite plus,
+    // viennent en dernier. Les citées passent d'abord, dans l'ordre, tant
+    // qu'elles tiennent ; puis les autres ; celles qui ne tiennent plus
+    // cèdent leur place à un cadre.
+    const ImageRapport petite{"", octetsVersBase64(essai::png(4, 4))};
     const std::vector<ImageRapport> images = {
-        imageUnie("image-1.png", 30, 10), imageUnie("image-2.png", 30, 20), imageUnie("image-3.png", 30, 30),
-        imageUnie("image-4.png", 30, 40), {"image-5.png", octetsVersBase64(essai::png(4, 4))},
-        imageUnie("image-6.png", 30, 60)};
+        imageUnie("image-1.png", 25, 10), imageUnie("image-2.png", 25, 20), imageUnie("image-3.png", 25, 30),
+        {"image-4.png", petite.base64}, imageUnie("image-5.png", 25, 50), {"image-6.png", petite.base64}};
     std::string typ;
-    for (const auto* nom : {"image-2.png", "image-3.png", "image-4.png", "image-5.png", "image-6.png"})
+    for (const auto* nom : {"image-2.png", "image-3.png", "image-4.png", "image-5.png"})
         typ += "#image(\"" + std::string(nom) + "\", width: 20%)\n";
-    EXPECT_EQ(pixelsImage("image-2.png", base64VersOctets(images[1].base64)), 30'000'000u);
+    EXPECT_EQ(pixelsImage("image-2.png", base64VersOctets(images[1].base64)), 25'000'000u);
     ControleImages controle(typst);
-    EXPECT_EQ(controle.pixelsCites(typ, images), 4 * 30'000'000u + 16);
+    EXPECT_EQ(controle.pixelsCites(typ, images), 3 * 25'000'000u + 16);
     const auto pretes = controle.preparer(typ, images);
     ASSERT_EQ(pretes.images.size(), images.size());
     const std::vector<std::string> noms = {"image-1.png.ecartee.svg", "image-2.png", "image-3.png",
-                                           "image-4.png", "image-5.png", "image-6.png.ecartee.svg"};
+                                           "image-4.png", "image-5.png.ecartee.svg", "image-6.png"};
     for (std::size_t i = 0; i < images.size(); ++i) {
         EXPECT_EQ(pretes.images[i].nom, noms[i]);
         if (noms[i] == images[i].nom) {
@@ -247,5 +247,5 @@ TEST(ImagesRapport, BorneDuRapportEntier) {
                   std::string::npos);
         EXPECT_EQ(pretes.typ.find("\"" + images[i].nom + "\""), std::string::npos) << pretes.typ;
     }
-    EXPECT_NE(pretes.typ.find("#image(\"image-6.png.ecartee.svg\""), std::string::npos) << pretes.typ;
+    EXPECT_NE(pretes.typ.find("#image(\"image-5.png.ecartee.svg\""), std::string::npos) << pretes.typ;
 }
