@@ -109,30 +109,15 @@ inline Octets pngIdatCorrompu(int largeur, int hauteur) {
     return o;
 }
 
+inline Octets jpegPeint(int largeur, int hauteur, const std::function<std::array<std::uint8_t, 4>(int, int)>& peintre,
+                        bool gris = false);
+
 inline Octets jpeg(int largeur, int hauteur) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* tampon = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&c, &tampon, &taille);
-    c.image_width = static_cast<JDIMENSION>(largeur);
-    c.image_height = static_cast<JDIMENSION>(hauteur);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    auto pixels = pixelsRgb(largeur, hauteur);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW ligne = pixels.data() + static_cast<std::size_t>(c.next_scanline) * largeur * 3;
-        jpeg_write_scanlines(&c, &ligne, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Octets o(tampon, tampon + taille);
-    std::free(tampon);
-    return o;
+    const auto pixels = pixelsRgb(largeur, hauteur);
+    return jpegPeint(largeur, hauteur, [&](int x, int y) {
+        const auto* p = pixels.data() + (static_cast<std::size_t>(y) * largeur + x) * 3;
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], 255};
+    });
 }
 
 // L'en-tête de trame (SOF0) réécrit : l'image annonce d'autres dimensions
@@ -289,7 +274,7 @@ inline Octets pngGrand(int largeur, int hauteur, bool bruit, Rgba couleur = {40,
     }, bruit ? 1 : 6);
 }
 
-inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris = false) {
+inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -302,7 +287,6 @@ inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool g
     c.input_components = gris ? 1 : 3;
     c.in_color_space = gris ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
     std::vector<std::uint8_t> ligne(static_cast<std::size_t>(largeur) * c.input_components);
     while (c.next_scanline < c.image_height) {
