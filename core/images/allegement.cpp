@@ -341,11 +341,12 @@ double echelleRacine(const Balise& racine, Taille cadre, bool page, Taille& surf
 std::uint32_t pixelsEntiers(double v) { return static_cast<std::uint32_t>(std::clamp(std::ceil(v - 1e-6), 1.0, 1e9)); }
 
 PageAllegee alleger(std::string_view svg, Taille cadrePx, ImagesReduites& images, int profondeur) {
+    // Ce que l'allègement ne lit pas garde les limites de libxml2 : une page
+    // qu'il ne comprend pas n'est pas de celles que le compilateur écrit.
     const auto telleQuelle = [&] {
         PageAllegee p;
         p.svg = std::string(svg);
         p.octetsDessin = static_cast<std::uint64_t>(cadrePx.largeur) * cadrePx.hauteur * 4 + svg.size() * octetsArbreParOctet;
-        p.illimitee = svg.size() > longueurLibxmlMax;
         return p;
     };
     PageAllegee r;

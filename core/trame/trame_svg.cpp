@@ -201,8 +201,9 @@ int main(int argc, char** argv) {
                 return refuser("Entrée tronquée : une page est plus courte que sa longueur.");
             try {
                 pages.push_back(images::allegerPage(page, cadre, reduites));
-            } catch (const std::bad_alloc&) {
-                // La page échouera seule, comme une page qui ne se dessine pas.
+            } catch (const std::exception&) {
+                // Mémoire épuisée : la page échouera seule, comme une page qui
+                // ne se dessine pas.
                 pages.emplace_back();
             }
         }

@@ -180,21 +180,24 @@ TEST(AllegementPages, ToutLienDataEstAllege) {
     EXPECT_EQ(allegerPage(interne, cadre, images).svg, interne);
 }
 
-// Une page que l'allègement ne lit pas reste telle quelle ; une image SVG
-// de plus de 9 millions de caractères lève les limites de libxml2, une
-// image matricielle de même poids n'en a plus besoin une fois réduite.
+// Une page que l'allègement ne lit pas reste telle quelle, limites de
+// libxml2 comprises ; une image SVG de plus de 9 millions de caractères les
+// lève, une image matricielle de même poids n'en a plus besoin une fois
+// réduite.
 TEST(AllegementPages, PagesIllisiblesEtLimitesDeLibxml) {
     const auto png = uriPng(source400x200());
+    const auto grosPng = uriPng(essai::pngGrand(1590, 1590, true));
+    ASSERT_GT(grosPng.size(), 10'000'000u);
     for (const auto& illisible : {page(image(png), "<!DOCTYPE svg [<!ENTITY e \"x\">]>"), page(image(png)).substr(0, 300),
-                                  std::string("<g>") + image(png) + "</g>"}) {
+                                  std::string("<g>") + image(png) + "</g>", page(image(grosPng), "<!DOCTYPE svg>")}) {
         ImagesReduites images;
-        EXPECT_EQ(allegerPage(illisible, cadre, images).svg, illisible);
+        const auto allegee = allegerPage(illisible, cadre, images);
+        EXPECT_EQ(allegee.svg, illisible);
+        EXPECT_FALSE(allegee.illimitee);
     }
     const auto grosSvg = "data:image/svg+xml;base64," +
                          base64(essai::octetsDe("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><desc>" +
                                                 std::string(7'000'000, 'x') + "</desc></svg>"));
-    const auto grosPng = uriPng(essai::pngGrand(1590, 1590, true));
-    ASSERT_GT(grosPng.size(), 10'000'000u);
     ImagesReduites images;
     EXPECT_TRUE(allegerPage(page(image(grosSvg)), cadre, images).illimitee);
     const auto allegee = allegerPage(page(image(grosPng)), cadre, images);
