@@ -1,6 +1,7 @@
 // Le rapport complet d'une étude de référence calculée (Boffa Centre calée,
 // avec groupe) : assemblage en mémoire, aperçu (pages SVG tramées) et PDF par
-// le compilateur livré. Référence dans la même exécution : le compilateur lancé sur une page
+// le compilateur livré ; puis l'aperçu d'un rapport qui pose une image de
+// 50 millions de pixels sur 16 et 64 pages. Référence dans la même exécution : le compilateur lancé sur une page
 // vide, ce que coûte le seul lancement du programme annexe. Le résumé final
 // donne les temps et ce que le rapport ajoute à ce lancement.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "commandes/services.h"
+#include "images_essai.h"
 #include "rapports/compilation.h"
 #include "rapports/minireseau.h"
 #include "rapports/trame_page.h"
@@ -115,6 +117,28 @@ void BM_Rapport_TramagePages(benchmark::State& etat) {
     etat.SetLabel(std::to_string(pages.size()) + " pages, " + std::to_string(octets / 1024) + " Kio de PNG");
 }
 BENCHMARK(BM_Rapport_TramagePages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Une image de 50 millions de pixels (7 071 × 7 071, unie) posée comme
+// l'atelier l'insère sur autant de pages que l'argument : compilation par la
+// veille et tramage de toutes les pages. Chaque tour change la légende de
+// chaque page, pour que toutes se retrament.
+void BM_Rapport_ApercuImage(benchmark::State& etat) {
+    static const auto image = rapports::octetsVersBase64(essai::pngGrand(7071, 7071, false));
+    const auto pages = etat.range(0);
+    std::size_t publiees = 0;
+    for (auto _ : etat) {
+        rapports::RapportTypst rapport{"#set page(paper: \"a4\", margin: 2cm)\n", {}};
+        ++tour;
+        for (int i = 0; i < pages; ++i)
+            rapport.typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende " +
+                           std::to_string(tour) + "],\n)\n";
+        const auto r = etude().services->rapports.apercu(rapport, {{"image-1.png", image}});
+        if (r.erreur) etat.SkipWithError(r.erreur->c_str());
+        publiees = r.publiees.size();
+    }
+    etat.SetLabel(std::to_string(publiees) + " pages");
+}
+BENCHMARK(BM_Rapport_ApercuImage)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Rapport_Pdf(benchmark::State& etat) {
     mesurer(etat, "pdf", [] {

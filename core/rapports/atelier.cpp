@@ -301,8 +301,15 @@ ojson AtelierRapport::insererImage(ModuleRapport m, const std::optional<std::str
         const auto octets = lireImage(*chemin);
         // Refusée ici, une image qui ne se dessinerait pas n'entre pas dans
         // l'état : elle ne bloquera aucun aperçu ni aucun export.
-        if (auto motif = compilateur_.controleImages().motif(nomFichier, octets))
+        auto& controle = compilateur_.controleImages();
+        if (auto motif = controle.motif(nomFichier, octets))
             throw ErreurSimple("IMAGE_ILLISIBLE", *motif + " L'image n'est pas insérée.");
+        // Les images que le rapport montre déjà (celles de ses blocs actifs) et
+        // celle-ci tiennent ensemble sous la borne du rapport.
+        const auto i = instantane(m, etudes_);
+        if (auto motif = motifRapportTropLourd(nomFichier, pixelsImage(nomFichier, octets),
+                                               controle.pixelsCites(rapportDe(i).typ, i.etat.images)))
+            throw ErreurSimple("RAPPORT_TROP_LOURD", *motif + " L'image n'est pas insérée.");
         const auto point = nomFichier.rfind('.');
         const auto extension = point == std::string::npos ? std::string() : nomFichier.substr(point + 1);
         const auto base64 = octetsVersBase64(octets);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,8 +261,10 @@ IssueProgramme executerProgramme(const fs::path& programme, const std::vector<st
     // n'attend pas le cœur pendant que le cœur l'attend.
     entree.fermer();
     int statut = 0;
-    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    rusage ressources{};
+    while (::wait4(pid, &statut, 0, &ressources) < 0 && errno == EINTR) {
     }
+    issue.memoireMaxKo = static_cast<std::uint64_t>(std::max(ressources.ru_maxrss, 0L));
     if (issue.horsDelai) issue.erreurs += "\n" + messageDelai(delai);
     issue.code = !tue && WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
     return issue;
@@ -272,7 +275,7 @@ IssueProgramme executerTypst(const fs::path& typst, const std::vector<std::strin
     // Nommé ici plutôt que lu comme parent par le compilateur : un programme
     // mort pendant son départ le laisserait à un parent d'adoption.
     EchangesProgramme echanges;
-    echanges.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid())};
+    echanges.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid()), "RAYON_NUM_THREADS=1"};
     return executerProgramme(typst, arguments, delai, echanges);
 }
 

@@ -52,6 +52,7 @@ struct IssueProgramme {
     std::string erreurs;  // sortie d'erreur, bornée
     std::string sortie;   // sortie standard, quand elle est lue
     bool horsDelai = false;
+    std::uint64_t memoireMaxKo = 0;  // sa plus grande mémoire résidente
 };
 
 // Ce qu'un programme lancé échange avec le cœur en plus de sa sortie
@@ -79,7 +80,12 @@ IssueProgramme executerProgramme(const std::filesystem::path& programme, const s
 // Lance le compilateur `typst` comme executerProgramme, pour ce programme-ci :
 // son numéro passe dans l'environnement (MERIVO_TYPST_POUR), si bien que le
 // compilateur gardé en veille entre deux aperçus sert ce programme et part
-// avec lui, et qu'aucune compilation ne lui survit, même tué.
+// avec lui, et qu'aucune compilation ne lui survit, même tué. Un seul fil de
+// travail : il répartit sinon la mise en page sur autant de fils que de
+// processeurs, chacun décodant à nouveau l'image qu'un autre décode déjà ;
+// une image de 50 millions de pixels sur 64 pages lui coûtait 1 Go à 8
+// processeurs, 200 Mo à un seul fil, sans qu'un rapport ordinaire ne se
+// compile moins vite. La veille, lancée par le compilateur, en hérite.
 IssueProgramme executerTypst(const std::filesystem::path& typst, const std::vector<std::string>& arguments,
                              std::chrono::milliseconds delai);
 

@@ -1,20 +1,12 @@
 #include "rapports/images.h"
 
-// jpeglib.h suppose FILE déjà déclaré.
-#include <cstdio>
-
-#include <gif_lib.h>
-#include <jpeglib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <png.h>
 #include <sodium.h>
 #include <stdlib.h>
-#include <webp/decode.h>
 
 #include <algorithm>
 #include <cctype>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +16,7 @@
 
 #include "commun/erreurs.h"
 #include "figures/svg.h"
+#include "images/decodage.h"
 #include "rapports/compilation.h"
 #include "rapports/operations.h"
 #include "texte/format_fr.h"
@@ -68,227 +61,45 @@ Cause causePixels(std::uint64_t largeur, std::uint64_t hauteur, Budget& budget) 
 }
 
 // ---------------------------------------------------------------------------
-// PNG : libpng, ligne à ligne. Ses erreurs reviennent par longjmp : tout ce
-// qui doit survivre au saut vit dans LecturePng, hors de la fonction qui
-// appelle setjmp.
+// PNG, JPEG, GIF et WebP : décodés en entier par le décodeur que le tramage
+// de l'aperçu emploie aussi (images/decodage.h), sans rien garder ; leurs
+// dimensions passent par la borne des pixels avant tout décodage.
 
-struct LecturePng {
-    const Octets* octets = nullptr;
-    std::size_t position = 0;
-    std::uint32_t largeur = 0, hauteur = 0;
-    Octets ligne;
-};
-
-void lirePng(png_structp p, png_bytep destination, png_size_t n) {
-    auto* l = static_cast<LecturePng*>(png_get_io_ptr(p));
-    if (n > l->octets->size() - l->position) png_error(p, "fin des données");
-    if (n == 0) return;
-    std::memcpy(destination, l->octets->data() + l->position, n);
-    l->position += n;
-}
-
-[[noreturn]] void erreurPng(png_structp p, png_const_charp) { png_longjmp(p, 1); }
-void avertissementPng(png_structp, png_const_charp) {}
-
-enum class IssueDecodage { lisible, illisible, tropDePixels };
-
-// Lit l'en-tête, s'arrête si `budget` refuse les dimensions, sinon décode
-// toutes les lignes de toutes les passes et la fin du fichier.
-IssueDecodage decoderPng(LecturePng& l, Budget& budget, Cause& cause) {
-    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, erreurPng, avertissementPng);
-    if (!p) return IssueDecodage::illisible;
-    png_infop info = png_create_info_struct(p);
-    if (!info) {
-        png_destroy_read_struct(&p, nullptr, nullptr);
-        return IssueDecodage::illisible;
-    }
-    if (setjmp(png_jmpbuf(p))) {
-        png_destroy_read_struct(&p, &info, nullptr);
-        return IssueDecodage::illisible;
-    }
-    png_set_read_fn(p, &l, lirePng);
-    // Les dimensions sont jugées ici, par la borne des pixels, et non par la
-    // limite d'un million par côté de libpng.
-    png_set_user_limits(p, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_read_info(p, info);
-    l.largeur = png_get_image_width(p, info);
-    l.hauteur = png_get_image_height(p, info);
-    cause = causePixels(l.largeur, l.hauteur, budget);
-    if (cause) {
-        png_destroy_read_struct(&p, &info, nullptr);
-        return IssueDecodage::tropDePixels;
-    }
-    const int passes = png_set_interlace_handling(p);
-    png_read_update_info(p, info);
-    l.ligne.resize(png_get_rowbytes(p, info));
-    for (int passe = 0; passe < passes; ++passe)
-        for (std::uint32_t y = 0; y < l.hauteur; ++y) png_read_row(p, l.ligne.data(), nullptr);
-    png_read_end(p, nullptr);
-    png_destroy_read_struct(&p, &info, nullptr);
-    return IssueDecodage::lisible;
-}
-
-Cause causePng(const Octets& o, Budget& budget) {
-    LecturePng l;
-    l.octets = &o;
-    Cause cause;
-    if (decoderPng(l, budget, cause) == IssueDecodage::illisible) return causeIndecodable("PNG");
-    return cause;
-}
-
-// ---------------------------------------------------------------------------
-// JPEG : libjpeg. Un avertissement (données corrompues, fin prématurée) est
-// traité comme une erreur : libjpeg complète alors l'image en gris, le
-// compilateur la refuserait ou dessinerait une image fausse.
-
-struct ErreurJpeg {
-    jpeg_error_mgr pub;
-    std::jmp_buf saut;
-};
-
-struct LectureJpeg {
-    jpeg_decompress_struct info;
-    ErreurJpeg erreur;
-    jpeg_progress_mgr progression;
-    Octets ligne;
-};
-
-[[noreturn]] void sortieJpeg(j_common_ptr c) { std::longjmp(reinterpret_cast<ErreurJpeg*>(c->err)->saut, 1); }
-void messageJpeg(j_common_ptr c, int niveau) {
-    if (niveau < 0) sortieJpeg(c);
-}
-// Un JPEG progressif de quelques Ko peut annoncer des milliers de passes,
-// chacune reprenant toute l'image : au-delà de 200, aucun encodeur courant
-// n'en écrit autant.
-void progressionJpeg(j_common_ptr c) {
-    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > 200) sortieJpeg(c);
-}
-
-IssueDecodage decoderJpeg(LectureJpeg& l, const Octets& o, Budget& budget, Cause& cause) {
-    l.info.err = jpeg_std_error(&l.erreur.pub);
-    l.erreur.pub.error_exit = sortieJpeg;
-    l.erreur.pub.emit_message = messageJpeg;
-    if (setjmp(l.erreur.saut)) {
-        jpeg_destroy_decompress(&l.info);
-        return IssueDecodage::illisible;
-    }
-    jpeg_create_decompress(&l.info);
-    l.progression.progress_monitor = progressionJpeg;
-    l.info.progress = &l.progression;
-    jpeg_mem_src(&l.info, o.data(), static_cast<unsigned long>(o.size()));
-    jpeg_read_header(&l.info, TRUE);
-    cause = causePixels(l.info.image_width, l.info.image_height, budget);
-    if (cause) {
-        jpeg_destroy_decompress(&l.info);
-        return IssueDecodage::tropDePixels;
-    }
-    // Toutes les données sont décodées, mais rendues au huitième : une image
-    // corrompue se voit tout autant, pour bien moins de calcul.
-    l.info.scale_num = 1;
-    l.info.scale_denom = 8;
-    l.info.dct_method = JDCT_IFAST;
-    jpeg_start_decompress(&l.info);
-    l.ligne.resize(static_cast<std::size_t>(l.info.output_width) * static_cast<std::size_t>(l.info.output_components));
-    JSAMPROW ligne = l.ligne.data();
-    while (l.info.output_scanline < l.info.output_height) jpeg_read_scanlines(&l.info, &ligne, 1);
-    jpeg_finish_decompress(&l.info);
-    jpeg_destroy_decompress(&l.info);
-    return IssueDecodage::lisible;
-}
-
-Cause causeJpeg(const Octets& o, Budget& budget) {
-    if (o.size() > std::numeric_limits<unsigned long>::max()) return causeIndecodable("JPEG");
-    LectureJpeg l{};
-    Cause cause;
-    if (decoderJpeg(l, o, budget, cause) == IssueDecodage::illisible) return causeIndecodable("JPEG");
-    return cause;
-}
-
-// ---------------------------------------------------------------------------
-// GIF : giflib, chaque vue ligne à ligne ; le fichier doit aller jusqu'à sa
-// fin.
-
-struct LectureMemoire {
-    const Octets* octets;
-    std::size_t position = 0;
-};
-
-int lireGif(GifFileType* g, GifByteType* destination, int n) {
-    auto* l = static_cast<LectureMemoire*>(g->UserData);
-    const auto k = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), l->octets->size() - l->position);
-    // Un contenu vide n'a pas de données : memcpy n'en reçoit pas l'adresse.
-    if (k == 0) return 0;
-    std::memcpy(destination, l->octets->data() + l->position, k);
-    l->position += k;
-    return static_cast<int>(k);
-}
-
-struct FermerGif {
-    void operator()(GifFileType* g) const {
-        int erreur = 0;
-        DGifCloseFile(g, &erreur);
-    }
-};
-
-Cause causeGif(const Octets& o, Budget& budget) {
-    LectureMemoire l{&o};
-    int erreur = 0;
-    std::unique_ptr<GifFileType, FermerGif> g(DGifOpen(&l, lireGif, &erreur));
-    const auto illisible = causeIndecodable("GIF");
-    if (!g || g->SWidth <= 0 || g->SHeight <= 0) return illisible;
-    Budget ecran = budget;
-    if (auto c = causePixels(static_cast<std::uint64_t>(g->SWidth), static_cast<std::uint64_t>(g->SHeight), ecran)) return c;
-    int vues = 0;
-    std::vector<GifPixelType> ligne;
-    for (;;) {
-        GifRecordType type;
-        if (DGifGetRecordType(g.get(), &type) == GIF_ERROR) return illisible;
-        if (type == TERMINATE_RECORD_TYPE) break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* bloc = nullptr;
-            if (DGifGetExtension(g.get(), &code, &bloc) == GIF_ERROR) return illisible;
-            while (bloc)
-                if (DGifGetExtensionNext(g.get(), &bloc) == GIF_ERROR) return illisible;
-            continue;
+class ControlePixels final : public images::Destination {
+public:
+    explicit ControlePixels(Budget& budget) : budget_(budget) {}
+    bool admettre(std::uint32_t largeur, std::uint32_t hauteur, images::PartieImage partie) override {
+        // L'écran d'un GIF borne ses vues sans compter lui-même : seules ses
+        // vues se décodent.
+        if (partie == images::PartieImage::ecranGif) {
+            Budget ecran = budget_;
+            cause = causePixels(largeur, hauteur, ecran);
+        } else {
+            cause = causePixels(largeur, hauteur, budget_);
         }
-        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(g.get()) == GIF_ERROR) return illisible;
-        const int largeur = g->Image.Width, hauteur = g->Image.Height;
-        if (largeur <= 0 || hauteur <= 0) return illisible;
-        if (auto c = causePixels(static_cast<std::uint64_t>(largeur), static_cast<std::uint64_t>(hauteur), budget)) return c;
-        ligne.resize(static_cast<std::size_t>(largeur));
-        for (int y = 0; y < hauteur; ++y)
-            if (DGifGetLine(g.get(), ligne.data(), largeur) == GIF_ERROR) return illisible;
-        // giflib garde la description de chaque vue lue : rendue à chaque
-        // fois, un GIF de milliers de vues ne la fait pas grandir.
-        GifFreeSavedImages(g.get());
-        g->ImageCount = 0;
-        ++vues;
+        return !cause;
     }
-    if (vues == 0) return illisible;
-    return std::nullopt;
+    Cause cause;
+
+private:
+    Budget& budget_;
+};
+
+Cause causeMatricielle(images::FormatImage format, const char* nom, const Octets& o, Budget& budget) {
+    ControlePixels controle(budget);
+    switch (images::decoderImage(format, o, controle)) {
+    case images::IssueDecodage::lisible: return std::nullopt;
+    case images::IssueDecodage::refusee: return controle.cause;
+    case images::IssueDecodage::animee: return std::string("est une image WebP animée, que le rapport ne sait pas dessiner.");
+    case images::IssueDecodage::illisible: break;
+    }
+    return causeIndecodable(nom);
 }
 
-// ---------------------------------------------------------------------------
-// WebP : libwebp, toutes les données décodées mais rendues en vignette.
-
-Cause causeWebp(const Octets& o, Budget& budget) {
-    const auto illisible = causeIndecodable("WebP");
-    WebPBitstreamFeatures f;
-    if (WebPGetFeatures(o.data(), o.size(), &f) != VP8_STATUS_OK || f.width <= 0 || f.height <= 0) return illisible;
-    if (f.has_animation) return std::string("est une image WebP animée, que le rapport ne sait pas dessiner.");
-    if (auto c = causePixels(static_cast<std::uint64_t>(f.width), static_cast<std::uint64_t>(f.height), budget)) return c;
-    WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return illisible;
-    config.options.use_scaling = 1;
-    config.options.scaled_width = std::min(f.width, 64);
-    config.options.scaled_height = std::min(f.height, 64);
-    config.output.colorspace = MODE_RGBA;
-    const auto statut = WebPDecode(o.data(), o.size(), &config);
-    WebPFreeDecBuffer(&config.output);
-    if (statut != VP8_STATUS_OK) return illisible;
-    return std::nullopt;
-}
+Cause causePng(const Octets& o, Budget& b) { return causeMatricielle(images::FormatImage::png, "PNG", o, b); }
+Cause causeJpeg(const Octets& o, Budget& b) { return causeMatricielle(images::FormatImage::jpeg, "JPEG", o, b); }
+Cause causeGif(const Octets& o, Budget& b) { return causeMatricielle(images::FormatImage::gif, "GIF", o, b); }
+Cause causeWebp(const Octets& o, Budget& b) { return causeMatricielle(images::FormatImage::webp, "WebP", o, b); }
 
 // ---------------------------------------------------------------------------
 // SVG : libxml2 sans réseau, sans DTD chargée ni entité substituée.
@@ -489,25 +300,31 @@ std::string empreinte(std::string_view sorte, std::string_view extension, const 
     return std::string(reinterpret_cast<const char*>(h), sizeof h);
 }
 
+// Le verdict sur un contenu, et les pixels qu'il compte quand il est lisible.
+struct Verdict {
+    Cause cause;
+    std::uint64_t pixels = 0;
+};
+
 // Verdicts gardés d'après l'empreinte du contenu. Bornés : au-delà, la
 // mémoire repart de zéro plutôt que de grandir avec chaque image essayée.
 class Memoire {
 public:
-    std::optional<Cause> lire(const std::string& cle) {
+    std::optional<Verdict> lire(const std::string& cle) {
         std::lock_guard l(verrou_);
         const auto i = verdicts_.find(cle);
         if (i == verdicts_.end()) return std::nullopt;
         return i->second;
     }
-    void garder(const std::string& cle, const Cause& cause) {
+    void garder(const std::string& cle, const Verdict& verdict) {
         std::lock_guard l(verrou_);
         if (verdicts_.size() >= 256) verdicts_.clear();
-        verdicts_[cle] = cause;
+        verdicts_[cle] = verdict;
     }
 
 private:
     std::mutex verrou_;
-    std::map<std::string, Cause> verdicts_;
+    std::map<std::string, Verdict> verdicts_;
 };
 
 Memoire& memoireContenus() {
@@ -515,15 +332,18 @@ Memoire& memoireContenus() {
     return m;
 }
 
-Cause causeImage(std::string_view nom, const Octets& octets) {
+Verdict verdictImage(std::string_view nom, const Octets& octets) {
     const auto extension = extensionDe(nom);
     const auto cle = empreinte("contenu", extension, octets.data(), octets.size());
-    if (auto connue = memoireContenus().lire(cle)) return *connue;
+    if (auto connu = memoireContenus().lire(cle)) return *connu;
     Budget budget;
-    auto cause = causeImageDe(extension, octets, budget);
-    memoireContenus().garder(cle, cause);
-    return cause;
+    Verdict v{causeImageDe(extension, octets, budget), 0};
+    if (!v.cause) v.pixels = pixelsImageMax - budget.pixels;
+    memoireContenus().garder(cle, v);
+    return v;
 }
+
+Cause causeImage(std::string_view nom, const Octets& octets) { return verdictImage(nom, octets).cause; }
 
 std::string citer(std::string_view nom, const std::string& cause) { return "« " + std::string(nom) + " » " + cause; }
 
@@ -536,13 +356,33 @@ std::optional<std::string> motifImageIllisible(std::string_view nom, const std::
 
 std::string motifImageTropLourde(std::string_view nom) { return citer(nom, causeTropLourde()); }
 
-std::string svgImageIllisible(std::string_view nom) {
+std::uint64_t pixelsImage(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    return verdictImage(nom, octets).pixels;
+}
+
+std::optional<std::string> motifRapportTropLourd(std::string_view nom, std::uint64_t pixels, std::uint64_t pixelsDejaMontres) {
+    if (pixels <= pixelsRapportMax && pixelsDejaMontres <= pixelsRapportMax - pixels) return std::nullopt;
+    return citer(nom, "compte " + formaterNombre(static_cast<double>(pixels), 0) + " pixels : avec les " +
+                          formaterNombre(static_cast<double>(pixelsDejaMontres), 0) +
+                          " des images que le rapport montre déjà, c'est plus que les " +
+                          std::to_string(pixelsRapportMax / 1'000'000) + " millions permis pour l'ensemble d'un rapport.");
+}
+
+namespace {
+
+// Un cadre de 480 × 72 qui tient la place d'une image, son texte en rouge.
+std::string svgCadre(const std::string& texte) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"72\" viewBox=\"0 0 480 72\">"
            "<rect x=\"1\" y=\"1\" width=\"478\" height=\"70\" fill=\"#f8fafc\" stroke=\"#b91c1c\" stroke-width=\"1.5\"/>"
-           "<text x=\"240\" y=\"42\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#b91c1c\">"
-           "Image illisible : " +
-           figures::echapperXml(nom) + "</text></svg>";
+           "<text x=\"240\" y=\"42\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" fill=\"#b91c1c\">" +
+           figures::echapperXml(texte) + "</text></svg>";
 }
+
+}  // namespace
+
+std::string svgImageIllisible(std::string_view nom) { return svgCadre("Image illisible : " + std::string(nom)); }
+
+std::string svgImageEcartee(std::string_view nom) { return svgCadre("Image écartée (trop de pixels) : " + std::string(nom)); }
 
 ControleImages::ControleImages(fs::path typst, std::chrono::milliseconds delai) : typst_(std::move(typst)), delai_(delai) {}
 
@@ -607,31 +447,70 @@ std::optional<std::string> ControleImages::dessin(std::string_view nom, const st
     return cause ? std::optional(citer(nom, *cause)) : std::nullopt;
 }
 
+namespace {
+
+// La source nomme l'image telle que la citent ses blocs (image("nom")).
+bool estCitee(const std::string& typ, std::string_view nom) {
+    return typ.find("\"" + std::string(nom) + "\"") != std::string::npos;
+}
+
+}  // namespace
+
+std::uint64_t ControleImages::pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images) {
+    std::uint64_t pixels = 0;
+    for (const auto& im : images) {
+        if (!estCitee(typ, im.nom)) continue;
+        if (const auto octets = octetsLisibles(im)) pixels += pixelsImage(im.nom, *octets);
+    }
+    return pixels;
+}
+
+std::optional<std::vector<std::uint8_t>> ControleImages::octetsLisibles(const ImageRapport& im) {
+    // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
+    if (!estNomFichierSimple(im.nom) || im.base64.size() / 4 * 3 > octetsImageMax + 3) return std::nullopt;
+    std::optional<Octets> octets;
+    try {
+        octets = base64VersOctets(im.base64);
+    } catch (const ErreurSimple&) {
+        return std::nullopt;
+    }
+    if (motif(im.nom, *octets)) return std::nullopt;
+    return octets;
+}
+
 ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vector<ImageRapport>& images) {
     ImagesPreparees r{typ, {}};
     std::set<std::string> noms;
     for (const auto& im : images) noms.insert(im.nom);
+    // Chaque image lisible compte ses pixels : celles que la source cite
+    // d'abord, dans l'ordre du rapport, puis les autres, que seule une brique
+    // Typst qui bâtit leur nom peut encore montrer. Une image qui ferait
+    // passer le rapport au-delà de pixelsRapportMax cède sa place à un cadre,
+    // comme une illisible : le compilateur ne tient jamais plus que cela.
+    std::vector<std::optional<std::uint64_t>> pixels(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (const auto octets = octetsLisibles(images[i])) pixels[i] = pixelsImage(images[i].nom, *octets);
+    std::vector<bool> admise(images.size(), false);
+    std::uint64_t total = 0;
+    for (const bool citees : {true, false})
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            if (!pixels[i] || estCitee(typ, images[i].nom) != citees) continue;
+            if (*pixels[i] > pixelsRapportMax - total) continue;
+            total += *pixels[i];
+            admise[i] = true;
+        }
     for (std::size_t i = 0; i < images.size(); ++i) {
         const auto& im = images[i];
-        bool lisible = false;
-        // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
-        if (estNomFichierSimple(im.nom) && im.base64.size() / 4 * 3 <= octetsImageMax + 3) {
-            std::optional<Octets> octets;
-            try {
-                octets = base64VersOctets(im.base64);
-            } catch (const ErreurSimple&) {
-                // Base64 invalide : le cadre.
-            }
-            lisible = octets && !motif(im.nom, *octets);
-        }
-        if (lisible) {
+        if (admise[i]) {
             r.images.push_back(im);
             continue;
         }
-        std::string cadre = (estNomFichierSimple(im.nom) ? im.nom : "image-" + std::to_string(i + 1)) + ".illisible.svg";
+        const bool illisible = !pixels[i];
+        std::string cadre = (estNomFichierSimple(im.nom) ? im.nom : "image-" + std::to_string(i + 1)) +
+                            (illisible ? ".illisible.svg" : ".ecartee.svg");
         while (noms.count(cadre)) cadre = "x" + cadre;
         noms.insert(cadre);
-        const auto svg = svgImageIllisible(im.nom);
+        const auto svg = illisible ? svgImageIllisible(im.nom) : svgImageEcartee(im.nom);
         r.images.push_back({cadre, octetsVersBase64(Octets(svg.begin(), svg.end()))});
         const auto cite = "\"" + im.nom + "\"";
         for (auto p = r.typ.find(cite); p != std::string::npos; p = r.typ.find(cite, p + cadre.size() + 2))

@@ -6,9 +6,8 @@
 // rapport que si elle se dessinera :
 //
 // - motifImageIllisible décode entièrement les octets selon l'extension du nom
-//   (PNG par libpng, JPEG par libjpeg, GIF par giflib, WebP par libwebp, SVG
-//   par libxml2), après avoir lu les dimensions et avant d'allouer quoi que ce
-//   soit à leur mesure, et rend la phrase qui dit pourquoi l'image est
+//   (PNG, JPEG, GIF et WebP par images/decodage.h, SVG par libxml2), après
+//   avoir lu les dimensions et avant d'allouer quoi que ce soit à leur mesure, et rend la phrase qui dit pourquoi l'image est
 //   refusée, ou rien. Un SVG n'a ni DOCTYPE ni entité, a pour racine <svg>
 //   dans l'espace de noms SVG et ne renvoie à rien hors de lui-même (ses
 //   images embarquées en data: sont contrôlées comme des images).
@@ -20,6 +19,11 @@
 // image venue d'un fichier d'étude qui échoue au même contrôle, ou dont le
 // nom n'est pas un nom de fichier simple, cède sa place au cadre « Image
 // illisible » : une image ne bloque jamais le rapport.
+//
+// Le rapport entier a aussi sa borne, pixelsRapportMax : l'atelier refuse une
+// image qui la ferait passer aux images que le rapport montre, et à la
+// compilation, une image qui la passerait (venue d'un fichier d'étude, ou
+// d'un bloc remis en place) cède sa place au cadre « Image écartée ».
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,18 +34,23 @@
 #include <string_view>
 #include <vector>
 
+#include "images/decodage.h"
 #include "rapports/rapport.h"
 
 namespace merivo::rapports {
 
-// Bornes d'une image de rapport. 20 Mo : une photo d'appareil récent
-// (5 à 12 Mo) passe, et l'image, gardée en Base64 dans le fichier d'étude et
-// réécrite à chaque aperçu, ne le fait pas enfler de centaines de Mo.
-// 50 millions de pixels : une photo de 48 Mpx passe ; le compilateur tient
-// l'image décodée en mémoire (4 octets par pixel, 200 Mo à la borne), au-delà
-// de quoi chaque aperçu coûte des secondes et des Go.
-inline constexpr std::size_t octetsImageMax = 20u * 1024u * 1024u;
-inline constexpr std::uint64_t pixelsImageMax = 50'000'000;
+// Bornes d'une image de rapport, que le tramage de l'aperçu tient aussi
+// (images/decodage.h).
+using images::octetsImageMax;
+using images::pixelsImageMax;
+
+// Borne des pixels de toutes les images d'un rapport ensemble : le
+// compilateur garde décodée chaque image qu'il dessine (cinq images de
+// 50 millions de pixels tenaient 800 Mo), celui de l'aperçu et celui de
+// l'export chacun la sienne. Deux images de 50 millions de pixels avec
+// transparence menaient l'export à 1,6 Go pour tout le programme (vue
+// comprise) ; à 60 millions, aperçu et export ensemble restent sous 1,5 Go.
+inline constexpr std::uint64_t pixelsRapportMax = 60'000'000;
 
 std::optional<std::string> motifImageIllisible(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
@@ -49,8 +58,20 @@ std::optional<std::string> motifImageIllisible(std::string_view nom, const std::
 // avant de le lire.
 std::string motifImageTropLourde(std::string_view nom);
 
-// Le SVG qui tient la place d'une image illisible, nommé d'après elle.
+// Les pixels que compte une image lisible, tels que le compilateur les tient
+// décodés : ceux de ses vues pour un GIF, des images qu'il embarque pour un
+// SVG ; 0 pour une image illisible.
+std::uint64_t pixelsImage(std::string_view nom, const std::vector<std::uint8_t>& octets);
+
+// La phrase de refus d'une image de `pixels` pixels qu'on ajoute à un
+// rapport qui en montre déjà `pixelsDejaMontres`, quand l'ensemble passerait
+// pixelsRapportMax ; rien sinon.
+std::optional<std::string> motifRapportTropLourd(std::string_view nom, std::uint64_t pixels, std::uint64_t pixelsDejaMontres);
+
+// Les SVG qui tiennent la place d'une image illisible, ou écartée parce que
+// le rapport compterait trop de pixels avec elle, nommés d'après elle.
 std::string svgImageIllisible(std::string_view nom);
+std::string svgImageEcartee(std::string_view nom);
 
 // Les images prêtes à être écrites à côté de la source : chacune se dessine,
 // sous un nom simple ; la source cite les cadres à la place des illisibles.
@@ -71,12 +92,19 @@ public:
     // jugée ne se décode ni ne se compile plus.
     std::optional<std::string> motif(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
+    // Les pixels des images lisibles que la source `typ` cite : ce que le
+    // rapport montre déjà.
+    std::uint64_t pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images);
+
     // Remplace chaque image illisible (nom qui n'est pas simple, Base64
-    // invalide, contenu refusé) par son cadre, sous un nom simple, et fait
+    // invalide, contenu refusé), et chaque image qui ferait passer le rapport
+    // au-delà de pixelsRapportMax, par son cadre, sous un nom simple, et fait
     // citer ce nom par la source.
     ImagesPreparees preparer(const std::string& typ, const std::vector<ImageRapport>& images);
 
 private:
+    // Les octets d'une image de rapport quand elle est lisible.
+    std::optional<std::vector<std::uint8_t>> octetsLisibles(const ImageRapport& image);
     std::optional<std::string> dessin(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
     std::filesystem::path typst_;

@@ -30,6 +30,10 @@ std::filesystem::path cheminTrameLivre();
 // données : une référence externe (fichier, réseau) ne se charge pas, seules
 // les données incluses (data:) le sont.
 //
+// Chaque image d'une page y est d'abord ramenée à la taille qu'elle couvre
+// (images/allegement.h) : toute image qu'un rapport admet se dessine, et une
+// image posée sur de nombreuses pages ne se décode qu'une fois.
+//
 // Toutes les pages en une fois, par `programme`, arrêté au-delà de `delai`.
 // Lève ErreurSimple quand le tramage entier échoue (programme introuvable,
 // arrêté, délai dépassé, réponse incomplète) : jamais de page manquante

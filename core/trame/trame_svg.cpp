@@ -2,8 +2,8 @@
 // dessinées en PNG toutes à la fois, puis il sort. Ce qu'il lit et écrit est
 // décrit dans rapports/trame_protocole.h.
 #include <cairo.h>
+#include <gio/gio.h>
 #include <librsvg/rsvg.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,15 +23,25 @@
 #include <thread>
 #include <vector>
 
+#include "images/allegement.h"
+#include "images/reduction.h"
 #include "rapports/trame_protocole.h"
 
 namespace {
 
 using namespace merivo::trame;
+namespace images = merivo::images;
 
 // Au-delà, une page est réduite : une page de hauteur « auto » peut mesurer
 // des mètres, et sa surface pleine largeur des centaines de Mo.
 constexpr int proportionMax = 32;
+
+// La mémoire que les pages en cours de tramage peuvent demander ensemble
+// (allegement.h l'estime pour chacune) : des pages légères se trament toutes
+// à la fois, des pages lourdes moins nombreuses, une page plus lourde que
+// cela seule. Le pic ne suit ainsi ni le nombre de pages ni celui des
+// processeurs.
+constexpr std::uint64_t octetsEnVolMax = 256u << 20;
 
 struct LibererGObject {
     void operator()(void* p) const { g_object_unref(p); }
@@ -62,13 +74,19 @@ bool tailleIntrinseque(RsvgHandle* svg, double& largeur, double& hauteur) {
 // La page `svg` à `largeurPx` de large sur une feuille blanche opaque, la
 // hauteur suivant ses proportions ; nulle quand elle ne se lit pas ou ne se
 // dessine pas.
-std::unique_ptr<cairo_surface_t, LibererSurface> dessiner(std::string_view svg, int largeurPx) {
+std::unique_ptr<cairo_surface_t, LibererSurface> dessiner(const images::PageAllegee& allegee, int largeurPx) {
+    const std::string_view svg = allegee.svg;
     if (svg.empty()) return nullptr;
     GError* erreur = nullptr;
     // Sans fichier de base, librsvg ne résout aucune référence externe : la
     // page ne lit rien d'autre que ce qu'elle contient (ses images data:).
-    std::unique_ptr<RsvgHandle, LibererGObject> page(
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &erreur));
+    // Les limites de libxml2 ne sont levées que pour une page qui porte
+    // encore une valeur plus longue qu'elles (une image SVG de plus de
+    // 7,5 Mo, que le contrôle des images a laissée entrer).
+    std::unique_ptr<GInputStream, LibererGObject> flux(
+        g_memory_input_stream_new_from_data(svg.data(), static_cast<gssize>(svg.size()), nullptr));
+    std::unique_ptr<RsvgHandle, LibererGObject> page(rsvg_handle_new_from_stream_sync(
+        flux.get(), nullptr, allegee.illimitee ? RSVG_HANDLE_FLAG_UNLIMITED : RSVG_HANDLE_FLAGS_NONE, nullptr, &erreur));
     if (!page) {
         g_clear_error(&erreur);
         return nullptr;
@@ -100,65 +118,19 @@ std::unique_ptr<cairo_surface_t, LibererSurface> dessiner(std::string_view svg, 
     return surface;
 }
 
-void ajouterOctets(png_structp png, png_bytep octets, png_size_t taille) {
-    try {
-        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(octets), taille);
-    } catch (const std::bad_alloc&) {
-        // Une exception ne traverse pas libpng, écrite en C : l'échec passe
-        // par son propre chemin d'erreur.
-        png_error(png, "memoire epuisee");
-    }
-}
-
-void rienAVider(png_structp) {}
-
-// Le PNG RVB de la surface, niveau 1 de zlib sans filtre : le niveau par
-// défaut avec le choix adaptatif des filtres coûtait près du tiers du
-// tramage d'une page, pour une image que la vue décode aussitôt et que
-// personne n'enregistre ; sur des pages presque toutes blanches, le PNG n'en
-// est qu'à peine plus gros. libpng lit les pixels de cairo tels quels
-// (B, G, R, octet inutilisé) : pas de copie de l'image.
-std::optional<std::string> encoderPng(cairo_surface_t* surface) {
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int largeur = cairo_image_surface_get_width(surface), hauteur = cairo_image_surface_get_height(surface);
-    const int pas = cairo_image_surface_get_stride(surface);
-    if (!pixels) return std::nullopt;
-    std::string png;
-    png_structp ecriture = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!ecriture) return std::nullopt;
-    png_infop info = png_create_info_struct(ecriture);
-    if (!info) {
-        png_destroy_write_struct(&ecriture, nullptr);
-        return std::nullopt;
-    }
-    // libpng signale ses erreurs par longjmp jusqu'ici ; aucun objet C++ n'est
-    // créé entre ce point et les appels qui peuvent échouer.
-    if (setjmp(png_jmpbuf(ecriture))) {
-        png_destroy_write_struct(&ecriture, &info);
-        return std::nullopt;
-    }
-    png_set_write_fn(ecriture, &png, ajouterOctets, rienAVider);
-    png_set_compression_level(ecriture, 1);
-    png_set_filter(ecriture, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(ecriture, info, static_cast<png_uint_32>(largeur), static_cast<png_uint_32>(hauteur), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(ecriture, info);
-    png_set_bgr(ecriture);
-    png_set_filler(ecriture, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < hauteur; ++y)
-        png_write_row(ecriture, const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * pas));
-    png_write_end(ecriture, info);
-    png_destroy_write_struct(&ecriture, &info);
-    return png;
-}
-
 // Le PNG de la page ; vide quand elle ne se dessine pas ou que la mémoire
 // manque (la page échoue, pas les autres).
-std::string tramer(std::string_view svg, int largeurPx) {
+std::string tramer(const images::PageAllegee& page, int largeurPx) {
     try {
-        const auto surface = dessiner(svg, largeurPx);
+        const auto surface = dessiner(page, largeurPx);
         if (!surface) return {};
-        return encoderPng(surface.get()).value_or(std::string());
+        // libpng lit les pixels de cairo tels quels : pas de copie de l'image.
+        return images::encoderPng(cairo_image_surface_get_data(surface.get()),
+                                  static_cast<std::uint32_t>(cairo_image_surface_get_width(surface.get())),
+                                  static_cast<std::uint32_t>(cairo_image_surface_get_height(surface.get())),
+                                  static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get())),
+                                  images::DispositionPixels::bgrx, true)
+            .value_or(std::string());
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -207,31 +179,60 @@ int main(int argc, char** argv) {
     if (erreur != std::errc() || fin != texte.data() + texte.size() || largeurPx < 1 || largeurPx > largeurMax)
         return refuser("Largeur refusée : un nombre entier de pixels, de 1 à 8192, est attendu.");
 
-    // Toutes les pages d'abord : elles se trament ensuite en parallèle.
-    std::vector<std::string> pages;
-    for (;;) {
-        std::array<unsigned char, octetsLongueur> entete{};
-        bool rienLu = true;
-        if (!lire(entete.data(), entete.size(), rienLu)) {
-            if (rienLu) break;
-            return refuser("Entrée tronquée : la longueur d'une page est incomplète.");
+    // Toutes les pages d'abord, chacune allégée dès qu'elle est lue : ses
+    // images ramenées à ce qu'elle en montre, chaque image décodée une fois
+    // pour toutes les pages, une à la fois. Une page lue n'est gardée
+    // qu'allégée.
+    std::vector<images::PageAllegee> pages;
+    {
+        images::ImagesReduites reduites;
+        const images::Taille cadre{static_cast<std::uint32_t>(largeurPx), static_cast<std::uint32_t>(largeurPx) * proportionMax};
+        for (;;) {
+            std::array<unsigned char, octetsLongueur> entete{};
+            bool rienLu = true;
+            if (!lire(entete.data(), entete.size(), rienLu)) {
+                if (rienLu) break;
+                return refuser("Entrée tronquée : la longueur d'une page est incomplète.");
+            }
+            const auto n = lireLongueur(entete.data());
+            if (n > pageMax) return refuser("Page refusée : sa longueur dépasse 1 Gio.");
+            std::string page(static_cast<std::size_t>(n), '\0');
+            if (!lire(reinterpret_cast<unsigned char*>(page.data()), page.size(), rienLu))
+                return refuser("Entrée tronquée : une page est plus courte que sa longueur.");
+            try {
+                pages.push_back(images::allegerPage(page, cadre, reduites));
+            } catch (const std::exception&) {
+                // Mémoire épuisée : la page échouera seule, comme une page qui
+                // ne se dessine pas.
+                pages.emplace_back();
+            }
         }
-        const auto n = lireLongueur(entete.data());
-        if (n > pageMax) return refuser("Page refusée : sa longueur dépasse 1 Gio.");
-        std::string page(static_cast<std::size_t>(n), '\0');
-        if (!lire(reinterpret_cast<unsigned char*>(page.data()), page.size(), rienLu))
-            return refuser("Entrée tronquée : une page est plus courte que sa longueur.");
-        pages.push_back(std::move(page));
     }
 
-    // Un fil par page, autant que de processeurs au plus : les pages sont
-    // indépendantes, et ce processus neuf a ses propres arènes d'allocation.
+    // Un fil par page, autant que de processeurs au plus, tant que les pages
+    // en cours ne demandent pas ensemble plus de octetsEnVolMax : les pages
+    // sont indépendantes, et ce processus neuf a ses propres arènes
+    // d'allocation.
     std::vector<std::string> pngs(pages.size());
     std::atomic<std::size_t> suivante{0};
+    std::mutex verrou;
+    std::condition_variable libere;
+    std::uint64_t enVol = 0;
     const auto travail = [&] {
         for (std::size_t i; (i = suivante.fetch_add(1)) < pages.size();) {
+            const auto poids = pages[i].octetsDessin;
+            {
+                std::unique_lock l(verrou);
+                libere.wait(l, [&] { return enVol == 0 || enVol + poids <= octetsEnVolMax; });
+                enVol += poids;
+            }
             pngs[i] = tramer(pages[i], largeurPx);
-            std::string().swap(pages[i]);
+            std::string().swap(pages[i].svg);
+            {
+                std::lock_guard l(verrou);
+                enVol -= poids;
+            }
+            libere.notify_all();
         }
     };
     const auto fils = std::min<std::size_t>(pages.size(), std::max(1u, std::thread::hardware_concurrency()));

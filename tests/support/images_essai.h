@@ -12,9 +12,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -106,30 +109,15 @@ inline Octets pngIdatCorrompu(int largeur, int hauteur) {
     return o;
 }
 
+inline Octets jpegPeint(int largeur, int hauteur, const std::function<std::array<std::uint8_t, 4>(int, int)>& peintre,
+                        bool gris = false);
+
 inline Octets jpeg(int largeur, int hauteur) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* tampon = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&c, &tampon, &taille);
-    c.image_width = static_cast<JDIMENSION>(largeur);
-    c.image_height = static_cast<JDIMENSION>(hauteur);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    auto pixels = pixelsRgb(largeur, hauteur);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW ligne = pixels.data() + static_cast<std::size_t>(c.next_scanline) * largeur * 3;
-        jpeg_write_scanlines(&c, &ligne, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Octets o(tampon, tampon + taille);
-    std::free(tampon);
-    return o;
+    const auto pixels = pixelsRgb(largeur, hauteur);
+    return jpegPeint(largeur, hauteur, [&](int x, int y) {
+        const auto* p = pixels.data() + (static_cast<std::size_t>(y) * largeur + x) * 3;
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], 255};
+    });
 }
 
 // L'en-tête de trame (SOF0) réécrit : l'image annonce d'autres dimensions
@@ -197,6 +185,181 @@ inline Octets webpAnime() {
     o.insert(o.end(), {22, 0, 0, 0});
     for (char c : std::string("WEBPVP8X")) o.push_back(static_cast<std::uint8_t>(c));
     o.insert(o.end(), {10, 0, 0, 0, 0x02, 0, 0, 0, 15, 0, 0, 15, 0, 0});
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+// Images dessinées pixel par pixel, pour voir ce que chaque décodeur rend.
+
+using Rgba = std::array<std::uint8_t, 4>;
+using Peintre = std::function<Rgba(int x, int y)>;
+
+// Un PNG ligne à ligne, sans jamais tenir l'image entière : de quoi écrire
+// une image de 50 millions de pixels. `ligne` remplit les octets de la
+// ligne y, au format que disent `typeCouleur` et `bits`.
+inline Octets pngLignes(int largeur, int hauteur, int typeCouleur, int bits, bool entrelace,
+                        const std::function<void(int y, std::uint8_t* ligne)>& ligne, int compression = 6,
+                        const std::vector<png_color>& palette = {}, const std::vector<png_byte>& alphas = {}) {
+    Octets sortie;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    if (setjmp(png_jmpbuf(p))) throw std::runtime_error("écriture PNG");
+    png_set_write_fn(p, &sortie, ecrirePng, nullptr);
+    png_set_compression_level(p, compression);
+    png_set_filter(p, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(p, info, largeur, hauteur, bits, typeCouleur, entrelace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(p, info, palette.data(), static_cast<int>(palette.size()));
+    if (!alphas.empty()) png_set_tRNS(p, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    png_write_info(p, info);
+    std::vector<std::uint8_t> tampon(png_get_rowbytes(p, info));
+    if (entrelace) {
+        // libpng n'entrelace qu'une image entière.
+        std::vector<std::uint8_t> image(tampon.size() * static_cast<std::size_t>(hauteur));
+        std::vector<png_bytep> lignes;
+        for (int y = 0; y < hauteur; ++y) {
+            lignes.push_back(image.data() + tampon.size() * static_cast<std::size_t>(y));
+            ligne(y, lignes.back());
+        }
+        png_write_image(p, lignes.data());
+    } else {
+        for (int y = 0; y < hauteur; ++y) {
+            ligne(y, tampon.data());
+            png_write_row(p, tampon.data());
+        }
+    }
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    return sortie;
+}
+
+// Un PNG de ce type de couleur : RGB, RGBA, gris (8 ou 16 bits, tiré du
+// rouge) ou palette (les couleurs rencontrées, leur alpha en tRNS).
+inline Octets pngPeint(int largeur, int hauteur, const Peintre& peintre, int typeCouleur = PNG_COLOR_TYPE_RGB_ALPHA,
+                       bool entrelace = false, int bits = 8) {
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    std::map<Rgba, int> indices;
+    if (typeCouleur == PNG_COLOR_TYPE_PALETTE)
+        for (int y = 0; y < hauteur; ++y)
+            for (int x = 0; x < largeur; ++x) {
+                const auto c = peintre(x, y);
+                if (indices.emplace(c, static_cast<int>(palette.size())).second) {
+                    palette.push_back({c[0], c[1], c[2]});
+                    alphas.push_back(c[3]);
+                }
+            }
+    return pngLignes(largeur, hauteur, typeCouleur, bits, entrelace, [&](int y, std::uint8_t* o) {
+        for (int x = 0; x < largeur; ++x) {
+            const auto c = peintre(x, y);
+            switch (typeCouleur) {
+            case PNG_COLOR_TYPE_RGB: o = std::copy(c.begin(), c.begin() + 3, o); break;
+            case PNG_COLOR_TYPE_RGB_ALPHA: o = std::copy(c.begin(), c.end(), o); break;
+            case PNG_COLOR_TYPE_PALETTE: *o++ = static_cast<std::uint8_t>(indices.at(c)); break;
+            default:
+                *o++ = c[0];
+                if (bits == 16) *o++ = c[0];
+            }
+        }
+    }, 6, palette, alphas);
+}
+
+// Un PNG uni de 3 octets par pixel ; `bruit` : des pixels qui ne se
+// compressent pas (un tirage par octet), comme une photo bruitée.
+inline Octets pngGrand(int largeur, int hauteur, bool bruit, Rgba couleur = {40, 120, 200, 255}) {
+    std::uint32_t tirage = 12345;
+    return pngLignes(largeur, hauteur, PNG_COLOR_TYPE_RGB, 8, false, [&](int, std::uint8_t* o) {
+        for (int x = 0; x < largeur * 3; ++x)
+            o[x] = bruit ? static_cast<std::uint8_t>((tirage = tirage * 1103515245u + 12345u) >> 24) : couleur[x % 3];
+    }, bruit ? 1 : 6);
+}
+
+inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* tampon = nullptr;
+    unsigned long taille = 0;
+    jpeg_mem_dest(&c, &tampon, &taille);
+    c.image_width = static_cast<JDIMENSION>(largeur);
+    c.image_height = static_cast<JDIMENSION>(hauteur);
+    c.input_components = gris ? 1 : 3;
+    c.in_color_space = gris ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<std::uint8_t> ligne(static_cast<std::size_t>(largeur) * c.input_components);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < largeur; ++x) {
+            const auto p = peintre(x, static_cast<int>(c.next_scanline));
+            for (int k = 0; k < c.input_components; ++k) ligne[static_cast<std::size_t>(x * c.input_components + k)] = p[k];
+        }
+        JSAMPROW l = ligne.data();
+        jpeg_write_scanlines(&c, &l, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Octets o(tampon, tampon + taille);
+    std::free(tampon);
+    return o;
+}
+
+// Un GIF d'écran `ecranL` × `ecranH` dont la seule vue, posée en
+// (gauche, haut), est peinte en coordonnées de l'écran ; un pixel d'alpha
+// nul prend l'indice transparent.
+inline Octets gifPeint(int ecranL, int ecranH, int gauche, int haut, int largeur, int hauteur, const Peintre& peintre,
+                       bool entrelace = false) {
+    std::vector<GifColorType> couleurs;
+    std::map<Rgba, int> indices;
+    int transparent = -1;
+    std::vector<GifPixelType> pixels;
+    for (int y = 0; y < hauteur; ++y)
+        for (int x = 0; x < largeur; ++x) {
+            auto c = peintre(gauche + x, haut + y);
+            if (c[3] == 0) c = {0, 0, 0, 0};
+            const auto [i, neuf] = indices.emplace(c, static_cast<int>(couleurs.size()));
+            if (neuf) {
+                couleurs.push_back({c[0], c[1], c[2]});
+                if (c[3] == 0) transparent = i->second;
+            }
+            pixels.push_back(static_cast<GifPixelType>(i->second));
+        }
+    while (couleurs.size() < 2 || (couleurs.size() & (couleurs.size() - 1))) couleurs.push_back({0, 0, 0});
+    Octets sortie;
+    int erreur = 0;
+    GifFileType* g = EGifOpen(&sortie, ecrireGif, &erreur);
+    ColorMapObject* palette = GifMakeMapObject(static_cast<int>(couleurs.size()), couleurs.data());
+    EGifPutScreenDesc(g, ecranL, ecranH, 8, 0, palette);
+    if (transparent >= 0) {
+        GraphicsControlBlock controle{};
+        controle.TransparentColor = transparent;
+        GifByteType bloc[4];
+        const auto n = EGifGCBToExtension(&controle, bloc);
+        EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), bloc);
+    }
+    EGifPutImageDesc(g, gauche, haut, largeur, hauteur, entrelace, nullptr);
+    // Une vue entrelacée s'écrit dans l'ordre de ses passes.
+    std::vector<int> ordre;
+    for (const auto& [debut, pas] : entrelace ? std::vector<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                                               : std::vector<std::pair<int, int>>{{0, 1}})
+        for (int y = debut; y < hauteur; y += pas) ordre.push_back(y);
+    for (const int y : ordre) EGifPutLine(g, pixels.data() + static_cast<std::size_t>(y) * largeur, largeur);
+    EGifCloseFile(g, &erreur);
+    GifFreeMapObject(palette);
+    return sortie;
+}
+
+inline Octets webpPeint(int largeur, int hauteur, const Peintre& peintre) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < hauteur; ++y)
+        for (int x = 0; x < largeur; ++x) {
+            const auto c = peintre(x, y);
+            pixels.insert(pixels.end(), c.begin(), c.end());
+        }
+    std::uint8_t* sortie = nullptr;
+    const auto n = WebPEncodeLosslessRGBA(pixels.data(), largeur, hauteur, largeur * 4, &sortie);
+    Octets o(sortie, sortie + n);
+    WebPFree(sortie);
     return o;
 }
 

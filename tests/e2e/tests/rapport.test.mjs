@@ -1,6 +1,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -38,6 +39,20 @@ const png = (largeur, hauteur, idat) => {
   ]);
 };
 const pngBombe = () => png(30000, 30000, zlib.deflateSync(Buffer.alloc(1 << 20)));
+// Une photo bruitée en RVB : `cote` × `cote` pixels tirés au hasard, qui ne
+// se compressent pas (1 590 de côté : 7,6 Mo).
+const photoBruitee = (cote) => {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(cote, 0);
+  ihdr.writeUInt32BE(cote, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const lignes = Buffer.alloc((cote * 3 + 1) * cote);
+  for (let y = 0; y < cote; y++) crypto.randomFillSync(lignes, y * (cote * 3 + 1) + 1, cote * 3);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    blocPng('IHDR', ihdr), blocPng('IDAT', zlib.deflateSync(lignes, { level: 1 })), blocPng('IEND', Buffer.alloc(0)),
+  ]);
+};
 const pngBrouille = () => png(16, 16, Buffer.from('ce ne sont pas des données compressées'));
 const pngValide = () => png(2, 2, zlib.deflateSync(Buffer.from([0, 10, 200, 0, 90, 30])));
 const svgRenvoi = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><image href="file:///etc/passwd" width="40" height="20"/></svg>';
@@ -232,6 +247,43 @@ describe('atelier de rapport', () => {
     const rapports = path.join(p.dossierDonnees, 'com.tavik.quenal', 'rapports');
     assert.ok(fs.existsSync(path.join(rapports, 'apercu', 'image-1.svg')));
     assert.ok(!fs.existsSync(path.join(rapports, 'x.svg')) && !fs.existsSync(path.join(rapports, '..', 'x.svg')));
+  });
+
+  it('une photo de 7,6 Mo insérée se voit dans l’aperçu', async () => {
+    const photo = path.join(sortie, 'images', 'photo.png');
+    fs.mkdirSync(path.dirname(photo), { recursive: true });
+    fs.writeFileSync(photo, photoBruitee(1590));
+    assert.ok(fs.statSync(photo).size > 7.5e6);
+    const avant = await generation();
+    await ok('essai.repondreDialogue', { chemin: photo });
+    const derniere = (await ok('journal.lire'))[0]?.id ?? 0;
+    await cliquerTexte('Insérer une image');
+    // Un refus irait au journal : il dit alors pourquoi le bloc n'est pas venu.
+    await p
+      .attendreQue('return [...document.querySelectorAll("[data-brique]")].some((b) => b.textContent.includes("Image image-2.png"))', 60000)
+      .catch(async (e) => {
+        const refus = entreeDuJournal(await ok('journal.lire'), 'Rapport', derniere);
+        throw new Error(`${e.message} ; journal : ${refus?.detail}`);
+      });
+    await p.attendreQue(`return Number(document.querySelector("[data-apercu]").dataset.generation) > ${avant}`);
+    await apercuPret(120000);
+    assert.equal(await p.executer('return document.querySelector("[data-erreur-apercu]")?.textContent ?? null'), null);
+    // La photo, réduite, est un gris moyen bruité : une bonne part de la
+    // dernière page en est faite.
+    const part = await p.executer(`
+      const i = [...document.querySelectorAll("[data-page-apercu]")].at(-1);
+      const c = document.createElement("canvas");
+      c.width = i.naturalWidth; c.height = i.naturalHeight;
+      const g = c.getContext("2d");
+      g.drawImage(i, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      let gris = 0;
+      for (let k = 0; k < d.length; k += 4)
+        if ([0, 1, 2].every((j) => Math.abs(d[k + j] - 128) < 48)) gris++;
+      return gris / (d.length / 4);`);
+    assert.ok(part > 0.1, `part grise de la dernière page : ${part}`);
+    await p.executer('[...document.querySelectorAll("[data-page-apercu]")].at(-1).scrollIntoView(); return 1;');
+    await p.capture('atelier-photo-7-6-mo');
   });
 
   it('l’export écrit le PDF au chemin choisi et le dit au journal', async () => {

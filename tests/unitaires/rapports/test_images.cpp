@@ -1,6 +1,7 @@
-// Contrôle des images du rapport : une image n'entre que si elle se dessinera,
-// et une image venue d'un fichier d'étude qui ne passe pas cède sa place à un
-// cadre sous un nom simple.
+// Contrôle des images du rapport : une image n'entre que si elle se dessinera
+// et que le rapport entier reste sous sa borne de pixels, et une image venue
+// d'un fichier d'étude qui ne passe pas cède sa place à un cadre sous un nom
+// simple.
 #include <gtest/gtest.h>
 
 #include "images_essai.h"
@@ -186,3 +187,65 @@ TEST(ImagesRapport, LesImagesIllisiblesCedentLaPlaceAUnCadre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Une image unie de `pixels` millions de pixels, de couleur propre à `teinte`
+// (deux images de même taille ne se confondent pas).
+ImageRapport imageUnie(const std::string& nom, int millions, std::uint8_t teinte) {
+    return {nom, octetsVersBase64(essai::pngGrand(1000, millions * 1000, false, {teinte, 120, 200, 255}))};
+}
+
+}  // namespace
+
+// Ensemble, les images d'un rapport ne passent pas 60 millions de pixels.
+TEST(ImagesRapport, BorneDuRapportEntier) {
+    const struct {
+        std::uint64_t pixels, deja;
+        std::string refus;
+    } phrases[] = {
+        {20'000'000, 40'000'000, ""},
+        {48'000'000, 20'000'000,
+         "« photo.png » compte 48\u00a0000\u00a0000 pixels : avec les 20\u00a0000\u00a0000 des images que le rapport montre déjà, "
+         "c'est plus que les 60 millions permis pour l'ensemble d'un rapport."},
+    };
+    for (const auto& p : phrases) {
+        const auto motif = motifRapportTropLourd("photo.png", p.pixels, p.deja);
+        if (p.refus.empty())
+            EXPECT_FALSE(motif) << *motif;
+        else
+            EXPECT_EQ(motif.value_or(""), p.refus);
+    }
+
+    // Des images venues d'un fichier d'étude, de 25 millions de pixels ou de
+    // 16 pixels ; la première et la dernière, qu'aucun bloc ne cite plus,
+    // viennent en dernier. Les citées passent d'abord, dans l'ordre, tant
+    // qu'elles tiennent ; puis les autres ; celles qui ne tiennent plus
+    // cèdent leur place à un cadre.
+    const ImageRapport petite{"", octetsVersBase64(essai::png(4, 4))};
+    const std::vector<ImageRapport> images = {
+        imageUnie("image-1.png", 25, 10), imageUnie("image-2.png", 25, 20), imageUnie("image-3.png", 25, 30),
+        {"image-4.png", petite.base64}, imageUnie("image-5.png", 25, 50), {"image-6.png", petite.base64}};
+    std::string typ;
+    for (const auto* nom : {"image-2.png", "image-3.png", "image-4.png", "image-5.png"})
+        typ += "#image(\"" + std::string(nom) + "\", width: 20%)\n";
+    EXPECT_EQ(pixelsImage("image-2.png", base64VersOctets(images[1].base64)), 25'000'000u);
+    ControleImages controle(typst);
+    EXPECT_EQ(controle.pixelsCites(typ, images), 3 * 25'000'000u + 16);
+    const auto pretes = controle.preparer(typ, images);
+    ASSERT_EQ(pretes.images.size(), images.size());
+    const std::vector<std::string> noms = {"image-1.png.ecartee.svg", "image-2.png", "image-3.png",
+                                           "image-4.png", "image-5.png.ecartee.svg", "image-6.png"};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(pretes.images[i].nom, noms[i]);
+        if (noms[i] == images[i].nom) {
+            EXPECT_EQ(pretes.images[i], images[i]);
+            continue;
+        }
+        const auto contenu = base64VersOctets(pretes.images[i].base64);
+        EXPECT_NE(std::string(contenu.begin(), contenu.end()).find("Image écartée (trop de pixels) : " + images[i].nom),
+                  std::string::npos);
+        EXPECT_EQ(pretes.typ.find("\"" + images[i].nom + "\""), std::string::npos) << pretes.typ;
+    }
+    EXPECT_NE(pretes.typ.find("#image(\"image-5.png.ecartee.svg\""), std::string::npos) << pretes.typ;
+}

@@ -457,3 +457,39 @@ TEST_F(RapportEtude, InsertionRefuseLesImagesQuiNeSeDessinentPas) {
     EXPECT_TRUE(ok("rapport.etat")["images"].empty());
     EXPECT_EQ(ok("rapport.etat")["briques"].size(), 17u);
 }
+
+// Une photo de 48 millions de pixels et une de 10 millions entrent ; une
+// troisième, qui ferait passer les images que le rapport montre au-delà de
+// 60 millions, est refusée par une phrase qui le dit. Le bloc de la deuxième
+// supprimé (son image reste dans le rapport, mais il ne la montre plus), elle
+// entre.
+TEST_F(RapportEtude, InsertionTientLeRapportSousSaBorneDePixels) {
+    ok("rapport.ouvrir");
+    const auto images = dossier.chemin().parent_path() / "photos";
+    fs::create_directories(images);
+    const std::vector<std::pair<std::string, essai::Octets>> photos = {
+        {"photo-1.png", essai::pngGrand(8000, 6000, false, {10, 120, 200, 255})},
+        {"photo-2.png", essai::pngGrand(4000, 2500, false, {20, 120, 200, 255})},
+        {"photo-3.png", essai::pngGrand(4000, 1000, false, {30, 120, 200, 255})},
+    };
+    for (const auto& [nom, o] : photos)
+        std::ofstream(images / nom, std::ios::binary).write(reinterpret_cast<const char*>(o.data()), static_cast<std::streamsize>(o.size()));
+    std::vector<std::string> blocs;
+    for (const auto* nom : {"photo-1.png", "photo-2.png"}) {
+        dialogues->preparer(images / nom);
+        blocs.push_back(ok("rapport.insererImage")["nouvelle"]);
+    }
+    dialogues->preparer(images / "photo-3.png");
+    const auto refus = appeler("rapport.insererImage");
+    ASSERT_TRUE(refus.contains("erreur")) << refus.dump().substr(0, 300);
+    EXPECT_EQ(refus["erreur"]["message"],
+              "« photo-3.png » compte 4\u00a0000\u00a0000 pixels : avec les 58\u00a0000\u00a0000 des images que le rapport "
+              "montre déjà, c'est plus que les 60 millions permis pour l'ensemble d'un rapport. L'image n'est pas insérée.");
+    EXPECT_EQ(services.journal.lire().front().message, "L'insertion de l'image a échoué.");
+    EXPECT_EQ(ok("rapport.etat")["images"].size(), 2u);
+
+    ok("rapport.operation", {{"nom", "supprimer"}, {"id", blocs[1]}});
+    dialogues->preparer(images / "photo-3.png");
+    ok("rapport.insererImage");
+    EXPECT_EQ(ok("rapport.etat")["images"].size(), 3u);
+}

@@ -1,12 +1,17 @@
 // Trame des pages d'aperçu par le programme de tramage : dimensions, feuille
 // blanche, ordre des canaux et des pages, page démesurée bornée, rien de lu
 // hors de la page, page illisible refusée seule ; entrées que le programme
-// refuse ; un tramage en échec n'est jamais pris pour des pages.
+// refuse ; un tramage en échec n'est jamais pris pour des pages ; toute
+// image admise dans un rapport se dessine, et un rapport qui la pose sur
+// 64 pages tient en mémoire.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +19,9 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "images_essai.h"
 #include "rapports/compilation.h"
+#include "rapports/images.h"
 #include "rapports/rapport.h"
 #include "rapports/trame_page.h"
 #include "rapports/trame_protocole.h"
@@ -318,4 +325,142 @@ TEST(TramePage, ApercuEnEchecGardeLesPagesServies) {
         EXPECT_EQ(compilateur.pageApercu(bon.publiees[0].id), servie) << c.nom;
         EXPECT_TRUE(compilateur.pageApercu(bon.publiees[1].id)) << c.nom;
     }
+}
+
+namespace {
+
+// Un rapport A4 qui pose l'image « image-1.png » comme l'atelier l'insère,
+// sur `pages` pages.
+RapportTypst rapportImage(int pages) {
+    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
+    for (int i = 0; i < pages; ++i)
+        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende],\n)\n";
+    return {typ, {}};
+}
+
+// La moyenne de chaque canal sur un carré de 2 × `demi` pixels.
+std::array<double, 3> moyenne(const Image& image, int cx, int cy, int demi) {
+    std::array<double, 3> s{};
+    int n = 0;
+    for (int y = cy - demi; y < cy + demi; ++y)
+        for (int x = cx - demi; x < cx + demi; ++x, ++n) {
+            const auto p = image.pixel(x, y);
+            s[0] += p >> 16;
+            s[1] += (p >> 8) & 0xFF;
+            s[2] += p & 0xFF;
+        }
+    for (auto& v : s) v /= n;
+    return s;
+}
+
+// La plus grande mémoire résidente d'un processus vivant, en Ko.
+std::uint64_t memoireMaxKo(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string ligne; std::getline(f, ligne);)
+        if (ligne.rfind("VmHWM:", 0) == 0) return std::stoull(ligne.substr(6));
+    return 0;
+}
+
+// Le compilateur en veille que l'aperçu de ce processus a lancé pour
+// `dossier`.
+std::optional<int> veillePour(const fs::path& dossier) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const auto nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string a; std::getline(f, a, '\0');) args.push_back(a);
+        const auto a = [&](const std::string& v) { return std::find(args.begin(), args.end(), v) != args.end(); };
+        if (a("veille") && a(std::to_string(::getpid())) && a(dossier.string())) return std::stoi(nom);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Toute image que l'insertion accepte se dessine dans l'aperçu, jusqu'aux
+// bornes : des photos bruitées de 7,6 et 19,9 Mo (leur data: URI passe les
+// 10 millions de caractères que libxml2 lit sans lever ses limites), une
+// image de 50 millions de pixels, un WebP. Chacune est posée comme
+// l'atelier l'insère, compilée par le compilateur livré et tramée.
+TEST(TramePage, ToutImageAdmiseSeDessineDansLApercu) {
+    const struct {
+        const char* libelle;
+        std::string nom;
+        essai::Octets octets;
+        std::array<double, 3> attendu;  // sa couleur moyenne
+        double tolerance;
+    } cas[] = {
+        {"photo bruitée de 7,6 Mo", "image-1.png", essai::pngGrand(1590, 1590, true), {127.5, 127.5, 127.5}, 12},
+        {"photo bruitée de 19,9 Mo", "image-1.png", essai::pngGrand(2575, 2575, true), {127.5, 127.5, 127.5}, 12},
+        {"50 millions de pixels", "image-1.png", essai::pngGrand(7071, 7071, false), {40, 120, 200}, 1},
+        {"WebP", "image-1.webp", essai::webpPeint(300, 300, [](int, int) { return essai::Rgba{200, 40, 30, 255}; }),
+         {200, 40, 30}, 1},
+    };
+    for (const auto& c : cas) {
+        ASSERT_EQ(c.octets.size() > 19'000'000, std::string(c.libelle).find("19,9") != std::string::npos) << c.octets.size();
+        ASSERT_FALSE(ControleImages(cheminTypstLivre()).motif(c.nom, c.octets)) << c.libelle;
+        essai::DossierEssai dossier;
+        Confinement confinement(dossier.chemin());
+        CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
+        auto rapport = rapportImage(1);
+        if (c.nom != "image-1.png") rapport.typ.replace(rapport.typ.find("image-1.png"), 11, c.nom);
+        const auto r = compilateur.apercu(rapport, {{c.nom, octetsVersBase64(c.octets)}});
+        ASSERT_FALSE(r.erreur) << c.libelle << " : " << *r.erreur;
+        ASSERT_EQ(r.publiees.size(), 1u) << c.libelle;
+        const auto page = decoder(*compilateur.pageApercu(r.publiees[0].id));
+        ASSERT_TRUE(page) << c.libelle;
+        // Le milieu de l'image : la page de 595 pt tramée sur 720 pixels,
+        // l'image de 337 pt centrée sous la marge de 2 cm.
+        const auto m = moyenne(*page, 360, 272, 40);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], c.attendu[k], c.tolerance) << c.libelle << ", canal " << k;
+        // Et la marge reste blanche.
+        EXPECT_EQ(page->pixel(20, 20), blanc) << c.libelle;
+    }
+}
+
+// Une image de 50 millions de pixels posée sur 16 puis 64 pages : l'aperçu
+// (compilateur en veille, tramage) et l'export tiennent ensemble, avec le
+// cœur, sous 1 Go (la vue a le reste des 1,5 Go), et ni le décodage de
+// l'image ni le tramage ne se refont par page : 48 pages de plus ne coûtent
+// que leur texte.
+TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
+    const auto image = octetsVersBase64(essai::pngGrand(7071, 7071, false));
+    std::map<int, std::array<std::uint64_t, 3>> pics;  // veille, tramage, export, en Ko
+    for (const int pages : {16, 64}) {
+        essai::DossierEssai dossier;
+        Confinement confinement(dossier.chemin());
+        CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
+        const auto rapport = rapportImage(pages);
+        const auto r = compilateur.apercu(rapport, {{"image-1.png", image}});
+        ASSERT_FALSE(r.erreur) << *r.erreur;
+        ASSERT_EQ(r.publiees.size(), static_cast<std::size_t>(pages));
+        const auto veille = veillePour(confinement.dossierRapports() / "apercu");
+        ASSERT_TRUE(veille);
+        // Le tramage et l'export, relancés tels que l'aperçu et l'atelier les
+        // lancent, pour lire la mémoire de chacun.
+        std::vector<std::string_view> svg;
+        std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs(r.pagesSvg.size());
+        EchangesProgramme echanges{"le tramage", {}, std::size_t{1} << 31, {}};
+        for (std::size_t i = 0; i < r.pagesSvg.size(); ++i) {
+            longueurs[i] = trame::ecrireLongueur(r.pagesSvg[i]->size());
+            echanges.entree.emplace_back(reinterpret_cast<const char*>(longueurs[i].data()), longueurs[i].size());
+            echanges.entree.emplace_back(*r.pagesSvg[i]);
+        }
+        const auto tramage = executerProgramme(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
+        ASSERT_EQ(tramage.code, 0) << tramage.erreurs;
+        const auto pdf = dossier.chemin().parent_path() / "rapport.pdf";
+        compilateur.exporter(rapport, {{"image-1.png", image}}, "rapport", pdf);
+        const auto export_ = executerTypst(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
+        ASSERT_EQ(export_.code, 0) << export_.erreurs;
+        pics[pages] = {memoireMaxKo(*veille), tramage.memoireMaxKo, export_.memoireMaxKo};
+        const auto coeur = memoireMaxKo(::getpid());
+        const auto total = pics[pages][0] + pics[pages][1] + pics[pages][2] + coeur;
+        EXPECT_LT(total, 1024u * 1024u) << pages << " pages : veille " << pics[pages][0] << " Ko, tramage " << pics[pages][1]
+                                        << " Ko, export " << pics[pages][2] << " Ko, cœur " << coeur << " Ko";
+    }
+    const char* noms[] = {"veille", "tramage", "export"};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LT(pics[64][k], pics[16][k] + 100u * 1024u) << noms[k] << " : " << pics[16][k] << " Ko pour 16 pages, " << pics[64][k]
+                                                          << " Ko pour 64";
 }
