@@ -54,4 +54,18 @@ std::string echapperTypst(std::string_view texte) {
     return parLignes(texte, "\\\n", echapperLigne);
 }
 
+std::string lierUnites(std::string_view typst) {
+    std::string sortie;
+    sortie.reserve(typst.size() + 16);
+    for (std::size_t i = 0; i < typst.size(); ++i) {
+        sortie += typst[i];
+        if (typst[i] != '/' || i == 0 || i + 1 == typst.size()) continue;
+        const char avant = typst[i - 1];
+        const auto apres = static_cast<unsigned char>(typst[i + 1]);
+        const bool lettreApres = (apres >= 'a' && apres <= 'z') || (apres >= 'A' && apres <= 'Z') || (apres >= 0xC3 && apres <= 0xC5);
+        if (lettreApres && !estBlancLigne(avant) && avant != '\n' && avant != '\r' && avant != '/') sortie += "\u2060";
+    }
+    return sortie;
+}
+
 }  // namespace merivo::rapports

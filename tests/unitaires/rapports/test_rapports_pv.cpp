@@ -11,6 +11,7 @@
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
+#include "essai/gluons.h"
 #include "pv/documents.h"
 #include "etudes/session_simulation.h"
 #include "pv/site_base.h"
@@ -41,6 +42,24 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
     EXPECT_EQ(rapports::coordonneesTypst(-1.5, 2), "1,5000° S, 2,0000° E");
     EXPECT_EQ(rapports::tableauTypstPv("(1fr, auto)", {"A", "B"}, {{"x", "1"}, {"y", "2"}}),
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
+}
+
+// Le gluon de mots (U+2060) suit la barre collée entre un signe et une
+// lettre, dans tout le texte qu'écrivent les rapports ; une barre seule, un
+// commentaire, une barre devant un chiffre ne changent pas.
+TEST(LierUnites, LaBarreDUneUniteNeSeCoupePas) {
+    const std::string g = "\u2060";
+    const std::pair<std::string, std::string> cas[] = {
+        {"soit 147 770 kWh/an.", "soit 147 770 kWh/" + g + "an."},
+        {"*1 563 kWh/kWc/an*", "*1 563 kWh/" + g + "kWc/" + g + "an*"},
+        {"(kWh/m²/j)", "(kWh/" + g + "m²/" + g + "j)"},
+        {"[GNF/kWc], [\\$/kWh]", "[GNF/" + g + "kWc], [\\$/" + g + "kWh]"},
+        {"Ratio DC/AC", "Ratio DC/" + g + "AC"},
+        {"7-18 h / 18-23 h", "7-18 h / 18-23 h"},
+        {"// commentaire\n/ Terme", "// commentaire\n/ Terme"},
+        {"https://x.org 1/2 a/1 fin/", "https://x.org 1/2 a/1 fin/"},
+    };
+    for (const auto& [typst, attendu] : cas) EXPECT_EQ(rapports::lierUnites(typst), attendu) << typst;
 }
 
 // Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
@@ -129,7 +148,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
+    EXPECT_NE(essai::sansGluons(b[5].contenu).find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 
@@ -281,7 +300,7 @@ std::string compilerPuisLire(const fs::path& dossier, const std::string& typ, co
     const auto journal = executer("'" + typst.string() + "' compile --root '" + dossier.string() + "' '" +
                                   (dossier / "rapport.typ").string() + "' '" + (dossier / pdf).string() + "' 2>&1");
     if (!fs::exists(dossier / pdf)) return "ÉCHEC : " + journal;
-    return executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1");
+    return essai::sansGluons(executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1"));
 }
 
 TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
