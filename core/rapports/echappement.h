@@ -19,8 +19,12 @@
 //   de page, cellules, textes venus du serveur ou de la base) ; il s'imprime
 //   exactement tel que tapé, saut de ligne compris (rendu par un retour à la
 //   ligne forcé, jamais par une ligne vide qui couperait un gras ou une
-//   cellule). Le texte d'une brique en mode simple, qui garde le balisage
-//   léger, a sa propre règle (texte_simple.h).
+//   cellule). Un mot de plus de vingt caractères sans espace ni trait
+//   d'union (un nom d'appareil tapé d'un seul tenant) reçoit un trait d'union
+//   conditionnel entre ses caractères : il va à la ligne dans sa colonne au
+//   lieu de déborder sur la voisine ou hors de la page. Le texte d'une brique
+//   en mode simple, qui garde le balisage léger, a sa propre règle
+//   (texte_simple.h).
 #include <string>
 #include <string_view>
 

@@ -44,6 +44,37 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
 }
 
+// Un mot de données trop long pour la césure (plus de vingt caractères sans
+// espace ni trait d'union) peut se couper entre deux caractères : un trait
+// d'union conditionnel (U+00AD) les sépare, jamais autour d'une espace
+// insécable ni devant un accent combinant. Les mots ordinaires restent tels
+// quels.
+TEST(EchapperTypst, UnMotTropLongPeutSeCouper) {
+    const std::string cesure = "\u00ad", nbsp = "\u00a0";
+    const auto coupe = [&](const std::string& mot) {
+        std::string r;
+        for (std::size_t i = 0; i < mot.size(); ++i) r += (i ? cesure : "") + mot.substr(i, 1);
+        return r;
+    };
+    const std::pair<std::string, std::string> cas[] = {
+        {std::string(20, 'W'), std::string(20, 'W')},
+        {std::string(21, 'W'), coupe(std::string(21, 'W'))},
+        {"Réfrigérateur-congélateur et anticonstitutionnel", "Réfrigérateur-congélateur et anticonstitutionnel"},
+        {"a" + std::string(21, '*'), "a" + [&] {
+             std::string r;
+             for (int i = 0; i < 21; ++i) r += cesure + "\\*";
+             return r;
+         }()},
+        {"1" + nbsp + "234" + nbsp + "567" + nbsp + "890" + nbsp + "123" + nbsp + "456",
+         "1" + nbsp + "2" + cesure + "3" + cesure + "4" + nbsp + "5" + cesure + "6" + cesure + "7" + nbsp + "8" + cesure + "9" + cesure + "0" + nbsp +
+             "1" + cesure + "2" + cesure + "3" + nbsp + "4" + cesure + "5" + cesure + "6"},
+        {"e\u0301" + std::string(20, 'x'), "e\u0301" + cesure + coupe(std::string(20, 'x'))},
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
+    // Le nom de 318 caractères d'un appareil : 317 coupures possibles.
+    EXPECT_EQ(rapports::echapperTypst(std::string(318, 'W')), coupe(std::string(318, 'W')));
+}
+
 // Le gluon de mots (U+2060) suit la barre collée entre un signe et une
 // lettre, dans tout le texte qu'écrivent les rapports ; une barre seule, un
 // commentaire, une barre devant un chiffre ne changent pas.
