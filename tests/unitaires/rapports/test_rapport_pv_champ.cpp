@@ -244,8 +244,8 @@ std::vector<std::pair<std::string, std::string>> gabarits(const Cas& c) {
                           "de tension. La configuration ne peut être arrêtée en l'état.";
     const std::string mois =
         c.mois ? "\n\nProduction mensuelle au plan des modules (kWh) : puissance × HSE du mois ×\nPR × jours du mois.\n\n"
-                 "#table(columns: 12, [*J* {0}], [*F* {0}], [*M* {0}], [*A* {0}], [*M* {0}], [*J* {0}], [*J* {0}], "
-                 "[*A* {0}], [*S* {0}], [*O* {0}], [*N* {0}], [*D* {0}],)"
+                 "#text(size: 8pt)[#table(columns: 12, inset: (x: 3pt, y: 5pt), [*J* {0}], [*F* {0}], [*M* {0}], "
+                 "[*A* {0}], [*M* {0}], [*J* {0}], [*J* {0}], [*A* {0}], [*S* {0}], [*O* {0}], [*N* {0}], [*D* {0}],)]"
                : "\n\nLa production mensuelle n'est pas détaillée : l'ensoleillement est une moyenne\n"
                  "annuelle saisie, non les douze mois servis au point.";
     const std::string motifs = c.motifs.empty() ? "" : "\n\n" + joindre(c.motifs);
@@ -283,9 +283,9 @@ std::vector<std::pair<std::string, std::string>> gabarits(const Cas& c) {
          "Chaque poste de perte est un facteur ; leur produit donne le ratio de performance\n"
          "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne\n"
          "kWh donne l'énergie restante après chaque poste, depuis le productible sans\n"
-         "pertes ({0} kWh/an).\n#grid(\n  columns: (1fr, 1fr, 1fr),\n  [PR réel : *{3}*],\n"
-         "  align(center)[Production annuelle : *{0} kWh/an*],\n"
-         "  align(right)[Productible spécifique : *{0} kWh/kWc/an*],\n)\n#v(0.4em)\n"
+         "pertes ({0} kWh/an).\n#block[#set par(justify: false)\n#grid(\n  columns: (1fr, 1fr, 1fr),\n  column-gutter: 1em,\n"
+         "  [PR réel : *{3}*],\n  align(center)[Production annuelle : *{0} kWh/an*],\n"
+         "  align(right)[Productible spécifique : *{0} kWh/kWc/an*],\n)]\n#v(0.4em)\n"
          "#table(\n  columns: (1fr, auto, auto, auto),\n  [*Poste*], [*Perte*], [*Facteur*], [*Après le poste*],\n"
          "  [Température], [{1} %], [{3}], [{0} kWh],\n  [Salissure], [{1} %], [{3}], [{0} kWh],\n"
          "  [Désappariement], [{1} %], [{3}], [{0} kWh],\n  [Câblage DC], [{1} %], [{3}], [{0} kWh],\n"

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
 #include "essai/gluons.h"
+#include "essai/mots_pdf.h"
 #include "pv/documents.h"
 #include "etudes/session_simulation.h"
 #include "pv/site_base.h"
@@ -469,6 +471,61 @@ TEST(EcranEtRapportPv, LesRapportsDeReferenceSeCompilent) {
     if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
         for (const char* pdf : {"installation-domestique.pdf", "champ-pv.pdf"})
             fs::copy_file(dossier / pdf, fs::path(garder) / pdf, fs::copy_options::overwrite_existing);
+}
+
+// Chaque valeur des rapports PV se lit, relue dans le PDF mot à mot avec sa
+// place : aucun mot n'en couvre un autre, aucun ne mord la marge ni ne sort
+// de la page, aucune unité ne se coupe à sa barre. Le champ de référence
+// (mois de cinq chiffres sous douze colonnes, PR, production et productible
+// côte à côte), le même champ cent fois plus grand (mois de sept chiffres),
+// l'installation de référence dont un appareil et le site portent un nom de
+// 318 caractères d'un seul tenant.
+TEST(RapportsPvLisibles, ChaqueMotSeLitASaPlace) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    Services services(essai.chemin() / "services");
+    const std::string date = "16 décembre 2026";
+    const std::string nomLong(318, 'W');
+
+    auto grand = champReference();
+    grand.kWcCible *= 100;
+    auto maison = pv::saisiePvAutonomeDepuisJson(nlohmann::json::parse(etudeReference("installation-domestique").dump()));
+    maison.appareils.push_back({nomLong, 60, 3, 1, "soir", {}});
+    maison.site.nom = nomLong;
+    const auto [simulation, etat] = simuler(services, maison, **maison.site.sousPrefecture, maison.ressource->mode == "cale");
+    ASSERT_TRUE(simulation) << etat.dump().substr(0, 300);
+    const auto autonome = *rapports::entreeRapportPvAutonome(maison, simulation.get(), std::nullopt, date);
+
+    struct Cas {
+        std::string pdf;
+        std::string typ;
+        std::vector<rapports::ImagePv> images;
+        std::string motif;  // ce que la source doit porter pour que le cas soit le bon
+    };
+    const auto champ = [&](const pv::SaisiePvChamp& s) {
+        return source("Rapport bureau d'études", date, rapports::briquesRapportPvChamp(*rapports::entreeRapportPvChamp(s, date)));
+    };
+    const std::string nbsp = "\u00a0";
+    const Cas cas[] = {
+        {"champ-pv.pdf", champ(champReference()), {}, "\\[\\*F\\* \\d\\d" + nbsp + "\\d{3}\\]"},
+        {"champ-pv-x100.pdf", champ(grand), {}, "\\[\\*F\\* \\d" + nbsp + "\\d{3}" + nbsp + "\\d{3}\\]"},
+        {"installation-nom-long.pdf",
+         source("Rapport photovoltaïque autonome", date, rapports::briquesRapportPvAutonome(autonome)),
+         rapports::imagesRapportPvAutonome(autonome), "\\[W(\u00adW){317}\\]"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.pdf);
+        EXPECT_TRUE(std::regex_search(c.typ, std::regex(c.motif)));
+        const auto texte = compilerPuisLire(dossier, c.typ, c.pdf, c.images);
+        ASSERT_EQ(texte.rfind("ÉCHEC", 0), std::string::npos) << texte;
+        const auto pages = essai::motsPdf(dossier / c.pdf);
+        EXPECT_GE(pages.size(), 4u);
+        const double marge = 2 / 2.54 * 72;  // 2 cm, à gauche comme à droite
+        for (const auto& d : essai::defautsDeLecture(pages, marge)) ADD_FAILURE() << d;
+        if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+            fs::copy_file(dossier / c.pdf, fs::path(garder) / c.pdf, fs::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace
