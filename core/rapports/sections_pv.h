@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rapports/echappement.h"
 #include "rapports/pv.h"
 
 namespace merivo::rapports::detail {
@@ -22,7 +23,8 @@ template <class Entree, std::size_t N>
 std::vector<BriquePv> ecrireBriques(const GabaritBriquePv<Entree> (&gabarits)[N], const Entree& e) {
     std::vector<BriquePv> b;
     for (const auto& g : gabarits) {
-        auto contenu = g.ecrire(e);
+        // Comme les sections du mini-réseau : les unités reçoivent leur gluon.
+        auto contenu = lierUnites(g.ecrire(e));
         if (!contenu.empty()) b.push_back({g.id, g.titre, std::move(contenu)});
     }
     return b;

@@ -162,12 +162,17 @@ std::string briqueRendement(const Entree& e) {
         "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne",
         "kWh donne l'énergie restante après chaque poste, depuis le productible sans",
         "pertes (" + nombre(e.pertes.productionSansPertesKwh, 0) + " kWh/an).",
+        // Une valeur qui va à la ligne : sans gouttière elle touche la
+        // suivante, et justifiée, sa ligne écartelée sépare les chiffres d'un
+        // nombre (« 198   569 »).
+        "#block[#set par(justify: false)",
         "#grid(",
         "  columns: (1fr, 1fr, 1fr),",
+        "  column-gutter: 1em,",
         "  [PR réel : *" + nombre(e.pertes.prReel, 3) + "*],",
         "  align(center)[Production annuelle : *" + nombre(productible, 0) + " kWh/an*],",
         "  align(right)[Productible spécifique : *" + nombre(P > 0 ? productible / P : 0, 0) + " kWh/kWc/an*],",
-        ")",
+        ")]",
         "#v(0.4em)",
         tableauTypstPv("(1fr, auto, auto, auto)", {"Poste", "Perte", "Facteur", "Après le poste"}, postes)};
     if (e.hseParMoisPlan && e.hseParMoisPlan->size() == 12) {
@@ -177,8 +182,12 @@ std::string briqueRendement(const Entree& e) {
         std::vector<std::string> cellules;
         for (std::size_t m = 0; m < 12; ++m)
             cellules.push_back("[*" + std::string(initialesMois[m]) + "* " + nombre(mois[m], 0) + "],");
+        // Douze colonnes sur la largeur du texte : en 10 pt et avec l'entourage
+        // des autres tableaux, un mois à cinq chiffres déborde sur le suivant.
+        // En 8 pt et resserré, sept chiffres tiennent encore dans leur colonne.
         l.insert(l.end(), {"", "Production mensuelle au plan des modules (kWh) : puissance × HSE du mois ×",
-                           "PR × jours du mois.", "", "#table(columns: 12, " + joindrePv(cellules, " ") + ")"});
+                           "PR × jours du mois.", "",
+                           "#text(size: 8pt)[#table(columns: 12, inset: (x: 3pt, y: 5pt), " + joindrePv(cellules, " ") + ")]"});
     } else {
         l.insert(l.end(), {"", "La production mensuelle n'est pas détaillée : l'ensoleillement est une moyenne",
                            "annuelle saisie, non les douze mois servis au point."});

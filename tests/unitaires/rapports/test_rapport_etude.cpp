@@ -13,6 +13,7 @@
 #include "commandes/table.h"
 #include "commun/dialogues.h"
 #include "essai/dossier_essai.h"
+#include "essai/mots_pdf.h"
 #include "images_essai.h"
 #include "rapports/operations.h"
 #include "rapports/rapport.h"
@@ -182,6 +183,37 @@ TEST_F(RapportEtude, RapportVideApercuPageBlanche) {
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
     EXPECT_GT(image.height, image.width) << "une page A4 en hauteur";
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](unsigned char c) { return c == 255; }));
+}
+
+// Chaque valeur du rapport se lit, relue dans le PDF mot à mot avec sa place
+// : aucun mot n'en couvre un autre, aucun ne mord la marge, aucune unité ne se
+// coupe à sa barre en fin de ligne (« 85 613 kWh/ », puis « an. »). Les
+// études de référence du mini-réseau, l'une sous un nom de site et un nom de
+// poste de 318 caractères d'un seul tenant.
+TEST_F(RapportEtude, ChaqueMotSeLitASaPlace) {
+    const std::string nomLong(318, 'W');
+    const std::pair<const char*, std::function<void(json&)>> cas[] = {
+        {"boffa-centre-calee", {}},
+        {"boffa-centre-calee-groupe", {}},
+        {"boffa-centre-calee-groupe", [](json& e) { e["groupe"]["puissanceKw"] = 5; }},
+        {"boffa-centre-menages-400",
+         [&](json& e) {
+             e["site"]["nom"] = nomLong;
+             e["charge"]["postes"][0]["nom"] = nomLong;
+         }},
+    };
+    for (const auto& [etude, changer] : cas) {
+        SCOPED_TRACE(etude);
+        calculer(etude, changer);
+        ok("rapport.ouvrir");
+        const auto pdf = exporter();
+        const auto pages = essai::motsPdf(pdf);
+        EXPECT_GE(pages.size(), 5u);
+        for (const auto& d : essai::defautsDeLecture(pages, 2 / 2.54 * 72)) ADD_FAILURE() << d;
+        if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+            fs::copy_file(pdf, fs::path(garder) / ("minireseau-" + std::string(etude) + (changer ? "-variante" : "") + ".pdf"),
+                          fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST_F(RapportEtude, SansConfigurationAdmissible) {

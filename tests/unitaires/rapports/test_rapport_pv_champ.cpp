@@ -11,6 +11,7 @@
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
+#include "essai/gluons.h"
 #include "partage/etudes_tenues.h"
 #include "pv/documents.h"
 #include "rapports/compilation.h"
@@ -243,8 +244,8 @@ std::vector<std::pair<std::string, std::string>> gabarits(const Cas& c) {
                           "de tension. La configuration ne peut être arrêtée en l'état.";
     const std::string mois =
         c.mois ? "\n\nProduction mensuelle au plan des modules (kWh) : puissance × HSE du mois ×\nPR × jours du mois.\n\n"
-                 "#table(columns: 12, [*J* {0}], [*F* {0}], [*M* {0}], [*A* {0}], [*M* {0}], [*J* {0}], [*J* {0}], "
-                 "[*A* {0}], [*S* {0}], [*O* {0}], [*N* {0}], [*D* {0}],)"
+                 "#text(size: 8pt)[#table(columns: 12, inset: (x: 3pt, y: 5pt), [*J* {0}], [*F* {0}], [*M* {0}], "
+                 "[*A* {0}], [*M* {0}], [*J* {0}], [*J* {0}], [*A* {0}], [*S* {0}], [*O* {0}], [*N* {0}], [*D* {0}],)]"
                : "\n\nLa production mensuelle n'est pas détaillée : l'ensoleillement est une moyenne\n"
                  "annuelle saisie, non les douze mois servis au point.";
     const std::string motifs = c.motifs.empty() ? "" : "\n\n" + joindre(c.motifs);
@@ -282,9 +283,9 @@ std::vector<std::pair<std::string, std::string>> gabarits(const Cas& c) {
          "Chaque poste de perte est un facteur ; leur produit donne le ratio de performance\n"
          "réel, appliqué à l'ensoleillement pour obtenir la production annuelle. La colonne\n"
          "kWh donne l'énergie restante après chaque poste, depuis le productible sans\n"
-         "pertes ({0} kWh/an).\n#grid(\n  columns: (1fr, 1fr, 1fr),\n  [PR réel : *{3}*],\n"
-         "  align(center)[Production annuelle : *{0} kWh/an*],\n"
-         "  align(right)[Productible spécifique : *{0} kWh/kWc/an*],\n)\n#v(0.4em)\n"
+         "pertes ({0} kWh/an).\n#block[#set par(justify: false)\n#grid(\n  columns: (1fr, 1fr, 1fr),\n  column-gutter: 1em,\n"
+         "  [PR réel : *{3}*],\n  align(center)[Production annuelle : *{0} kWh/an*],\n"
+         "  align(right)[Productible spécifique : *{0} kWh/kWc/an*],\n)]\n#v(0.4em)\n"
          "#table(\n  columns: (1fr, auto, auto, auto),\n  [*Poste*], [*Perte*], [*Facteur*], [*Après le poste*],\n"
          "  [Température], [{1} %], [{3}], [{0} kWh],\n  [Salissure], [{1} %], [{3}], [{0} kWh],\n"
          "  [Désappariement], [{1} %], [{3}], [{0} kWh],\n  [Câblage DC], [{1} %], [{3}], [{0} kWh],\n"
@@ -336,7 +337,7 @@ TEST(RapportPvChamp, ChaqueBriqueSuitSonGabarit) {
         for (std::size_t i = 0; i < briques.size(); ++i) {
             EXPECT_EQ(briques[i].id, attendues[i].first) << c.nom;
             EXPECT_EQ(briques[i].titre, titres[i]) << c.nom;
-            EXPECT_TRUE(suitGabarit(briques[i].contenu, attendues[i].second)) << c.nom << " / " << briques[i].id;
+            EXPECT_TRUE(suitGabarit(essai::sansGluons(briques[i].contenu), attendues[i].second)) << c.nom << " / " << briques[i].id;
         }
     }
 }
@@ -391,7 +392,7 @@ TEST(RapportPvChamp, SesNombresSontCeuxDeLEcran) {
         const auto e = rapports::entreeRapportPvChamp(c.saisie, "16 décembre 2026");
         ASSERT_TRUE(e) << c.nom;
         std::map<std::string, std::string> rapport;
-        for (const auto& b : rapports::briquesRapportPvChamp(*e)) rapport[b.id] = b.contenu;
+        for (const auto& b : rapports::briquesRapportPvChamp(*e)) rapport[b.id] = essai::sansGluons(b.contenu);
         const auto resultat = resultats::projectionVuePvChamp(c.saisie, "resultat", 1);
         const auto module = resultats::projectionVuePvChamp(c.saisie, "module", 1);
         const auto nomenclature = resultats::projectionVuePvChamp(c.saisie, "nomenclature", 1);
@@ -496,7 +497,7 @@ TEST(RapportPvChamp, LaFicheDePartageDitLaMemeProduction) {
     const auto& fiche = partage->demande.fiche["resultats"];
     std::map<std::string, std::string> rapport;
     for (const auto& b : rapports::briquesRapportPvChamp(*rapports::entreeRapportPvChamp(s, "16 décembre 2026")))
-        rapport[b.id] = b.contenu;
+        rapport[b.id] = essai::sansGluons(b.contenu);
     for (const auto& texte :
          {"PR réel : *" + formaterNombre(fiche["pr_reel"].get<double>(), 3) + "*",
           "Production annuelle : *" + formaterNombre(fiche["productible_annuel_kwh"].get<double>(), 0) + " kWh/an*",

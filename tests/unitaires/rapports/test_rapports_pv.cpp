@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
+#include "essai/gluons.h"
+#include "essai/mots_pdf.h"
 #include "pv/documents.h"
 #include "etudes/session_simulation.h"
 #include "pv/site_base.h"
@@ -41,6 +44,55 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
     EXPECT_EQ(rapports::coordonneesTypst(-1.5, 2), "1,5000° S, 2,0000° E");
     EXPECT_EQ(rapports::tableauTypstPv("(1fr, auto)", {"A", "B"}, {{"x", "1"}, {"y", "2"}}),
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
+}
+
+// Un mot de données trop long pour la césure (plus de vingt caractères sans
+// espace ni trait d'union) peut se couper entre deux caractères : un trait
+// d'union conditionnel (U+00AD) les sépare, jamais autour d'une espace
+// insécable ni devant un accent combinant. Les mots ordinaires restent tels
+// quels.
+TEST(EchapperTypst, UnMotTropLongPeutSeCouper) {
+    const std::string cesure = "\u00ad", nbsp = "\u00a0";
+    const auto coupe = [&](const std::string& mot) {
+        std::string r;
+        for (std::size_t i = 0; i < mot.size(); ++i) r += (i ? cesure : "") + mot.substr(i, 1);
+        return r;
+    };
+    const std::pair<std::string, std::string> cas[] = {
+        {std::string(20, 'W'), std::string(20, 'W')},
+        {std::string(21, 'W'), coupe(std::string(21, 'W'))},
+        {"Réfrigérateur-congélateur et anticonstitutionnel", "Réfrigérateur-congélateur et anticonstitutionnel"},
+        {"a" + std::string(21, '*'), "a" + [&] {
+             std::string r;
+             for (int i = 0; i < 21; ++i) r += cesure + "\\*";
+             return r;
+         }()},
+        {"1" + nbsp + "234" + nbsp + "567" + nbsp + "890" + nbsp + "123" + nbsp + "456",
+         "1" + nbsp + "2" + cesure + "3" + cesure + "4" + nbsp + "5" + cesure + "6" + cesure + "7" + nbsp + "8" + cesure + "9" + cesure + "0" + nbsp +
+             "1" + cesure + "2" + cesure + "3" + nbsp + "4" + cesure + "5" + cesure + "6"},
+        {"e\u0301" + std::string(20, 'x'), "e\u0301" + cesure + coupe(std::string(20, 'x'))},
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
+    // Le nom de 318 caractères d'un appareil : 317 coupures possibles.
+    EXPECT_EQ(rapports::echapperTypst(std::string(318, 'W')), coupe(std::string(318, 'W')));
+}
+
+// Le gluon de mots (U+2060) suit la barre collée entre un signe et une
+// lettre, dans tout le texte qu'écrivent les rapports ; une barre seule, un
+// commentaire, une barre devant un chiffre ne changent pas.
+TEST(LierUnites, LaBarreDUneUniteNeSeCoupePas) {
+    const std::string g = "\u2060";
+    const std::pair<std::string, std::string> cas[] = {
+        {"soit 147 770 kWh/an.", "soit 147 770 kWh/" + g + "an."},
+        {"*1 563 kWh/kWc/an*", "*1 563 kWh/" + g + "kWc/" + g + "an*"},
+        {"(kWh/m²/j)", "(kWh/" + g + "m²/" + g + "j)"},
+        {"[GNF/kWc], [\\$/kWh]", "[GNF/" + g + "kWc], [\\$/" + g + "kWh]"},
+        {"Ratio DC/AC", "Ratio DC/" + g + "AC"},
+        {"7-18 h / 18-23 h", "7-18 h / 18-23 h"},
+        {"// commentaire\n/ Terme", "// commentaire\n/ Terme"},
+        {"https://x.org 1/2 a/1 fin/", "https://x.org 1/2 a/1 fin/"},
+    };
+    for (const auto& [typst, attendu] : cas) EXPECT_EQ(rapports::lierUnites(typst), attendu) << typst;
 }
 
 // Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
@@ -129,7 +181,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
+    EXPECT_NE(essai::sansGluons(b[5].contenu).find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 
@@ -281,7 +333,7 @@ std::string compilerPuisLire(const fs::path& dossier, const std::string& typ, co
     const auto journal = executer("'" + typst.string() + "' compile --root '" + dossier.string() + "' '" +
                                   (dossier / "rapport.typ").string() + "' '" + (dossier / pdf).string() + "' 2>&1");
     if (!fs::exists(dossier / pdf)) return "ÉCHEC : " + journal;
-    return executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1");
+    return essai::sansGluons(executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1"));
 }
 
 TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
@@ -419,6 +471,61 @@ TEST(EcranEtRapportPv, LesRapportsDeReferenceSeCompilent) {
     if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
         for (const char* pdf : {"installation-domestique.pdf", "champ-pv.pdf"})
             fs::copy_file(dossier / pdf, fs::path(garder) / pdf, fs::copy_options::overwrite_existing);
+}
+
+// Chaque valeur des rapports PV se lit, relue dans le PDF mot à mot avec sa
+// place : aucun mot n'en couvre un autre, aucun ne mord la marge ni ne sort
+// de la page, aucune unité ne se coupe à sa barre. Le champ de référence
+// (mois de cinq chiffres sous douze colonnes, PR, production et productible
+// côte à côte), le même champ cent fois plus grand (mois de sept chiffres),
+// l'installation de référence dont un appareil et le site portent un nom de
+// 318 caractères d'un seul tenant.
+TEST(RapportsPvLisibles, ChaqueMotSeLitASaPlace) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    Services services(essai.chemin() / "services");
+    const std::string date = "16 décembre 2026";
+    const std::string nomLong(318, 'W');
+
+    auto grand = champReference();
+    grand.kWcCible *= 100;
+    auto maison = pv::saisiePvAutonomeDepuisJson(nlohmann::json::parse(etudeReference("installation-domestique").dump()));
+    maison.appareils.push_back({nomLong, 60, 3, 1, "soir", {}});
+    maison.site.nom = nomLong;
+    const auto [simulation, etat] = simuler(services, maison, **maison.site.sousPrefecture, maison.ressource->mode == "cale");
+    ASSERT_TRUE(simulation) << etat.dump().substr(0, 300);
+    const auto autonome = *rapports::entreeRapportPvAutonome(maison, simulation.get(), std::nullopt, date);
+
+    struct Cas {
+        std::string pdf;
+        std::string typ;
+        std::vector<rapports::ImagePv> images;
+        std::string motif;  // ce que la source doit porter pour que le cas soit le bon
+    };
+    const auto champ = [&](const pv::SaisiePvChamp& s) {
+        return source("Rapport bureau d'études", date, rapports::briquesRapportPvChamp(*rapports::entreeRapportPvChamp(s, date)));
+    };
+    const std::string nbsp = "\u00a0";
+    const Cas cas[] = {
+        {"champ-pv.pdf", champ(champReference()), {}, "\\[\\*F\\* \\d\\d" + nbsp + "\\d{3}\\]"},
+        {"champ-pv-x100.pdf", champ(grand), {}, "\\[\\*F\\* \\d" + nbsp + "\\d{3}" + nbsp + "\\d{3}\\]"},
+        {"installation-nom-long.pdf",
+         source("Rapport photovoltaïque autonome", date, rapports::briquesRapportPvAutonome(autonome)),
+         rapports::imagesRapportPvAutonome(autonome), "\\[W(\u00adW){317}\\]"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.pdf);
+        EXPECT_TRUE(std::regex_search(c.typ, std::regex(c.motif)));
+        const auto texte = compilerPuisLire(dossier, c.typ, c.pdf, c.images);
+        ASSERT_EQ(texte.rfind("ÉCHEC", 0), std::string::npos) << texte;
+        const auto pages = essai::motsPdf(dossier / c.pdf);
+        EXPECT_GE(pages.size(), 4u);
+        const double marge = 2 / 2.54 * 72;  // 2 cm, à gauche comme à droite
+        for (const auto& d : essai::defautsDeLecture(pages, marge)) ADD_FAILURE() << d;
+        if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+            fs::copy_file(dossier / c.pdf, fs::path(garder) / c.pdf, fs::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace

@@ -3,18 +3,15 @@
 // Le second essai compile pour de bon avec binaries/typst et relit le PDF.
 #include <gtest/gtest.h>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "essai/dossier_essai.h"
+#include "essai/mots_pdf.h"
 #include "rapports/compilation.h"
 #include "rapports/rapport.h"
 #include "commun/utf8.h"
@@ -70,25 +67,12 @@ TEST(TexteSimple, SourceTypst) {
 
 namespace {
 
-struct Mot {
-    std::string texte;
-    std::string police;
-};
+using Mot = essai::MotPdf;
 
 // Les mots de chaque page d'un PDF, avec leur police.
 std::vector<std::vector<Mot>> motsParPage(const fs::path& pdf) {
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(pdf.string()));
     std::vector<std::vector<Mot>> pages;
-    if (!doc) return pages;
-    for (int p = 0; p < doc->pages(); ++p) {
-        std::unique_ptr<poppler::page> page(doc->create_page(p));
-        std::vector<Mot> mots;
-        for (const auto& boite : page->text_list(poppler::page::text_list_include_font)) {
-            const auto octets = boite.text().to_utf8();
-            mots.push_back({std::string(octets.begin(), octets.end()), boite.get_font_name()});
-        }
-        pages.push_back(std::move(mots));
-    }
+    for (auto& p : essai::motsPdf(pdf)) pages.push_back(std::move(p.mots));
     return pages;
 }
 
