@@ -95,7 +95,7 @@ Instantane instantanePv(ModuleEtude module, std::pair<Saisie, bool> tenue) {
 Instantane instantane(Services& s, ModuleEtude module) {
     if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisieEtLecture());
     if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisieEtLecture());
-    auto memoire = s.etudes.minireseau().memoire();
+    auto memoire = s.etudes.minireseau().lireMemoireMinireseau();
     Instantane i;
     i.empreinte = signatureMemoire(memoire);
     if (!memoire.surface) return i;

@@ -147,12 +147,12 @@ EtudeMinireseau& SessionMinireseau::surface() {
     if (!memoire_.surface) {
         surfaceDe(memoire_);
         suivreSite();
-        noterMemoire();
+        ecrireMemoireMinireseau();
     }
     return *memoire_.surface;
 }
 
-void SessionMinireseau::noterMemoire(std::shared_ptr<const ojson> saisie) {
+void SessionMinireseau::ecrireMemoireMinireseau(std::shared_ptr<const ojson> saisie) {
     saisie_ = saisie ? std::move(saisie) : std::make_shared<const ojson>(versJson(*memoire_.surface));
     contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
 }
@@ -169,7 +169,7 @@ void SessionMinireseau::ecrire(EtudeMinireseau etude) {
     // La saisie écrite pour le contrôle sert au suivi, sauf si le site a
     // réécrit la surface.
     if (suivreSite()) saisie.reset();
-    noterMemoire(std::move(saisie));
+    ecrireMemoireMinireseau(std::move(saisie));
 }
 
 void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
@@ -245,7 +245,7 @@ void SessionMinireseau::appliquerResolution(const CleSite& cle, std::uint64_t nu
         }
         memoire_.surface = normaliser(std::move(e), &memoPoa_);
         ++revision_;
-        noterMemoire();
+        ecrireMemoireMinireseau();
         proj = projection();
     }
     emettre(proj);
@@ -450,7 +450,7 @@ ojson SessionMinireseau::modifierEtatRapport(const EditionRapport& edition) {
     auto nouveau = edition(memoire_.etatRapport);
     if (memoire_.etatRapport != nouveau) {
         memoire_.etatRapport = nouveau;
-        noterMemoire();
+        ecrireMemoireMinireseau();
     }
     return nouveau;
 }
@@ -461,7 +461,7 @@ void SessionMinireseau::lireResultat(const std::function<void(const ResultatRang
     lecture(memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, e);
 }
 
-MemoireMinireseau SessionMinireseau::memoire() const {
+MemoireMinireseau SessionMinireseau::lireMemoireMinireseau() const {
     std::lock_guard l(verrou_);
     return memoire_;
 }
