@@ -518,7 +518,7 @@ ojson contenuResume(const FichierRessource* f) {
     return c;
 }
 
-std::optional<std::string> messageManque(std::string_view cle, bool enErreur) {
+std::optional<std::string> messagesManque(std::string_view cle, bool enErreur) {
     if (cle == "ressource.editionId" || cle == "corrections.thermique" || cle == "corrections.salissure")
         return "parcours.ressource_manque_socle";
     if (cle == "ressource.serieClimatologie" || cle == "ressource.serieSol") return "parcours.ressource_manque_site";
@@ -607,7 +607,7 @@ ojson SessionMinireseau::projection() const {
     ojson vides = ojson::array();
     for (const auto& v : champsVides(vue)) {
         ojson x{{"cle", v.cle}, {"etape", v.etape}, {"onglet", v.onglet}, {"registre", v.amont ? "amont" : "saisie"}};
-        if (auto m = messageManque(v.cle, enErreur)) x["message"] = *m;
+        if (auto m = messagesManque(v.cle, enErreur)) x["message"] = *m;
         vides.push_back(std::move(x));
     }
     p["champsVides"] = std::move(vides);
@@ -623,8 +623,8 @@ ojson SessionMinireseau::projection() const {
     }
     for (const auto& v : champsVides(vue))
         if (v.etape == "ressource")
-            if (auto m = messageManque(v.cle, enErreur)) prov.vides.push_back({std::string(v.onglet), *m});
-    prov.manqueEnregistrement = *messageManque("ressource.enregistrementType", enErreur);
+            if (auto m = messagesManque(v.cle, enErreur)) prov.vides.push_back({std::string(v.onglet), *m});
+    prov.manqueEnregistrement = *messagesManque("ressource.enregistrementType", enErreur);
     p["provenance"] = provenanceMinireseau(prov);
 
     ojson verdictsJson = ojson::object();
