@@ -37,7 +37,7 @@ struct Banc {
             {"nom":"Ménages","energieJourKwh":150,"profil24":[1,1,1,1,1,2,5,4,2,2,2,2,2,2,2,2,3,6,14,16,15,12,8,4]},
             {"nom":"Usages productifs","energieJourKwh":40,"profil24":[0,0,0,0,0,0,0,2,8,12,13,13,11,12,12,10,5,2,0,0,0,0,0,0]}]}})");
         services->etudes.minireseau().attendreRepos();
-        if (!texteSertLeSite(*services->etudes.minireseau().memoire().surface))
+        if (!texteSertLeSite(*services->etudes.minireseau().lireMemoireMinireseau().surface))
             throw std::runtime_error("ressource de Boffa Centre non résolue");
     }
     ~Banc() {
@@ -81,7 +81,7 @@ void BM_ModifierParcoursCalculee(benchmark::State& etat) {
         b.appeler(R"({"commande":"parcours.intention","args":{"nom":"modifierEconomie","args":{"membre":"tauxActualisation","valeur":0.08}}})");
         b.appeler(R"({"commande":"parcours.calculer","args":{}})");
         b.services->etudes.minireseau().attendreRepos();
-        return b.services->etudes.minireseau().memoire().resultatRange.has_value();
+        return b.services->etudes.minireseau().lireMemoireMinireseau().resultatRange.has_value();
     }();
     if (!calculee) throw std::runtime_error("calcul de Boffa Centre sans résultat");
     std::size_t octets = 0, i = 0;
@@ -98,12 +98,12 @@ BENCHMARK(BM_ModifierParcoursCalculee)->Unit(benchmark::kMicrosecond);
 // et l'empreinte de toute l'entrée, séries comprises, à chaque fois.
 void BM_ModifierParcoursReference(benchmark::State& etat) {
     auto& b = banc();
-    const auto texte = b.services->etudes.minireseau().memoire().surface->fichierTavik.texte();
+    const auto texte = b.services->etudes.minireseau().lireMemoireMinireseau().surface->fichierTavik.texte();
     std::size_t i = 0;
     for (auto _ : etat) {
         const auto reponse = b.appeler(requetes[i++ % 2]);
         const auto fichier = lireFichierRessource(*texte);
-        const auto etude = *b.services->etudes.minireseau().memoire().surface;
+        const auto etude = *b.services->etudes.minireseau().lireMemoireMinireseau().surface;
         const auto entrees = assemblerEntrees(etude, fichier).entrees;
         benchmark::DoNotOptimize(empreinteEntrees(entrees, empreinteRessource(fichier.ressource, fichier.corrections)));
         benchmark::DoNotOptimize(reponse.data());

@@ -40,7 +40,7 @@ struct BancFichiers {
         appeler(R"({"commande":"parcours.modifier","args":{"chemin":"ressource.sousPrefecture","valeur":{"pcode":"GN00100101","calee":true}}})");
         appeler(R"({"commande":"parcours.modifier","args":{"chemin":"site","valeur":{"nom":"Boffa Centre","latitudeDeg":10.1941,"longitudeDeg":-14.1287}}})");
         services->etudes.minireseau().attendreRepos();
-        etude = *services->etudes.minireseau().memoire().surface;
+        etude = *services->etudes.minireseau().lireMemoireMinireseau().surface;
         if (!texteSertLeSite(etude)) throw std::runtime_error("ressource de Boffa Centre non résolue");
         chemin = dossier / "boffa-centre.etude-v2.tavik.json";
         ecrireFichierEtudeMinireseau(chemin, etude, std::nullopt, "2026-01-01T00:00:00.000Z");

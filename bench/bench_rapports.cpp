@@ -38,7 +38,7 @@ struct Etude {
         session.attendreRepos();
         session.calculer();
         session.attendreRepos();
-        memoire = session.memoire();
+        memoire = session.lireMemoireMinireseau();
         rapport = rapports::genererRapportTypst(rapports::briquesParDefaut(), &*memoire.surface, &*memoire.resultatRange);
     }
     ~Etude() {

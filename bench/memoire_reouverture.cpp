@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         appeler(R"({"commande":"parcours.modifier","args":{"chemin":"ressource.sousPrefecture","valeur":{"pcode":"GN00100101","calee":true}}})");
         appeler(R"({"commande":"parcours.modifier","args":{"chemin":"site","valeur":{"nom":"Boffa Centre","latitudeDeg":10.1941,"longitudeDeg":-14.1287}}})");
         services.etudes.minireseau().attendreRepos();
-        const auto etude = *services.etudes.minireseau().memoire().surface;
+        const auto etude = *services.etudes.minireseau().lireMemoireMinireseau().surface;
         const auto chemin = etudes / "boffa-centre.etude-v2.tavik.json";
         ecrireFichierEtudeMinireseau(chemin, etude, std::nullopt, "2026-01-01T00:00:00.000Z");
         std::printf("arènes %s, fichier %.1f Mo\n", plafond ? "plafonnées à 2" : "par défaut",

@@ -50,7 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> dossierCourant(Services& s) {
+std::optional<std::string> lireDossierEtudes(Services& s) {
     const auto v = s.preferences.lire(clePreferenceDossierEtudes);
     if (!v || !v->is_string() || v->get<std::string>().empty()) return std::nullopt;
     return v->get<std::string>();
@@ -95,7 +95,7 @@ Instantane instantanePv(ModuleEtude module, std::pair<Saisie, bool> tenue) {
 Instantane instantane(Services& s, ModuleEtude module) {
     if (module == ModuleEtude::pvAutonome) return instantanePv(module, s.etudes.pvAutonome().saisieEtLecture());
     if (module == ModuleEtude::pvChamp) return instantanePv(module, s.etudes.pvChamp().saisieEtLecture());
-    auto memoire = s.etudes.minireseau().memoire();
+    auto memoire = s.etudes.minireseau().lireMemoireMinireseau();
     Instantane i;
     i.empreinte = signatureMemoire(memoire);
     if (!memoire.surface) return i;
@@ -120,7 +120,7 @@ ojson enregistrer(Services& s, ModuleEtude module, bool remplacer) {
     if (inst.nom.empty()) return issue("sansNom", "");
     if (inst.ressourceEnLecture) return issue("ressourceEnLecture", inst.nom);
     try {
-        auto dossier = dossierCourant(s);
+        auto dossier = lireDossierEtudes(s);
         if (!dossier) {
             dossier = choisirDossierEtudes(s);
             if (!dossier) return issue("sansDossier", inst.nom);
@@ -154,7 +154,7 @@ ojson enregistrer(Services& s, ModuleEtude module, bool remplacer) {
 // d'études joint au nom d'une entrée que examinerEntreeEtude accepte — la
 // même règle que la liste, rien d'autre. Rend le fichier à lire.
 EntreeEtude entreeOuvrable(Services& s, const std::string& chemin) {
-    const auto dossier = dossierCourant(s);
+    const auto dossier = lireDossierEtudes(s);
     if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
     const auto nom = fs::path(chemin).filename().string();
     std::error_code ec;
@@ -189,7 +189,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
     using namespace champs;
     auto& t = table;
     t.enregistrer("etudes.dossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
-        const auto d = dossierCourant(s);
+        const auto d = lireDossierEtudes(s);
         return d ? ojson(*d) : ojson(nullptr);
     });
     t.enregistrer("etudes.changerDossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
@@ -197,7 +197,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
         return d ? ojson(*d) : ojson(nullptr);
     });
     t.enregistrer("etudes.lister", sansArguments(), [](const ojson&, Services& s) -> ojson {
-        const auto dossier = dossierCourant(s);
+        const auto dossier = lireDossierEtudes(s);
         if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
         ListeEtudes liste;
         try {
@@ -253,7 +253,7 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
                       return enregistrer(s, moduleArgument(args), args.value("remplacer", false));
                   });
     t.enregistrer("etudes.afficherDossier", sansArguments(), [](const ojson&, Services& s) -> ojson {
-        const auto dossier = dossierCourant(s);
+        const auto dossier = lireDossierEtudes(s);
         if (!dossier) throw ErreurEtude("DOSSIER_NON_CONFIGURE", "Aucun dossier d'etudes configure.");
         if (!s.afficherDansExplorateur) throw ErreurSimple("EXPLORATEUR_INDISPONIBLE", "Aucun gestionnaire de fichiers n'est disponible.");
         s.afficherDansExplorateur({*dossier});

@@ -23,10 +23,10 @@ using ojson = nlohmann::ordered_json;
 
 const std::array<TypePoste, 4>& typesPostes() {
     static const std::array<TypePoste, 4> types{{
-        {"menages", "parcours.poste_menages", {1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4}},
-        {"commerces", "parcours.poste_commerces", {0, 0, 0, 0, 0, 0, 2, 5, 8, 9, 9, 9, 8, 8, 8, 8, 8, 7, 6, 5, 3, 1, 0, 0}},
-        {"communautaire", "parcours.poste_communautaire", {4, 4, 4, 4, 4, 4, 4, 6, 7, 7, 7, 6, 6, 6, 6, 5, 4, 4, 6, 6, 5, 5, 4, 4}},
-        {"productif", "parcours.poste_productif", {0, 0, 0, 0, 0, 0, 0, 2, 8, 12, 13, 13, 11, 12, 12, 10, 5, 2, 0, 0, 0, 0, 0, 0}},
+        {"menages", "parcours.poste_menages", profilsParDefaut[0]},
+        {"commerces", "parcours.poste_commerces", profilsParDefaut[1]},
+        {"communautaire", "parcours.poste_communautaire", profilsParDefaut[2]},
+        {"productif", "parcours.poste_productif", profilsParDefaut[3]},
     }};
     return types;
 }
@@ -62,8 +62,8 @@ std::array<double, 24> profilAgrege(const ChargeMinireseau& charge) {
 }
 
 std::string origineProfil(const std::vector<double>& poids) {
-    for (const auto& t : typesPostes())
-        if (std::equal(poids.begin(), poids.end(), t.profil.begin(), t.profil.end())) return "declare";
+    for (const auto& profil : profilsParDefaut)
+        if (std::equal(poids.begin(), poids.end(), profil.begin(), profil.end())) return "declare";
     return "saisi";
 }
 

@@ -20,6 +20,15 @@ namespace merivo {
 
 struct SousPrefecture;
 
+// Allures journalières par défaut des postes (poids relatifs, heures UTC 0 à
+// 23) : ménages, commerces, communautaire, productif.
+inline constexpr std::array<std::array<double, 24>, 4> profilsParDefaut{{
+    {1, 1, 1, 1, 1, 2, 5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 14, 16, 15, 12, 8, 4},
+    {0, 0, 0, 0, 0, 0, 2, 5, 8, 9, 9, 9, 8, 8, 8, 8, 8, 7, 6, 5, 3, 1, 0, 0},
+    {4, 4, 4, 4, 4, 4, 4, 6, 7, 7, 7, 6, 6, 6, 6, 5, 4, 4, 6, 6, 5, 5, 4, 4},
+    {0, 0, 0, 0, 0, 0, 0, 2, 8, 12, 13, 13, 11, 12, 12, 10, 5, 2, 0, 0, 0, 0, 0, 0},
+}};
+
 // Les quatre natures de poste, dans l'ordre des boutons d'ajout, avec leur
 // allure journalière par défaut (poids relatifs, heures UTC 0 à 23).
 struct TypePoste {

@@ -63,7 +63,7 @@ std::string EtudesTenues::nomEtudeCourante(ModuleEtude module) {
         case ModuleEtude::pvAutonome: return nomEtudeRogne(pvAutonome_.saisie().site.nom);
         case ModuleEtude::pvChamp: return nomEtudeRogne(pvChamp_.saisie().site.nom);
         case ModuleEtude::minireseau: {
-            const auto m = minireseau_.memoire();
+            const auto m = minireseau_.lireMemoireMinireseau();
             return m.surface ? nomEtudeRogne(m.surface->site.nom) : std::string();
         }
     }

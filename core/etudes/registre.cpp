@@ -302,39 +302,63 @@ bool champBloquant(std::string_view cle) {
     return std::find(bloquants.begin(), bloquants.end(), cle) != bloquants.end();
 }
 
-std::vector<Verdict> verdictsChamps(const EtudeMinireseau& e, const VueRegistre& vue) {
-    std::vector<Verdict> r;
-    auto verdict = [&](std::string_view etape, std::string_view cle, bool tourne, const std::function<void()>& controle) {
-        Verdict v{etape, cle, std::nullopt};
-        if (tourne) {
-            try {
-                controle();
-            } catch (const std::exception& x) {
-                v.faute = virguleDecimale(x.what());
-            }
+namespace {
+
+// Un contrôle du moteur ne tourne que sur des valeurs à contrôler ; son refus
+// devient la faute du champ.
+Verdict verdict(std::string_view etape, std::string_view cle, bool tourne, const std::function<void()>& controle) {
+    Verdict v{etape, cle, std::nullopt};
+    if (tourne) {
+        try {
+            controle();
+        } catch (const std::exception& x) {
+            v.faute = virguleDecimale(x.what());
         }
-        r.push_back(std::move(v));
+    }
+    return v;
+}
+
+}  // namespace
+
+std::vector<Verdict> verdictsCharge(const EtudeMinireseau& e, const VueRegistre& vue) {
+    auto complet = [&](std::string_view onglet) {
+        return completudeOnglet("charge", onglet, vue) == EtatCompletude::complet;
     };
-    auto complet = [&](std::string_view etape, std::string_view onglet) {
-        return completudeOnglet(etape, onglet, vue) == EtatCompletude::complet;
-    };
-    const double annees = e.horizon.annees;
-    verdict("charge", "charge", complet("charge", "postes") && complet("charge", "saison"),
-            [&] { verifierCharge(e.charge.postes, e.charge.facteurParMois); });
-    verdict("charge", "croissance", complet("charge", "horizon"),
-            [&] { verifierCroissance(e.charge.croissance, annees); });
+    return {verdict("charge", "charge", complet("postes") && complet("saison"),
+                    [&] { verifierCharge(e.charge.postes, e.charge.facteurParMois); }),
+            verdict("charge", "croissance", complet("horizon"),
+                    [&] { verifierCroissance(e.charge.croissance, e.horizon.annees); })};
+}
+
+std::vector<Verdict> verdictsChamp(const EtudeMinireseau& e, const VueRegistre& vue) {
     const CorrectionsRessource corrections = vue.fichier ? vue.fichier->corrections : CorrectionsRessource{};
-    verdict("champ", "convention", true, [&] { correctionsMensuelles(e.champ, corrections); });
-    verdict("champ", "degradation", true, [&] { verifierDegradation(e.champ.degradationAnnuelle, annees, "champ"); });
-    verdict("stockage", "stockage", true, [&] { verifierStockage(e.stockage, annees); });
-    verdict("groupe", "groupe", e.groupe && e.groupe->puissanceKw,
-            [&] { verifierGroupe({*e.groupe->puissanceKw, e.groupe->chargeMinimale, e.groupe->disponibilite}); });
+    return {verdict("champ", "convention", true, [&] { correctionsMensuelles(e.champ, corrections); }),
+            verdict("champ", "degradation", true,
+                    [&] { verifierDegradation(e.champ.degradationAnnuelle, e.horizon.annees, "champ"); })};
+}
+
+std::vector<Verdict> verdictsStockage(const EtudeMinireseau& e) {
+    return {verdict("stockage", "stockage", true, [&] { verifierStockage(e.stockage, e.horizon.annees); })};
+}
+
+std::vector<Verdict> verdictsGroupe(const EtudeMinireseau& e) {
+    return {verdict("groupe", "groupe", e.groupe && e.groupe->puissanceKw,
+                    [&] { verifierGroupe({*e.groupe->puissanceKw, e.groupe->chargeMinimale, e.groupe->disponibilite}); })};
+}
+
+std::vector<Verdict> verdictsSimulation(const EtudeMinireseau& e) {
     const auto& g = e.grille;
     const bool bornes = g.champ.min && g.champ.max && g.champ.pas && g.stockage.min && g.stockage.max && g.stockage.pas;
-    verdict("simulation", "grille", bornes,
-            [&] { verifierGrille({valeursAxe(g.champ), valeursAxe(g.stockage)}); });
-    verdict("simulation", "cible", true, [&] { verifierCible(e.cible); });
-    verdict("couts", "selection", true, [&] { verifierSelection(e.selection); });
+    return {verdict("simulation", "grille", bornes, [&] { verifierGrille({valeursAxe(g.champ), valeursAxe(g.stockage)}); }),
+            verdict("simulation", "cible", true, [&] { verifierCible(e.cible); }),
+            verdict("couts", "selection", true, [&] { verifierSelection(e.selection); })};
+}
+
+std::vector<Verdict> verdictsChamps(const EtudeMinireseau& e, const VueRegistre& vue) {
+    std::vector<Verdict> r;
+    for (auto&& etape : {verdictsCharge(e, vue), verdictsChamp(e, vue), verdictsStockage(e), verdictsGroupe(e),
+                         verdictsSimulation(e)})
+        r.insert(r.end(), etape.begin(), etape.end());
     return r;
 }
 

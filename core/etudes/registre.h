@@ -78,6 +78,14 @@ struct Verdict {
     std::string_view etape, cle;
     std::optional<std::string> faute;
 };
+// Les verdicts de chaque étape qui en a ; celle de la simulation rend aussi
+// celui de la sélection, qui appartient à l'étape « couts ».
+std::vector<Verdict> verdictsCharge(const EtudeMinireseau& etude, const VueRegistre& vue);
+std::vector<Verdict> verdictsChamp(const EtudeMinireseau& etude, const VueRegistre& vue);
+std::vector<Verdict> verdictsStockage(const EtudeMinireseau& etude);
+std::vector<Verdict> verdictsGroupe(const EtudeMinireseau& etude);
+std::vector<Verdict> verdictsSimulation(const EtudeMinireseau& etude);
+// Tous, étape par étape.
 std::vector<Verdict> verdictsChamps(const EtudeMinireseau& etude, const VueRegistre& vue);
 std::vector<std::string_view> etapesRefusees(const std::vector<Verdict>& verdicts);
 

@@ -147,12 +147,12 @@ EtudeMinireseau& SessionMinireseau::surface() {
     if (!memoire_.surface) {
         surfaceDe(memoire_);
         suivreSite();
-        noterMemoire();
+        ecrireMemoireMinireseau();
     }
     return *memoire_.surface;
 }
 
-void SessionMinireseau::noterMemoire(std::shared_ptr<const ojson> saisie) {
+void SessionMinireseau::ecrireMemoireMinireseau(std::shared_ptr<const ojson> saisie) {
     saisie_ = saisie ? std::move(saisie) : std::make_shared<const ojson>(versJson(*memoire_.surface));
     contexte_.suivi.noterEmpreinte(ModuleEtude::minireseau, signatureMemoire(memoire_, saisie_.get(), &memoSignature_));
 }
@@ -169,7 +169,7 @@ void SessionMinireseau::ecrire(EtudeMinireseau etude) {
     // La saisie écrite pour le contrôle sert au suivi, sauf si le site a
     // réécrit la surface.
     if (suivreSite()) saisie.reset();
-    noterMemoire(std::move(saisie));
+    ecrireMemoireMinireseau(std::move(saisie));
 }
 
 void SessionMinireseau::ecrireIdentifiantsSousPrefecture() {
@@ -245,7 +245,7 @@ void SessionMinireseau::appliquerResolution(const CleSite& cle, std::uint64_t nu
         }
         memoire_.surface = normaliser(std::move(e), &memoPoa_);
         ++revision_;
-        noterMemoire();
+        ecrireMemoireMinireseau();
         proj = projection();
     }
     emettre(proj);
@@ -450,7 +450,7 @@ ojson SessionMinireseau::modifierEtatRapport(const EditionRapport& edition) {
     auto nouveau = edition(memoire_.etatRapport);
     if (memoire_.etatRapport != nouveau) {
         memoire_.etatRapport = nouveau;
-        noterMemoire();
+        ecrireMemoireMinireseau();
     }
     return nouveau;
 }
@@ -461,7 +461,7 @@ void SessionMinireseau::lireResultat(const std::function<void(const ResultatRang
     lecture(memoire_.resultatRange ? &*memoire_.resultatRange : nullptr, e);
 }
 
-MemoireMinireseau SessionMinireseau::memoire() const {
+MemoireMinireseau SessionMinireseau::lireMemoireMinireseau() const {
     std::lock_guard l(verrou_);
     return memoire_;
 }
@@ -518,7 +518,7 @@ ojson contenuResume(const FichierRessource* f) {
     return c;
 }
 
-std::optional<std::string> messageManque(std::string_view cle, bool enErreur) {
+std::optional<std::string> messagesManque(std::string_view cle, bool enErreur) {
     if (cle == "ressource.editionId" || cle == "corrections.thermique" || cle == "corrections.salissure")
         return "parcours.ressource_manque_socle";
     if (cle == "ressource.serieClimatologie" || cle == "ressource.serieSol") return "parcours.ressource_manque_site";
@@ -607,7 +607,7 @@ ojson SessionMinireseau::projection() const {
     ojson vides = ojson::array();
     for (const auto& v : champsVides(vue)) {
         ojson x{{"cle", v.cle}, {"etape", v.etape}, {"onglet", v.onglet}, {"registre", v.amont ? "amont" : "saisie"}};
-        if (auto m = messageManque(v.cle, enErreur)) x["message"] = *m;
+        if (auto m = messagesManque(v.cle, enErreur)) x["message"] = *m;
         vides.push_back(std::move(x));
     }
     p["champsVides"] = std::move(vides);
@@ -623,8 +623,8 @@ ojson SessionMinireseau::projection() const {
     }
     for (const auto& v : champsVides(vue))
         if (v.etape == "ressource")
-            if (auto m = messageManque(v.cle, enErreur)) prov.vides.push_back({std::string(v.onglet), *m});
-    prov.manqueEnregistrement = *messageManque("ressource.enregistrementType", enErreur);
+            if (auto m = messagesManque(v.cle, enErreur)) prov.vides.push_back({std::string(v.onglet), *m});
+    prov.manqueEnregistrement = *messagesManque("ressource.enregistrementType", enErreur);
     p["provenance"] = provenanceMinireseau(prov);
 
     ojson verdictsJson = ojson::object();

@@ -58,7 +58,7 @@ public:
     // libre est redemandée.
     void relancerResolution();
 
-    MemoireMinireseau memoire() const;
+    MemoireMinireseau lireMemoireMinireseau() const;
 
     // L'état du rapport, que l'atelier lit et remplace. Une édition le
     // transforme sous le verrou de l'étude (deux éditions ne se perdent
@@ -93,8 +93,10 @@ private:
     // Toutes appelées sous `verrou_`.
     EtudeMinireseau& surface();
     void ecrire(EtudeMinireseau etude);
+    // Clôt chaque écriture de la mémoire, faite en place : la signature qui
+    // en résulte part au suivi des modifications.
     // `saisie` : versJson de la surface quand l'appelant l'a déjà écrite.
-    void noterMemoire(std::shared_ptr<const nlohmann::ordered_json> saisie = nullptr);
+    void ecrireMemoireMinireseau(std::shared_ptr<const nlohmann::ordered_json> saisie = nullptr);
     // Vrai quand la surface a changé (identifiants du site réécrits ou effacés).
     bool suivreSite();
     void ecrireIdentifiantsSousPrefecture();

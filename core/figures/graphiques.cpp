@@ -47,7 +47,7 @@ std::string texteEntier(long n) { return std::to_string(n); }
 
 }  // namespace
 
-const std::array<const char*, 4>& paletteFigure(Teinte teinte) {
+const std::array<const char*, 4>& palettesFigure(Teinte teinte) {
     static const std::array<const char*, 4> manque{"var(--fig-manque-pres)", "var(--fig-manque-net)",
                                                    "var(--fig-manque-marque)", "var(--fig-manque-fort)"};
     static const std::array<const char*, 4> tient{seq1, seq2, seq3, seq4};
@@ -90,7 +90,7 @@ Figure carteMoisHeure(const DonneesCarteMoisHeure& d, double largeur) {
     const double W = largeurRetenue(largeur, largeurInitiale, f.largeurMax);
     constexpr double H = 4 + 12 * 16 + 22;
     const double P = (W - 32) / 24;
-    const auto& palette = paletteFigure(d.teinte);
+    const auto& palette = palettesFigure(d.teinte);
     const auto& noms = nomsMoisFigures();
     const auto& lettres = lettresMois();
 
@@ -385,6 +385,15 @@ Figure graphiqueCoutFiabilite(const DonneesCoutFiabilite& d, double largeur) {
     return f;
 }
 
+namespace {
+
+// L'axe de la défaillance mensuelle, en pour cent, sur toute la largeur du tracé.
+void axeLpsp(DessinSvg& s, const Echelle& e, const std::function<double(double)>& y, double W) {
+    axeValeurs(s, e, y, 44, W - 8, "%");
+}
+
+}  // namespace
+
 Figure graphiqueLpspMensuel(const std::array<BilanMoisReleve, 12>& mois, double cible, bool avecPire, double largeur) {
     Figure f;
     f.largeurMax = 760;
@@ -402,7 +411,7 @@ Figure graphiqueLpspMensuel(const std::array<BilanMoisReleve, 12>& mois, double 
     const auto& lettres = lettresMois();
 
     DessinSvg s(W, 220, t()("parcours.mois_figure_aria"));
-    axeValeurs(s, e, y, 44, W - 8, "%");
+    axeLpsp(s, e, y, W);
     for (int m = 0; m < 12; ++m) {
         const double c = 44 + (m + 0.5) * creneau;
         const double v = fini(mois[m].lpsp);

@@ -35,7 +35,7 @@ Figure graphiqueBarres(const DonneesBarres& d, double largeur = 0);
 
 // Teintes des cartes : quatre crans, du plus clair au plus fort.
 enum class Teinte { Manque, Tient };
-const std::array<const char*, 4>& paletteFigure(Teinte teinte);
+const std::array<const char*, 4>& palettesFigure(Teinte teinte);
 
 struct DonneesCarteMoisHeure {
     Carte valeurs{};

@@ -196,12 +196,12 @@ private:
 // servie de chacun de ses mois pour trouver les pires.
 class CumulAnnees {
 public:
-    CumulAnnees() : annees_(1) {}
+    CumulAnnees() : annees_{cumulsAnneeVides()} {}
 
     void parcourir(const EntreeReleve& e, const FluxReleve& f) {
         Calendrier calendrier;
         for (std::size_t k = 0; k < e.pvKw.size(); ++k) {
-            if (k > 0 && calendrier.avancer(e.mois, e.heures, k).nouvelleAnnee) annees_.emplace_back();
+            if (k > 0 && calendrier.avancer(e.mois, e.heures, k).nouvelleAnnee) annees_.push_back(cumulsAnneeVides());
             const HeureReleve h(e, f, k);
             Sommes& a = annees_.back();
             a.heures += 1;
@@ -269,6 +269,8 @@ private:
         std::array<double, 12> demandeMois{};
         std::array<double, 12> nonServieMois{};
     };
+    // L'accumulateur d'une année qui commence : tout à zéro, ses douze mois compris.
+    static Sommes cumulsAnneeVides() { return Sommes{}; }
     std::vector<Sommes> annees_;
 };
 

@@ -61,7 +61,8 @@ std::string avec(const ojson& v, int d, std::string_view unite) {
     return std::isfinite(num(v)) ? nb(v, d) + " " + std::string(unite) : "-";
 }
 
-LigneDefinition ligne(std::string libelle, std::string valeur, std::string note = {}) {
+// Une ligne de table d'aperçu : intitulé, valeur, note.
+LigneDefinition ligneApercu(std::string libelle, std::string valeur, std::string note = {}) {
     return {std::move(libelle), std::move(valeur), std::move(note), {}};
 }
 Rubrique rubrique(std::string titre, Lignes lignes) {
@@ -87,23 +88,23 @@ Rubrique rubriqueLieu(const ojson& f) {
     if (const auto& code = m(lieu, "sous_prefecture"); code.is_string()) {
         const auto pcode = code.get<std::string>();
         const auto* sp = trouverSousPrefecture(pcode);
-        return rubrique(titre, {ligne(tc("partage.lieu_sous_prefecture"), sp ? libelleSousPrefecture(*sp) : pcode, pcode)});
+        return rubrique(titre, {ligneApercu(tc("partage.lieu_sous_prefecture"), sp ? libelleSousPrefecture(*sp) : pcode, pcode)});
     }
     if (const auto& point = m(lieu, "point"); point.is_object())
-        return rubrique(titre, {ligne(tc("partage.lieu_point"),
+        return rubrique(titre, {ligneApercu(tc("partage.lieu_point"),
                                       texteCoordonnee(num(m(point, "latitude_deg")), "N", "S") + ", " +
                                           texteCoordonnee(num(m(point, "longitude_deg")), "E", "O"),
                                       tc("partage.lieu_point_note"))});
-    return rubrique(titre, {ligne(tc("partage.lieu_aucun"), "")});
+    return rubrique(titre, {ligneApercu(tc("partage.lieu_aucun"), "")});
 }
 
 Rubrique rubriqueRessource(const ojson& f) {
     const auto titre = tc("partage.partie_ressource");
     const auto& r = m(f, "ressource");
-    if (!r.is_object()) return rubrique(titre, {ligne(tc("partage.donnees"), tc("partage.ressource_aucune"))});
-    Lignes l{ligne(tc("partage.donnees"),
+    if (!r.is_object()) return rubrique(titre, {ligneApercu(tc("partage.donnees"), tc("partage.ressource_aucune"))});
+    Lignes l{ligneApercu(tc("partage.donnees"),
                    tc(m(r, "mode") == "cale" ? "partage.donnees_calees" : "partage.donnees_brutes"))};
-    if (const auto& base = m(r, "version_base"); base.is_string()) l.push_back(ligne(tc("partage.base"), base.get<std::string>()));
+    if (const auto& base = m(r, "version_base"); base.is_string()) l.push_back(ligneApercu(tc("partage.base"), base.get<std::string>()));
     return rubrique(titre, std::move(l));
 }
 
@@ -127,8 +128,8 @@ Rubrique rubriqueLogiciel(const ojson& f) {
     const auto& l = m(f, "logiciel");
     const auto& version = m(l, "version");
     return rubrique(tc("partage.partie_logiciel"),
-                    {ligne(tc("partage.version"), present(version) ? texte(version) : "-"),
-                     ligne(tc("partage.enregistre_le"), dateCourte(m(l, "enregistre_le")))});
+                    {ligneApercu(tc("partage.version"), present(version) ? texte(version) : "-"),
+                     ligneApercu(tc("partage.enregistre_le"), dateCourte(m(l, "enregistre_le")))});
 }
 
 // ─── Installation autonome ──────────────────────────────────────────────────
@@ -153,23 +154,23 @@ std::vector<Rubrique> apercuPvAutonome(const ojson& f) {
     Lignes appareils;
     if (const auto& liste = m(f, "appareils"); liste.is_array())
         for (const auto& a : liste) {
-            appareils.push_back(ligne(nomOuTiret(m(a, "nom")),
+            appareils.push_back(ligneApercu(nomOuTiret(m(a, "nom")),
                                       nb(m(a, "puissance_w"), 0) + " W × " + nb(m(a, "heures_par_jour"), 1) + " h × " +
                                           nb(m(a, "quantite"), 0),
                                       tp("conso_moment_" + texte(m(a, "moment")))));
         }
-    if (appareils.empty()) appareils.push_back(ligne(tc("partage.appareils_aucun"), ""));
+    if (appareils.empty()) appareils.push_back(ligneApercu(tc("partage.appareils_aucun"), ""));
 
     const auto titreResultats = tc("partage.partie_resultats");
     Rubrique resultats;
     if (const auto& r = m(f, "resultats"); r.is_object()) {
         Lignes l{
-            ligne(tc("partage.champ"), avec(m(r, "puissance_champ_kwc"), 2, "kWc")),
-            ligne(tc("partage.nombre_modules"), nb(m(r, "nombre_modules"), 0)),
-            ligne(tc("partage.capacite_batterie"), avec(m(r, "capacite_batterie_kwh"), 1, "kWh")),
-            ligne(tc("partage.onduleur"), avec(m(r, "puissance_onduleur_kw"), 2, "kW")),
-            ligne(tc("partage.productible"), avec(m(r, "productible_annuel_kwh"), 0, "kWh/an")),
-            ligne(tc("partage.taux_autonomie"), pc(m(r, "taux_autonomie"), 0)),
+            ligneApercu(tc("partage.champ"), avec(m(r, "puissance_champ_kwc"), 2, "kWc")),
+            ligneApercu(tc("partage.nombre_modules"), nb(m(r, "nombre_modules"), 0)),
+            ligneApercu(tc("partage.capacite_batterie"), avec(m(r, "capacite_batterie_kwh"), 1, "kWh")),
+            ligneApercu(tc("partage.onduleur"), avec(m(r, "puissance_onduleur_kw"), 2, "kW")),
+            ligneApercu(tc("partage.productible"), avec(m(r, "productible_annuel_kwh"), 0, "kWh/an")),
+            ligneApercu(tc("partage.taux_autonomie"), pc(m(r, "taux_autonomie"), 0)),
         };
         siPresent(l, m(r, "mois_defavorable"), [&] {
             // Le mois de la fiche compte à partir de 1.
@@ -179,13 +180,13 @@ std::vector<Rubrique> apercuPvAutonome(const ojson& f) {
                 const auto noms = decouper(tp("mois_noms"), '|');
                 if (static_cast<std::size_t>(mois) <= noms.size()) nom = noms[static_cast<std::size_t>(mois) - 1];
             }
-            return ligne(tc("partage.mois_defavorable"), nom);
+            return ligneApercu(tc("partage.mois_defavorable"), nom);
         });
-        siPresent(l, m(r, "cout_installation"), [&] { return ligne(tc("partage.cout_installation"), argent(m(r, "cout_installation"))); });
-        siPresent(l, m(r, "economies_annuelles"), [&] { return ligne(tc("partage.economies"), argent(m(r, "economies_annuelles"))); });
-        siPresent(l, m(r, "temps_retour_ans"), [&] { return ligne(tc("partage.temps_retour"), avec(m(r, "temps_retour_ans"), 1, "ans")); });
+        siPresent(l, m(r, "cout_installation"), [&] { return ligneApercu(tc("partage.cout_installation"), argent(m(r, "cout_installation"))); });
+        siPresent(l, m(r, "economies_annuelles"), [&] { return ligneApercu(tc("partage.economies"), argent(m(r, "economies_annuelles"))); });
+        siPresent(l, m(r, "temps_retour_ans"), [&] { return ligneApercu(tc("partage.temps_retour"), avec(m(r, "temps_retour_ans"), 1, "ans")); });
         siPresent(l, m(r, "energie_non_servie"), [&] {
-            return ligne(tc("partage.energie_non_servie"), pc(m(r, "energie_non_servie"), 1), tc("partage.energie_non_servie_note"));
+            return ligneApercu(tc("partage.energie_non_servie"), pc(m(r, "energie_non_servie"), 1), tc("partage.energie_non_servie_note"));
         });
         resultats = rubrique(titreResultats, std::move(l));
     } else {
@@ -195,19 +196,19 @@ std::vector<Rubrique> apercuPvAutonome(const ojson& f) {
     return {
         rubriqueLieu(f),
         rubrique(tc("partage.partie_panneaux"),
-                 {ligne(tc("partage.inclinaison"), nb(m(pan, "inclinaison_deg"), 0) + "°"),
-                  ligne(tc("partage.orientation"), nb(m(pan, "orientation_deg"), 0) + "°"),
-                  ligne(tc("partage.module"), avec(m(pan, "module_wc"), 0, "Wc"))}),
+                 {ligneApercu(tc("partage.inclinaison"), nb(m(pan, "inclinaison_deg"), 0) + "°"),
+                  ligneApercu(tc("partage.orientation"), nb(m(pan, "orientation_deg"), 0) + "°"),
+                  ligneApercu(tc("partage.module"), avec(m(pan, "module_wc"), 0, "Wc"))}),
         rubriqueRessource(f),
         rubrique(tc("partage.partie_appareils"), std::move(appareils)),
         rubrique(tc("partage.partie_systeme"),
-                 {ligne(tc("partage.jours_autonomie"), nb(m(sys, "jours_autonomie"), 0)),
-                  ligne(tc("partage.batterie"), m(sys, "batterie") == "plomb" ? "Plomb" : "Lithium")}),
+                 {ligneApercu(tc("partage.jours_autonomie"), nb(m(sys, "jours_autonomie"), 0)),
+                  ligneApercu(tc("partage.batterie"), m(sys, "batterie") == "plomb" ? "Plomb" : "Lithium")}),
         rubrique(tc("partage.partie_prix"),
-                 {ligne(tc("partage.kwc_installe"), argent(m(prix, "kwc_installe"))),
-                  ligne(tc("partage.kwh_batterie"), argent(m(prix, "kwh_batterie"))),
-                  ligne(tc("partage.onduleur_par_kw"), argent(m(prix, "onduleur_par_kw"))),
-                  ligne(tc("partage.kwh_evite"), argent(m(prix, "kwh_evite")))}),
+                 {ligneApercu(tc("partage.kwc_installe"), argent(m(prix, "kwc_installe"))),
+                  ligneApercu(tc("partage.kwh_batterie"), argent(m(prix, "kwh_batterie"))),
+                  ligneApercu(tc("partage.onduleur_par_kw"), argent(m(prix, "onduleur_par_kw"))),
+                  ligneApercu(tc("partage.kwh_evite"), argent(m(prix, "kwh_evite")))}),
         std::move(resultats),
         rubriqueLogiciel(f),
     };
@@ -217,7 +218,7 @@ std::vector<Rubrique> apercuPvAutonome(const ojson& f) {
 
 // Décimales d'une valeur de contrôle : aucune au-delà de 100 (une tension au
 // volt près), sinon celles qui la gardent lisible (un ratio de 0,58).
-int decimalesControle(double x) { return std::abs(x) >= 100 ? 0 : decimalesAdaptees(x); }
+int decimalesApercu(double x) { return std::abs(x) >= 100 ? 0 : decimalesAdaptees(x); }
 
 // Le libellé d'une clé de la fiche ; une clé que la table ignore se montre telle quelle.
 std::string libelleCle(std::string_view prefixe, const ojson& cle) {
@@ -229,43 +230,43 @@ Rubrique resultatsPvChamp(const ojson& r) {
     const auto titre = tc("partage.partie_resultats");
     if (!r.is_object()) return paragraphe(titre, tc("partage.resultats_aucun"));
     Lignes l{
-        ligne(tp("be_res_mps"), nb(m(r, "modules_par_string"), 0),
+        ligneApercu(tp("be_res_mps"), nb(m(r, "modules_par_string"), 0),
               tp("be_res_fenetre_val",
                  {{"min", nb(m(r, "modules_par_string_min"), 0)}, {"max", nb(m(r, "modules_par_string_max"), 0)}})),
-        ligne(tp("be_res_strings"), nb(m(r, "nombre_strings"), 0)),
-        ligne(tp("be_res_spm"), nb(m(r, "strings_par_mppt"), 0)),
-        ligne(tp("be_res_onduleurs"), nb(m(r, "nombre_onduleurs"), 0)),
-        ligne(tp("be_res_modules"), nb(m(r, "nombre_modules"), 0)),
-        ligne(tp("be_res_pdc"), avec(m(r, "puissance_dc_kwc"), 2, "kWc")),
-        ligne(tp("be_res_ratio"), nb(m(r, "ratio_dc_ac"), 2)),
-        ligne(tp("be_tcell"), avec(m(r, "t_cellule_max_c"), 1, "°C")),
+        ligneApercu(tp("be_res_strings"), nb(m(r, "nombre_strings"), 0)),
+        ligneApercu(tp("be_res_spm"), nb(m(r, "strings_par_mppt"), 0)),
+        ligneApercu(tp("be_res_onduleurs"), nb(m(r, "nombre_onduleurs"), 0)),
+        ligneApercu(tp("be_res_modules"), nb(m(r, "nombre_modules"), 0)),
+        ligneApercu(tp("be_res_pdc"), avec(m(r, "puissance_dc_kwc"), 2, "kWc")),
+        ligneApercu(tp("be_res_ratio"), nb(m(r, "ratio_dc_ac"), 2)),
+        ligneApercu(tp("be_tcell"), avec(m(r, "t_cellule_max_c"), 1, "°C")),
     };
     if (const auto& v = m(r, "verifications"); v.is_array())
         for (const auto& x : v) {
             const double val = num(m(x, "valeur")), lim = num(m(x, "limite"));
-            l.push_back(ligne(libelleCle("be_verif_", m(x, "cle")),
-                              formaterNombre(val, decimalesControle(val)) + " / " + formaterNombre(lim, decimalesControle(lim)),
+            l.push_back(ligneApercu(libelleCle("be_verif_", m(x, "cle")),
+                              formaterNombre(val, decimalesApercu(val)) + " / " + formaterNombre(lim, decimalesApercu(lim)),
                               tp(m(x, "respecte") == true ? "be_verif_conforme" : "be_verif_non_conforme")));
         }
-    siPresent(l, m(r, "pr_reel"), [&] { return ligne(tc("partage.pr"), pc(m(r, "pr_reel"), 1)); });
+    siPresent(l, m(r, "pr_reel"), [&] { return ligneApercu(tc("partage.pr"), pc(m(r, "pr_reel"), 1)); });
     siPresent(l, m(r, "productible_annuel_kwh"),
-              [&] { return ligne(tp("be_production"), avec(m(r, "productible_annuel_kwh"), 0, "kWh/an")); });
+              [&] { return ligneApercu(tp("be_production"), avec(m(r, "productible_annuel_kwh"), 0, "kWh/an")); });
     siPresent(l, m(r, "productible_specifique_kwh_kwc"),
-              [&] { return ligne(tp("be_res_specifique"), avec(m(r, "productible_specifique_kwh_kwc"), 0, "kWh/kWc")); });
+              [&] { return ligneApercu(tp("be_res_specifique"), avec(m(r, "productible_specifique_kwh_kwc"), 0, "kWh/kWc")); });
     static const std::map<std::string, std::string, std::less<>> cables{
         {"string_dc", "string"}, {"principal_dc", "principal"}, {"ac", "ac"}};
     if (const auto& v = m(r, "cables"); v.is_array())
         for (const auto& x : v) {
             const auto cle = texte(m(x, "cle"));
             const auto i = cables.find(cle);
-            l.push_back(ligne(tp("be_nomen_cable_" + (i == cables.end() ? cle : i->second), {{"defaultValue", cle}}),
+            l.push_back(ligneApercu(tp("be_nomen_cable_" + (i == cables.end() ? cle : i->second), {{"defaultValue", cle}}),
                               avec(m(x, "section_mm2"), 1, "mm²"),
                               tp(m(x, "contrainte") == "chute" ? "be_nomen_par_chute" : "be_nomen_par_ampacite")));
         }
     if (const auto& v = m(r, "protections"); v.is_array())
         for (const auto& x : v) {
             const auto& conforme = m(x, "conforme");
-            l.push_back(ligne(libelleCle("be_nomen_", m(x, "cle")),
+            l.push_back(ligneApercu(libelleCle("be_nomen_", m(x, "cle")),
                               nb(m(x, "quantite"), 0) + " × " + chaine(m(x, "calibre")),
                               conforme.is_boolean() ? tp(conforme.get<bool>() ? "be_verif_conforme" : "be_verif_non_conforme")
                                                     : std::string()));
@@ -282,55 +283,55 @@ std::vector<Rubrique> apercuPvChamp(const ojson& f) {
     // Les fiches d'onduleur donnent des watts ; l'aperçu parle en kilowatts.
     const auto kw = [](const ojson& w) { return formaterNombre(num(w) / 1000, 1) + " kW"; };
 
-    Lignes cible{ligne(tp("be_cible_kwc"), avec(m(c, "kwc_cible"), 1, "kWc")),
-                 ligne(tp("be_tmin"), avec(m(c, "t_min_c"), 0, "°C")),
-                 ligne(tp("be_tmax"), avec(m(c, "t_max_c"), 0, "°C"))};
+    Lignes cible{ligneApercu(tp("be_cible_kwc"), avec(m(c, "kwc_cible"), 1, "kWc")),
+                 ligneApercu(tp("be_tmin"), avec(m(c, "t_min_c"), 0, "°C")),
+                 ligneApercu(tp("be_tmax"), avec(m(c, "t_max_c"), 0, "°C"))};
     siPresent(cible, m(c, "hse_moyenne"),
-              [&] { return ligne(tp("be_res_hse"), avec(m(c, "hse_moyenne"), 2, "kWh/m²/j"), tp("be_res_hse_saisie")); });
+              [&] { return ligneApercu(tp("be_res_hse"), avec(m(c, "hse_moyenne"), 2, "kWh/m²/j"), tp("be_res_hse_saisie")); });
 
-    Lignes module{ligne(tp("be_module_wc"), avec(m(mo, "puissance_crete_w"), 0, "Wc")),
-                  ligne(tp("be_module_voc"), avec(m(mo, "voc_v"), 2, "V")),
-                  ligne(tp("be_module_isc"), avec(m(mo, "isc_a"), 2, "A")),
-                  ligne(tp("be_module_vmp"), avec(m(mo, "vmp_v"), 2, "V")),
-                  ligne(tp("be_module_imp"), avec(m(mo, "imp_a"), 2, "A")),
-                  ligne(tp("be_module_betavoc"), avec(m(mo, "beta_voc_pct_par_c"), 2, "%/°C")),
-                  ligne(tp("be_module_betavmp"), avec(m(mo, "beta_vmp_pct_par_c"), 2, "%/°C"))};
+    Lignes module{ligneApercu(tp("be_module_wc"), avec(m(mo, "puissance_crete_w"), 0, "Wc")),
+                  ligneApercu(tp("be_module_voc"), avec(m(mo, "voc_v"), 2, "V")),
+                  ligneApercu(tp("be_module_isc"), avec(m(mo, "isc_a"), 2, "A")),
+                  ligneApercu(tp("be_module_vmp"), avec(m(mo, "vmp_v"), 2, "V")),
+                  ligneApercu(tp("be_module_imp"), avec(m(mo, "imp_a"), 2, "A")),
+                  ligneApercu(tp("be_module_betavoc"), avec(m(mo, "beta_voc_pct_par_c"), 2, "%/°C")),
+                  ligneApercu(tp("be_module_betavmp"), avec(m(mo, "beta_vmp_pct_par_c"), 2, "%/°C"))};
     siPresent(module, m(mo, "gamma_pmax_pct_par_c"),
-              [&] { return ligne(tp("be_module_gammap"), avec(m(mo, "gamma_pmax_pct_par_c"), 2, "%/°C")); });
-    siPresent(module, m(mo, "noct_c"), [&] { return ligne(tp("be_module_noct"), avec(m(mo, "noct_c"), 0, "°C")); });
-    siPresent(module, m(mo, "fusible_max_a"), [&] { return ligne(tp("be_module_fusible_max"), avec(m(mo, "fusible_max_a"), 0, "A")); });
+              [&] { return ligneApercu(tp("be_module_gammap"), avec(m(mo, "gamma_pmax_pct_par_c"), 2, "%/°C")); });
+    siPresent(module, m(mo, "noct_c"), [&] { return ligneApercu(tp("be_module_noct"), avec(m(mo, "noct_c"), 0, "°C")); });
+    siPresent(module, m(mo, "fusible_max_a"), [&] { return ligneApercu(tp("be_module_fusible_max"), avec(m(mo, "fusible_max_a"), 0, "A")); });
 
     Lignes pertes;
     if (const auto& v = m(f, "pertes"); v.is_array())
-        for (const auto& x : v) pertes.push_back(ligne(libelleCle("be_perte_", m(x, "cle")), pc(m(x, "fraction"), 1)));
+        for (const auto& x : v) pertes.push_back(ligneApercu(libelleCle("be_perte_", m(x, "cle")), pc(m(x, "fraction"), 1)));
 
     return {
         rubriqueLieu(f),
         rubriqueRessource(f),
-        rubrique(tp("be_plan_titre"), {ligne(tc("partage.inclinaison"), nb(m(plan, "inclinaison_deg"), 0) + "°"),
-                                       ligne(tc("partage.orientation"), nb(m(plan, "orientation_deg"), 0) + "°")}),
+        rubrique(tp("be_plan_titre"), {ligneApercu(tc("partage.inclinaison"), nb(m(plan, "inclinaison_deg"), 0) + "°"),
+                                       ligneApercu(tc("partage.orientation"), nb(m(plan, "orientation_deg"), 0) + "°")}),
         rubrique(tp("etape_cible"), std::move(cible)),
         rubrique(tp("be_module_fiche_titre"), std::move(module)),
         rubrique(tp("be_ond_fiche_titre"),
-                 {ligne(tp("be_ond_pac"), kw(m(o, "puissance_ac_nom_w"))),
-                  ligne(tp("be_ond_vdcmax"), avec(m(o, "tension_dc_max_v"), 0, "V")),
-                  ligne(tp("be_ond_mpptmin") + " – " + tp("be_ond_mpptmax"),
+                 {ligneApercu(tp("be_ond_pac"), kw(m(o, "puissance_ac_nom_w"))),
+                  ligneApercu(tp("be_ond_vdcmax"), avec(m(o, "tension_dc_max_v"), 0, "V")),
+                  ligneApercu(tp("be_ond_mpptmin") + " – " + tp("be_ond_mpptmax"),
                         nb(m(o, "mppt_min_v"), 0) + " à " + avec(m(o, "mppt_max_v"), 0, "V")),
-                  ligne(tp("be_ond_impptmax"), avec(m(o, "courant_mppt_max_a"), 1, "A")),
-                  ligne(tp("be_ond_nmppt"), nb(m(o, "nombre_mppt"), 0)),
-                  ligne(tp("be_ond_pdcmax"), kw(m(o, "puissance_dc_max_w")))}),
+                  ligneApercu(tp("be_ond_impptmax"), avec(m(o, "courant_mppt_max_a"), 1, "A")),
+                  ligneApercu(tp("be_ond_nmppt"), nb(m(o, "nombre_mppt"), 0)),
+                  ligneApercu(tp("be_ond_pdcmax"), kw(m(o, "puissance_dc_max_w")))}),
         rubrique(tp("etape_pertes"), std::move(pertes)),
-        rubrique(tp("be_nomen_titre"), {ligne(tp("be_nomen_lg_string"), avec(m(k, "longueur_string_m"), 0, "m")),
-                                        ligne(tp("be_nomen_lg_principal"), avec(m(k, "longueur_principal_dc_m"), 0, "m")),
-                                        ligne(tp("be_nomen_lg_ac"), avec(m(k, "longueur_ac_m"), 0, "m")),
-                                        ligne(tp("be_nomen_chute_dc"), avec(m(k, "chute_max_dc_pct"), 1, "%")),
-                                        ligne(tp("be_nomen_chute_ac"), avec(m(k, "chute_max_ac_pct"), 1, "%"))}),
+        rubrique(tp("be_nomen_titre"), {ligneApercu(tp("be_nomen_lg_string"), avec(m(k, "longueur_string_m"), 0, "m")),
+                                        ligneApercu(tp("be_nomen_lg_principal"), avec(m(k, "longueur_principal_dc_m"), 0, "m")),
+                                        ligneApercu(tp("be_nomen_lg_ac"), avec(m(k, "longueur_ac_m"), 0, "m")),
+                                        ligneApercu(tp("be_nomen_chute_dc"), avec(m(k, "chute_max_dc_pct"), 1, "%")),
+                                        ligneApercu(tp("be_nomen_chute_ac"), avec(m(k, "chute_max_ac_pct"), 1, "%"))}),
         rubrique(tp("be_nomen_reseau"),
-                 {ligne(tp("be_nomen_materiau"), tp(m(k, "materiau") == "aluminium" ? "be_nomen_aluminium" : "be_nomen_cuivre")),
-                  ligne(tp("be_nomen_tension_ac"), avec(m(k, "tension_ac_v"), 0, "V")),
-                  ligne(tp("be_nomen_phase"), tp(m(k, "triphase") == true ? "be_nomen_triphase" : "be_nomen_monophase")),
-                  ligne(tp("be_nomen_deratage"), nb(m(k, "facteur_deratage"), 2)),
-                  ligne(tp("be_nomen_module_dims"),
+                 {ligneApercu(tp("be_nomen_materiau"), tp(m(k, "materiau") == "aluminium" ? "be_nomen_aluminium" : "be_nomen_cuivre")),
+                  ligneApercu(tp("be_nomen_tension_ac"), avec(m(k, "tension_ac_v"), 0, "V")),
+                  ligneApercu(tp("be_nomen_phase"), tp(m(k, "triphase") == true ? "be_nomen_triphase" : "be_nomen_monophase")),
+                  ligneApercu(tp("be_nomen_deratage"), nb(m(k, "facteur_deratage"), 2)),
+                  ligneApercu(tp("be_nomen_module_dims"),
                         nb(m(k, "longueur_module_m"), 2) + " × " + avec(m(k, "largeur_module_m"), 2, "m"))}),
         resultatsPvChamp(m(f, "resultats")),
         rubriqueLogiciel(f),
@@ -386,58 +387,58 @@ std::vector<Rubrique> apercuMinireseau(const ojson& f) {
             const auto profil = nombres(m(x, "profil_24"));
             const auto plusFort = std::max_element(profil.begin(), profil.end());
             const long heure = plusFort == profil.end() ? 0 : plusFort - profil.begin();
-            lignesCharge.push_back(ligne(nomOuTiret(m(x, "nom")),
+            lignesCharge.push_back(ligneApercu(nomOuTiret(m(x, "nom")),
                                          avec(m(x, "energie_jour_kwh"), 1, "kWh/j"),
                                          tc("partage.profil_pointe", {{"heure", heure}})));
         }
-    if (lignesCharge.empty()) lignesCharge.push_back(ligne(tc("partage.postes_aucun"), ""));
-    lignesCharge.push_back(ligne(tc("partage.facteurs_mensuels"), etendue(m(charge, "facteurs_mensuels"), "")));
+    if (lignesCharge.empty()) lignesCharge.push_back(ligneApercu(tc("partage.postes_aucun"), ""));
+    lignesCharge.push_back(ligneApercu(tc("partage.facteurs_mensuels"), etendue(m(charge, "facteurs_mensuels"), "")));
     const auto& croissance = m(charge, "croissance_annuelle");
-    lignesCharge.push_back(ligne(tc("partage.croissance"), etendue(croissance, "×"),
+    lignesCharge.push_back(ligneApercu(tc("partage.croissance"), etendue(croissance, "×"),
                                  tc("partage.croissance_annees", {{"count", croissance.is_array() ? croissance.size() : 0}})));
 
-    Lignes stockage{ligne(tc("partage.eta_charge"), pc(m(st, "eta_charge"), 0)),
-                    ligne(tc("partage.eta_decharge"), pc(m(st, "eta_decharge"), 0)),
-                    ligne(tc("partage.profondeur"), pc(m(st, "profondeur_decharge"), 0)),
-                    ligne(tc("partage.vieillissement"), pc(m(st, "vieillissement_annuel"), 1))};
+    Lignes stockage{ligneApercu(tc("partage.eta_charge"), pc(m(st, "eta_charge"), 0)),
+                    ligneApercu(tc("partage.eta_decharge"), pc(m(st, "eta_decharge"), 0)),
+                    ligneApercu(tc("partage.profondeur"), pc(m(st, "profondeur_decharge"), 0)),
+                    ligneApercu(tc("partage.vieillissement"), pc(m(st, "vieillissement_annuel"), 1))};
     siPresent(stockage, m(st, "puissance_charge_max_kw"),
-              [&] { return ligne(tc("partage.puissance_charge"), avec(m(st, "puissance_charge_max_kw"), 1, "kW")); });
+              [&] { return ligneApercu(tc("partage.puissance_charge"), avec(m(st, "puissance_charge_max_kw"), 1, "kW")); });
     siPresent(stockage, m(st, "puissance_decharge_max_kw"),
-              [&] { return ligne(tc("partage.puissance_decharge"), avec(m(st, "puissance_decharge_max_kw"), 1, "kW")); });
+              [&] { return ligneApercu(tc("partage.puissance_decharge"), avec(m(st, "puissance_decharge_max_kw"), 1, "kW")); });
 
     Lignes groupe;
     if (g.is_object()) {
-        groupe = {ligne(tc("partage.puissance"), present(m(g, "puissance_kw")) ? avec(m(g, "puissance_kw"), 1, "kW") : "-"),
-                  ligne(tc("partage.charge_minimale"), pc(m(g, "charge_minimale"), 0)),
-                  ligne(tc("partage.disponibilite"), pc(m(g, "disponibilite"), 0))};
+        groupe = {ligneApercu(tc("partage.puissance"), present(m(g, "puissance_kw")) ? avec(m(g, "puissance_kw"), 1, "kW") : "-"),
+                  ligneApercu(tc("partage.charge_minimale"), pc(m(g, "charge_minimale"), 0)),
+                  ligneApercu(tc("partage.disponibilite"), pc(m(g, "disponibilite"), 0))};
         siPresent(groupe, m(g, "conso_demi_charge_lh"),
-                  [&] { return ligne(tc("partage.conso_demi"), avec(m(g, "conso_demi_charge_lh"), 1, "L/h")); });
+                  [&] { return ligneApercu(tc("partage.conso_demi"), avec(m(g, "conso_demi_charge_lh"), 1, "L/h")); });
         siPresent(groupe, m(g, "conso_pleine_charge_lh"),
-                  [&] { return ligne(tc("partage.conso_pleine"), avec(m(g, "conso_pleine_charge_lh"), 1, "L/h")); });
+                  [&] { return ligneApercu(tc("partage.conso_pleine"), avec(m(g, "conso_pleine_charge_lh"), 1, "L/h")); });
         siPresent(groupe, m(g, "prix_litre_carburant"),
-                  [&] { return ligne(tc("partage.prix_litre"), argent(m(g, "prix_litre_carburant"))); });
+                  [&] { return ligneApercu(tc("partage.prix_litre"), argent(m(g, "prix_litre_carburant"))); });
         siPresent(groupe, m(g, "facteur_emission_kg_par_l"),
-                  [&] { return ligne(tc("partage.facteur_emission"), avec(m(g, "facteur_emission_kg_par_l"), 2, "kg/L")); });
+                  [&] { return ligneApercu(tc("partage.facteur_emission"), avec(m(g, "facteur_emission_kg_par_l"), 2, "kg/L")); });
     } else {
-        groupe = {ligne(tc("partage.groupe_aucun"), "")};
+        groupe = {ligneApercu(tc("partage.groupe_aucun"), "")};
     }
 
-    Lignes dimensionnement{ligne(tc("partage.horizon"), tc("partage.horizon_annees", {{"count", compte(num(m(dim, "horizon_annees")))}})),
-                           ligne(tc("partage.cible_lpsp"), pc(m(dim, "cible_lpsp"), 1))};
+    Lignes dimensionnement{ligneApercu(tc("partage.horizon"), tc("partage.horizon_annees", {{"count", compte(num(m(dim, "horizon_annees")))}})),
+                           ligneApercu(tc("partage.cible_lpsp"), pc(m(dim, "cible_lpsp"), 1))};
     siPresent(dimensionnement, m(dim, "cible_lpsp_puissance"),
-              [&] { return ligne(tc("partage.cible_lpsp_puissance"), pc(m(dim, "cible_lpsp_puissance"), 1)); });
-    dimensionnement.push_back(ligne(tc("partage.grille_champ"), plage(m(dim, "grille_champ"), "kWc")));
-    dimensionnement.push_back(ligne(tc("partage.grille_stockage"), plage(m(dim, "grille_stockage"), "kWh")));
+              [&] { return ligneApercu(tc("partage.cible_lpsp_puissance"), pc(m(dim, "cible_lpsp_puissance"), 1)); });
+    dimensionnement.push_back(ligneApercu(tc("partage.grille_champ"), plage(m(dim, "grille_champ"), "kWc")));
+    dimensionnement.push_back(ligneApercu(tc("partage.grille_stockage"), plage(m(dim, "grille_stockage"), "kWh")));
 
-    Lignes economie{ligne(tc("partage.cout_par_kwc"), argent(m(prix, "cout_par_kwc"))),
-                    ligne(tc("partage.cout_par_kwh_utile"), argent(m(prix, "cout_par_kwh_utile")))};
+    Lignes economie{ligneApercu(tc("partage.cout_par_kwc"), argent(m(prix, "cout_par_kwc"))),
+                    ligneApercu(tc("partage.cout_par_kwh_utile"), argent(m(prix, "cout_par_kwh_utile")))};
     siPresent(economie, m(prix, "taux_actualisation"),
-              [&] { return ligne(tc("partage.taux_actualisation"), pc(m(prix, "taux_actualisation"), 1)); });
-    siPresent(economie, m(prix, "opex_annuel"), [&] { return ligne(tc("partage.opex"), argent(m(prix, "opex_annuel")) + "/an"); });
+              [&] { return ligneApercu(tc("partage.taux_actualisation"), pc(m(prix, "taux_actualisation"), 1)); });
+    siPresent(economie, m(prix, "opex_annuel"), [&] { return ligneApercu(tc("partage.opex"), argent(m(prix, "opex_annuel")) + "/an"); });
     siPresent(economie, m(prix, "capex_complement"),
-              [&] { return ligne(tc("partage.capex_complement"), argent(m(prix, "capex_complement"))); });
+              [&] { return ligneApercu(tc("partage.capex_complement"), argent(m(prix, "capex_complement"))); });
     siPresent(economie, m(prix, "annee_remplacement_stockage"), [&] {
-        return ligne(tc("partage.remplacement"),
+        return ligneApercu(tc("partage.remplacement"),
                      tc("partage.remplacement_annee", {{"annee", nb(m(prix, "annee_remplacement_stockage"), 0)}}));
     });
 
@@ -446,27 +447,27 @@ std::vector<Rubrique> apercuMinireseau(const ojson& f) {
     if (const auto& r = m(f, "resultats"); r.is_object()) {
         const double demarrages = num(m(r, "demarrages_groupe_an"));
         Lignes l{
-            ligne(tc("partage.champ"), avec(m(r, "champ_kwc"), 1, "kWc")),
-            ligne(tc("partage.stockage"), avec(m(r, "stockage_kwh"), 0, "kWh")),
-            ligne(tc("partage.demande"), avec(m(r, "demande_kwh_an"), 0, "kWh/an")),
-            ligne(tc("partage.lpsp_vecu"), pc(m(r, "lpsp_vecu"), 1)),
-            ligne(tc("partage.lpsp_hors_groupe"), pc(m(r, "lpsp_hors_groupe"), 1)),
-            ligne(tc("partage.part_groupe"), pc(m(r, "part_groupe"), 1)),
+            ligneApercu(tc("partage.champ"), avec(m(r, "champ_kwc"), 1, "kWc")),
+            ligneApercu(tc("partage.stockage"), avec(m(r, "stockage_kwh"), 0, "kWh")),
+            ligneApercu(tc("partage.demande"), avec(m(r, "demande_kwh_an"), 0, "kWh/an")),
+            ligneApercu(tc("partage.lpsp_vecu"), pc(m(r, "lpsp_vecu"), 1)),
+            ligneApercu(tc("partage.lpsp_hors_groupe"), pc(m(r, "lpsp_hors_groupe"), 1)),
+            ligneApercu(tc("partage.part_groupe"), pc(m(r, "part_groupe"), 1)),
             // L'énergie non servie réunit ce qui manque en énergie et en puissance.
-            ligne(tc("partage.non_servie"),
+            ligneApercu(tc("partage.non_servie"),
                   formaterNombre(num(m(r, "non_servie_energie_kwh_an")) + num(m(r, "non_servie_puissance_kwh_an")), 0) + " kWh/an"),
-            ligne(tc("partage.heures_groupe"), avec(m(r, "heures_groupe_an"), 0, "h/an"),
+            ligneApercu(tc("partage.heures_groupe"), avec(m(r, "heures_groupe_an"), 0, "h/an"),
                   tc("partage.demarrages", {{"count", compte(std::isfinite(demarrages) ? std::floor(demarrages + 0.5) : 0)}})),
         };
         siPresent(l, m(r, "carburant_litres_an"), [&] {
-            return ligne(tc("partage.carburant"), avec(m(r, "carburant_litres_an"), 0, "L/an"),
+            return ligneApercu(tc("partage.carburant"), avec(m(r, "carburant_litres_an"), 0, "L/an"),
                          present(m(r, "cout_carburant_an")) ? argent(m(r, "cout_carburant_an")) + "/an" : std::string());
         });
-        siPresent(l, m(r, "co2_kg_an"), [&] { return ligne(tc("partage.co2"), avec(m(r, "co2_kg_an"), 0, "kg CO₂/an")); });
+        siPresent(l, m(r, "co2_kg_an"), [&] { return ligneApercu(tc("partage.co2"), avec(m(r, "co2_kg_an"), 0, "kg CO₂/an")); });
         siPresent(l, m(r, "lcoe_par_kwh"), [&] {
             const bool parts = present(m(r, "part_capex")) && present(m(r, "part_opex")) && present(m(r, "part_carburant")) &&
                                present(m(r, "part_remplacement"));
-            return ligne(tc("partage.lcoe"), argent(m(r, "lcoe_par_kwh")) + "/kWh",
+            return ligneApercu(tc("partage.lcoe"), argent(m(r, "lcoe_par_kwh")) + "/kWh",
                          parts ? tc("partage.lcoe_parts", {{"capex", pc(m(r, "part_capex"), 0)},
                                                            {"opex", pc(m(r, "part_opex"), 0)},
                                                            {"carburant", pc(m(r, "part_carburant"), 0)},
@@ -482,14 +483,14 @@ std::vector<Rubrique> apercuMinireseau(const ojson& f) {
         rubriqueLieu(f),
         rubriqueRessource(f),
         rubrique(tc("partage.partie_champ"),
-                 {ligne(tc("partage.pr"), pc(m(ch, "pr"), 0),
+                 {ligneApercu(tc("partage.pr"), pc(m(ch, "pr"), 0),
                         tc(m(ch, "convention_pr") == "tout_compris" ? "partage.pr_tout_compris" : "partage.pr_hors_corrections")),
-                  ligne(tc("partage.inclinaison"), nb(m(ch, "inclinaison_deg"), 0) + "°"),
-                  ligne(tc("partage.plan"), m(ch, "plan_actif") == true
+                  ligneApercu(tc("partage.inclinaison"), nb(m(ch, "inclinaison_deg"), 0) + "°"),
+                  ligneApercu(tc("partage.plan"), m(ch, "plan_actif") == true
                                                 ? tc("partage.plan_oui", {{"orientation", nb(m(ch, "orientation_deg"), 0)}})
                                                 : tc("partage.plan_non")),
-                  ligne(tc("partage.albedo"), nb(m(ch, "albedo"), 2)),
-                  ligne(tc("partage.degradation"), pc(m(ch, "degradation_annuelle"), 1))}),
+                  ligneApercu(tc("partage.albedo"), nb(m(ch, "albedo"), 2)),
+                  ligneApercu(tc("partage.degradation"), pc(m(ch, "degradation_annuelle"), 1))}),
         rubrique(tc("partage.partie_charge"), std::move(lignesCharge)),
         rubrique(tc("partage.partie_stockage"), std::move(stockage)),
         rubrique(tc("partage.partie_groupe"), std::move(groupe)),

@@ -38,7 +38,7 @@ std::optional<PartageEtudeTenue> pvChamp(EtudesTenues& etudes, std::chrono::syst
 }
 
 std::optional<PartageEtudeTenue> minireseau(EtudesTenues& etudes, std::chrono::system_clock::time_point maintenant) {
-    const auto memoire = etudes.minireseau().memoire();
+    const auto memoire = etudes.minireseau().lireMemoireMinireseau();
     if (!memoire.surface || !memoire.surface->partage) return std::nullopt;
     const auto& etude = *memoire.surface;
     // Seul un résultat frais pour l'étude telle qu'elle est enregistrée part :

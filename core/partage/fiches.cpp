@@ -116,13 +116,13 @@ ojson finiOuNul(std::optional<double> x) { return x && std::isfinite(*x) ? ojson
 
 double borne01(double x) { return std::min(1.0, std::max(0.0, x)); }
 
-bool codeSousPrefectureValide(std::string_view code) {
+bool motifCodeSousPrefecture(std::string_view code) {
     return code.size() == 10 && code.starts_with("GN") &&
            std::all_of(code.begin() + 2, code.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ojson lieuFiche(const std::optional<std::string>& code, std::optional<double> lat, std::optional<double> lon) {
-    if (code && codeSousPrefectureValide(*code)) return ojson{{"sous_prefecture", *code}};
+    if (code && motifCodeSousPrefecture(*code)) return ojson{{"sous_prefecture", *code}};
     if (lat && lon && std::isfinite(*lat) && std::isfinite(*lon))
         return ojson{{"point", {{"latitude_deg", arrondiDixieme(*lat)}, {"longitude_deg", arrondiDixieme(*lon)}}}};
     return nullptr;

@@ -57,7 +57,8 @@ std::string couperUtf16(std::string_view texte, std::size_t unites);
 std::string nomCourtFiche(std::string_view nom);
 nlohmann::ordered_json finiOuNul(std::optional<double> x);
 double borne01(double x);
-bool codeSousPrefectureValide(std::string_view code);
+// Un code de sous-préfecture : « GN » suivi d'exactement huit chiffres.
+bool motifCodeSousPrefecture(std::string_view code);
 
 nlohmann::ordered_json lieuFiche(const std::optional<std::string>& code, std::optional<double> latitudeDeg,
                                  std::optional<double> longitudeDeg);

@@ -26,10 +26,19 @@ double partNuitMoment(const std::string& moment) {
     return 13.0 / 24.0;
 }
 
+const std::map<std::string, PresetBatterie, std::less<>>& presetsBatterie() {
+    static const std::map<std::string, PresetBatterie, std::less<>> presets{
+        {"lithium", {0.8, 0.9, 0.95}},
+        {"plomb", {0.5, 0.8, 0.92}},
+    };
+    return presets;
+}
+
 std::optional<PresetBatterie> presetBatterie(const std::string& batterie) {
-    if (batterie == "lithium") return PresetBatterie{0.8, 0.9, 0.95};
-    if (batterie == "plomb") return PresetBatterie{0.5, 0.8, 0.92};
-    return std::nullopt;
+    const auto& presets = presetsBatterie();
+    const auto it = presets.find(batterie);
+    if (it == presets.end()) return std::nullopt;
+    return it->second;
 }
 
 AppareilDimensionnement versAppareilDimensionnement(const Appareil& a) {

@@ -4,6 +4,8 @@
 // heure par heure sur les années réelles du site.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ struct PresetBatterie {
     double rendementOnduleur;
 };
 
+// Les constantes de chaque technologie de batterie, par son nom.
+const std::map<std::string, PresetBatterie, std::less<>>& presetsBatterie();
 // "lithium" ou "plomb" ; nullopt pour une autre valeur.
 std::optional<PresetBatterie> presetBatterie(const std::string& batterie);
 

@@ -14,7 +14,9 @@ const double racine3 = std::sqrt(3.0);
 std::string n(double x) { return texteNombreJs(x); }
 }  // namespace
 
-double resistivite(const std::string& materiau) { return materiau == "aluminium" ? 0.036 : 0.0225; }
+double resistivite(const std::string& materiau) {
+    return materiau == "aluminium" ? resistivites.aluminium : resistivites.cuivre;
+}
 
 double ampaciteSection(double section, const std::string& materiau) {
     for (std::size_t i = 0; i < sectionsNormalisees.size(); ++i)

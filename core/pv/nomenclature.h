@@ -16,7 +16,12 @@ inline constexpr std::array<double, 15> ampacitesCuivre{18,  26,  35,  46,  63, 
 inline constexpr std::array<double, 18> calibresNormalises{6,  10, 13,  16,  20,  25,  32,  40,  50,
                                                            63, 80, 100, 125, 160, 200, 250, 315, 400};
 
-// Résistivité, Ω·mm²/m : "cuivre" 0,0225, "aluminium" 0,036.
+// Résistivités, Ω·mm²/m.
+struct Resistivites {
+    double cuivre, aluminium;
+};
+inline constexpr Resistivites resistivites{0.0225, 0.036};
+// Celle du matériau : "aluminium", sinon le cuivre.
 double resistivite(const std::string& materiau);
 
 struct EntreeNomenclature {

@@ -37,7 +37,7 @@ EtatRapport etatTenu(ModuleRapport m, EtudesTenues& etudes) {
     switch (m) {
     case ModuleRapport::pvAutonome: return etatPvDe(etudes.pvAutonome().etatRapport());
     case ModuleRapport::pvChamp: return etatPvDe(etudes.pvChamp().etatRapport());
-    default: return etatDe(etudes.minireseau().memoire().etatRapport);
+    default: return etatDe(etudes.minireseau().lireMemoireMinireseau().etatRapport);
     }
 }
 
@@ -47,7 +47,7 @@ Instantane instantane(ModuleRapport module, EtudesTenues& etudes) {
         i.etat = etatTenu(module, etudes);
         return i;
     }
-    auto m = etudes.minireseau().memoire();
+    auto m = etudes.minireseau().lireMemoireMinireseau();
     i.surface = std::move(m.surface);
     if (i.surface && m.resultatRange &&
         fraicheurResultat(m.resultatRange->empreinte, *i.surface) == FraicheurResultat::frais)
@@ -67,7 +67,7 @@ ojson projection(const EtatRapport& e, ModuleRapport module, EtudesTenues& etude
     for (const auto& im : e.images) images.push_back({{"nom", im.nom}});
     p["images"] = std::move(images);
     if (module == ModuleRapport::minireseau) {
-        const auto m = etudes.minireseau().memoire();
+        const auto m = etudes.minireseau().lireMemoireMinireseau();
         p["nomEtude"] = m.surface ? m.surface->site.nom : "";
         const bool frais = m.surface && m.resultatRange &&
                            fraicheurResultat(m.resultatRange->empreinte, *m.surface) == FraicheurResultat::frais;
@@ -178,7 +178,7 @@ ojson AtelierRapport::ouvrir(ModuleRapport m) {
     if (m != ModuleRapport::minireseau) {
         auto neuf = rapportPvNeuf(m, etudes_);
         p = editer(m, etudes_, [&](const EtatRapport&) { return neuf; });
-    } else if (!etudes_.minireseau().memoire().etatRapport) {
+    } else if (!etudes_.minireseau().lireMemoireMinireseau().etatRapport) {
         p = projection(etatRapportInitial(), m, etudes_);
     } else {
         p = editer(m, etudes_, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });

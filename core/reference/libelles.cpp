@@ -224,23 +224,37 @@ std::optional<std::string> dateDepuisEdition(std::string_view id) {
     return std::nullopt;
 }
 
-std::string libelleEdition(std::string_view id) {
+namespace {
+
+struct EditionBase {
+    std::string_view version;
+    std::string_view date;  // AAAA-MM-JJ
+};
+
+// Forme de l'identifiant d'édition de la base embarquée :
+// « base-sous-prefectures:<version sans deux-points>:AAAA-MM-JJ », rien d'autre.
+std::optional<EditionBase> motifEditionBase(std::string_view id) {
     constexpr std::string_view prefixe = "base-sous-prefectures:";
-    if (commencePar(id, prefixe)) {
-        const auto reste = id.substr(prefixe.size());
-        const auto deuxPoints = reste.find(':');
-        if (deuxPoints != std::string_view::npos && deuxPoints > 0) {
-            const auto version = reste.substr(0, deuxPoints);
-            const auto date = reste.substr(deuxPoints + 1);
-            const bool forme = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-                               std::all_of(date.begin(), date.end(), [](char c) { return estChiffre(c) || c == '-'; }) &&
-                               std::count(date.begin(), date.end(), '-') == 2;
-            if (forme) {
-                const std::string chiffres = std::string(date.substr(0, 4)) + std::string(date.substr(5, 2)) +
-                                             std::string(date.substr(8, 2));
-                return "Base des sous-préfectures, " + std::string(version) + ", données du " + jjmmaaaa(chiffres);
-            }
-        }
+    if (!commencePar(id, prefixe)) return std::nullopt;
+    const auto reste = id.substr(prefixe.size());
+    const auto deuxPoints = reste.find(':');
+    if (deuxPoints == std::string_view::npos || deuxPoints == 0) return std::nullopt;
+    const auto version = reste.substr(0, deuxPoints);
+    const auto date = reste.substr(deuxPoints + 1);
+    const bool forme = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
+                       std::all_of(date.begin(), date.end(), [](char c) { return estChiffre(c) || c == '-'; }) &&
+                       std::count(date.begin(), date.end(), '-') == 2;
+    if (!forme) return std::nullopt;
+    return EditionBase{version, date};
+}
+
+}  // namespace
+
+std::string libelleEdition(std::string_view id) {
+    if (const auto base = motifEditionBase(id)) {
+        const std::string chiffres = std::string(base->date.substr(0, 4)) + std::string(base->date.substr(5, 2)) +
+                                     std::string(base->date.substr(8, 2));
+        return "Base des sous-préfectures, " + std::string(base->version) + ", données du " + jjmmaaaa(chiffres);
     }
     if (auto d = dateDepuisEdition(id)) return "Données du " + *d;
     return std::string(id);

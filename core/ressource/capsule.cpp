@@ -259,11 +259,11 @@ FichierRessource CacheCapsules::fichier(std::string_view p) {
 
 std::shared_ptr<const nlohmann::json> CacheCapsules::verdictSousPrefecture(std::string_view pcode) {
     std::lock_guard verrou(verrou_);
-    if (auto it = verdicts_.find(pcode); it != verdicts_.end()) return it->second;
+    if (auto it = cacheVerdicts_.find(pcode); it != cacheVerdicts_.end()) return it->second;
     const auto* sp = trouver(pcode);
     if (!sp) throw ErreurEntree("SOUS_PREFECTURE_INCONNUE", "sous-préfecture absente");
     auto v = std::make_shared<const nlohmann::json>(construireVerdictSousPrefecture(base_, *sp));
-    verdicts_.emplace(std::string(pcode), v);
+    cacheVerdicts_.emplace(std::string(pcode), v);
     return v;
 }
 

@@ -99,7 +99,7 @@ private:
     CacheTextes textes_;
     std::mutex verrou_;
     std::map<std::string, nlohmann::json, std::less<>> resumes_;
-    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> verdicts_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> cacheVerdicts_;
 };
 
 

@@ -11,8 +11,8 @@ namespace merivo {
 
 namespace {
 
-Catalogue chargerCatalogue() {
-    Catalogue c;
+CatalogueTextes chargerCatalogue() {
+    CatalogueTextes c;
     for (auto espace : espacesCatalogue) {
         const std::string chemin = "/textes/fr/" + std::string(espace) + ".json";
         auto octets = donneeEmbarquee(chemin);
@@ -27,7 +27,7 @@ Catalogue chargerCatalogue() {
 
 // Feuille texte au bout du chemin pointé, ou nullptr (null, objet ou absence
 // comptent tous comme un texte manquant).
-const std::string* chercher(const Catalogue& catalogue, std::string_view espace, std::string_view cle) {
+const std::string* chercher(const CatalogueTextes& catalogue, std::string_view espace, std::string_view cle) {
     auto it = catalogue.find(espace);
     if (it == catalogue.end()) return nullptr;
     const nlohmann::json* noeud = &it->second;
@@ -57,8 +57,8 @@ std::string texteValeur(const nlohmann::json& v) {
 
 }  // namespace
 
-const Catalogue& catalogueFr() {
-    static const Catalogue c = chargerCatalogue();
+const CatalogueTextes& catalogueFr() {
+    static const CatalogueTextes c = chargerCatalogue();
     return c;
 }
 
@@ -90,7 +90,7 @@ std::string interpoler(std::string_view texte, const nlohmann::json& valeurs) {
     return r;
 }
 
-Traducteur::Traducteur(const Catalogue& catalogue, std::string espace)
+Traducteur::Traducteur(const CatalogueTextes& catalogue, std::string espace)
     : catalogue_(&catalogue), espace_(std::move(espace)) {}
 
 std::string Traducteur::operator()(std::string_view cle, const nlohmann::json& options) const {

@@ -17,12 +17,12 @@ inline constexpr std::string_view espacesCatalogue[] = {"common", "parametres", 
                                                         "pv",     "accueil",    "etudes"};
 
 // Un espace de noms : arbre d'objets dont les feuilles sont des textes.
-using Catalogue = std::map<std::string, nlohmann::json, std::less<>>;
+using CatalogueTextes = std::map<std::string, nlohmann::json, std::less<>>;
 
 // Le catalogue embarqué dans l'exécutable, lu une fois (sûr entre fils).
 // Lève std::runtime_error si un espace manque ou n'est pas un objet JSON : un
 // catalogue absent est une faute de construction, pas un cas d'exécution.
-const Catalogue& catalogueFr();
+const CatalogueTextes& catalogueFr();
 
 // Vrai quand la forme française est "_one" : partie entière
 // de |count| égale à 0 ou 1 (règle CLDR du français).
@@ -37,11 +37,11 @@ bool formeUn(double count);
 // Un nombre s'insère comme String(nombre) ; un {{nom}} sans valeur reste écrit.
 class Traducteur {
 public:
-    explicit Traducteur(const Catalogue& catalogue, std::string espace = "common");
+    explicit Traducteur(const CatalogueTextes& catalogue, std::string espace = "common");
     std::string operator()(std::string_view cle, const nlohmann::json& options = nlohmann::json::object()) const;
 
 private:
-    const Catalogue* catalogue_;
+    const CatalogueTextes* catalogue_;
     std::string espace_;
 };
 

@@ -149,7 +149,7 @@ TEST_F(SessionMinireseauTest, CapsuleEcriteALEnregistrementSansEtreTenue) {
         SCOPED_TRACE(calee ? "calée" : "brute");
         modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", calee}});
         EXPECT_EQ(apresRepos()["ressource"]["texte"], "present");
-        merivo::EtudeMinireseau e = *session().memoire().surface;
+        merivo::EtudeMinireseau e = *session().lireMemoireMinireseau().surface;
         EXPECT_FALSE(e.fichierTavik.texteLu);
         e.site.nom = "Boffa Centre";
         const auto poignee = services.capsules.capsuleSousPrefecture("GN00100101", calee).poignee;
@@ -168,7 +168,7 @@ TEST_F(SessionMinireseauTest, UneSaisieNeReordonnePasCeQueLaResolutionAEcrit) {
     // (celui que le fichier d'étude écrit) d'une saisie à l'autre.
     modifier("ressource.sousPrefecture", {{"pcode", "GN00100101"}, {"calee", true}});
     apresRepos();
-    const auto ressource = [&] { return merivo::versJson(*session().memoire().surface)["ressource"]; };
+    const auto ressource = [&] { return merivo::versJson(*session().lireMemoireMinireseau().surface)["ressource"]; };
     const auto avant = ressource();
     ASSERT_TRUE(avant["couverture"].is_object());
     EXPECT_EQ(avant["couverture"].begin().key(), "localiteNom");
@@ -246,11 +246,11 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     EXPECT_EQ(p["porte"]["peut"], false);
     EXPECT_EQ(p["porte"]["motifs"][0]["code"], "ressource_non_resolue");
     EXPECT_EQ(appeler("parcours.calculer")["erreur"]["code"], "ETUDE_NON_PRETE");
-    EXPECT_EQ(session().memoire().surface->fichierTavik.texteLu, texte);
+    EXPECT_EQ(session().lireMemoireMinireseau().surface->fichierTavik.texteLu, texte);
     // Enregistrée pendant l'attente, l'étude garde son texte et le contenu
     // qu'il porte.
     std::string fichier;
-    merivo::ecrireTexteEtudeMinireseau([&](std::string_view m) { fichier += m; }, *session().memoire().surface, std::nullopt,
+    merivo::ecrireTexteEtudeMinireseau([&](std::string_view m) { fichier += m; }, *session().lireMemoireMinireseau().surface, std::nullopt,
                                        "2026-03-14T09:26:53.589Z");
     const auto relu = merivo::lireTexteEtudeMinireseau(std::move(fichier), "/e/v.etude-v2.tavik.json");
     ASSERT_TRUE(relu.surface.fichierTavik.texteLu);
@@ -273,7 +273,7 @@ TEST_F(SessionMinireseauTest, TexteGardeJusquaSonRemplacement) {
     p = apresRepos();
     EXPECT_EQ(p["ressource"]["sertLeSite"], true) << p["ressource"].dump();
     EXPECT_EQ(p["porte"]["peut"], true) << p["porte"].dump();
-    EXPECT_NE(session().memoire().surface->fichierTavik.texteLu, texte);
+    EXPECT_NE(session().lireMemoireMinireseau().surface->fichierTavik.texteLu, texte);
 }
 
 // Une section de l'onglet de provenance mise à plat : titre, blocs et

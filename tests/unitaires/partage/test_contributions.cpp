@@ -364,7 +364,7 @@ TEST_F(ServicePartageTest, FicheDeLEtudeTenue) {
     apercu = appeler("partage.apercu", {{"module", "minireseau"}})["ok"];
     EXPECT_TRUE(apercu["demande"]["fiche"]["resultats"].is_null());
 
-    const auto uid = session.memoire().surface->partage->uid;
+    const auto uid = session.lireMemoireMinireseau().surface->partage->uid;
     ASSERT_TRUE(appeler("partage.mettreEnFile", {{"module", "minireseau"}}).contains("ok"));
     repos();
     ASSERT_EQ(services->partage.file().size(), 1u);

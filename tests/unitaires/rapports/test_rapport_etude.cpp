@@ -286,7 +286,7 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     // place à un cadre sous un nom simple, l'aperçu aboutit, et rien n'est
     // écrit hors du dossier des rapports.
     auto etat = merivo::rapports::lireEtatRapport(
-        json::parse(services.etudes.minireseau().memoire().etatRapport->dump()));
+        json::parse(services.etudes.minireseau().lireMemoireMinireseau().etatRapport->dump()));
     etat.images.push_back({"../x.svg", "PHN2Zy8+"});
     services.etudes.minireseau().modifierEtatRapport(
         [&](const auto&) { return merivo::rapports::versJson(etat); });
@@ -316,7 +316,7 @@ TEST_F(RapportEtude, EtudesPvParModule) {
     // Le rapport PV n'est pas l'étude : ni modifiée par l'atelier, ni touchée côté mini-réseau.
     EXPECT_EQ(ok("suivi.etat"), suiviAvant);
     EXPECT_EQ(ok("rapport.etat")["briques"].size(), 17u);
-    EXPECT_FALSE(services.etudes.minireseau().memoire().etatRapport.has_value());
+    EXPECT_FALSE(services.etudes.minireseau().lireMemoireMinireseau().etatRapport.has_value());
     // Rouvert : le rapport de l'étude actuelle, l'édition oubliée.
     EXPECT_EQ(ok("rapport.ouvrir", champ)["briques"][8]["actif"], true);
 

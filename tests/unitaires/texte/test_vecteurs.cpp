@@ -87,7 +87,7 @@ TEST(Vecteurs, FormatFrancais) {
 
 TEST(Vecteurs, Traduction) {
     const json v = lireVecteurs("traduction.json");
-    merivo::Catalogue petit;
+    merivo::CatalogueTextes petit;
     for (const auto& [espace, arbre] : v["catalogue"].items()) petit.emplace(espace, arbre);
     for (const auto& c : v["cas"])
         EXPECT_EQ(merivo::Traducteur(petit, c["espace"])(c["cle"].get<std::string>(), c["options"]), c["attendu"])

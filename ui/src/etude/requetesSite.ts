@@ -20,6 +20,11 @@ function calageApplicable(mode: ModeCalage, couvert: unknown): boolean {
   return mode === 'cale' && couvert === true;
 }
 
+/** En mode calé, la capsule d'un point attend que le verdict de couverture soit là. */
+function capsuleDemandable(mode: ModeCalage, verdictCharge: boolean): boolean {
+  return mode === 'brut' || verdictCharge;
+}
+
 /**
  * Mode de calage : « cale » quand le coffre tient un jeton de calage non
  * blanc. Le jeton ne quitte pas le cœur ; la vue ne reçoit que le mode.
@@ -81,7 +86,7 @@ export function useCapsulePoint(point: PointPose | null | undefined) {
   const mode = useModeCalage();
   const verdict = useVerdictCouverture(point);
   const calage = mode !== undefined && calageApplicable(mode, verdict.data?.couverture?.couvert);
-  const demandable = mode === 'brut' || (mode === 'cale' && verdict.isSuccess);
+  const demandable = mode !== undefined && capsuleDemandable(mode, verdict.isSuccess);
   return useQuery({
     queryKey: ['etudes', 'capsule', calage, point?.latitudeDeg, point?.longitudeDeg],
     queryFn: () => {

@@ -7,9 +7,9 @@ import systeme from '../../../texts/fr/systeme.json';
 import pv from '../../../texts/fr/pv.json';
 import accueil from '../../../texts/fr/accueil.json';
 import etudes from '../../../texts/fr/etudes.json';
-import { creerTraducteur, type Catalogue, type Traduire } from './traduction';
+import { creerTraducteur, type CatalogueTextes, type Traduire } from './traduction';
 
-export const catalogueFr: Catalogue = { common, parametres, systeme, pv, accueil, etudes };
+export const catalogueFr: CatalogueTextes = { common, parametres, systeme, pv, accueil, etudes };
 
 // Traducteur hors écran (rapports, messages), lié à un espace de noms.
 export function traducteur(espace = 'common'): Traduire {

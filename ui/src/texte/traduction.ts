@@ -2,7 +2,7 @@
 // (core/texte/traduction.h), tenue par tests/vectors/traduction.json.
 
 export type ArbreTextes = { [nom: string]: string | null | ArbreTextes };
-export type Catalogue = Record<string, ArbreTextes>;
+export type CatalogueTextes = Record<string, ArbreTextes>;
 
 // count choisit la forme et sert de {{count}} ; ns désigne un autre espace ;
 // defaultValue remplace une clé absente ; le reste remplit les {{nom}}.
@@ -22,7 +22,7 @@ export function formeUn(count: number): boolean {
   return i === 0 || i === 1;
 }
 
-function chercher(catalogue: Catalogue, espace: string, cle: string): string | undefined {
+function chercher(catalogue: CatalogueTextes, espace: string, cle: string): string | undefined {
   let noeud: unknown = Object.hasOwn(catalogue, espace) ? catalogue[espace] : undefined;
   for (const nom of cle.split('.')) {
     if (noeud === null || typeof noeud !== 'object' || !Object.hasOwn(noeud, nom)) return undefined;
@@ -40,7 +40,7 @@ export function interpoler(texte: string, valeurs: Record<string, unknown>): str
   );
 }
 
-export function creerTraducteur(catalogue: Catalogue, espace = 'common'): Traduire {
+export function creerTraducteur(catalogue: CatalogueTextes, espace = 'common'): Traduire {
   return (cle, options = {}) => {
     const ns = typeof options.ns === 'string' ? options.ns : espace;
     let texte: string | undefined;

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decimalesAdaptees, formaterAvecUnite, formaterNombre, formaterPourcent, virguleDecimale } from './format';
-import { creerTraducteur, type Catalogue, type OptionsTraduction } from './traduction';
+import { creerTraducteur, type CatalogueTextes, type OptionsTraduction } from './traduction';
 import { catalogueFr } from './catalogue';
 import { formaterUneDecimale } from '../etude/nombres';
 
@@ -71,7 +71,7 @@ describe('vecteurs : traduction', () => {
   const v = lire('traduction.json');
   it('sur le petit catalogue', () => {
     for (const c of v.cas)
-      expect(creerTraducteur(v.catalogue as Catalogue, c.espace)(c.cle, c.options as OptionsTraduction), c.cle).toBe(c.attendu);
+      expect(creerTraducteur(v.catalogue as CatalogueTextes, c.espace)(c.cle, c.options as OptionsTraduction), c.cle).toBe(c.attendu);
   });
   it('sur le catalogue du programme', () => {
     for (const c of v.reel)
