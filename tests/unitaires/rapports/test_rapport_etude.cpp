@@ -247,7 +247,7 @@ TEST_F(RapportEtude, LaListeNommeLaRessourceCommeSonTitreImprime) {
         const auto p = ok("rapport.ouvrir");
         EXPECT_EQ(titreRessource(p), attendu);
         EXPECT_EQ(ok("rapport.section", {{"cle", "ressource"}})["typ"].get<std::string>().rfind(std::string("= ") + attendu, 0), 0u);
-        if (const auto tenu = services.etudes.minireseau().memoire().etatRapport)
+        if (const auto tenu = services.etudes.minireseau().lireMemoireMinireseau().etatRapport)
             EXPECT_EQ(titreRessource(json::parse(tenu->dump())), "Ressource calée");
     }
     EXPECT_EQ(titreRessource(ok("rapport.operation", {{"nom", "renommer"}, {"id", "ressource"}, {"titre", "Le soleil"}})),
@@ -255,7 +255,7 @@ TEST_F(RapportEtude, LaListeNommeLaRessourceCommeSonTitreImprime) {
     // Une édition écrit l'état : le titre par défaut y reste tel quel.
     calculer("boffa-centre-menages-400");
     EXPECT_EQ(titreRessource(ok("rapport.operation", {{"nom", "basculer"}, {"id", "charge"}})), "Ressource brute");
-    EXPECT_EQ(titreRessource(json::parse(services.etudes.minireseau().memoire().etatRapport.value().dump())), "Ressource calée");
+    EXPECT_EQ(titreRessource(json::parse(services.etudes.minireseau().lireMemoireMinireseau().etatRapport.value().dump())), "Ressource calée");
 }
 
 TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
