@@ -149,7 +149,9 @@ void BM_ListerDixEtudes30Mo(benchmark::State& etat) {
     const auto& d = dossierDix();
     for (auto _ : etat) {
         DossierEtudes dossier;
-        const auto liste = dossier.lister(d.dossier);
+        auto minireseau = dossier.listerEtudesMinireseau(d.dossier);
+        auto pv = dossier.listerEtudesPv(d.dossier);
+        const auto liste = fusionnerListesEtudes(std::move(minireseau), std::move(pv));
         if (liste.etudes.size() != 10) etat.SkipWithError("liste incomplète");
     }
 }

@@ -81,7 +81,7 @@ int tour = 0;
 
 void BM_Rapport_CompilateurAVide(benchmark::State& etat) {
     mesurer(etat, "vide", [] {
-        benchmark::DoNotOptimize(etude().services->rapports.apercu({"#page[" + std::to_string(++tour) + "]", {}}, {}));
+        benchmark::DoNotOptimize(etude().services->rapports.compilerApercu({"#page[" + std::to_string(++tour) + "]", {}}, {}));
     });
 }
 BENCHMARK(BM_Rapport_CompilateurAVide)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -91,7 +91,7 @@ void BM_Rapport_Apercu(benchmark::State& etat) {
     mesurer(etat, "apercu", [&] {
         auto rapport = etude().rapport;
         rapport.typ += "\n" + std::to_string(++tour);
-        const auto r = etude().services->rapports.apercu(rapport, {});
+        const auto r = etude().services->rapports.compilerApercu(rapport, {});
         if (r.erreur) etat.SkipWithError(r.erreur->c_str());
         pages = r.publiees.size();
     });
@@ -104,7 +104,7 @@ BENCHMARK(BM_Rapport_Apercu)->Unit(benchmark::kMillisecond)->Iterations(3);
 // parallèle. Ce que des pages toutes nouvelles coûtent avant que la vue les
 // reçoive, démarrage du programme compris.
 void BM_Rapport_TramagePages(benchmark::State& etat) {
-    static const auto svg = [] { return etude().services->rapports.apercu(etude().rapport, {}).pagesSvg; }();
+    static const auto svg = [] { return etude().services->rapports.compilerApercu(etude().rapport, {}).pagesSvg; }();
     if (svg.empty()) return etat.SkipWithError("aperçu sans pages");
     std::vector<std::string_view> pages;
     for (const auto& page : svg) pages.push_back(*page);
@@ -132,7 +132,7 @@ void BM_Rapport_ApercuImage(benchmark::State& etat) {
         for (int i = 0; i < pages; ++i)
             rapport.typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende " +
                            std::to_string(tour) + "],\n)\n";
-        const auto r = etude().services->rapports.apercu(rapport, {{"image-1.png", image}});
+        const auto r = etude().services->rapports.compilerApercu(rapport, {{"image-1.png", image}});
         if (r.erreur) etat.SkipWithError(r.erreur->c_str());
         publiees = r.publiees.size();
     }
@@ -143,7 +143,7 @@ BENCHMARK(BM_Rapport_ApercuImage)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecon
 void BM_Rapport_Pdf(benchmark::State& etat) {
     mesurer(etat, "pdf", [] {
         auto& e = etude();
-        e.services->rapports.exporter(e.rapport, {}, "boffa-centre", e.dossier / "boffa-centre.pdf");
+        e.services->rapports.exporterRapportPdf(e.rapport, {}, "boffa-centre", e.dossier / "boffa-centre.pdf");
     });
 }
 BENCHMARK(BM_Rapport_Pdf)->Unit(benchmark::kMillisecond)->Iterations(3);

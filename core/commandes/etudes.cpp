@@ -202,7 +202,9 @@ void enregistrerCommandesEtudes(TableCommandes& table, Services&) {
         ListeEtudes liste;
         try {
             s.confinement.verifier(OperationFichier::Lister, *dossier);
-            liste = s.dossierEtudes.lister(*dossier);
+            auto minireseau = s.dossierEtudes.listerEtudesMinireseau(*dossier);
+            auto pv = s.dossierEtudes.listerEtudesPv(*dossier);
+            liste = fusionnerListesEtudes(std::move(minireseau), std::move(pv));
         } catch (const fs::filesystem_error& e) {
             throw ErreurSimple("DOSSIER_ILLISIBLE", phraseErreurFichier(ActeFichier::Lister, *dossier, causeErreurFichier(e.code(), ActeFichier::Lister)));
         }

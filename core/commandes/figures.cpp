@@ -46,8 +46,8 @@ SourceFigure sourceDe(const ojson& f) {
     return s;
 }
 
-DemandeCarteRessource demandeCarteDe(const ojson& a) {
-    DemandeCarteRessource d;
+DemandeResumeRessource demandeResumeDe(const ojson& a) {
+    DemandeResumeRessource d;
     d.pcode = membreFacultatif<std::string>(a, "pcode");
     d.erreur = membreFacultatif<std::string>(a, "erreur");
     d.mode = membreFacultatif<std::string>(a, "mode");
@@ -81,9 +81,9 @@ void enregistrerCommandesFigures(TableCommandes& table, Services&) {
                              facultatif("enCours", Schema::booleen()), facultatif("erreur", Schema::texte().ouNull()),
                              facultatif("climatologieCorrigee", Schema::booleen()),
                              facultatif("avecDetail", Schema::booleen())}),
-        [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.carte(demandeCarteDe(a))); });
+        [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.resumeRessource(demandeResumeDe(a))); });
     table.enregistrer("ressource.inspecteur", Schema::objetStrict({requis("poignee", Schema::texteNonVide())}),
-                      [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.inspecteur(a["poignee"].get<std::string>())); });
+                      [](const ojson& a, Services& s) { return ojson(s.lecteurFigures.inspecteurClimatologie(a["poignee"].get<std::string>())); });
     // La section de couverture d'un point, écrite de ce que les requêtes de
     // l'écran ont reçu (verdict, réserves, domaine) : rien n'est redemandé.
     table.enregistrer("ressource.couverture",

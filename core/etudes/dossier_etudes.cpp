@@ -12,6 +12,16 @@ namespace merivo {
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 
+namespace {
+
+// La plus récente d'abord : `modifieLe` comparé comme texte (la forme ISO
+// qu'écrit le programme), tri stable.
+void trierParDate(std::vector<LigneEtude>& etudes) {
+    std::stable_sort(etudes.begin(), etudes.end(), [](const LigneEtude& a, const LigneEtude& b) { return a.modifieLe > b.modifieLe; });
+}
+
+}  // namespace
+
 std::optional<LigneEtude> DossierEtudes::lire(const fs::path& chemin, const std::string& texteChemin,
                                               const std::string& nomFichier, ModuleEtude module) {
     try {
@@ -69,7 +79,15 @@ std::variant<EntreeEtude, std::string> examinerEntreeEtude(const fs::path& dossi
     return EntreeEtude{*module, std::move(fichier)};
 }
 
-ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
+ListeEtudes DossierEtudes::listerEtudesMinireseau(const fs::path& dossier) {
+    return listerFormat(dossier, [](ModuleEtude m) { return m == ModuleEtude::minireseau; }, cacheMinireseau_);
+}
+
+ListeEtudes DossierEtudes::listerEtudesPv(const fs::path& dossier) {
+    return listerFormat(dossier, [](ModuleEtude m) { return m != ModuleEtude::minireseau; }, cachePv_);
+}
+
+ListeEtudes DossierEtudes::listerFormat(const fs::path& dossier, bool (*retenir)(ModuleEtude), Cache& cache) {
     struct Trouve {
         fs::path chemin;
         std::string nom;
@@ -77,35 +95,35 @@ ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
         fs::file_time_type date;
         std::uintmax_t taille;
     };
-    std::vector<Trouve> minireseau, pv;
+    std::vector<Trouve> trouves;
     const auto canonique = fs::canonical(dossier);
     for (const auto& entree : fs::directory_iterator(dossier)) {
         const auto nom = entree.path().filename().string();
+        // Le nom seul dit le format : une entrée de l'autre format n'est pas
+        // examinée ici.
+        const auto module = moduleDeNomFichier(nom);
+        if (!module || !retenir(*module)) continue;
         auto examen = examinerEntreeEtude(canonique, nom);
         auto* accepte = std::get_if<EntreeEtude>(&examen);
         if (!accepte) continue;
         std::error_code ec;
         const auto date = fs::last_write_time(accepte->fichier, ec);
         const auto taille = fs::file_size(accepte->fichier, ec);
-        Trouve t{accepte->fichier, nom, accepte->module, date, taille};
-        (accepte->module == ModuleEtude::minireseau ? minireseau : pv).push_back(std::move(t));
+        trouves.push_back({accepte->fichier, nom, accepte->module, date, taille});
     }
     const auto texteDossier = dossier.string();
     // Les fichiers à lire (absents du cache ou changés) se lisent en
     // parallèle : chaque ligne contrôle tout son fichier, comme l'ouverture
     // le ferait, et une étude de 30 Mo y passe des dizaines de millisecondes.
-    std::vector<const Trouve*> tous;
-    for (const auto* groupe : {&minireseau, &pv})
-        for (const auto& t : *groupe) tous.push_back(&t);
-    std::vector<std::string> chemins(tous.size());
-    std::vector<std::optional<Lu>> lus(tous.size());
+    std::vector<std::string> chemins(trouves.size());
+    std::vector<std::optional<Lu>> lus(trouves.size());
     std::vector<std::size_t> aLire;
     {
         std::lock_guard l(verrou_);
-        for (std::size_t i = 0; i < tous.size(); ++i) {
-            chemins[i] = joindreChemin(texteDossier, tous[i]->nom);
-            const auto it = cache_.find(chemins[i]);
-            if (it != cache_.end() && it->second.date == tous[i]->date && it->second.taille == tous[i]->taille) lus[i] = it->second;
+        for (std::size_t i = 0; i < trouves.size(); ++i) {
+            chemins[i] = joindreChemin(texteDossier, trouves[i].nom);
+            const auto it = cache.find(chemins[i]);
+            if (it != cache.end() && it->second.date == trouves[i].date && it->second.taille == trouves[i].taille) lus[i] = it->second;
             else aLire.push_back(i);
         }
     }
@@ -115,7 +133,7 @@ ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
     const auto lireSuivants = [&] {
         for (std::size_t k; (k = suivant.fetch_add(1)) < aLire.size();) {
             const auto i = aLire[k];
-            const auto& t = *tous[i];
+            const auto& t = trouves[i];
             lus[i] = Lu{t.date, t.taille, lire(t.chemin, chemins[i], t.nom, t.module)};
         }
     };
@@ -132,22 +150,30 @@ ListeEtudes DossierEtudes::lister(const fs::path& dossier) {
         lireSuivants();
     }
     ListeEtudes r;
-    std::map<std::string, Lu> vus;
-    for (std::size_t i = 0; i < tous.size(); ++i) {
+    Cache vus;
+    for (std::size_t i = 0; i < trouves.size(); ++i) {
         auto& lu = *lus[i];
         if (lu.ligne)
             r.etudes.push_back(*lu.ligne);
         else
-            r.invalides.push_back(tous[i]->nom);
+            r.invalides.push_back(trouves[i].nom);
         vus[chemins[i]] = std::move(lu);
     }
-    std::stable_sort(r.etudes.begin(), r.etudes.end(),
-                     [](const LigneEtude& a, const LigneEtude& b) { return a.modifieLe > b.modifieLe; });
+    trierParDate(r.etudes);
     {
         // Le cache ne garde que les fichiers du dernier dossier lu.
         std::lock_guard l(verrou_);
-        cache_ = std::move(vus);
+        cache = std::move(vus);
     }
+    return r;
+}
+
+ListeEtudes fusionnerListesEtudes(ListeEtudes minireseau, ListeEtudes pv) {
+    ListeEtudes r = std::move(minireseau);
+    r.etudes.insert(r.etudes.end(), std::make_move_iterator(pv.etudes.begin()), std::make_move_iterator(pv.etudes.end()));
+    r.invalides.insert(r.invalides.end(), std::make_move_iterator(pv.invalides.begin()),
+                       std::make_move_iterator(pv.invalides.end()));
+    trierParDate(r.etudes);
     return r;
 }
 

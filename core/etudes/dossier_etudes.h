@@ -1,8 +1,9 @@
 #pragma once
-// Le dossier d'études : sa liste (les deux formats, la plus récente d'abord,
-// les fichiers illisibles comptés) et le cache qui évite de relire 30 Mo par
-// étude à chaque affichage de l'accueil. Un fichier n'est relu que quand son
-// chemin, sa date de modification ou sa taille changent.
+// Le dossier d'études : la liste de chaque format (la plus récente d'abord,
+// les fichiers illisibles comptés), leur fusion pour l'accueil, et le cache
+// qui évite de relire 30 Mo par étude à chaque affichage de l'accueil. Un
+// fichier n'est relu que quand son chemin, sa date de modification ou sa
+// taille changent.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -54,11 +55,15 @@ std::variant<EntreeEtude, std::string> examinerEntreeEtude(const std::filesystem
 
 class DossierEtudes {
 public:
-    // Lit le dossier (un niveau) ; lève std::system_error quand le dossier
+    // Les études du mini-réseau du dossier (un niveau, noms finissant par
+    // « .etude-v2.tavik.json ») ; lève std::system_error quand le dossier
     // lui-même ne se lit pas. Un fichier illisible est compté, jamais fatal.
-    // Les lignes du mini-réseau précèdent celles du PV, dans l'ordre donné par
-    // le système, puis un tri stable sur `modifieLe` (texte), décroissant.
-    ListeEtudes lister(const std::filesystem::path& dossier);
+    // Les lignes dans l'ordre donné par le système, puis un tri stable sur
+    // `modifieLe` (texte), décroissant.
+    ListeEtudes listerEtudesMinireseau(const std::filesystem::path& dossier);
+    // La même chose avec les études PV (« .pv-autonome.tavik.json » et
+    // « .pv-champ.tavik.json »).
+    ListeEtudes listerEtudesPv(const std::filesystem::path& dossier);
 
 private:
     struct Lu {
@@ -66,12 +71,22 @@ private:
         std::uintmax_t taille = 0;
         std::optional<LigneEtude> ligne;  // rien : illisible
     };
+    using Cache = std::map<std::string, Lu>;
+    // La liste des entrées du dossier que `retenir` garde, d'après le module
+    // que porte leur nom ; `cache` est celui de leur format.
+    ListeEtudes listerFormat(const std::filesystem::path& dossier, bool (*retenir)(ModuleEtude), Cache& cache);
     std::optional<LigneEtude> lire(const std::filesystem::path& chemin, const std::string& texteChemin,
                                    const std::string& nomFichier, ModuleEtude module);
 
     std::mutex verrou_;
-    std::map<std::string, Lu> cache_;
+    // Pour chaque format, les fichiers du dernier dossier lu.
+    Cache cacheMinireseau_, cachePv_;
 };
+
+// La liste d'un dossier pour l'accueil : les lignes du mini-réseau suivies de
+// celles du PV, retriées (tri stable) sur `modifieLe`, décroissant ; les
+// fichiers illisibles des deux formats, ceux du mini-réseau d'abord.
+ListeEtudes fusionnerListesEtudes(ListeEtudes minireseau, ListeEtudes pv);
 
 // Un élément du dossier, joint au dossier, porte-t-il ce chemin (comparé
 // comme texte) ? Fichiers et dossiers comptent ; faux quand le dossier ne se

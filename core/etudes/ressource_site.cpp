@@ -60,7 +60,7 @@ std::string lettresSaison(const json& mois) {
     return r;
 }
 
-ojson carteRessource(const EntreeCarteRessource& e) {
+ojson resumeRessource(const EntreeResumeRessource& e) {
     ojson carte{{"titre", t()("parcours.ressource_resume_titre")}, {"avis", nullptr}};
     const bool horsDomaine = e.couverture.is_object() && e.couverture.contains("couvert") &&
                              e.couverture["couvert"].is_boolean() && !e.couverture["couvert"].get<bool>();
@@ -137,7 +137,7 @@ ojson carteRessource(const EntreeCarteRessource& e) {
     return carte;
 }
 
-ojson inspecteurRessource(const json& resume, const json& poignee) {
+ojson inspecteurClimatologie(const json& resume, const json& poignee) {
     ojson r;
     const json& clim = resume.is_object() && resume.contains("climatologieHep") ? resume["climatologieHep"] : json();
     r["climatologie"] = clim.is_array() && !clim.empty() ? ojson{{"type", "climatologie"}, {"poignee", poignee}} : ojson(nullptr);

@@ -16,7 +16,7 @@
 namespace merivo {
 
 // Entrées de la carte de ressource, celles que l'écran d'une étude connaît.
-struct EntreeCarteRessource {
+struct EntreeResumeRessource {
     std::optional<std::vector<double>> valeurs;  // 12 moyennes mensuelles, kWh/m²/j
     std::string mode = "brut";                   // "cale" ou "brut"
     nlohmann::json couverture;                   // CouvertureSite, ou null
@@ -33,11 +33,11 @@ struct EntreeCarteRessource {
 // {titre, avis: {ton: "vigilance"|"erreur", titre, texte} | null,
 //  corps: {etat: "attente"|"erreur"|"etablissement", texte}
 //       | {etat: "figures", mode, provenance, residu, lignes: [{libelle, valeur}], barres, note, detail}}
-nlohmann::ordered_json carteRessource(const EntreeCarteRessource& entree);
+nlohmann::ordered_json resumeRessource(const EntreeResumeRessource& entree);
 
 // Inspecteur de la ressource d'une capsule, d'après son résumé :
 // {climatologie: source | null, saisons: [{libelle, mois, biais}], sequence: {faits, figure} | null}.
-nlohmann::ordered_json inspecteurRessource(const nlohmann::json& resume, const nlohmann::json& poignee);
+nlohmann::ordered_json inspecteurClimatologie(const nlohmann::json& resume, const nlohmann::json& poignee);
 
 // Fiche de couverture d'un point : point, ancres, résidus, maille, correction
 // saisonnière, série rattachée, limites d'emploi (réponse des réserves ou null).

@@ -74,11 +74,16 @@ void assurerPartage(Saisie& s) {
     if (!s.partage) s.partage = pv::PartageEtude{nouvelUuid(), false};
 }
 
-// Les appareils d'une étude chargée : une part de nuit qu'un fichier ancien
-// tient est lue puis laissée, la part de nuit suivant toujours le moment
-// d'usage ; l'enregistrement suivant ne la récrit pas.
+// Un appareil d'une étude chargée, tel que la page le tient : une part de
+// nuit qu'un fichier ancien tient est lue puis laissée, la part de nuit
+// suivant toujours le moment d'usage ; l'enregistrement suivant ne la récrit
+// pas.
+pv::Appareil ligneAppareil(pv::Appareil a) {
+    a.partNuit.reset();
+    return a;
+}
 void chargerAppareils(pv::SaisiePvAutonome& s) {
-    for (auto& a : s.appareils) a.partNuit.reset();
+    for (auto& a : s.appareils) a = ligneAppareil(std::move(a));
 }
 void chargerAppareils(pv::SaisiePvChamp&) {}
 

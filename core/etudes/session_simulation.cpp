@@ -35,7 +35,7 @@ Preparation preparer(const SaisiePvAutonome& s) {
     x.appareils = s.appareils;
     x.puissanceChampKwc = R.puissanceChampKwc;
     x.capaciteBatterieKwh = R.capaciteBatterieKwh;
-    x.batterie = presetBatterie(s.batterie).value_or(PresetBatterie{0.8, 0.9, 0.95});
+    x.batterie = presetBatterieEtude(s.batterie);
     x.pr = 0.75;
     x.inclinaisonDeg = s.plan.inclinaisonDeg;
     x.facteursPlan = *e.facteursPlan;

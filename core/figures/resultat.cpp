@@ -43,6 +43,20 @@ std::optional<TaillesConfiguration> taillesRetenue(const ResultatDimensionnement
 
 }  // namespace
 
+PointsEtFront pointsEtFront(const ResultatRange& range, const EtudeFigures& etude) {
+    const auto& r = range.resultat;
+    PointsEtFront pf;
+    pf.points = pointsGrille(r.grilleLpsp, range.grille, etude.coutParKwc, etude.coutParKwhUtile);
+    pf.front = frontPareto(pf.points);
+    if (const auto t = taillesRetenue(r)) {
+        const auto it = std::find_if(pf.points.begin(), pf.points.end(), [&](const PointGrille& p) {
+            return p.champKwc == t->champKwc && p.stockageKwh == t->stockageKwh;
+        });
+        if (it != pf.points.end()) pf.retenue = *it;
+    }
+    return pf;
+}
+
 std::vector<std::string> nomsFiguresResultat(const ResultatRange& range) {
     std::vector<std::string> noms;
     for (const auto& f : figuresPossibles)
@@ -64,15 +78,8 @@ std::optional<Figure> figureResultat(std::string_view nom, const ResultatRange& 
         return nappeLpsp({&r.grilleLpsp, &range.grille, cible, taillesRetenue(r), optimum}, largeur);
     }
     if (nom == "frontiere") {
-        const auto points = pointsGrille(r.grilleLpsp, range.grille, etude.coutParKwc, etude.coutParKwhUtile);
-        DonneesCoutFiabilite d{frontPareto(points), std::nullopt, cible, etude.monnaie};
-        if (const auto t = taillesRetenue(r)) {
-            const auto it = std::find_if(points.begin(), points.end(), [&](const PointGrille& p) {
-                return p.champKwc == t->champKwc && p.stockageKwh == t->stockageKwh;
-            });
-            if (it != points.end()) d.retenue = *it;
-        }
-        return graphiqueCoutFiabilite(d, largeur);
+        auto pf = pointsEtFront(range, etude);
+        return graphiqueCoutFiabilite({std::move(pf.front), pf.retenue, cible, etude.monnaie}, largeur);
     }
 
     const Releve& releve = r.retenue->releve;

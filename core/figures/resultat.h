@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figures/figure.h"
+#include "minireseau/analyse.h"
 #include "minireseau/calcul.h"
 
 namespace merivo::figures {
@@ -20,6 +21,17 @@ struct EtudeFigures {
     double coutParKwhUtile = 0;
     std::string monnaie;
 };
+
+// Les points de la grille avec leur coût aux coûts de sélection de l'étude,
+// leur front de Pareto et le point de la configuration retenue (rien sans
+// configuration retenue) : ce que la figure « frontiere » dessine, et la
+// grille chiffrée que la table du rapport parcourt.
+struct PointsEtFront {
+    std::vector<PointGrille> points;
+    std::vector<PointGrille> front;
+    std::optional<PointGrille> retenue;
+};
+PointsEtFront pointsEtFront(const ResultatRange& range, const EtudeFigures& etude);
 
 // Noms des figures que possède un résultat, dans l'ordre du rapport :
 // "nappe" et "frontiere" toujours ; les autres selon la configuration

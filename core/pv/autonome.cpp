@@ -41,6 +41,10 @@ std::optional<PresetBatterie> presetBatterie(const std::string& batterie) {
     return it->second;
 }
 
+PresetBatterie presetBatterieEtude(const std::string& batterie) {
+    return presetBatterie(batterie).value_or(presetsBatterie().at("lithium"));
+}
+
 AppareilDimensionnement versAppareilDimensionnement(const Appareil& a) {
     return {a.nom, a.puissanceW, a.heuresParJour, a.quantite, partNuitMoment(a.moment)};
 }

@@ -34,6 +34,10 @@ struct PresetBatterie {
 const std::map<std::string, PresetBatterie, std::less<>>& presetsBatterie();
 // "lithium" ou "plomb" ; nullopt pour une autre valeur.
 std::optional<PresetBatterie> presetBatterie(const std::string& batterie);
+// Les constantes de la batterie d'une étude : le document n'admet que
+// "lithium" et "plomb" ; un autre nom prend celles du lithium, le type par
+// défaut d'une étude neuve.
+PresetBatterie presetBatterieEtude(const std::string& batterie);
 
 struct AppareilDimensionnement {
     std::string nom;

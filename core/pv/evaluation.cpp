@@ -197,7 +197,7 @@ EntreeDimensionnementPvAutonome entreeDimensionnement(const SaisiePvAutonome& s,
     e.joursAutonomie = s.joursAutonomie;
     e.hseParMois = hseParMoisPlan;
     e.pr = 0.75;
-    e.batterie = presetBatterie(s.batterie).value_or(PresetBatterie{0.8, 0.9, 0.95});
+    e.batterie = presetBatterieEtude(s.batterie);
     e.puissanceModuleWc = s.moduleWc;
     e.couts = CoutsDimensionnement{s.couts.kwcInstalle, s.couts.kwhBatterie, s.couts.onduleurParKw, s.couts.kwhEvite};
     return e;

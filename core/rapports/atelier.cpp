@@ -251,7 +251,7 @@ ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
     try {
         auto pretes = compilateur_.controleImages().preparer(rapport.typ, i.etat.images);
         rapport.typ = std::move(pretes.typ);
-        r = compilateur_.apercu(rapport, pretes.images, largeurPx);
+        r = compilateur_.compilerApercu(rapport, pretes.images, largeurPx);
     } catch (const ErreurDomaine& e) {
         return ojson{{"erreur", e.what()}};
     } catch (const std::exception& e) {
@@ -277,7 +277,7 @@ ojson AtelierRapport::exporter(ModuleRapport m) {
         *pdf = completerExtension(*pdf, {{"PDF", {"pdf"}}});
         auto pretes = compilateur_.controleImages().preparer(rapport.typ, i.etat.images);
         rapport.typ = std::move(pretes.typ);
-        compilateur_.exporter(rapport, pretes.images, slug, *pdf);
+        compilateur_.exporterRapportPdf(rapport, pretes.images, slug, *pdf);
         journal_.ajouter(NiveauJournal::succes, "Rapport",
                          textesEtudes()("parcours.rapport_exporte", {{"chemin", pdf->string()}}), pdf->string());
         return ojson{{"chemin", pdf->string()}};

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "minireseau/lecture_releve.h"
 #include "rapports/echappement.h"
 #include "rapports/rapport.h"
 #include "reference/base.h"
@@ -44,6 +45,10 @@ std::string figureTypst(std::string_view fichier, int largeurPct, std::string_vi
     return "#figure(\n  image(\"" + std::string(fichier) + "\", width: " + std::to_string(largeurPct) +
            "%),\n  caption: [" + std::string(legende) + "],\n  kind: image,\n  supplement: [Figure],\n)";
 }
+
+std::string pourcentRapport(double fraction, int decimales) { return formaterPourcent(fraction, decimales); }
+
+std::string pourcentLpspRapport(double fraction) { return formaterLpsp(fraction); }
 
 std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude) {
     const auto un = [](std::optional<double> v, const char* plus, const char* moins) -> std::string {

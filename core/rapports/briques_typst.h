@@ -25,8 +25,15 @@ std::string tableTypst(std::string_view colonnes, std::string_view alignement,
 std::string figureTypst(std::string_view fichier, int largeurPct, std::string_view legende);
 
 // --- Nombres propres au rapport -------------------------------------------------
-// (pour cent, défaillance et coût de l'énergie : formaterPourcent,
-// formaterLpsp et formaterCoutKwh, les mêmes que les vues de résultats)
+// (le coût de l'énergie : formaterCoutKwh, le même que les vues de résultats)
+
+// « 12,3 % » : la fraction en pour cent, une décimale sauf mention, une
+// espace insécable avant « % ».
+std::string pourcentRapport(double fraction, int decimales = 1);
+// Un taux de défaillance : deux décimales au-dessus de 0 et sous 0,1 %, une
+// sinon. La règle des vues de résultats (formaterLpsp) : rapport et écran
+// écrivent le même taux.
+std::string pourcentLpspRapport(double fraction);
 
 // « 9,5000° N, 13,2500° O » ; « s.o. » pour une valeur manquante.
 std::string coordonneesRapport(std::optional<double> latitude, std::optional<double> longitude);

@@ -497,7 +497,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     return c;
 }
 
-ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+ResultatApercu CompilateurRapports::compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                                            int largeurPx) {
     ResultatApercu r;
     const auto compilation = compiler(rapport, images, r.remplacee);
@@ -509,7 +509,7 @@ ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const st
     return r;
 }
 
-void CompilateurRapports::exporter(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+void CompilateurRapports::exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                                    const std::string& slug, const fs::path& pdf) {
     std::lock_guard l(verrouExport_);
     const fs::path dossier = confinement_.dossierRapports();

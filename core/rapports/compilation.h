@@ -129,16 +129,16 @@ public:
                         std::filesystem::path trame = cheminTrameLivre());
 
     // Pages tramées à `largeurPx` pixels de large.
-    ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+    ResultatApercu compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                           int largeurPx = largeurPageTrameePx);
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
-    void exporter(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
+    void exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
                   const std::filesystem::path& pdf);
 
-    // Le contrôle des images confiées à ce compilateur : apercu et exporter
-    // écrivent les images telles qu'on les leur donne, passées d'abord par
-    // son preparer.
+    // Le contrôle des images confiées à ce compilateur : compilerApercu et
+    // exporterRapportPdf écrivent les images telles qu'on les leur donne,
+    // passées d'abord par son preparer.
     ControleImages& controleImages() { return controleImages_; }
 
     // Le PNG d'une page publiée par l'un des deux derniers aperçus réussis ;

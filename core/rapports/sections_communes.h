@@ -18,7 +18,6 @@ inline std::string nombre(double x, int decimales) { return formaterNombre(x, de
 inline std::string kwhAn(double x) { return formaterNombre(x, 0) + " kWh/an"; }
 inline std::string gras(const std::string& t) { return "*" + t + "*"; }
 inline std::string n(std::string_view t) { return echapperTypst(t); }
-inline std::string pourcent(double fraction, int decimales = 1) { return formaterPourcent(fraction, decimales); }
 
 inline constexpr const char* initialesMois[12] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
 

@@ -55,11 +55,11 @@ std::string sectionBatterie(const ContexteRapport& c) {
         ligneTableTypst({"Capacité utile relevée", nombre(s.capaciteKwh, 0) + " kWh (" + nombre(c.ret->stockageKwh, 0) +
                                                        " kWh à la mise en service)"}),
         ligneTableTypst({"Cycles équivalents pleins", nombre(indicateursRetenue(*c.ret).cyclesEquivalentsAn, 0) + " par an"}),
-        ligneTableTypst({"État de charge moyen", pourcent(s.etatChargeMoyen, 0)}),
+        ligneTableTypst({"État de charge moyen", pourcentRapport(s.etatChargeMoyen, 0)}),
         ligneTableTypst({"Stock vide", s.joursVideAn == 0 ? "aucun jour"
                                                           : nombre(s.joursVideAn, 0) + " jours par an (" +
-                                                                pourcent(s.partVide, 1) + " des heures)"}),
-        ligneTableTypst({"Stock plein", pourcent(s.partPleine, 0) + " du temps"}),
+                                                                pourcentRapport(s.partVide, 1) + " des heures)"}),
+        ligneTableTypst({"Stock plein", pourcentRapport(s.partPleine, 0) + " du temps"}),
     };
     std::vector<std::string> blocs{
         "= Stockage", tableTypst("(auto, 1fr)", "(left, left)", std::nullopt, l),
@@ -86,7 +86,7 @@ std::string sectionGroupe(const ContexteRapport& c) {
         ligneTableTypst({"Heures de marche",
                          nombre(g.heuresAn, 0) + " h par an, " + nombre(g.demarragesAn, 0) + " démarrages"}),
         ligneTableTypst({"À la charge minimale", nombre(g.heuresMinimumAn, 0) + " h par an"}),
-        ligneTableTypst({"Charge moyenne en marche", pourcent(g.chargeMoyenne, 0) + " de la puissance nominale"}),
+        ligneTableTypst({"Charge moyenne en marche", pourcentRapport(g.chargeMoyenne, 0) + " de la puissance nominale"}),
     };
     const auto carburant = bilanCarburantRetenue(groupeEtude(c.surface), ret);
     std::string paragraphe;
@@ -127,14 +127,15 @@ std::string sectionGroupe(const ContexteRapport& c) {
 
 std::string sectionArbitrage(const ContexteRapport& c) {
     const auto& sel = c.surface.selection;
-    const auto points = pointsGrille(c.r.grilleLpsp, c.grille, sel.coutParKwc, sel.coutParKwhUtile);
+    const figures::EtudeFigures etudeFigures{sel.coutParKwc, sel.coutParKwhUtile, c.surface.monnaie};
+    const auto points = figures::pointsEtFront(c.range, etudeFigures).points;
     const auto reference = moinsCherSousCible(points, c.cibleLpsp);
     const auto m = monnaie(c);
     std::vector<std::string> lignes;
     for (double cible : echelleCibles(c.cibleLpsp)) {
         const bool etude = cible == c.cibleLpsp;
         const auto j = moinsCherSousCible(points, cible);
-        std::string taux = formaterLpsp(cible) + (etude ? " (étude)" : "");
+        std::string taux = pourcentLpspRapport(cible) + (etude ? " (étude)" : "");
         std::string config = j ? configuration(j->champKwc, j->stockageKwh) : "aucune dans la grille";
         std::string cout = j ? nombre(j->cout, 0) : "-";
         const std::string ecart = etude || !j || !reference ? "-" : ecartSigne(j->cout - reference->cout);
@@ -145,9 +146,8 @@ std::string sectionArbitrage(const ContexteRapport& c) {
         }
         lignes.push_back(ligneTableTypst({taux, config, cout, ecart}));
     }
-    const auto cible = formaterLpsp(c.cibleLpsp);
-    const figures::EtudeFigures etude{sel.coutParKwc, sel.coutParKwhUtile, c.surface.monnaie};
-    const auto front = figures::figureResultat("frontiere", c.range, etude);
+    const auto cible = pourcentLpspRapport(c.cibleLpsp);
+    const auto front = figures::figureResultat("frontiere", c.range, etudeFigures);
     std::vector<std::string> blocs{
         "= Coût et fiabilité",
         "Pour chaque cible, la configuration la moins chère de la grille qui la tient, sans groupe, à l'année du "
@@ -168,7 +168,7 @@ std::string sectionArbitrage(const ContexteRapport& c) {
             const auto e = std::find_if(c.ret->epreuveCharge.begin(), c.ret->epreuveCharge.end(),
                                         [&](const EpreuveCharge& x) { return x.echelle == s.echelle; });
             const bool trop = e != c.ret->epreuveCharge.end() && e->lpspVecu > c.cibleLpsp;
-            const auto taux = [&](double v) { return trop ? gras(formaterLpsp(v)) : formaterLpsp(v); };
+            const auto taux = [&](double v) { return trop ? gras(pourcentLpspRapport(v)) : pourcentLpspRapport(v); };
             std::vector<std::string> cellules{libelle, e == c.ret->epreuveCharge.end() ? "-" : taux(e->lpspHorsGroupe)};
             if (groupe) cellules.push_back(e == c.ret->epreuveCharge.end() ? "-" : taux(e->lpspVecu));
             cellules.push_back(s.optimum ? configuration(s.optimum->champKwc, s.optimum->stockageKwh) : "aucune dans la grille");
@@ -203,15 +203,15 @@ std::string sectionEconomie(const ContexteRapport& c) {
     const auto annees = R.parAnnee.size();
     const double capex = investissementRetenue(*c.ret, c.surface);
     std::vector<std::string> postes{ligneTableTypst(
-        {"Investissement", nombre(R.partCapex * R.coutActualise, 0), pourcent(R.partCapex, 0)})};
+        {"Investissement", nombre(R.partCapex * R.coutActualise, 0), pourcentRapport(R.partCapex, 0)})};
     if (d.opexCompte)
-        postes.push_back(ligneTableTypst({"Charges fixes", nombre(R.partOpex * R.coutActualise, 0), pourcent(R.partOpex, 0)}));
+        postes.push_back(ligneTableTypst({"Charges fixes", nombre(R.partOpex * R.coutActualise, 0), pourcentRapport(R.partOpex, 0)}));
     if (d.groupePresent && d.carburantCompte)
         postes.push_back(
-            ligneTableTypst({"Carburant", nombre(R.partCarburant * R.coutActualise, 0), pourcent(R.partCarburant, 0)}));
+            ligneTableTypst({"Carburant", nombre(R.partCarburant * R.coutActualise, 0), pourcentRapport(R.partCarburant, 0)}));
     if (d.remplacementCompte)
         postes.push_back(ligneTableTypst({"Remplacement du stockage", nombre(R.partRemplacement * R.coutActualise, 0),
-                                          pourcent(R.partRemplacement, 0)}));
+                                          pourcentRapport(R.partRemplacement, 0)}));
     std::vector<std::string> entete{"Année", "Énergie servie, kWh", "Investissement", "Charges fixes"};
     if (d.groupePresent) entete.push_back("Carburant");
     for (const auto& e : {std::string("Remplacement"), std::string("Coefficient"), "Actualisé, " + m}) entete.push_back(e);
@@ -239,7 +239,7 @@ std::string sectionEconomie(const ContexteRapport& c) {
     }
     std::vector<std::string> blocs{
         titre,
-        "Coûts et énergie servie actualisés au même taux (" + pourcent(taux, 1) + ") sur " + std::to_string(annees) +
+        "Coûts et énergie servie actualisés au même taux (" + pourcentRapport(taux, 1) + ") sur " + std::to_string(annees) +
             " an" + (annees > 1 ? "s" : "") +
             ". L'énergie servie suit la croissance de la demande à fiabilité constante. C'est un coût de revient, distinct "
             "d'un tarif de vente.",
@@ -383,7 +383,7 @@ std::string sectionFiche(const ContexteRapport& c) {
                 }
             const double biais = x.contains("biais") && x["biais"].is_number() ? x["biais"].get<double>() : 0;
             lignes.push_back(ligneTableTypst({n(libelleSaison(nom)), mois,
-                                              (biais >= 0 ? "+" : "") + pourcent(biais, 2),
+                                              (biais >= 0 ? "+" : "") + pourcentRapport(biais, 2),
                                               nombre(1 / (1 + biais), 4)}));
         }
         l.insert(l.end(), {"", "== La correction appliquée au GHI", "",

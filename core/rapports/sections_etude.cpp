@@ -87,9 +87,9 @@ std::string sectionSynthese(const ContexteRapport& c) {
     ligne("Marge sur l'optimum de coût", texteMarge, "En crans de la grille.");
 
     l.push_back(celluleGroupeTypst("Fiabilité", 3));
-    if (groupe) ligne("Défaillance sans le groupe", formaterLpsp(ret.lpspHorsGroupe), "Solaire et stockage seuls.");
-    ligne(groupe ? "Défaillance, groupe compris" : "Défaillance", gras(formaterLpsp(ret.lpspVecu)),
-          "Part de la demande non servie ; cible " + formaterLpsp(c.cibleLpsp) + ".");
+    if (groupe) ligne("Défaillance sans le groupe", pourcentLpspRapport(ret.lpspHorsGroupe), "Solaire et stockage seuls.");
+    ligne(groupe ? "Défaillance, groupe compris" : "Défaillance", gras(pourcentLpspRapport(ret.lpspVecu)),
+          "Part de la demande non servie ; cible " + pourcentLpspRapport(c.cibleLpsp) + ".");
     const auto& cp = rel.coupures;
     ligne("Heures de coupure", cp.heuresAn == 0 ? "aucune" : nombre(cp.heuresAn, 0) + " h par an", "");
     if (cp.nombreAn > 0) ligne("Coupures", nombre(cp.nombreAn, 0) + " par an", "");
@@ -100,11 +100,11 @@ std::string sectionSynthese(const ContexteRapport& c) {
     if (rel.pireMois) {
         const auto& pm = *rel.pireMois;
         std::string mois = nomMoisOuInconnu(pm.mois) + (pm.annee ? " " + std::to_string(*pm.annee) : std::string());
-        ligne("Mois le plus défavorable", mois, formaterLpsp(pm.lpsp) + " de la demande du mois non servie.");
+        ligne("Mois le plus défavorable", mois, pourcentLpspRapport(pm.lpsp) + " de la demande du mois non servie.");
     }
     if (const auto* pa = pireAnnee(rel))
         ligne("Année la plus défavorable", pa->annee ? std::to_string(*pa->annee) : "?",
-              formaterLpsp(pa->lpsp) + " de la demande de l'année non servie.");
+              pourcentLpspRapport(pa->lpsp) + " de la demande de l'année non servie.");
 
     l.push_back(celluleGroupeTypst("Énergie", 3));
     ligne("Demande", kwhAn(totaux.demandeKwh), "");
@@ -113,17 +113,17 @@ std::string sectionSynthese(const ContexteRapport& c) {
           bande ? "De " + nombre(bande->basseKwhAn, 0) + " à " + nombre(bande->hauteKwhAn, 0) + " kWh/an selon le calage."
                 : "");
     ligne("Productible spécifique", nombre(ratio(totaux.productionKwh, ret.champKwc), 0) + " kWh/kWc/an", "");
-    ligne("Servie par le stockage", pourcent(ratio(totaux.stockageKwh, totaux.demandeKwh)), "Part de la demande.");
+    ligne("Servie par le stockage", pourcentRapport(ratio(totaux.stockageKwh, totaux.demandeKwh)), "Part de la demande.");
     if (groupe)
-        ligne("Fraction solaire", pourcent(1 - ret.partGroupe), "Part de l'énergie servie hors groupe.");
-    ligne("Écrêtage", pourcent(ratio(totaux.ecretageKwh, totaux.productionKwh)),
+        ligne("Fraction solaire", pourcentRapport(1 - ret.partGroupe), "Part de l'énergie servie hors groupe.");
+    ligne("Écrêtage", pourcentRapport(ratio(totaux.ecretageKwh, totaux.productionKwh)),
           "Part de la production perdue, soit " + nombre(totaux.ecretageKwh, 0) + " kWh/an.");
 
     if (rel.stockage) {
         l.push_back(celluleGroupeTypst("Stockage", 3));
         ligne("Cycles équivalents pleins", nombre(indicateursRetenue(ret).cyclesEquivalentsAn, 0) + " par an",
               "Rapportés à la capacité à la mise en service.");
-        ligne("État de charge moyen", pourcent(rel.stockage->etatChargeMoyen, 0), "");
+        ligne("État de charge moyen", pourcentRapport(rel.stockage->etatChargeMoyen, 0), "");
         ligne("Stock vide",
               rel.stockage->joursVideAn == 0 ? "aucun jour" : nombre(rel.stockage->joursVideAn, 0) + " jours par an",
               "Jours où le stock touche le vide au moins une heure.");
@@ -185,7 +185,7 @@ std::string sectionHypotheses(const ContexteRapport& c) {
                          nombre(s.stockage.etaCharge, 2) + " en charge, " + nombre(s.stockage.etaDecharge, 2) + " en décharge",
                          statut("stockage")}),
         ligneTableTypst({"Charge par postes", postes, statut("charge")}),
-        ligneTableTypst({"Cible de défaillance", formaterLpsp(c.cibleLpsp), "déclaré"}),
+        ligneTableTypst({"Cible de défaillance", pourcentLpspRapport(c.cibleLpsp), "déclaré"}),
         ligneTableTypst({"Coûts unitaires",
                          nombre(s.selection.coutParKwc, 0) + " " + m + "/kWc, " + nombre(s.selection.coutParKwhUtile, 0) +
                              " " + m + "/kWh",
@@ -288,7 +288,7 @@ std::string sectionCharge(const ContexteRapport& c) {
 }
 
 std::string sectionBalayage(const ContexteRapport& c) {
-    const auto cible = formaterLpsp(c.cibleLpsp);
+    const auto cible = pourcentLpspRapport(c.cibleLpsp);
     std::vector<std::string> entete{"kWc \\\\ kWh"};
     for (double s : c.grille.stockagesKwh) entete.push_back(nombre(s, 0));
     std::vector<std::string> lignes;
@@ -304,7 +304,7 @@ std::string sectionBalayage(const ContexteRapport& c) {
     if (c.r.optimumStrict) {
         const auto& o = *c.r.optimumStrict;
         optimum = "Optimum de coût sous la cible : *" + nombre(o.champKwc, 0) + " kWc, " + nombre(o.stockageKwh, 0) +
-                  " kWh*, défaillance " + formaterLpsp(o.lpsp) + ".";
+                  " kWh*, défaillance " + pourcentLpspRapport(o.lpsp) + ".";
     } else {
         optimum = texteSansConfiguration;
     }
@@ -319,7 +319,7 @@ std::string sectionBalayage(const ContexteRapport& c) {
     if (c.ret)
         blocs.push_back("Configuration retenue, optimum augmenté de la marge de grille : *" + nombre(c.ret->champKwc, 0) +
                         " kWc, " + nombre(c.ret->stockageKwh, 0) + " kWh*, défaillance sans groupe " +
-                        formaterLpsp(c.ret->lpspHorsGroupe) + ".");
+                        pourcentLpspRapport(c.ret->lpspHorsGroupe) + ".");
     return joindreBlocs(blocs);
 }
 
@@ -345,7 +345,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
     colonnes += ")";
     alignement += ")";
     const auto pire = [](double lpsp, std::optional<int> annee) {
-        return formaterLpsp(lpsp) + " (" + (annee ? std::to_string(*annee) : "?") + ")";
+        return pourcentLpspRapport(lpsp) + " (" + (annee ? std::to_string(*annee) : "?") + ")";
     };
     std::vector<std::string> lignes;
     for (const auto& m : rel.parMois) {
@@ -359,7 +359,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
         if (groupe) l.push_back(nombre(m.groupeKwh, 0));
         l.push_back(nombre(m.nonServieKwh, 0));
         l.push_back(nombre(m.ecretageKwh, 0));
-        l.push_back(formaterLpsp(m.lpsp));
+        l.push_back(pourcentLpspRapport(m.lpsp));
         if (deuxAnnees) l.push_back(!m.pire || m.pire->lpsp == 0 ? "-" : pire(m.pire->lpsp, m.pire->annee));
         lignes.push_back(ligneTableTypst(l));
     }
@@ -369,7 +369,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
     if (groupe) total.push_back(gras(nombre(t.groupeKwh, 0)));
     total.push_back(gras(nombre(t.nonServieKwh, 0)));
     total.push_back(gras(nombre(t.ecretageKwh, 0)));
-    total.push_back(gras(formaterLpsp(t.demandeKwh == 0 ? 0 : t.nonServieKwh / t.demandeKwh)));
+    total.push_back(gras(pourcentLpspRapport(t.demandeKwh == 0 ? 0 : t.nonServieKwh / t.demandeKwh)));
     if (deuxAnnees) {
         const auto* pa = pireAnnee(rel);
         total.push_back(pa ? pire(pa->lpsp, pa->annee) : "-");
@@ -379,7 +379,7 @@ std::string sectionMensuel(const ContexteRapport& c) {
                          figureTypst("defaillance-mois.svg", 78,
                                      "Défaillance par mois : moyenne sur l'enregistrement" +
                                          std::string(deuxAnnees ? ", anneau pour l'année la plus défavorable" : "") +
-                                         ", tireté pour la cible annuelle de " + formaterLpsp(c.cibleLpsp) + ".")});
+                                         ", tireté pour la cible annuelle de " + pourcentLpspRapport(c.cibleLpsp) + ".")});
 }
 
 std::string sectionDefaillances(const ContexteRapport& c) {
@@ -409,11 +409,11 @@ std::string sectionDefaillances(const ContexteRapport& c) {
         const auto libelles = libellesClassesCoupure();
         for (std::size_t k = 0; k < cp.classes.size(); ++k)
             classes.push_back(ligneTableTypst({libelles[k], nombre(cp.classes[k].nombreAn, 1) + " par an",
-                                               pourcent(ratio(cp.classes[k].nombreAn, cp.nombreAn), 0)}));
+                                               pourcentRapport(ratio(cp.classes[k].nombreAn, cp.nombreAn), 0)}));
         blocs.push_back(tableTypst("(auto, auto, auto)", "(left, right, right)",
                                    std::vector<std::string>{"Durée", "Coupures", "Part"}, classes));
     }
-    const auto cible = formaterLpsp(c.cibleLpsp);
+    const auto cible = pourcentLpspRapport(c.cibleLpsp);
     if (rel.parAnnee.size() > 1)
         blocs.push_back(figureTypst("defaillance-annees.svg", 78,
                                     "Défaillance de chaque année civile ; en rouge l'année la plus défavorable, en tireté la "

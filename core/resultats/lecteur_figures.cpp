@@ -132,8 +132,8 @@ figures::Figure LecteurFigures::dessiner(const SourceFigure& source, double larg
     throw ErreurInterne("figure inconnue : " + type);
 }
 
-nlohmann::ordered_json LecteurFigures::carte(const DemandeCarteRessource& d) {
-    EntreeCarteRessource e;
+nlohmann::ordered_json LecteurFigures::resumeRessource(const DemandeResumeRessource& d) {
+    EntreeResumeRessource e;
     e.enCours = d.enCours;
     e.erreur = d.erreur;
     e.climatologieCorrigee = d.climatologieCorrigee;
@@ -155,11 +155,11 @@ nlohmann::ordered_json LecteurFigures::carte(const DemandeCarteRessource& d) {
             e.sourceBarres = {{"type", "barresRessource"}, {"valeurs", *d.valeurs}};
         }
     }
-    return carteRessource(e);
+    return merivo::resumeRessource(e);
 }
 
-nlohmann::ordered_json LecteurFigures::inspecteur(const std::string& poignee) {
-    return inspecteurRessource(resume(poignee), poignee);
+nlohmann::ordered_json LecteurFigures::inspecteurClimatologie(const std::string& poignee) {
+    return merivo::inspecteurClimatologie(resume(poignee), poignee);
 }
 
 }  // namespace merivo

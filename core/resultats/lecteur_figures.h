@@ -40,7 +40,7 @@ struct SourceFigure {
 // douze valeurs et le mode de sa ressource, la couverture de son verdict) et
 // ses états (lecture en cours, erreur). La carte s'écrit de ces seules
 // données, sans rien demander aux serveurs.
-struct DemandeCarteRessource {
+struct DemandeResumeRessource {
     std::optional<std::string> pcode, erreur, mode;
     std::optional<double> latitudeDeg, longitudeDeg;
     std::optional<std::vector<double>> valeurs;
@@ -55,8 +55,8 @@ public:
 
     // `largeur` 0 : la largeur de départ du kit, celle des rapports.
     figures::Figure dessiner(const SourceFigure& source, double largeur);
-    nlohmann::ordered_json carte(const DemandeCarteRessource& demande);
-    nlohmann::ordered_json inspecteur(const std::string& poignee);
+    nlohmann::ordered_json resumeRessource(const DemandeResumeRessource& demande);
+    nlohmann::ordered_json inspecteurClimatologie(const std::string& poignee);
 
 private:
     // Les deux routes d'une capsule : poignée de la base ou point servi.

@@ -599,14 +599,23 @@ std::vector<Rubrique> vueEconomie(const ContexteVue& c) {
 
 // ─── Avertissements ─────────────────────────────────────────────────────────
 
+namespace {
+
+// Le ton du niveau d'un avertissement : l'erreur dans sa couleur, l'attention
+// dans celle de la vigilance, l'information atténuée.
+Ton classesNiveau(const std::string& niveau) {
+    return niveau == "erreur" ? Ton::erreur : niveau == "attention" ? Ton::vigilance : Ton::attenue;
+}
+
+}  // namespace
+
 std::vector<Rubrique> vueAvertissements(const std::vector<Avertissement>& liste) {
     if (liste.empty()) return {rubrique("avt_titre", {Ligne{t("avt_aucun")}}, {}, true)};
     Tableau tab;
     tab.colonnes = {{t("avt_col_niveau"), false, 0}, {t("avt_col_texte"), false, 640}, {t("avt_col_etape"), false, 0}};
     for (const auto& a : liste) {
-        const Ton ton = a.niveau == "erreur" ? Ton::erreur : a.niveau == "attention" ? Ton::vigilance : Ton::attenue;
         LigneTableau lt;
-        lt.cellules.push_back(cellule(texteNiveauAvertissement(a.niveau), ton, true));
+        lt.cellules.push_back(cellule(texteNiveauAvertissement(a.niveau), classesNiveau(a.niveau), true));
         lt.cellules.push_back(cellule(texteAvertissement(a)));
         Cellule remede = cellule("-");
         if (a.etape) {

@@ -65,6 +65,9 @@ Cellule cellule(std::string texte, Ton ton = Ton::normal, bool moyen = false) {
 LigneTableau ligneTableau(std::vector<Cellule> cellules) { return {std::move(cellules), false}; }
 FigureVue figurePv(std::string nom) { return {std::move(nom), true, "pv"}; }
 
+// La clé du libellé d'une vérification : « be_verif_ » suivi de sa clé.
+std::string clesVerifications(std::string_view cle) { return "be_verif_" + std::string(cle); }
+
 // Unité et décimales de chaque vérification ; une vérification hors table
 // s'écrit avec une décimale et sans unité. Les tensions se lisent au volt
 // près : une décimale y ferait croire à une précision que les fiches n'ont pas.
@@ -72,13 +75,13 @@ struct FormatVerification {
     std::string_view unite;
     int decimales;
 };
+const std::map<std::string_view, FormatVerification, std::less<>> formatsVerifications{
+    {"tension_froid", {"V", 0}},   {"mppt_bas_chaud", {"V", 0}}, {"mppt_haut_froid", {"V", 0}},
+    {"courant_mppt", {"A", 1}},    {"ratio_dc_ac", {"", 2}},     {"cible_atteinte", {"kWc", 1}},
+};
 FormatVerification formatVerification(std::string_view cle) {
-    static const std::map<std::string_view, FormatVerification, std::less<>> formats{
-        {"tension_froid", {"V", 0}},   {"mppt_bas_chaud", {"V", 0}}, {"mppt_haut_froid", {"V", 0}},
-        {"courant_mppt", {"A", 1}},    {"ratio_dc_ac", {"", 2}},     {"cible_atteinte", {"kWc", 1}},
-    };
-    const auto i = formats.find(cle);
-    return i == formats.end() ? FormatVerification{"", 1} : i->second;
+    const auto i = formatsVerifications.find(cle);
+    return i == formatsVerifications.end() ? FormatVerification{"", 1} : i->second;
 }
 std::string texteVerifie(double x, std::string_view cle) {
     const auto f = formatVerification(cle);
@@ -336,7 +339,7 @@ std::vector<Rubrique> vueConfigurationPvChamp(const pv::SaisiePvChamp& s, const 
                   {}};
     for (const auto& x : c->verifications)
         verif.lignes.push_back(ligneTableau({
-            cellule(t("be_verif_" + x.cle)),
+            cellule(t(clesVerifications(x.cle))),
             cellule(texteVerifie(x.valeur, x.cle)),
             cellule(texteVerifie(x.limite, x.cle)),
             cellule(pc(x.marge, 0), x.respecte ? Ton::normal : Ton::erreur),

@@ -37,6 +37,13 @@ EtudeMinireseau etudeSimple(std::string nom = "Kindia") {
     return e;
 }
 
+// La liste de l'accueil, comme la commande la fait : chaque format, puis leur fusion.
+ListeEtudes listerDossier(DossierEtudes& d, const fs::path& dossier) {
+    auto minireseau = d.listerEtudesMinireseau(dossier);
+    auto pv = d.listerEtudesPv(dossier);
+    return fusionnerListesEtudes(std::move(minireseau), std::move(pv));
+}
+
 // Un fichier de mini-réseau écrit, en arbre, pour en retirer ou fausser des membres.
 json arbreSimple() { return json::parse(texteMinireseau(etudeSimple())); }
 
@@ -467,7 +474,7 @@ TEST(DossierEtudes, ListeUnFichierValideEtCompteLesIllisibles) {
     d.ecrire("notes.txt", "rien");
 
     DossierEtudes liste;
-    auto r = liste.lister(dossier);
+    auto r = listerDossier(liste, dossier);
     ASSERT_EQ(r.etudes.size(), 1u);
     EXPECT_EQ(r.invalides, std::vector<std::string>{"casse.etude-v2.tavik.json"});
     const auto& l = r.etudes[0];
@@ -484,20 +491,31 @@ TEST(DossierEtudes, ListeUnFichierValideEtCompteLesIllisibles) {
     ecrireFichierEtudePv(d.chemin() / "champ.pv-champ.tavik.json", SaisiePv(pvDoc), "2030-01-01T00:00:00.000Z");
     ecrireFichierEtudeMinireseau(d.chemin() / "egal.etude-v2.tavik.json", etudeSimple("Égal"), std::nullopt,
                                  "2030-01-01T00:00:00.000Z");
-    r = liste.lister(dossier);
+    d.ecrire("casse.pv-autonome.tavik.json", "[]");
+    // Chaque liste ne voit que son format, illisibles compris.
+    const auto pvSeul = liste.listerEtudesPv(dossier);
+    ASSERT_EQ(pvSeul.etudes.size(), 1u);
+    EXPECT_EQ(pvSeul.etudes[0].type, ModuleEtude::pvChamp);
+    EXPECT_EQ(pvSeul.invalides, std::vector<std::string>{"casse.pv-autonome.tavik.json"});
+    const auto minireseauSeul = liste.listerEtudesMinireseau(dossier);
+    EXPECT_EQ(minireseauSeul.etudes.size(), 2u);
+    EXPECT_EQ(minireseauSeul.invalides, std::vector<std::string>{"casse.etude-v2.tavik.json"});
+    fs::remove(d.chemin() / "casse.pv-autonome.tavik.json");
+    r = listerDossier(liste, dossier);
     ASSERT_EQ(r.etudes.size(), 3u);
     EXPECT_EQ(r.etudes[0].nom, "Égal");
     EXPECT_EQ(r.etudes[1].type, ModuleEtude::pvChamp);
     EXPECT_EQ(r.etudes[2].nom, "Site 2");
     d.ecrire("casse.etude-v2.tavik.json", texteMinireseau(etudeSimple("Réparé"), std::nullopt, "2031-01-01T00:00:00.000Z"));
-    r = liste.lister(dossier);
+    r = listerDossier(liste, dossier);
     EXPECT_TRUE(r.invalides.empty());
     EXPECT_EQ(r.etudes[0].nom, "Réparé");
 
     EXPECT_TRUE(fichierDansDossier(dossier, joindreChemin(dossier, "notes.txt")));
     EXPECT_TRUE(fichierDansDossier(dossier, joindreChemin(dossier, "dossier.etude-v2.tavik.json")));
     EXPECT_FALSE(fichierDansDossier(dossier, joindreChemin(dossier, "NOTES.txt")));
-    EXPECT_THROW(liste.lister(d.chemin() / "absent"), fs::filesystem_error);
+    EXPECT_THROW(liste.listerEtudesMinireseau(d.chemin() / "absent"), fs::filesystem_error);
+    EXPECT_THROW(liste.listerEtudesPv(d.chemin() / "absent"), fs::filesystem_error);
 }
 
 // Les fichiers lus en parallèle donnent la liste que donnerait leur lecture
@@ -535,7 +553,7 @@ TEST(DossierEtudes, LectureParalleleCommeLaLectureUneAUne) {
     std::stable_sort(attendu.begin(), attendu.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     DossierEtudes liste;
-    const auto r = liste.lister(dossier);
+    const auto r = listerDossier(liste, dossier);
     std::vector<std::pair<std::string, std::string>> lu;
     for (const auto& l : r.etudes) lu.emplace_back(l.modifieLe, l.nomFichier);
     EXPECT_EQ(lu, attendu);

@@ -16,8 +16,8 @@ using njson = nlohmann::json;
 
 namespace {
 
-EntreeCarteRessource carteDouze(double valeur) {
-    EntreeCarteRessource e;
+EntreeResumeRessource carteDouze(double valeur) {
+    EntreeResumeRessource e;
     e.valeurs = std::vector<double>(12, valeur);
     e.pointPose = true;
     e.mode = "brut";
@@ -28,22 +28,22 @@ std::string libelleLigne(const ojson& carte, std::size_t i) { return carte["corp
 
 }  // namespace
 
-TEST(CarteRessource, EtatsDuCorpsDansLOrdre) {
-    EntreeCarteRessource e;
-    EXPECT_EQ(carteRessource(e)["corps"]["texte"], "Posez le point du site pour établir sa ressource solaire.");
+TEST(ResumeRessource, EtatsDuCorpsDansLOrdre) {
+    EntreeResumeRessource e;
+    EXPECT_EQ(resumeRessource(e)["corps"]["texte"], "Posez le point du site pour établir sa ressource solaire.");
     e.pointPose = true;
     e.enCours = true;
     e.erreur = "serveur muet";
-    EXPECT_EQ(carteRessource(e)["corps"]["etat"], "erreur");
-    EXPECT_EQ(carteRessource(e)["corps"]["texte"], "La ressource n'a pas pu être établie\u00a0: serveur muet");
+    EXPECT_EQ(resumeRessource(e)["corps"]["etat"], "erreur");
+    EXPECT_EQ(resumeRessource(e)["corps"]["texte"], "La ressource n'a pas pu être établie\u00a0: serveur muet");
     e.erreur.reset();
-    EXPECT_EQ(carteRessource(e)["corps"]["texte"], "Établissement de la ressource…");
+    EXPECT_EQ(resumeRessource(e)["corps"]["texte"], "Établissement de la ressource…");
     e.enCours = false;
-    EXPECT_EQ(carteRessource(e)["corps"]["etat"], "etablissement");  // pas encore de valeurs
+    EXPECT_EQ(resumeRessource(e)["corps"]["etat"], "etablissement");  // pas encore de valeurs
 }
 
-TEST(CarteRessource, DouzeValeursEgalesNommentJanvier) {
-    const auto c = carteRessource(carteDouze(5));
+TEST(ResumeRessource, DouzeValeursEgalesNommentJanvier) {
+    const auto c = resumeRessource(carteDouze(5));
     EXPECT_EQ(c["corps"]["etat"], "figures");
     EXPECT_EQ(libelleLigne(c, 0), "5,00\u00a0kWh/m²/j");
     EXPECT_EQ(libelleLigne(c, 1), "1\u00a0825\u00a0kWh/m²/an");
@@ -57,10 +57,10 @@ TEST(CarteRessource, DouzeValeursEgalesNommentJanvier) {
     auto e = carteDouze(5);
     (*e.valeurs)[6] = 4;
     (*e.valeurs)[10] = 4;
-    EXPECT_EQ(libelleLigne(carteRessource(e), 2), "juillet (4,00)");
+    EXPECT_EQ(libelleLigne(resumeRessource(e), 2), "juillet (4,00)");
 }
 
-TEST(CarteRessource, ProvenanceResiduEtAvis) {
+TEST(ResumeRessource, ProvenanceResiduEtAvis) {
     const auto* boffa = trouverSousPrefecture("GN00100101");
     const auto* incertaine = trouverSousPrefecture("GN00100102");
     ASSERT_TRUE(boffa && incertaine);
@@ -70,7 +70,7 @@ TEST(CarteRessource, ProvenanceResiduEtAvis) {
     e.mode = "cale";
     e.sousPrefecture = boffa;
     e.avecDetail = true;
-    auto c = carteRessource(e);
+    auto c = resumeRessource(e);
     EXPECT_EQ(c["corps"]["provenance"], "Données calées sur 5 stations au sol");
     EXPECT_EQ(c["corps"]["residu"], "Écart attendu sur le GHI\u00a0: p80 3,0\u00a0%");
     // Les valeurs de la base sont modélisées, pas une normale mesurée.
@@ -79,10 +79,10 @@ TEST(CarteRessource, ProvenanceResiduEtAvis) {
 
     // Calage incertain : avis d'erreur en calé, aucun en brut.
     e.sousPrefecture = incertaine;
-    EXPECT_EQ(carteRessource(e)["avis"]["ton"], "erreur");
-    EXPECT_EQ(carteRessource(e)["avis"]["titre"], "Calage incertain sur ce site.");
+    EXPECT_EQ(resumeRessource(e)["avis"]["ton"], "erreur");
+    EXPECT_EQ(resumeRessource(e)["avis"]["titre"], "Calage incertain sur ce site.");
     e.mode = "brut";
-    EXPECT_TRUE(carteRessource(e)["avis"].is_null());
+    EXPECT_TRUE(resumeRessource(e)["avis"].is_null());
 
     // Point calé par le serveur : station d'ancrage et résidus de la couverture.
     auto p = carteDouze(5);
@@ -90,31 +90,31 @@ TEST(CarteRessource, ProvenanceResiduEtAvis) {
     p.climatologieCorrigee = true;
     p.couverture = {{"couvert", true}, {"ancreCalage", "gin_kankan"}, {"ancreLibelle", "Kankan"}, {"ancrePays", "Guinée"},
                     {"residuGhiMedianPct", 1.234}, {"residuGhiP80Pct", 2.5}};
-    c = carteRessource(p);
+    c = resumeRessource(p);
     EXPECT_EQ(c["corps"]["provenance"], "Données calées sur la station de Kankan, Guinée");
     EXPECT_EQ(c["corps"]["residu"], "Écart attendu sur le GHI\u00a0: médiane 1,2\u00a0%, p80 2,5\u00a0%");
     EXPECT_EQ(c["corps"]["note"], "Moyennes mensuelles après correction saisonnière, en kWh/m²/j.");
     p.couverture = {{"couvert", false}};
     p.mode = "brut";
-    c = carteRessource(p);
+    c = resumeRessource(p);
     EXPECT_EQ(c["avis"]["ton"], "vigilance");
     EXPECT_EQ(c["avis"]["titre"], "Site hors du domaine calé.");
     p.mode = "cale";
-    EXPECT_EQ(carteRessource(p)["corps"]["provenance"], "Données calées");
+    EXPECT_EQ(resumeRessource(p)["corps"]["provenance"], "Données calées");
 }
 
-TEST(InspecteurRessource, SaisonsEtSequence) {
+TEST(InspecteurClimatologie, SaisonsEtSequence) {
     const njson resume{{"climatologieHep", std::vector<double>(12, 5.0)},
                        {"saisons", {{{"nom", "mousson"}, {"mois", {6, 7, 8, 13}}, {"biais", -0.0423}},
                                     {{"nom", "seche_claire"}, {"mois", {12, 1}}, {"biais", 0}}}},
                        {"heures", {{"type", 219144}}},
                        {"periodes", {{"type", {{"debut", "2001-01"}, {"fin", "2025-12"}}}}}};
-    const auto r = inspecteurRessource(resume, "p1");
+    const auto r = inspecteurClimatologie(resume, "p1");
     EXPECT_EQ(r["climatologie"], ojson({{"type", "climatologie"}, {"poignee", "p1"}}));
     EXPECT_EQ(r["saisons"][0], ojson({{"libelle", "Mousson"}, {"mois", "J J A ?"}, {"biais", "-4,2\u00a0%"}}));
     EXPECT_EQ(r["saisons"][1]["biais"], "+0,0\u00a0%");
     EXPECT_EQ(r["sequence"]["faits"], "Séquence du 2001-01 au 2025-12, 219\u00a0144 mesures horaires.");
-    const auto vide = inspecteurRessource(njson{{"climatologieHep", njson::array()}}, "p2");
+    const auto vide = inspecteurClimatologie(njson{{"climatologieHep", njson::array()}}, "p2");
     EXPECT_TRUE(vide["climatologie"].is_null());
     EXPECT_TRUE(vide["sequence"].is_null());
     EXPECT_TRUE(vide["saisons"].empty());

@@ -98,14 +98,14 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     const auto octets = essai::png(1, 1);
     const std::string png(octets.begin(), octets.end());
     const std::vector<ImageRapport> images{{"image-1.png", octetsVersBase64(octets)}};
-    const auto r = compilateur.apercu(rapport, images, 100);
+    const auto r = compilateur.compilerApercu(rapport, images, 100);
     ASSERT_FALSE(r.erreur) << *r.erreur;
     ASSERT_EQ(r.pagesSvg.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NE(r.pagesSvg[i]->find("width='" + std::to_string((std::vector{10, 20, 100})[i]) + "pt'"), std::string::npos) << i;
     EXPECT_EQ(r.publiees.size(), 3u);
     const auto pdf = dossier.chemin() / "choisi.pdf";
-    compilateur.exporter(rapport, images, "boffa", pdf);
+    compilateur.exporterRapportPdf(rapport, images, "boffa", pdf);
 
     const auto lignes = faux.lignes();
     ASSERT_EQ(lignes.size(), 3u);
@@ -136,12 +136,12 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     for (const auto& e : echecs) {
         FauxTypst echec(dossier, e.script);
         CompilateurRapports c(echec.chemin, confinement);
-        const auto re = c.apercu({"= Autre", {}}, {});
+        const auto re = c.compilerApercu({"= Autre", {}}, {});
         ASSERT_TRUE(re.erreur) << e.script;
         EXPECT_EQ(*re.erreur, e.apercu);
         EXPECT_TRUE(re.pagesSvg.empty());
         try {
-            c.exporter({"= Autre", {}}, {}, "boffa", pdf);
+            c.exporterRapportPdf({"= Autre", {}}, {}, "boffa", pdf);
             ADD_FAILURE() << e.script;
         } catch (const ErreurDomaine& x) {
             EXPECT_EQ(std::string(x.what()), e.exporter);
@@ -159,19 +159,19 @@ TEST(CompilationRapport, FichiersInchangesPasRecompiles) {
                             "printf '%s' \"<svg xmlns='http://www.w3.org/2000/svg' width='20pt' height='10pt'/>\" > \"$(echo \"$5\" | sed 's/{p}/1/')\"");
     CompilateurRapports compilateur(faux.chemin, confinement);
     const RapportTypst a{"= A", {{"f.svg", "<svg/>"}}}, b{"= B", {{"f.svg", "<svg/>"}}};
-    const auto un = compilateur.apercu(a, {}, 200);
-    const auto deux = compilateur.apercu(a, {}, 200);
-    const auto large = compilateur.apercu(a, {}, 400);
+    const auto un = compilateur.compilerApercu(a, {}, 200);
+    const auto deux = compilateur.compilerApercu(a, {}, 200);
+    const auto large = compilateur.compilerApercu(a, {}, 400);
     EXPECT_EQ(faux.lignes().size(), 2u) << "une seule compilation pour les trois demandes";
     EXPECT_EQ(un.publiees[0].id, deux.publiees[0].id);
     EXPECT_NE(un.publiees[0].id, large.publiees[0].id);
     // Une figure changée, une image ajoutée : recompilé.
-    compilateur.apercu({"= A", {{"f.svg", "<svg></svg>"}}}, {}, 200);
-    compilateur.apercu(a, {{"image-1.png", "iVBORw0KGgo="}}, 200);
+    compilateur.compilerApercu({"= A", {{"f.svg", "<svg></svg>"}}}, {}, 200);
+    compilateur.compilerApercu(a, {{"image-1.png", "iVBORw0KGgo="}}, 200);
     EXPECT_EQ(faux.lignes().size(), 6u);
     std::ofstream(confinement.dossierRapports() / "apercu" / "echec") << "";
-    EXPECT_TRUE(compilateur.apercu(b, {}, 200).erreur);
-    EXPECT_TRUE(compilateur.apercu(b, {}, 200).erreur);
+    EXPECT_TRUE(compilateur.compilerApercu(b, {}, 200).erreur);
+    EXPECT_TRUE(compilateur.compilerApercu(b, {}, 200).erreur);
     EXPECT_EQ(faux.lignes().size(), 10u);
 }
 
@@ -202,7 +202,7 @@ TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {
     // hauteurs diffèrent, et l'ordre se lit sur elles.
     std::string typ;
     for (int p = 1; p <= 12; ++p) typ += "#page(width: " + std::to_string(100 + p) + "pt, height: 40pt)[" + std::to_string(p) + "]\n";
-    const auto r = compilateur.apercu({typ, {}}, {});
+    const auto r = compilateur.compilerApercu({typ, {}}, {});
     ASSERT_FALSE(r.erreur) << *r.erreur;
     ASSERT_EQ(r.publiees.size(), 12u);
     for (int p = 1; p <= 12; ++p) {
@@ -211,10 +211,10 @@ TEST(CompilationRapport, DouzePagesDansLOrdreEtErreurGardeeCourte) {
         EXPECT_EQ(hauteurPng(*png), std::lround(40.0 * largeurPageTrameePx / (100 + p))) << "page " << p;
     }
     // Les pages d'un aperçu précédent ne restent pas.
-    const auto deux = compilateur.apercu({"#page[1]\n#page[2]", {}}, {});
+    const auto deux = compilateur.compilerApercu({"#page[1]\n#page[2]", {}}, {});
     EXPECT_EQ(deux.publiees.size(), 2u);
     EXPECT_EQ(fichiersSous(confinement.dossierRapports() / "apercu").size(), 3u) << "apercu.typ et ses deux pages";
-    const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
+    const auto echec = compilateur.compilerApercu({"#nexistepas()", {}}, {});
     ASSERT_TRUE(echec.erreur);
     EXPECT_NE(echec.erreur->find("nexistepas"), std::string::npos);
     EXPECT_TRUE(echec.publiees.empty());
@@ -230,12 +230,12 @@ TEST(CompilationRapport, NomDImageRefuseRienNEstEcrit) {
     const RapportTypst rapport{"#image(\"../x.svg\")", {{"nappe.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}}};
     for (const char* nom : {"../x.svg", "/tmp/x.svg", "sous/x.svg", ".."}) {
         try {
-            compilateur.apercu(rapport, {{nom, "PHN2Zy8+"}});
+            compilateur.compilerApercu(rapport, {{nom, "PHN2Zy8+"}});
             ADD_FAILURE() << nom;
         } catch (const ErreurDomaine& e) {
             EXPECT_NE(std::string(e.what()).find("Nom d'image refusé"), std::string::npos);
         }
-        EXPECT_THROW(compilateur.exporter(rapport, {{nom, "PHN2Zy8+"}}, "etude", dossier / "e.pdf"), ErreurDomaine);
+        EXPECT_THROW(compilateur.exporterRapportPdf(rapport, {{nom, "PHN2Zy8+"}}, "etude", dossier / "e.pdf"), ErreurDomaine);
     }
     EXPECT_EQ(fichiersSous(dossier.chemin().parent_path()),
               (std::vector<std::string>{"com.tavik.quenal", "com.tavik.quenal/rapports", "com.tavik.quenal/rapports/apercu"}));
@@ -247,7 +247,7 @@ TEST(CompilationRapport, RacineBorneeAuDossierDuRapport) {
     dossier.ecrire("secret.txt", "secret");
     Confinement confinement(dossier.chemin());
     CompilateurRapports compilateur(typst, confinement);
-    const auto r = compilateur.apercu({"#read(\"../../secret.txt\")", {}}, {});
+    const auto r = compilateur.compilerApercu({"#read(\"../../secret.txt\")", {}}, {});
     ASSERT_TRUE(r.erreur);
 }
 
@@ -270,11 +270,11 @@ TEST(CompilationRapport, SeuleLaDerniereDemandeEnAttenteSeCompile) {
     fs::permissions(fauxTypst, fs::perms::owner_all);
     Confinement confinement(dossier.chemin());
     CompilateurRapports compilateur(fauxTypst, confinement);
-    auto premiere = std::async(std::launch::async, [&] { return compilateur.apercu({"1", {}}, {}); });
+    auto premiere = std::async(std::launch::async, [&] { return compilateur.compilerApercu({"1", {}}, {}); });
     while (!fs::exists(compte)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto deuxieme = std::async(std::launch::async, [&] { return compilateur.apercu({"2", {}}, {}); });
+    auto deuxieme = std::async(std::launch::async, [&] { return compilateur.compilerApercu({"2", {}}, {}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto troisieme = std::async(std::launch::async, [&] { return compilateur.apercu({"3", {}}, {}); });
+    auto troisieme = std::async(std::launch::async, [&] { return compilateur.compilerApercu({"3", {}}, {}); });
     EXPECT_TRUE(deuxieme.get().remplacee);
     std::ofstream(libre) << "";
     EXPECT_FALSE(premiere.get().remplacee);
@@ -315,9 +315,9 @@ TEST(CompilationRapport, ProgrammeServiNomme) {
     FauxTypst faux(dossier, "printf '%s' \"$MERIVO_TYPST_POUR\" >&2; exit 1");
     CompilateurRapports compilateur(faux.chemin, confinement);
     const auto pid = std::to_string(::getpid());
-    EXPECT_EQ(compilateur.apercu({"= A", {}}, {}).erreur, pid);
+    EXPECT_EQ(compilateur.compilerApercu({"= A", {}}, {}).erreur, pid);
     try {
-        compilateur.exporter({"= A", {}}, {}, "etude", dossier.chemin() / "e.pdf");
+        compilateur.exporterRapportPdf({"= A", {}}, {}, "etude", dossier.chemin() / "e.pdf");
         ADD_FAILURE();
     } catch (const ErreurDomaine& e) {
         EXPECT_EQ(std::string(e.what()), "compilation Typst en echec : " + pid);
@@ -350,7 +350,7 @@ TEST(CompilationRapport, BoucleSansFinArreteeAuDelai) {
     essai::DossierEssai dossier;
     Confinement confinement(dossier.chemin());
     CompilateurRapports compilateur(typst, confinement, std::chrono::seconds(4));
-    const auto r = compilateur.apercu({"#for i in range(100000) { for j in range(100000) { } }", {}}, {});
+    const auto r = compilateur.compilerApercu({"#for i in range(100000) { for j in range(100000) { } }", {}}, {});
     ASSERT_TRUE(r.erreur);
     EXPECT_NE(r.erreur->find("Compilation arrêtée : elle dépassait 4 s."), std::string::npos) << *r.erreur;
     auto restants = compilateursSous(dossier.chemin());
@@ -376,7 +376,7 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     };
     const std::string typ = "#page(width: 200pt, height: 80pt)[A]\n#page(width: 200pt, height: 80pt)[#image(\"f.svg\")]";
     const auto apercu = [&](const std::string& source, int largeur) {
-        const auto r = compilateur.apercu({source, {{"f.svg", figure(largeur)}}}, {});
+        const auto r = compilateur.compilerApercu({source, {{"f.svg", figure(largeur)}}}, {});
         EXPECT_FALSE(r.erreur) << *r.erreur;
         return r;
     };
@@ -387,7 +387,7 @@ TEST(CompilationRapport, VeilleVoitLesChangementsEtPagesPubliees) {
     EXPECT_EQ(deux.publiees[0].id, un.publiees[0].id);
     EXPECT_NE(deux.publiees[1].id, un.publiees[1].id);
     EXPECT_NE(*compilateur.pageApercu(deux.publiees[1].id), *compilateur.pageApercu(un.publiees[1].id));
-    const auto echec = compilateur.apercu({"#nexistepas()", {}}, {});
+    const auto echec = compilateur.compilerApercu({"#nexistepas()", {}}, {});
     ASSERT_TRUE(echec.erreur);
     EXPECT_TRUE(echec.publiees.empty());
     const auto trois = apercu("#page(width: 200pt, height: 80pt)[B]", 40);  // la source change

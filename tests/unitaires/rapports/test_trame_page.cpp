@@ -297,7 +297,7 @@ TEST(TramePage, ApercuEnEchecGardeLesPagesServies) {
     const auto trame = fauxTrame(dossier, "trame-drapeau",
                                  "[ -e '" + drapeau.string() + "' ] && exit 1\nexec '" + cheminTrameLivre().string() + "' \"$@\"");
     CompilateurRapports compilateur(typst, confinement, delai, trame);
-    const auto bon = compilateur.apercu({svg(100, 50, "<rect width=\"50\" height=\"50\"/>"), {}}, {});
+    const auto bon = compilateur.compilerApercu({svg(100, 50, "<rect width=\"50\" height=\"50\"/>"), {}}, {});
     ASSERT_FALSE(bon.erreur) << *bon.erreur;
     ASSERT_EQ(bon.publiees.size(), 2u);
     const auto servie = compilateur.pageApercu(bon.publiees[0].id);
@@ -316,7 +316,7 @@ TEST(TramePage, ApercuEnEchecGardeLesPagesServies) {
     for (const auto& c : cas) {
         if (c.echecTramage) std::ofstream(drapeau) << "";
         try {
-            compilateur.apercu({c.source, {}}, {});
+            compilateur.compilerApercu({c.source, {}}, {});
             ADD_FAILURE() << c.nom;
         } catch (const ErreurDomaine& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.nom;
@@ -405,7 +405,7 @@ TEST(TramePage, ToutImageAdmiseSeDessineDansLApercu) {
         CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
         auto rapport = rapportImage(1);
         if (c.nom != "image-1.png") rapport.typ.replace(rapport.typ.find("image-1.png"), 11, c.nom);
-        const auto r = compilateur.apercu(rapport, {{c.nom, octetsVersBase64(c.octets)}});
+        const auto r = compilateur.compilerApercu(rapport, {{c.nom, octetsVersBase64(c.octets)}});
         ASSERT_FALSE(r.erreur) << c.libelle << " : " << *r.erreur;
         ASSERT_EQ(r.publiees.size(), 1u) << c.libelle;
         const auto page = decoder(*compilateur.pageApercu(r.publiees[0].id));
@@ -432,7 +432,7 @@ TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
         Confinement confinement(dossier.chemin());
         CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
         const auto rapport = rapportImage(pages);
-        const auto r = compilateur.apercu(rapport, {{"image-1.png", image}});
+        const auto r = compilateur.compilerApercu(rapport, {{"image-1.png", image}});
         ASSERT_FALSE(r.erreur) << *r.erreur;
         ASSERT_EQ(r.publiees.size(), static_cast<std::size_t>(pages));
         const auto veille = veillePour(confinement.dossierRapports() / "apercu");
@@ -450,7 +450,7 @@ TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
         const auto tramage = executerProgramme(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
         ASSERT_EQ(tramage.code, 0) << tramage.erreurs;
         const auto pdf = dossier.chemin().parent_path() / "rapport.pdf";
-        compilateur.exporter(rapport, {{"image-1.png", image}}, "rapport", pdf);
+        compilateur.exporterRapportPdf(rapport, {{"image-1.png", image}}, "rapport", pdf);
         const auto export_ = executerTypst(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
         ASSERT_EQ(export_.code, 0) << export_.erreurs;
         pics[pages] = {memoireMaxKo(*veille), tramage.memoireMaxKo, export_.memoireMaxKo};

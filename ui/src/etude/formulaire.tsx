@@ -3,6 +3,7 @@
 // la valeur vient de l'appelant (une projection du cœur) et repart par onCommit.
 import { ChevronRight, TriangleAlert } from 'lucide-react';
 import { useId, useRef, useState, type ChangeEvent, type CSSProperties, type ReactNode } from 'react';
+import { Badge } from '../kit/Badge';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
 import { Rubrique } from '../kit/Rubrique';
@@ -501,14 +502,8 @@ export function BadgeMode({ mode, className }: { mode: string; className?: strin
   const t = useTraduction('etudes');
   const cale = mode === 'cale';
   return (
-    <span
-      className={fusionnerClasses(
-        'inline-flex h-[20px] items-center rounded-[5px] px-[0.5rem] text-legende font-medium whitespace-nowrap',
-        cale ? 'bg-primary-clair text-titre' : 'bg-secondary text-muted-foreground',
-        className,
-      )}
-    >
+    <Badge ton={cale ? 'primaire' : 'gris'} className={className}>
       {t(cale ? 'parcours.mode_cale' : 'parcours.mode_brut')}
-    </span>
+    </Badge>
   );
 }

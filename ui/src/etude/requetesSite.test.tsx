@@ -7,9 +7,9 @@ import { definirTransport } from '../pont/pont';
 import {
   useCapsulePoint,
   useCapsuleSousPrefecture,
-  useCarteRessource,
+  useResumeRessource,
   useDomaineCouverture,
-  useInspecteurRessource,
+  useInspecteurClimatologie,
   useReservesCalage,
   useVerdictCouverture,
 } from './requetesSite';
@@ -192,8 +192,8 @@ describe('reprises, fraîcheur et invalidations, selon la requête', () => {
     ['le domaine calé', () => useDomaineCouverture(), 'ressource.domaineCouverture', 3],
     ['les réserves', () => useReservesCalage(), 'ressource.reservesCalage', 3],
     ['la capsule de la base', () => useCapsuleSousPrefecture(boffa, true), 'ressource.capsuleSousPrefecture', 1],
-    ['la carte de ressource', () => useCarteRessource({ pcode: boffa.pcode }), 'ressource.carte', 1],
-    ['l’inspecteur', () => useInspecteurRessource('p'), 'ressource.inspecteur', 1],
+    ['la carte de ressource', () => useResumeRessource({ pcode: boffa.pcode }), 'ressource.carte', 1],
+    ['l’inspecteur', () => useInspecteurClimatologie('p'), 'ressource.inspecteur', 1],
   ])('%s en échec : %s, %i tentative(s)', async (_, hook, commande, tentatives) => {
     const { result, appels } = monter(hook, client(), { 'ressource.modeCalage': () => 'brut', [commande]: echoue });
     await waitFor(() => expect(result.current.isError).toBe(true));

@@ -11,7 +11,7 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { appeler } from '../pont/pont';
 import { useBaseReference } from '../reference/base';
-import type { DemandeCarteRessource, ModeCalage, SousPrefecture } from '../pont/commandes';
+import type { DemandeResumeRessource, ModeCalage, SousPrefecture } from '../pont/commandes';
 
 export type PointPose = { latitudeDeg: number; longitudeDeg: number };
 
@@ -128,7 +128,7 @@ const rendu = { staleTime: Infinity, retry: false } as const;
  * une sous-préfecture, ou les douze valeurs et le mode de la ressource d'un
  * point, la couverture de son verdict et ses états.
  */
-export function useCarteRessource(demande: DemandeCarteRessource) {
+export function useResumeRessource(demande: DemandeResumeRessource) {
   return useQuery({
     queryKey: ['etudes', 'ressource-carte', JSON.stringify(demande)],
     queryFn: () => appeler('ressource.carte', demande),
@@ -137,7 +137,7 @@ export function useCarteRessource(demande: DemandeCarteRessource) {
 }
 
 /** Inspecteur de la ressource servie : climatologie, saisons et profil horaire, par la poignée de sa capsule. */
-export function useInspecteurRessource(poignee: string | null) {
+export function useInspecteurClimatologie(poignee: string | null) {
   return useQuery({
     queryKey: ['etudes', 'ressource-inspecteur', poignee],
     queryFn: () => appeler('ressource.inspecteur', { poignee: poignee! }),

@@ -54,7 +54,7 @@ export type SourceFigure = {
  * les douze valeurs et le mode de sa ressource et la couverture de son verdict,
  * et son état.
  */
-export type DemandeCarteRessource = {
+export type DemandeResumeRessource = {
   pcode?: string;
   calee?: boolean;
   latitudeDeg?: number;
@@ -142,7 +142,7 @@ export interface Commandes
   'ressource.verdictPoint': { args: ArgPoint; resultat: VerdictCouverture };
   'ressource.domaineCouverture': { args: Aucun; resultat: ReponseDomaine };
   'ressource.reservesCalage': { args: Aucun; resultat: ReponseReserves };
-  'ressource.carte': { args: DemandeCarteRessource; resultat: ProjectionCarteRessource };
+  'ressource.carte': { args: DemandeResumeRessource; resultat: ProjectionResumeRessource };
   'ressource.inspecteur': { args: { poignee: string }; resultat: ProjectionInspecteur };
   'ressource.couverture': {
     args: ArgPoint & { verdict: VerdictCouverture; domaine: ReponseDomaine | null; reserves: ReponseReserves | null };
@@ -363,7 +363,7 @@ export type CorpsFigures = {
   detail: string | null;
 };
 
-export type ProjectionCarteRessource = { titre: string; avis: Avis | null; corps: CorpsTexte | CorpsFigures };
+export type ProjectionResumeRessource = { titre: string; avis: Avis | null; corps: CorpsTexte | CorpsFigures };
 
 export type ProjectionInspecteur = {
   climatologie: unknown | null;

@@ -15,10 +15,10 @@ import { ErreurCommande, texteErreur } from '../../pont/pont';
 import { texteErreurConnexion } from '../../connexion/requetes';
 import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../nombres';
 import { useVerdictCouverture } from '../requetesSite';
-import { CarteRessource } from '../ressource/CarteRessource';
+import { ResumeRessource } from '../ressource/ResumeRessource';
 import { CouvertureCalage } from '../ressource/CouvertureCalage';
 import { ChampValeurPv } from './CadreEtudePv';
-import type { DemandeCarteRessource } from '../../pont/commandes';
+import type { DemandeResumeRessource } from '../../pont/commandes';
 import type { EtatSitePv, ModuleEtude, PlanPanneaux, RessourcePv, SitePv } from '../../pont/projections';
 import { useVuePv } from './VuePv';
 
@@ -152,7 +152,7 @@ export function EtapeSitePv({
 
   // La carte montre la ressource en vigueur (celle du document), telle que
   // corrigée ; sur un point libre, avec la couverture de son verdict.
-  const demandeCarte: DemandeCarteRessource = sp
+  const demandeCarte: DemandeResumeRessource = sp
     ? { pcode: sp.pcode, calee: etat.calee, climatologieCorrigee: true }
     : point
       ? {
@@ -234,7 +234,7 @@ export function EtapeSitePv({
         {partage}
       </div>
       <div className="flex min-w-0 flex-col gap-[1rem]">
-        <CarteRessource demande={demandeCarte} />
+        <ResumeRessource demande={demandeCarte} />
         {sp ? (
           <SectionRepliable titre={te('sous_prefecture.fiche_titre')}>
             <FicheSousPrefecture sp={sp} />

@@ -5,10 +5,10 @@ import { useState, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ObservateurEssai } from '../../../tests/observateur';
 import { definirTransport } from '../../pont/pont';
-import { CarteRessource } from './CarteRessource';
+import { ResumeRessource } from './ResumeRessource';
 import { CouvertureCalage } from './CouvertureCalage';
-import { InspecteurRessource } from './InspecteurRessource';
-import type { ProjectionCarteRessource, ProjectionCouverture } from '../../pont/commandes';
+import { InspecteurClimatologie } from './InspecteurClimatologie';
+import type { ProjectionResumeRessource, ProjectionCouverture } from '../../pont/commandes';
 
 let reponses: Record<string, (args: Record<string, unknown>) => unknown>;
 beforeEach(() => {
@@ -38,7 +38,7 @@ const envelopper = (enfant: ReactNode) => (
   <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>{enfant}</QueryClientProvider>
 );
 
-const carte: ProjectionCarteRessource = {
+const carte: ProjectionResumeRessource = {
   titre: 'Ressource solaire',
   avis: { ton: 'erreur', titre: 'Calage incertain sur ce site.', texte: 'Les stations…' },
   corps: {
@@ -57,7 +57,7 @@ describe('ressource du site', () => {
   it('la carte montre l’avis, le mode, les lignes et ouvre le détail', async () => {
     reponses['ressource.carte'] = () => carte;
     const detail = vi.fn();
-    render(envelopper(<CarteRessource demande={{ pcode: 'GN00100101', calee: true }} surDetail={detail} />));
+    render(envelopper(<ResumeRessource demande={{ pcode: 'GN00100101', calee: true }} surDetail={detail} />));
     expect(await screen.findByText('Calage incertain sur ce site.')).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveAttribute('aria-live', 'polite');
     expect(screen.getByText('Calé')).toBeInTheDocument();
@@ -78,7 +78,7 @@ describe('ressource du site', () => {
       return (
         <>
           <button onClick={() => definir(true)}>ouvrir</button>
-          <InspecteurRessource ouvert={ouvert} fermer={() => definir(false)} poignee="p" provenance={<p>Origine des données</p>} />
+          <InspecteurClimatologie ouvert={ouvert} fermer={() => definir(false)} poignee="p" provenance={<p>Origine des données</p>} />
         </>
       );
     }

@@ -6,12 +6,12 @@ import { ChoixSousPrefecture } from '../../etude/ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../../etude/FicheSousPrefecture';
 import { classeChamp, classeSelect, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
 import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../../etude/nombres';
-import { CarteRessource } from '../../etude/ressource/CarteRessource';
+import { ResumeRessource } from '../../etude/ressource/ResumeRessource';
 import { useCapsulePoint, useCapsuleSousPrefecture, useVerdictCouverture } from '../../etude/requetesSite';
-import type { DemandeCarteRessource } from '../../pont/commandes';
+import type { DemandeResumeRessource } from '../../pont/commandes';
 import { texteErreur } from '../../pont/pont';
 import { CouvertureCalage } from '../../etude/ressource/CouvertureCalage';
-import { InspecteurRessource } from '../../etude/ressource/InspecteurRessource';
+import { InspecteurClimatologie } from '../../etude/ressource/InspecteurClimatologie';
 import { Bouton } from '../../kit/Bouton';
 import { fusionnerClasses } from '../../kit/classes';
 import { useBaseReference } from '../../reference/base';
@@ -59,7 +59,7 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const enResolution = verdict.isFetching;
   const climatologie = p.ressource.contenu.climatologie;
 
-  const demandeCarte: DemandeCarteRessource = choix
+  const demandeCarte: DemandeResumeRessource = choix
     ? { pcode: choix.pcode, calee: choix.calee }
     : point
       ? {
@@ -159,7 +159,7 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
           </SectionSaisie>
         </div>
         <div className="flex min-w-0 flex-col gap-[1rem]">
-          <CarteRessource demande={demandeCarte} surDetail={() => definirInspecteur(true)} />
+          <ResumeRessource demande={demandeCarte} surDetail={() => definirInspecteur(true)} />
           {sp ? (
             <SectionRepliable titre={t('sous_prefecture.fiche_titre')}>
               <FicheSousPrefecture sp={sp} />
@@ -173,7 +173,7 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
           )}
         </div>
       </div>
-      <InspecteurRessource
+      <InspecteurClimatologie
         ouvert={inspecteur}
         fermer={() => definirInspecteur(false)}
         poignee={poignee}

@@ -37,6 +37,9 @@ const clesMoment: Record<Moment, string> = {
   jour_nuit: 'conso_moment_jour_nuit',
 };
 const ordreMoments: Moment[] = ['soir', 'jour', 'jour_nuit'];
+// La clé du libellé de chaque champ chiffré d'un appareil, écrite entière :
+// le contrôle du catalogue la retrouve ainsi dans le code.
+const clesChampAppareil = { puissanceW: 'conso_puissance', heuresParJour: 'conso_heures', quantite: 'conso_quantite' } as const;
 
 export function PagePvParticulier() {
   // Un nouveau compteur (nouvelle étude, étude ouverte) remonte tout l'écran.
@@ -263,7 +266,7 @@ function LigneAppareil({
           <CelluleNombre
             valeur={appareil[champ]}
             decimales={decimalesUtiles(appareil[champ])}
-            libelle={libelle(champ === 'puissanceW' ? 'conso_puissance' : champ === 'heuresParJour' ? 'conso_heures' : 'conso_quantite')}
+            libelle={libelle(clesChampAppareil[champ])}
             refus={bornes?.[`appareils[${indice}].${champ}`]}
             // Effacée, une cellule vaut 0 : l'appareil reste listé, sans consommer.
             vide={0}

@@ -80,10 +80,11 @@ export function ResultatsParcours({
         }
       />
     );
+  const allerAuxCouts = aller ? () => aller('couts') : undefined;
   const actions: ActionsResultats = {
     aller,
     actions: {
-      couts: aller ? () => aller('couts') : undefined,
+      couts: allerAuxCouts,
       simulation: allerALaSimulation,
     },
   };

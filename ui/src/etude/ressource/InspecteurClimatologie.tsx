@@ -7,11 +7,11 @@ import { BoutonIcone } from '../../kit/Bouton';
 import { FigureCoeur } from '../figures';
 import { ContenuOnglet, ListeOnglets, Onglet, Onglets } from '../../kit/primitives/tabs';
 import { useTraduction } from '../../texte/catalogue';
-import { useInspecteurRessource } from '../requetesSite';
+import { useInspecteurClimatologie } from '../requetesSite';
 
 type Volet = 'climatologie' | 'sequence' | 'provenance';
 
-export function InspecteurRessource({
+export function InspecteurClimatologie({
   ouvert,
   fermer,
   poignee,
@@ -31,7 +31,7 @@ function PanneauInspecteur({ fermer, poignee, provenance }: { fermer: () => void
   const t = useTraduction('etudes');
   const tc = useTraduction();
   const [volet, definirVolet] = useState<Volet>('climatologie');
-  const requete = useInspecteurRessource(poignee);
+  const requete = useInspecteurClimatologie(poignee);
   const p = requete.data;
   // Au plus la hauteur de la fenêtre moins 4 rem, et jamais plus que la zone
   // sous le bandeau moins son décalage : le bas du panneau reste en vue, au

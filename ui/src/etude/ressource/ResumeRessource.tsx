@@ -2,23 +2,13 @@
 // provenance, écart attendu, moyennes, mois le plus faible, douze barres) et
 // l'avis qui la qualifie. Tout arrive calculé et écrit ; la carte l'affiche.
 import { TriangleAlert } from 'lucide-react';
-import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
+import { BadgeMode } from '../formulaire';
 import { FigureCoeur } from '../figures';
 import { Rubrique } from '../../kit/Rubrique';
 import { useTraduction } from '../../texte/catalogue';
-import { useCarteRessource } from '../requetesSite';
-import type { Avis, CorpsFigures, DemandeCarteRessource } from '../../pont/commandes';
-
-/** Mode de calage d'une ressource : « Calé » teinté, « Brut » gris. */
-export function BadgeMode({ mode }: { mode: string }) {
-  const t = useTraduction('etudes');
-  return mode === 'cale' ? (
-    <Badge ton="primaire">{t('parcours.mode_cale')}</Badge>
-  ) : (
-    <Badge ton="gris">{t('parcours.mode_brut')}</Badge>
-  );
-}
+import { useResumeRessource } from '../requetesSite';
+import type { Avis, CorpsFigures, DemandeResumeRessource } from '../../pont/commandes';
 
 function AvisRessource({ avis }: { avis: Avis }) {
   const cadre = avis.ton === 'erreur' ? 'border-destructive/60 bg-destructive/5' : 'border-vigilance/60 bg-vigilance/5';
@@ -38,8 +28,8 @@ function AvisRessource({ avis }: { avis: Avis }) {
  * la couverture de son verdict, et les états que l'écran connaît (enCours,
  * erreur).
  */
-export function CarteRessource({ demande, surDetail }: { demande: DemandeCarteRessource; surDetail?: () => void }) {
-  const requete = useCarteRessource({ ...demande, avecDetail: !!surDetail });
+export function ResumeRessource({ demande, surDetail }: { demande: DemandeResumeRessource; surDetail?: () => void }) {
+  const requete = useResumeRessource({ ...demande, avecDetail: !!surDetail });
   const t = useTraduction('etudes');
   const carte = requete.data;
   return (
