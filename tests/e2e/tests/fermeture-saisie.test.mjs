@@ -137,8 +137,12 @@ describe('fermer pendant que la vue tarde à répondre', () => {
       await p.appelerOk('fenetre.fermer');
       const q = await attendreQuestion();
       assert.match(q.texte, /^L'étude sans nom \(Mini-réseau\) a des modifications non enregistrées\./);
-      // Sans attendre la réponse : la fenêtre peut partir avant elle.
-      await p.executer(`window.webkit.messageHandlers.merivo.postMessage(JSON.stringify({ commande: 'essai.repondreQuestionFermeture', args: { choix: 'ne_pas_enregistrer' } })); return 1;`);
+      // Sans attendre la réponse : la fenêtre peut partir avant elle, et le
+      // pilote rend alors une erreur pour un script qui a pourtant été
+      // posté ; seule compte la fenêtre fermée, vérifiée ensuite.
+      await p
+        .executer(`window.webkit.messageHandlers.merivo.postMessage(JSON.stringify({ commande: 'essai.repondreQuestionFermeture', args: { choix: 'ne_pas_enregistrer' } })); return 1;`)
+        .catch(() => {});
       await sonder(() => !fenetrePresente(), { attendu: 'fenêtre fermée sans enregistrer', delaiMs: 10000 });
     } finally {
       await p.fermer();
