@@ -344,6 +344,7 @@ function decouperPagesSvg(svg, nombrePages) {
     return Number(m[1]);
   });
   const definitions = lireDefinitions(partages);
+  let octets = 0;
   return pages.map((p, i) => {
     let largeur = largeurDoc;
     let hauteur = (i + 1 < y.length ? y[i + 1] : hauteurDoc) - y[i];
@@ -361,8 +362,119 @@ function decouperPagesSvg(svg, nombrePages) {
     // lui-même et le reste.
     const groupe = p.groupe.replace(/^<g\b[^>]*?(\/?)>/, '<g$1>');
     const utiles = definitionsDeLaPage(definitions, `${p.fond ?? ''}${groupe}`);
-    return [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
+    const page = [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
+    octets += page.length;
+    if (octets > OCTETS_PAGES_MAX) {
+      throw new ErreurCompilation(
+        refusApercu(`les pages du rapport pèseraient plus de ${mo(OCTETS_PAGES_MAX)} Mo, ce que l'aperçu ne dessine pas`),
+      );
+    }
+    return page;
   });
+}
+
+// ---------------------------------------------------------------------------
+// Images des pages SVG
+
+// Chaque image paraît en entier dans chaque page SVG où elle est posée (et
+// dans chaque page qui se sert d'un motif qui la porte). Le cœur écrit donc,
+// dans ce dossier de celui de l'aperçu (rapports/compilation.h), un
+// remplaçant de chaque image sous son nom : un fichier de quelques Ko qui
+// lui donne exactement la même place (taille, densité, orientation). Les
+// pages SVG se compilent avec les remplaçants, que le tramage du cœur
+// redessine avec les images ; un PDF, où chaque image n'est écrite qu'une
+// fois, avec les images elles-mêmes.
+const DOSSIER_REMPLACANTS = '.remplaçants';
+
+// Au-delà, l'aperçu est refusé plutôt que de tenir des centaines de Mo dans
+// chaque processus (compilateur, cœur, tramage) : les images posées, chacune
+// comptée à chacune de ses places, et les pages découpées. Un rapport dont
+// les images ont leurs remplaçants en reste très loin ; seule une image
+// bâtie dans le rapport (bytes, read) ou sans remplaçant s'en approche. À
+// 64 Mo d'images posées, aperçu et export tiennent ensemble sous 1 Go.
+const OCTETS_IMAGES_MAX = 64 * 1024 * 1024;
+const OCTETS_PAGES_MAX = 128 * 1024 * 1024;
+
+// En Mo, au dixième, virgule décimale.
+function mo(octets) {
+  return String(Math.round((octets / (1024 * 1024)) * 10) / 10).replace('.', ',');
+}
+
+// La phrase que l'atelier montre après « Aperçu impossible : ».
+function refusApercu(cause) {
+  return `${cause}. L'export PDF, qui écrit chaque image une seule fois, reste possible.`;
+}
+
+// Les remplaçants posés sur chaque compilateur : chemin de l'image, octets.
+const remplacantsPoses = new WeakMap();
+
+// Pose sur le compilateur les remplaçants du dossier de `racine` (aucun
+// quand `avec` est faux) et retire ceux qui n'y sont plus. Un remplaçant
+// reposé à l'identique ne change rien pour le compilateur.
+function poserRemplacants(compilateur, racine, avec) {
+  const avant = remplacantsPoses.get(compilateur) ?? new Map();
+  const apres = new Map();
+  const dossier = path.join(racine, DOSSIER_REMPLACANTS);
+  let noms = [];
+  if (avec) {
+    try {
+      noms = fs.readdirSync(dossier);
+    } catch {
+      noms = [];
+    }
+  }
+  for (const nom of noms) {
+    const chemin = path.join(dossier, nom);
+    try {
+      // Un fichier ordinaire seulement : un lien ne mène pas hors du dossier.
+      if (!fs.lstatSync(chemin).isFile()) continue;
+      apres.set(path.join(racine, nom), fs.readFileSync(chemin));
+    } catch {
+      // Retiré entre-temps : l'image elle-même sera lue.
+    }
+  }
+  for (const chemin of avant.keys()) if (!apres.has(chemin)) compilateur.unmapShadow(chemin);
+  for (const [chemin, octets] of apres) if (!avant.get(chemin)?.equals(octets)) compilateur.mapShadow(chemin, octets);
+  remplacantsPoses.set(compilateur, apres);
+  return apres;
+}
+
+// Ce que les images posées dans le document ajouteraient à ses pages SVG :
+// les octets de chacune, à chacune de ses places (en-têtes et pieds de page
+// compris). Celles d'un motif n'y sont pas : la découpe les borne.
+function octetsImagesPosees(compilateur, document, { entree, racine }, remplacants) {
+  let sources;
+  try {
+    sources = compilateur.query(document, { selector: 'image', field: 'source' });
+  } catch {
+    return 0;
+  }
+  const tailles = new Map();
+  let total = 0;
+  for (const source of Array.isArray(sources) ? sources : []) {
+    if (typeof source !== 'string') continue;
+    const m = /^bytes\((\d+)\)$/.exec(source);
+    if (m) {
+      total += Number(m[1]);
+      continue;
+    }
+    // Un chemin qui commence par « / » part de la racine, les autres du
+    // fichier source.
+    const chemin = source.startsWith('/') ? path.join(racine, source) : path.resolve(path.dirname(entree), source);
+    if (!tailles.has(chemin)) {
+      let taille = remplacants.get(chemin)?.length;
+      if (taille === undefined) {
+        try {
+          taille = fs.statSync(chemin).size;
+        } catch {
+          taille = 0;
+        }
+      }
+      tailles.set(chemin, taille);
+    }
+    total += tailles.get(chemin);
+  }
+  return total;
 }
 
 // Modèles de nom des fichiers de pages, comme l'outil officiel : {p} numéro de
@@ -459,6 +571,7 @@ async function compiler({ entree, sortie, racine, format }) {
 }
 
 function produire(compilateur, { entree, sortie, racine, format }, durable) {
+  const remplacants = poserRemplacants(compilateur, racine, format === 'svg');
   let resultat;
   try {
     resultat = compilateur.compile({ mainFilePath: entree });
@@ -492,10 +605,19 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
       'error: cannot export multiple images without a page number template ({p}, {0p}) in the output path',
     );
   }
+  const posees = octetsImagesPosees(compilateur, document, { entree, racine }, remplacants);
+  if (posees > OCTETS_IMAGES_MAX) {
+    throw new ErreurCompilation(
+      refusApercu(
+        `les images que le rapport pose pèsent ensemble ${mo(posees)} Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus ${mo(OCTETS_IMAGES_MAX)} Mo`,
+      ),
+    );
+  }
   let pages;
   try {
     pages = decouperPagesSvg(compilateur.plainSvg(document), total);
   } catch (e) {
+    if (e instanceof ErreurCompilation) throw e;
     throw new ErreurCompilation(`error: ${e.message}`);
   }
   ecrireAtomiquement(

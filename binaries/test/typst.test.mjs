@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const TYPST = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'typst');
@@ -517,6 +518,72 @@ test('programme servi : nommé par le cœur, jamais le processus 1', async () =>
     assert.equal(fs.existsSync(path.join(racine, 'p-1.svg')), page, pour);
     assert.equal(compilateursSous(racine).length, veille ? 1 : 0, pour);
     // Le dossier retiré, une veille part d'elle-même.
+    fs.rmSync(racine, { recursive: true });
+  }
+});
+
+// Un PNG de bruit de `cote` × `cote` pixels, non compressé : il pèse ce que
+// pèsent ses pixels.
+function pngBruit(cote) {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (octets) => {
+    let c = 0xffffffff;
+    for (const o of octets) c = table[(c ^ o) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const bloc = (type, donnees) => {
+    const corps = Buffer.concat([Buffer.from(type, 'latin1'), donnees]);
+    const longueur = Buffer.alloc(4);
+    longueur.writeUInt32BE(donnees.length);
+    const somme = Buffer.alloc(4);
+    somme.writeUInt32BE(crc(corps));
+    return Buffer.concat([longueur, corps, somme]);
+  };
+  const entete = Buffer.alloc(13);
+  entete.writeUInt32BE(cote, 0);
+  entete.writeUInt32BE(cote, 4);
+  entete[8] = 8;
+  entete[9] = 2;
+  const lignes = Buffer.alloc((cote * 3 + 1) * cote);
+  for (let i = 0; i < lignes.length; i++) lignes[i] = (i * 2654435761) >>> 24;
+  for (let y = 0; y < cote; y++) lignes[y * (cote * 3 + 1)] = 0;
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    bloc('IHDR', entete),
+    bloc('IDAT', zlib.deflateSync(lignes, { level: 0 })),
+    bloc('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// Une image lourde posée sur de nombreuses pages s'écrirait en entier dans
+// chacune des pages SVG : au-delà de la borne, l'aperçu est refusé par une
+// phrase, et l'export PDF, qui ne l'écrit qu'une fois, passe. Sous la borne,
+// les pages s'écrivent.
+test('images posées au-delà de la borne : aperçu refusé, export possible', async () => {
+  const photo = pngBruit(640); // 1,2 Mo
+  const cas = [
+    // [libellé, source, pages, refusé]
+    ['chemin, 60 places', '#for i in range(60) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 60, true],
+    ['octets lus, 60 places', '#let b = read("photo.png", encoding: none)\n#for i in range(60) { image(b, width: 2cm); pagebreak(weak: true) }\n', 60, true],
+    ['chemin, 20 places', '#for i in range(20) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 20, false],
+  ];
+  for (const [i, [libelle, source, pages, refuse]] of cas.entries()) {
+    const racine = projet(`images-posees-${i}`, { 'apercu.typ': `#set page(width: 5cm, height: 5cm)\n${source}`, 'photo.png': photo });
+    const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
+    if (refuse) {
+      assert.equal(r.code, 1, libelle);
+      assert.match(r.stderr, /^les images que le rapport pose pèsent ensemble \d+,?\d* Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus 64 Mo\. L'export PDF, qui écrit chaque image une seule fois, reste possible\.\n$/, libelle);
+      assert.ok(!fs.existsSync(path.join(racine, 'p-1.svg')), libelle);
+    } else {
+      assert.equal(r.code, 0, `${libelle} : ${r.stderr}`);
+      assert.ok(fs.existsSync(path.join(racine, `p-${pages}.svg`)), libelle);
+    }
+    const pdf = await lancer(['compile', 'apercu.typ', 'r.pdf'], { cwd: racine });
+    assert.equal(pdf.code, 0, `${libelle} : ${pdf.stderr}`);
     fs.rmSync(racine, { recursive: true });
   }
 });

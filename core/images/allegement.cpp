@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "images/orientation.h"
 #include "images/reduction.h"
 
 namespace merivo::images {
@@ -454,7 +455,13 @@ PageAllegee alleger(std::string_view svg, Taille cadrePx, ImagesReduites& images
 
 }  // namespace
 
-ImagesReduites::ImagesReduites() {
+EmpreinteContenu empreinteContenu(std::string_view octets) {
+    EmpreinteContenu h{};
+    crypto_generichash(h.data(), h.size(), reinterpret_cast<const unsigned char*>(octets.data()), octets.size(), nullptr, 0);
+    return h;
+}
+
+ImagesReduites::ImagesReduites(ImagesOrigine origines) : origines_(std::move(origines)) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
     // Ce qui tient la place d'une image qu'on ne dessine pas : un pixel
     // transparent.
@@ -483,7 +490,13 @@ const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, 
     entree.reduite = {transparent_, 0};
     const auto contenu = contenuDonnees(uri);
     if (!contenu) return entree.reduite;
-    const auto& [type, octets] = *contenu;
+    const auto& type = contenu->first;
+    // Le remplaçant d'une image cède la place à l'image elle-même.
+    std::span<const std::uint8_t> octets = contenu->second;
+    const auto origine = origines_.find(
+        empreinteContenu(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size())));
+    if (origine != origines_.end())
+        octets = {reinterpret_cast<const std::uint8_t*>(origine->second.data()), origine->second.size()};
     if (type == "image/svg+xml") {
         if (profondeur + 1 >= profondeurMax) return entree.reduite;
         auto interieure = alleger(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()), couverte,
@@ -493,8 +506,14 @@ const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, 
     }
     const auto format = formatDuType(type);
     if (!format) return entree.reduite;
-    const auto image = decoderReduite(*format, octets, couverte, pixelsRemplacantMax);
+    // Tournée, l'image couvre la place de l'autre sens : elle se réduit à la
+    // place échangée, puis se tourne.
+    const int orientation = orientationExif(*format, octets);
+    auto image = decoderReduite(*format, octets,
+                                orientationEchange(orientation) ? Taille{couverte.hauteur, couverte.largeur} : couverte,
+                                pixelsRemplacantMax);
     if (!image) return entree.reduite;
+    orienter(*image, orientation);
     entree.source = image->source;
     const auto png = encoderPng(image->pixels.data(), image->largeur, image->hauteur, std::size_t{image->largeur} * 4,
                                 DispositionPixels::rgba, image->opaque);

@@ -19,6 +19,12 @@
 // image qui ne se décode pas, ou compte plus de pixels qu'aucune image de
 // rapport n'en a le droit, n'est pas dessinée : librsvg ne la décode pas non
 // plus.
+//
+// L'aperçu compile des remplaçants des images du rapport (remplacant.h) : un
+// data: URI qui porte un remplaçant connu est réduit depuis l'image qu'il
+// remplace. Une image dont l'EXIF demande une orientation est tournée comme
+// le compilateur l'a tournée pour lui donner sa place (orientation.h).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,10 +34,19 @@
 
 namespace merivo::images {
 
+// L'empreinte (BLAKE2b de 32 octets) d'un contenu : celle d'un remplaçant
+// désigne l'image qu'il remplace.
+using EmpreinteContenu = std::array<unsigned char, 32>;
+EmpreinteContenu empreinteContenu(std::string_view octets);
+
+// Les images d'origine, d'après l'empreinte de leur remplaçant ; les octets
+// vivent aussi longtemps que les ImagesReduites qui les lisent.
+using ImagesOrigine = std::map<EmpreinteContenu, std::string_view>;
+
 // Les images déjà réduites, d'après l'empreinte de leur data: URI.
 class ImagesReduites {
 public:
-    ImagesReduites();
+    explicit ImagesReduites(ImagesOrigine origines = {});
 
     struct Reduite {
         std::string uri;  // data: URI du remplaçant
@@ -49,6 +64,7 @@ private:
         Reduite reduite;
     };
     std::map<std::string, Entree> entrees_;
+    ImagesOrigine origines_;
     std::string transparent_;
 };
 

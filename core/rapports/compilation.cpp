@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <regex>
+#include <set>
 #include <utility>
 
 #include "acces/confinement.h"
@@ -347,7 +348,8 @@ std::shared_ptr<const std::string> CompilateurRapports::pageDejaPubliee(std::str
 }
 
 std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shared_ptr<const std::string>>& pages,
-                                                     int largeurPx) {
+                                                     int largeurPx,
+                                                     const std::vector<std::shared_ptr<const ImageRemplacee>>& remplacees) {
     const auto n = pages.size();
     std::vector<PageApercu> publiees(n);
     std::vector<std::shared_ptr<const std::string>> contenus(n);
@@ -366,10 +368,14 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shar
     }
 
     // Les pages à tramer partent ensemble au programme de tramage, qui les
-    // trame en parallèle.
+    // trame en parallèle, avec les images dont elles portent les remplaçants.
     std::vector<std::string_view> svg;
     for (const auto i : aTramer) svg.push_back(*pages[i]);
-    auto pngs = tramerPages(svg, largeurPx, delai_, trame_);
+    std::vector<ImageOrigine> portees;
+    for (const auto& im : remplacees)
+        if (std::any_of(svg.begin(), svg.end(), [&](std::string_view p) { return p.find(im->base64Remplacant) != p.npos; }))
+            portees.push_back({im->empreinteRemplacant, *im->octets});
+    auto pngs = tramerPages(svg, largeurPx, delai_, trame_, portees);
     for (std::size_t k = 0; k < aTramer.size(); ++k)
         if (pngs[k]) contenus[aTramer[k]] = std::make_shared<const std::string>(std::move(*pngs[k]));
     for (std::size_t i = 0; i < n; ++i)
@@ -428,6 +434,24 @@ void CompilateurRapports::ecrireFichiers(const fs::path& dossier, const RapportT
     ecrire(nomSource, rapport.typ);
 }
 
+void CompilateurRapports::ecrireRemplacants(const fs::path& dossier,
+                                            const std::vector<std::shared_ptr<const ImageRemplacee>>& remplacees) {
+    std::error_code ec;
+    if (remplacees.empty() && !fs::exists(dossier, ec)) return;
+    fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
+    std::set<std::string> noms;
+    for (const auto& im : remplacees) noms.insert(im->nom);
+    // Le remplaçant d'une image retirée du rapport part : une brique qui la
+    // citerait encore par son nom aurait l'image elle-même.
+    for (const auto& e : fs::directory_iterator(dossier))
+        if (!noms.count(e.path().filename().string()))
+            fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
+    for (const auto& im : remplacees) {
+        const auto chemin = confinement_.verifier(OperationFichier::EcrireOctets, dossier / im->nom);
+        if (!contenuIdentique(chemin, im->remplacant)) ecrireFichierAtomique(chemin, im->remplacant);
+    }
+}
+
 std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compiler(
     const RapportTypst& rapport, const std::vector<ImageRapport>& images, bool& remplacee) {
     const auto empreinte = empreinteFichiers(rapport, images);
@@ -473,8 +497,10 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
             fs::remove(confinement_.verifier(OperationFichier::Supprimer, e.path()));
     }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
-
     auto c = std::make_shared<Compilation>();
+    c->remplacees = remplacants_.preparer(images);
+    ecrireRemplacants(dossier / fs::path(dossierRemplacants), c->remplacees);
+
     const auto issue = executerTypst(typst_, argumentsApercu(dossier), delai_);
     if (issue.code != 0) {
         auto texte = std::string(rognerJs(issue.erreurs));
@@ -505,7 +531,7 @@ ResultatApercu CompilateurRapports::compilerApercu(const RapportTypst& rapport, 
     r.erreur = compilation->erreur;
     if (r.erreur) return r;
     r.pagesSvg = compilation->pages;
-    r.publiees = publier(r.pagesSvg, largeurPx);
+    r.publiees = publier(r.pagesSvg, largeurPx, compilation->remplacees);
     return r;
 }
 

@@ -20,12 +20,21 @@
 // resservent. Un export a son propre dossier et peut tourner pendant un
 // aperçu.
 //
-// Les pages ne traversent pas le pont : chaque page SVG est tramée en PNG par
-// le programme de tramage (trame_page.h), toutes en parallèle, et publiée
-// sous un identifiant tiré de l'empreinte de son SVG et de la largeur, que le
-// schéma de l'application sert (pageApercu) ; seules les pages des deux
-// derniers aperçus réussis le sont. Une page qui n'a pas changé garde son
-// identifiant et n'est pas retramée : la vue ne recharge que les autres.
+// Le compilateur de l'aperçu lit, à la place de chaque image, un remplaçant
+// de quelques Ko qui lui donne la même place (images/remplacant.h), écrit
+// sous le même nom dans le dossier dossierRemplacants de l'aperçu : une photo
+// posée sur chaque page ne s'écrit plus en entier dans chacune. Les images
+// elles-mêmes restent écrites à côté de la source, et l'export les compile.
+//
+// Les pages ne traversent pas le pont : les pages SVG partent ensemble, avec
+// les images que leurs remplaçants désignent, au programme de tramage
+// (trame_page.h), qui dessine chacune en PNG sur autant de fils que de
+// processeurs, moins quand les pages en cours demanderaient ensemble trop de
+// mémoire ; chaque page est publiée sous un identifiant tiré de l'empreinte
+// de son SVG et de la largeur, que le schéma de l'application sert
+// (pageApercu) ; seules les pages des deux derniers aperçus réussis le sont.
+// Une page qui n'a pas changé garde son identifiant et n'est pas retramée :
+// la vue ne recharge que les autres.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -103,6 +112,11 @@ std::string slugRapport(std::string_view nom);
 std::vector<std::string> argumentsApercu(const std::filesystem::path& dossierApercu);
 std::vector<std::string> argumentsExport(const std::filesystem::path& source, const std::filesystem::path& pdf);
 
+// Le dossier des remplaçants des images, dans celui de l'aperçu, où
+// binaries/typst les prend pour une compilation en pages SVG. Son nom, qui
+// n'est pas un nom de fichier simple, ne peut pas être celui d'une image.
+inline constexpr std::u8string_view dossierRemplacants = u8".remplaçants";
+
 // Les noms des pages qu'écrit l'aperçu : « apercu- », des chiffres, « .svg ».
 bool estPageApercu(std::string_view nom);
 
@@ -160,6 +174,8 @@ private:
     struct Compilation {
         std::vector<std::shared_ptr<const std::string>> pages;
         std::optional<std::string> erreur;
+        // Les images que les pages portent sous leurs remplaçants.
+        std::vector<std::shared_ptr<const ImageRemplacee>> remplacees;
     };
     std::shared_ptr<const Compilation> compiler(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                                                 bool& remplacee);
@@ -168,7 +184,11 @@ private:
     // Trame les pages et les publie ; les pages d'avant restent servies
     // comme « précédentes ». Lève ErreurSimple quand une page ne se dessine
     // pas ou que le tramage échoue : rien n'est alors publié.
-    std::vector<PageApercu> publier(const std::vector<std::shared_ptr<const std::string>>& pages, int largeurPx);
+    std::vector<PageApercu> publier(const std::vector<std::shared_ptr<const std::string>>& pages, int largeurPx,
+                                    const std::vector<std::shared_ptr<const ImageRemplacee>>& remplacees);
+    // Écrit les remplaçants dans `dossier`, dont tout autre fichier part.
+    void ecrireRemplacants(const std::filesystem::path& dossier,
+                           const std::vector<std::shared_ptr<const ImageRemplacee>>& remplacees);
     // Le PNG publié d'une page d'id donné, parmi les pages servies ; appelé
     // sous verrouPages_.
     std::shared_ptr<const std::string> pageDejaPubliee(std::string_view id) const;
@@ -178,6 +198,7 @@ private:
     const Confinement& confinement_;
     std::chrono::milliseconds delai_;
     ControleImages controleImages_;
+    RemplacantsApercu remplacants_;
     std::mutex verrou_;
     std::condition_variable signal_;
     std::uint64_t derniereDemande_ = 0;

@@ -17,6 +17,7 @@
 #include "commun/erreurs.h"
 #include "figures/svg.h"
 #include "images/decodage.h"
+#include "images/remplacant.h"
 #include "rapports/compilation.h"
 #include "rapports/operations.h"
 #include "texte/format_fr.h"
@@ -516,6 +517,37 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
         for (auto p = r.typ.find(cite); p != std::string::npos; p = r.typ.find(cite, p + cadre.size() + 2))
             r.typ.replace(p, cite.size(), "\"" + cadre + "\"");
     }
+    return r;
+}
+
+std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(const std::vector<ImageRapport>& images) {
+    std::vector<std::shared_ptr<const ImageRemplacee>> r;
+    std::map<std::string, std::shared_ptr<const ImageRemplacee>> gardees;
+    std::lock_guard l(verrou_);
+    for (const auto& im : images) {
+        const auto cle = empreinte("apercu", im.nom, im.base64.data(), im.base64.size());
+        auto remplacee = gardees_.count(cle) ? gardees_[cle] : nullptr;
+        if (!remplacee) {
+            std::optional<Octets> octets;
+            try {
+                octets = base64VersOctets(im.base64);
+            } catch (const ErreurSimple&) {
+            }
+            const auto remplacant = octets ? images::remplacantImage(extensionDe(im.nom), *octets) : std::nullopt;
+            if (!remplacant) continue;
+            auto n = std::make_shared<ImageRemplacee>();
+            n->nom = im.nom;
+            n->remplacant.assign(remplacant->begin(), remplacant->end());
+            n->base64Remplacant = octetsVersBase64(*remplacant);
+            n->empreinteRemplacant = images::empreinteContenu(n->remplacant);
+            n->octets = std::make_shared<const std::string>(octets->begin(), octets->end());
+            remplacee = std::move(n);
+        }
+        gardees[cle] = remplacee;
+        r.push_back(std::move(remplacee));
+    }
+    // Seules les images du dernier aperçu restent gardées.
+    gardees_ = std::move(gardees);
     return r;
 }
 

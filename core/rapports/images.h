@@ -28,12 +28,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "images/allegement.h"
 #include "images/decodage.h"
 #include "rapports/rapport.h"
 
@@ -78,6 +80,31 @@ std::string svgImageEcartee(std::string_view nom);
 struct ImagesPreparees {
     std::string typ;
     std::vector<ImageRapport> images;
+};
+
+// Une image d'un aperçu et son remplaçant de quelques Ko, qui lui donne la
+// même place (images/remplacant.h) : le compilateur de l'aperçu lit le
+// remplaçant à la place de l'image, et le tramage dessine l'image à la place
+// du remplaçant.
+struct ImageRemplacee {
+    std::string nom;
+    std::string remplacant;        // ses octets
+    std::string base64Remplacant;  // tel que les pages SVG le portent
+    images::EmpreinteContenu empreinteRemplacant;
+    std::shared_ptr<const std::string> octets;  // l'image
+};
+
+// Les remplaçants des images du dernier aperçu, gardés pour le suivant : une
+// image qui reste dans le rapport ne se relit pas à chaque aperçu.
+class RemplacantsApercu {
+public:
+    // Les images qui ont un remplaçant : toutes celles dont la structure se
+    // lit, les autres allant telles quelles au compilateur.
+    std::vector<std::shared_ptr<const ImageRemplacee>> preparer(const std::vector<ImageRapport>& images);
+
+private:
+    std::mutex verrou_;
+    std::map<std::string, std::shared_ptr<const ImageRemplacee>> gardees_;
 };
 
 class ControleImages {

@@ -26,12 +26,20 @@ ErreurSimple echec(const std::string& cause) {
 std::filesystem::path cheminTrameLivre() { return MERIVO_TRAME; }
 
 std::vector<std::optional<std::string>> tramerPages(const std::vector<std::string_view>& pages, int largeurPx,
-                                                    std::chrono::milliseconds delai, const std::filesystem::path& programme) {
+                                                    std::chrono::milliseconds delai, const std::filesystem::path& programme,
+                                                    const std::vector<ImageOrigine>& origines) {
     if (pages.empty()) return {};
-    // Chaque page précédée de sa longueur, sans copier les pages.
+    // Chaque image et chaque page précédée de sa longueur, sans rien copier.
     std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
-    longueurs.reserve(pages.size());
+    longueurs.reserve(1 + origines.size() + pages.size());
     EchangesProgramme echanges{"le tramage de l'aperçu", {}, sortieMax, {}};
+    const auto vue = [](const auto& octets) { return std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()); };
+    echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(origines.size()))));
+    for (const auto& o : origines) {
+        echanges.entree.push_back(vue(o.empreinteRemplacant));
+        echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(o.octets.size()))));
+        echanges.entree.push_back(o.octets);
+    }
     for (const auto& page : pages) {
         longueurs.push_back(trame::ecrireLongueur(page.size()));
         echanges.entree.emplace_back(reinterpret_cast<const char*>(longueurs.back().data()), longueurs.back().size());

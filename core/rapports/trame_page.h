@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "images/allegement.h"
+
 namespace merivo::rapports {
 
 // Largeur, en pixels, d'une page tramée : celle de la colonne d'aperçu à son
@@ -32,14 +34,21 @@ std::filesystem::path cheminTrameLivre();
 //
 // Chaque image d'une page y est d'abord ramenée à la taille qu'elle couvre
 // (images/allegement.h) : toute image qu'un rapport admet se dessine, et une
-// image posée sur de nombreuses pages ne se décode qu'une fois.
+// image posée sur de nombreuses pages ne se décode qu'une fois. Un
+// remplaçant (images/remplacant.h) est dessiné depuis l'image de `origines`
+// qu'il remplace.
 //
 // Toutes les pages en une fois, par `programme`, arrêté au-delà de `delai`.
 // Lève ErreurSimple quand le tramage entier échoue (programme introuvable,
 // arrêté, délai dépassé, réponse incomplète) : jamais de page manquante
 // rendue pour une page blanche.
+struct ImageOrigine {
+    images::EmpreinteContenu empreinteRemplacant;
+    std::string_view octets;
+};
 std::vector<std::optional<std::string>> tramerPages(const std::vector<std::string_view>& pages, int largeurPx,
                                                     std::chrono::milliseconds delai,
-                                                    const std::filesystem::path& programme = cheminTrameLivre());
+                                                    const std::filesystem::path& programme = cheminTrameLivre(),
+                                                    const std::vector<ImageOrigine>& origines = {});
 
 }  // namespace merivo::rapports

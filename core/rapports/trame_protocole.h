@@ -8,10 +8,13 @@
 //
 //   merivo_trame <largeur en pixels>
 //
-// Entrée standard : chaque page SVG, précédée de sa longueur, jusqu'à la fin
-// de l'entrée. Sortie standard, une fois toutes les pages tramées : le PNG de
-// chaque page dans le même ordre, précédé de sa longueur ; une longueur 0 dit
-// que la page ne se dessine pas. Une longueur s'écrit sur 8 octets,
+// Entrée standard : d'abord le nombre d'images d'origine, puis chacune :
+// l'empreinte (BLAKE2b, 32 octets) du remplaçant que les pages portent à sa
+// place (images/remplacant.h), puis l'image, précédée de sa longueur ; enfin
+// chaque page SVG, précédée de sa longueur, jusqu'à la fin de l'entrée.
+// Sortie standard, une fois toutes les pages tramées : le PNG de chaque page
+// dans le même ordre, précédé de sa longueur ; une longueur 0 dit que la page
+// ne se dessine pas. Un nombre et une longueur s'écrivent sur 8 octets,
 // petit-boutiste. Une ligne de commande ou une entrée refusée : code 2, une
 // phrase sur la sortie d'erreur, rien sur la sortie standard.
 #include <array>
@@ -26,6 +29,12 @@ constexpr std::size_t octetsLongueur = 8;
 // fait pas réserver des Go. Une page du compilateur, images incluses, pèse au
 // plus quelques dizaines de Mo.
 constexpr std::uint64_t pageMax = std::uint64_t{1} << 30;
+
+// Au-delà, l'entrée est refusée avant d'être lue : une image de rapport pèse
+// au plus 20 Mo, et le rapport en montre bien moins que ce nombre.
+constexpr std::uint64_t originesMax = 4096;
+constexpr std::uint64_t origineMax = std::uint64_t{32} << 20;
+constexpr std::size_t octetsEmpreinte = 32;
 
 // Largeur la plus grande acceptée ; la vue en demande au plus 2 880.
 constexpr int largeurMax = 8192;

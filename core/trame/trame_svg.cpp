@@ -1,5 +1,6 @@
 // Programme de tramage des pages d'aperçu : les pages SVG du compilateur,
-// dessinées en PNG toutes à la fois, puis il sort. Ce qu'il lit et écrit est
+// dessinées en PNG toutes à la fois, chaque remplaçant d'image par l'image
+// qu'il remplace, puis il sort. Ce qu'il lit et écrit est
 // décrit dans rapports/trame_protocole.h.
 #include <cairo.h>
 #include <gio/gio.h>
@@ -179,13 +180,38 @@ int main(int argc, char** argv) {
     if (erreur != std::errc() || fin != texte.data() + texte.size() || largeurPx < 1 || largeurPx > largeurMax)
         return refuser("Largeur refusée : un nombre entier de pixels, de 1 à 8192, est attendu.");
 
+    // Les images d'origine, d'après l'empreinte du remplaçant que les pages
+    // portent à leur place.
+    std::vector<std::string> origines;
+    images::ImagesOrigine parEmpreinte;
+    {
+        std::array<unsigned char, octetsLongueur> entete{};
+        bool rienLu = true;
+        if (!lire(entete.data(), entete.size(), rienLu)) return refuser("Entrée tronquée : le nombre d'images est incomplet.");
+        const auto n = lireLongueur(entete.data());
+        if (n > originesMax) return refuser("Entrée refusée : trop d'images d'origine.");
+        origines.reserve(static_cast<std::size_t>(n));
+        for (std::uint64_t k = 0; k < n; ++k) {
+            images::EmpreinteContenu empreinte{};
+            std::array<unsigned char, octetsLongueur> longueur{};
+            if (!lire(empreinte.data(), empreinte.size(), rienLu) || !lire(longueur.data(), longueur.size(), rienLu))
+                return refuser("Entrée tronquée : une image d'origine est incomplète.");
+            const auto taille = lireLongueur(longueur.data());
+            if (taille > origineMax) return refuser("Image d'origine refusée : sa longueur dépasse 32 Mio.");
+            auto& image = origines.emplace_back(static_cast<std::size_t>(taille), '\0');
+            if (!lire(reinterpret_cast<unsigned char*>(image.data()), image.size(), rienLu))
+                return refuser("Entrée tronquée : une image d'origine est plus courte que sa longueur.");
+            parEmpreinte.emplace(empreinte, image);
+        }
+    }
+
     // Toutes les pages d'abord, chacune allégée dès qu'elle est lue : ses
     // images ramenées à ce qu'elle en montre, chaque image décodée une fois
     // pour toutes les pages, une à la fois. Une page lue n'est gardée
     // qu'allégée.
     std::vector<images::PageAllegee> pages;
     {
-        images::ImagesReduites reduites;
+        images::ImagesReduites reduites(std::move(parEmpreinte));
         const images::Taille cadre{static_cast<std::uint32_t>(largeurPx), static_cast<std::uint32_t>(largeurPx) * proportionMax};
         for (;;) {
             std::array<unsigned char, octetsLongueur> entete{};
@@ -208,6 +234,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Les pages ne portent plus que des images réduites.
+    std::vector<std::string>().swap(origines);
 
     // Un fil par page, autant que de processeurs au plus, tant que les pages
     // en cours ne demandent pas ensemble plus de octetsEnVolMax : les pages

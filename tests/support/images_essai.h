@@ -110,7 +110,7 @@ inline Octets pngIdatCorrompu(int largeur, int hauteur) {
 }
 
 inline Octets jpegPeint(int largeur, int hauteur, const std::function<std::array<std::uint8_t, 4>(int, int)>& peintre,
-                        bool gris = false);
+                        bool gris = false, bool progressif = false);
 
 inline Octets jpeg(int largeur, int hauteur) {
     const auto pixels = pixelsRgb(largeur, hauteur);
@@ -274,7 +274,7 @@ inline Octets pngGrand(int largeur, int hauteur, bool bruit, Rgba couleur = {40,
     }, bruit ? 1 : 6);
 }
 
-inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris) {
+inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris, bool progressif) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -287,6 +287,7 @@ inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool g
     c.input_components = gris ? 1 : 3;
     c.in_color_space = gris ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
+    if (progressif) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<std::uint8_t> ligne(static_cast<std::size_t>(largeur) * c.input_components);
     while (c.next_scanline < c.image_height) {
@@ -361,6 +362,100 @@ inline Octets webpPeint(int largeur, int hauteur, const Peintre& peintre) {
     Octets o(sortie, sortie + n);
     WebPFree(sortie);
     return o;
+}
+
+// ---------------------------------------------------------------------------
+// Métadonnées de mise en page : densité et orientation.
+
+// Un EXIF (TIFF petit-boutiste) dont le premier répertoire porte
+// l'orientation et, quand `dpi` n'est pas nul, la résolution en points par
+// pouce sur les deux axes.
+inline Octets tiffExif(int orientation, std::uint32_t dpi = 0) {
+    Octets t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto e16 = [&](std::uint32_t v) { t.insert(t.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); };
+    const auto e32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) t.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    const std::uint32_t n = dpi ? 4 : 1;
+    e16(n);
+    // Les entrées dans l'ordre de leurs étiquettes ; les valeurs rationnelles
+    // suivent le répertoire et son lien vers le suivant.
+    e16(0x0112), e16(3), e32(1), e16(static_cast<std::uint32_t>(orientation)), e16(0);
+    if (dpi) {
+        const std::uint32_t valeurs = 8 + 2 + 12 * n + 4;
+        e16(0x011A), e16(5), e32(1), e32(valeurs);
+        e16(0x011B), e16(5), e32(1), e32(valeurs + 8);
+        e16(0x0128), e16(3), e32(1), e16(2), e16(0);  // unité : pouce
+    }
+    e32(0);
+    if (dpi) e32(dpi), e32(1), e32(dpi), e32(1);
+    return t;
+}
+
+// Le JPEG avec un segment APP1 « Exif » : après son APP0, ou à sa place
+// (`sansJfif`).
+inline Octets jpegAvecExif(Octets j, const Octets& tiff, bool sansJfif = false) {
+    Octets segment = {0xFF, 0xE1};
+    const auto n = 2 + 6 + tiff.size();
+    segment.insert(segment.end(), {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    for (char c : std::string("Exif\0\0", 6)) segment.push_back(static_cast<std::uint8_t>(c));
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    std::size_t debut = 2, fin = 2;
+    if (j[2] == 0xFF && j[3] == 0xE0) fin = 4 + (std::size_t{j[4]} << 8 | j[5]);
+    if (!sansJfif) debut = fin;
+    j.erase(j.begin() + static_cast<std::ptrdiff_t>(debut), j.begin() + static_cast<std::ptrdiff_t>(fin));
+    j.insert(j.begin() + static_cast<std::ptrdiff_t>(debut), segment.begin(), segment.end());
+    return j;
+}
+
+// Le JPEG dont l'APP0 JFIF dit `densite` points par pouce (unité 1) ou par
+// centimètre (unité 2).
+inline Octets jpegDensite(Octets j, std::uint16_t densite, std::uint8_t unite = 1) {
+    j[13] = unite;
+    j[14] = j[16] = static_cast<std::uint8_t>(densite >> 8);
+    j[15] = j[17] = static_cast<std::uint8_t>(densite);
+    return j;
+}
+
+// Le PNG avec un bloc de plus, juste après l'en-tête ou juste avant la fin.
+inline Octets pngAvecBloc(const Octets& p, const char* type, const Octets& donnees, bool aLaFin = false) {
+    Octets bloc;
+    ajouterBloc(bloc, type, donnees);
+    Octets r(p);
+    const auto position = aLaFin ? r.size() - 12 : std::size_t{8 + 25};
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(position), bloc.begin(), bloc.end());
+    return r;
+}
+
+// Le bloc pHYs de `ppm` pixels par mètre sur les deux axes.
+inline Octets phys(std::uint32_t ppm) {
+    Octets d;
+    for (int k = 0; k < 2; ++k)
+        for (int s = 24; s >= 0; s -= 8) d.push_back(static_cast<std::uint8_t>(ppm >> s));
+    d.push_back(1);
+    return d;
+}
+
+// Le WebP simple (un seul bloc d'image) mis en fichier étendu (VP8X) qui
+// porte cet EXIF.
+inline Octets webpAvecExif(const Octets& simple, std::uint32_t largeur, std::uint32_t hauteur, const Octets& tiff) {
+    const auto bloc = [](Octets& o, const char* type, const Octets& d) {
+        o.insert(o.end(), type, type + 4);
+        for (int k = 0; k < 4; ++k) o.push_back(static_cast<std::uint8_t>(d.size() >> (8 * k)));
+        o.insert(o.end(), d.begin(), d.end());
+        if (d.size() % 2) o.push_back(0);
+    };
+    Octets vp8x = {0x08, 0, 0, 0};
+    for (const auto v : {largeur - 1, hauteur - 1})
+        for (int k = 0; k < 3; ++k) vp8x.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    Octets corps = {'W', 'E', 'B', 'P'};
+    bloc(corps, "VP8X", vp8x);
+    corps.insert(corps.end(), simple.begin() + 12, simple.end());
+    bloc(corps, "EXIF", tiff);
+    Octets r = {'R', 'I', 'F', 'F'};
+    for (int k = 0; k < 4; ++k) r.push_back(static_cast<std::uint8_t>(corps.size() >> (8 * k)));
+    r.insert(r.end(), corps.begin(), corps.end());
+    return r;
 }
 
 inline Octets tronque(Octets o, double part) {

@@ -16,6 +16,7 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "images/remplacant.h"
 #include "images_essai.h"
 #include "rapports/compilation.h"
 #include "rapports/trame_page.h"
@@ -110,7 +111,7 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     const auto lignes = faux.lignes();
     ASSERT_EQ(lignes.size(), 3u);
     EXPECT_EQ(lignes[0], "compile|--format|svg|" + (apercu / "apercu.typ").string() + "|" + (apercu / "apercu-{p}.svg").string() + "|");
-    EXPECT_EQ(lignes[1], "apercu-x.svg apercu.typ f.svg image-1.png ");
+    EXPECT_EQ(lignes[1], ".remplaçants apercu-x.svg apercu.typ f.svg image-1.png ");
     const auto rapports = confinement.dossierRapports();
     EXPECT_EQ(lignes[2], "compile|" + (rapports / "boffa.typ").string() + "|" + pdf.string() + "|");
     for (const auto& d : {apercu, confinement.dossierRapports()}) {
@@ -118,7 +119,14 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), svg(30)) << d;
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(i), {}), png) << d;
     }
-    EXPECT_EQ(fichiersSous(rapports), (std::vector<std::string>{"apercu", "apercu/apercu-1.svg", "apercu/apercu-10.svg",
+    // L'aperçu écrit aussi le remplaçant de l'image, que le compilateur lit
+    // à sa place.
+    std::ifstream remplacant(apercu / ".remplaçants" / "image-1.png", std::ios::binary);
+    const auto attendu = images::remplacantImage("png", octets);
+    ASSERT_TRUE(attendu);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(remplacant), {}), std::string(attendu->begin(), attendu->end()));
+    EXPECT_EQ(fichiersSous(rapports), (std::vector<std::string>{"apercu", "apercu/.remplaçants", "apercu/.remplaçants/image-1.png",
+                                                                "apercu/apercu-1.svg", "apercu/apercu-10.svg",
                                                                 "apercu/apercu-2.svg", "apercu/apercu-x.svg", "apercu/apercu.typ",
                                                                 "apercu/f.svg", "apercu/image-1.png", "boffa.typ", "f.svg",
                                                                 "image-1.png"}));

@@ -212,6 +212,7 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         const auto o = trame::ecrireLongueur(n);
         return std::string(o.begin(), o.end());
     };
+    const std::string empreinte(trame::octetsEmpreinte, 'e');
     const struct {
         std::vector<std::string> arguments;
         std::string entree;
@@ -223,11 +224,19 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         {{"8193"}, "", "Largeur refusée"},
         {{"72x"}, "", "Largeur refusée"},
         {{"-720"}, "", "Largeur refusée"},
-        {{"720"}, longueur(5).substr(0, 3), "longueur d'une page est incomplète"},
-        {{"720"}, longueur(10) + "<svg/>", "plus courte que sa longueur"},
+        // Le nombre d'images d'origine, puis chacune : l'empreinte de son
+        // remplaçant et ses octets précédés de leur longueur.
+        {{"720"}, "", "nombre d'images est incomplet"},
+        {{"720"}, longueur(4097), "trop d'images d'origine"},
+        {{"720"}, longueur(1) + empreinte.substr(0, 20), "image d'origine est incomplète"},
+        {{"720"}, longueur(1) + empreinte + longueur(5) + "abc", "plus courte que sa longueur"},
+        {{"720"}, longueur(1) + empreinte + longueur(std::uint64_t{1} << 40), "dépasse 32 Mio"},
+        // Puis les pages, chacune précédée de sa longueur.
+        {{"720"}, longueur(0) + longueur(5).substr(0, 3), "longueur d'une page est incomplète"},
+        {{"720"}, longueur(0) + longueur(10) + "<svg/>", "plus courte que sa longueur"},
         // Une longueur démesurée est refusée sans attendre ses octets.
-        {{"720"}, longueur(std::uint64_t{1} << 40), "dépasse 1 Gio"},
-        {{"720"}, longueur(0) + longueur(~std::uint64_t{0}), "dépasse 1 Gio"},
+        {{"720"}, longueur(0) + longueur(std::uint64_t{1} << 40), "dépasse 1 Gio"},
+        {{"720"}, longueur(0) + longueur(0) + longueur(~std::uint64_t{0}), "dépasse 1 Gio"},
     };
     for (const auto& c : cas) {
         const auto issue = executerProgramme(cheminTrameLivre(), c.arguments, delai, {"le tramage", {c.entree}, 1 << 20, {}});
@@ -236,7 +245,8 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         EXPECT_EQ(issue.sortie, "") << c.phrase;
     }
     // Sans page, rien ; une page vide ne se dessine pas : longueur 0.
-    for (const auto& [entree, sortie] : {std::pair{std::string(), std::string()}, {longueur(0), longueur(0)}}) {
+    for (const auto& [entree, sortie] : {std::pair{longueur(0), std::string()}, {longueur(0) + longueur(0), longueur(0)},
+                                         {longueur(1) + empreinte + longueur(3) + "abc" + longueur(0), longueur(0)}}) {
         const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, {"le tramage", {entree}, 1 << 20, {}});
         EXPECT_EQ(issue.code, 0) << issue.erreurs;
         EXPECT_EQ(issue.sortie, sortie);
@@ -419,48 +429,129 @@ TEST(TramePage, ToutImageAdmiseSeDessineDansLApercu) {
     }
 }
 
-// Une image de 50 millions de pixels posée sur 16 puis 64 pages : l'aperçu
-// (compilateur en veille, tramage) et l'export tiennent ensemble, avec le
-// cœur, sous 1 Go (la vue a le reste des 1,5 Go), et ni le décodage de
-// l'image ni le tramage ne se refont par page : 48 pages de plus ne coûtent
-// que leur texte.
-TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
-    const auto image = octetsVersBase64(essai::pngGrand(7071, 7071, false));
-    std::map<int, std::array<std::uint64_t, 3>> pics;  // veille, tramage, export, en Ko
-    for (const int pages : {16, 64}) {
-        essai::DossierEssai dossier;
-        Confinement confinement(dossier.chemin());
-        CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
-        const auto rapport = rapportImage(pages);
-        const auto r = compilateur.compilerApercu(rapport, {{"image-1.png", image}});
-        ASSERT_FALSE(r.erreur) << *r.erreur;
-        ASSERT_EQ(r.publiees.size(), static_cast<std::size_t>(pages));
-        const auto veille = veillePour(confinement.dossierRapports() / "apercu");
-        ASSERT_TRUE(veille);
-        // Le tramage et l'export, relancés tels que l'aperçu et l'atelier les
-        // lancent, pour lire la mémoire de chacun.
-        std::vector<std::string_view> svg;
-        std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs(r.pagesSvg.size());
-        EchangesProgramme echanges{"le tramage", {}, std::size_t{1} << 31, {}};
-        for (std::size_t i = 0; i < r.pagesSvg.size(); ++i) {
-            longueurs[i] = trame::ecrireLongueur(r.pagesSvg[i]->size());
-            echanges.entree.emplace_back(reinterpret_cast<const char*>(longueurs[i].data()), longueurs[i].size());
-            echanges.entree.emplace_back(*r.pagesSvg[i]);
-        }
-        const auto tramage = executerProgramme(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
-        ASSERT_EQ(tramage.code, 0) << tramage.erreurs;
-        const auto pdf = dossier.chemin().parent_path() / "rapport.pdf";
-        compilateur.exporterRapportPdf(rapport, {{"image-1.png", image}}, "rapport", pdf);
-        const auto export_ = executerTypst(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
-        ASSERT_EQ(export_.code, 0) << export_.erreurs;
-        pics[pages] = {memoireMaxKo(*veille), tramage.memoireMaxKo, export_.memoireMaxKo};
-        const auto coeur = memoireMaxKo(::getpid());
-        const auto total = pics[pages][0] + pics[pages][1] + pics[pages][2] + coeur;
-        EXPECT_LT(total, 1024u * 1024u) << pages << " pages : veille " << pics[pages][0] << " Ko, tramage " << pics[pages][1]
-                                        << " Ko, export " << pics[pages][2] << " Ko, cœur " << coeur << " Ko";
+// Une photo tenue de côté : le compilateur tourne sa place comme son EXIF le
+// demande (JPEG, PNG, WebP), et l'aperçu la dessine tournée de même, jamais
+// telle que le capteur l'a lue ni étirée à la place tournée. Chaque page
+// montre une image de 200 × 100 pixels, quarts rouge et vert en haut, bleu et
+// blanc en bas, sur toute sa largeur ; chaque quart se lit en son milieu.
+TEST(TramePage, OrientationExifDessineeCommeSaPlace) {
+    const essai::Peintre quarts = [](int x, int y) {
+        if (y < 50) return x < 100 ? essai::Rgba{255, 0, 0, 255} : essai::Rgba{0, 255, 0, 255};
+        return x < 100 ? essai::Rgba{0, 0, 255, 255} : essai::Rgba{255, 255, 255, 255};
+    };
+    const auto jpeg = essai::jpegPeint(200, 100, quarts);
+    constexpr std::uint32_t vert = 0x00FF00;
+    const struct {
+        const char* libelle;
+        std::string extension;
+        essai::Octets octets;
+        bool debout;                           // tournée d'un quart de tour : deux fois plus haute que large
+        std::array<std::uint32_t, 4> attendu;  // haut gauche, haut droite, bas gauche, bas droite
+    } cas[] = {
+        {"JPEG sans orientation", "jpg", jpeg, false, {rouge, vert, bleu, blanc}},
+        {"JPEG retourné de gauche à droite (2)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(2)), false, {vert, rouge, blanc, bleu}},
+        {"JPEG tourné d'un demi-tour (3)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(3)), false, {blanc, bleu, vert, rouge}},
+        {"JPEG retourné de haut en bas (4)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(4)), false, {bleu, blanc, rouge, vert}},
+        {"JPEG transposé (5)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(5)), true, {rouge, bleu, vert, blanc}},
+        {"JPEG tourné d'un quart de tour à droite (6)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(6)), true, {bleu, rouge, blanc, vert}},
+        {"JPEG transposé en travers (7)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(7)), true, {blanc, vert, bleu, rouge}},
+        {"JPEG tourné d'un quart de tour à gauche (8)", "jpg", essai::jpegAvecExif(jpeg, essai::tiffExif(8)), true, {vert, blanc, rouge, bleu}},
+        {"PNG tourné d'un quart de tour à droite (6)", "png",
+         essai::pngAvecBloc(essai::pngPeint(200, 100, quarts), "eXIf", essai::tiffExif(6)), true, {bleu, rouge, blanc, vert}},
+        {"WebP retourné de gauche à droite (2)", "webp",
+         essai::webpAvecExif(essai::webpPeint(200, 100, quarts), 200, 100, essai::tiffExif(2)), false, {vert, rouge, blanc, bleu}},
+    };
+    std::string typ;
+    std::vector<ImageRapport> images;
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        const auto nom = "image-" + std::to_string(i + 1) + "." + cas[i].extension;
+        ASSERT_FALSE(ControleImages(cheminTypstLivre()).motif(nom, cas[i].octets)) << cas[i].libelle;
+        images.push_back({nom, octetsVersBase64(cas[i].octets)});
+        typ += "#page(width: 200pt, height: auto, margin: 0pt, image(\"" + nom + "\", width: 100%))\n";
     }
-    const char* noms[] = {"veille", "tramage", "export"};
-    for (int k = 0; k < 3; ++k)
-        EXPECT_LT(pics[64][k], pics[16][k] + 100u * 1024u) << noms[k] << " : " << pics[16][k] << " Ko pour 16 pages, " << pics[64][k]
-                                                          << " Ko pour 64";
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
+    const auto r = compilateur.compilerApercu({typ, {}}, images);
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    ASSERT_EQ(r.publiees.size(), std::size(cas));
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        const auto& c = cas[i];
+        const auto page = decoder(*compilateur.pageApercu(r.publiees[i].id));
+        ASSERT_TRUE(page) << c.libelle;
+        EXPECT_EQ(page->hauteur, c.debout ? 1440 : 360) << c.libelle;
+        for (int q = 0; q < 4; ++q) {
+            const auto m = moyenne(*page, page->largeur * (1 + 2 * (q % 2)) / 4, page->hauteur * (1 + 2 * (q / 2)) / 4, 10);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(m[k], (c.attendu[q] >> (16 - 8 * k)) & 0xFF, 24) << c.libelle << ", quart " << q << ", canal " << k;
+        }
+    }
+}
+
+// Une image lourde posée sur 16 puis 64 pages : l'aperçu (compilateur en
+// veille, tramage) et l'export tiennent ensemble, avec le cœur, sous 1 Go (la
+// vue a le reste des 1,5 Go), et 48 pages de plus ne coûtent à aucun d'eux
+// plus que leur texte et leurs PNG. Une image de 50 millions de pixels ne se
+// décode ni ne se trame par page ; une photo bruitée de 7,6 Mo, que le
+// compilateur écrivait en entier dans chaque page SVG (650 Mo de pages pour
+// 64), n'y est plus qu'un remplaçant ; une de 19,9 Mo de même.
+TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
+    const struct {
+        const char* libelle;
+        essai::Octets octets;
+        std::vector<int> pages;
+    } cas[] = {
+        {"50 millions de pixels", essai::pngGrand(7071, 7071, false), {16, 64}},
+        {"photo bruitée de 7,6 Mo", essai::pngGrand(1590, 1590, true), {16, 64}},
+        {"photo bruitée de 19,9 Mo", essai::pngGrand(2575, 2575, true), {16}},
+    };
+    for (const auto& c : cas) {
+        const std::vector<ImageRapport> images{{"image-1.png", octetsVersBase64(c.octets)}};
+        std::map<int, std::array<std::uint64_t, 3>> pics;  // veille, tramage, export, en Ko
+        for (const int pages : c.pages) {
+            essai::DossierEssai dossier;
+            Confinement confinement(dossier.chemin());
+            CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai);
+            const auto rapport = rapportImage(pages);
+            const auto r = compilateur.compilerApercu(rapport, images);
+            ASSERT_FALSE(r.erreur) << c.libelle << " : " << *r.erreur;
+            ASSERT_EQ(r.publiees.size(), static_cast<std::size_t>(pages)) << c.libelle;
+            const auto veille = veillePour(confinement.dossierRapports() / "apercu");
+            ASSERT_TRUE(veille) << c.libelle;
+            // Le tramage et l'export, relancés tels que l'aperçu et l'atelier
+            // les lancent, pour lire la mémoire de chacun : le tramage reçoit
+            // l'image sous l'empreinte de son remplaçant, puis les pages.
+            const auto remplacees = RemplacantsApercu().preparer(images);
+            ASSERT_EQ(remplacees.size(), 1u) << c.libelle;
+            std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
+            longueurs.reserve(2 + r.pagesSvg.size());
+            const auto vue = [](const auto& o) { return std::string_view(reinterpret_cast<const char*>(o.data()), o.size()); };
+            EchangesProgramme echanges{"le tramage", {}, std::size_t{1} << 31, {}};
+            echanges.entree = {vue(longueurs.emplace_back(trame::ecrireLongueur(1))), vue(remplacees[0]->empreinteRemplacant),
+                               vue(longueurs.emplace_back(trame::ecrireLongueur(remplacees[0]->octets->size()))),
+                               *remplacees[0]->octets};
+            for (const auto& page : r.pagesSvg) {
+                echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(page->size()))));
+                echanges.entree.push_back(*page);
+            }
+            const auto tramage = executerProgramme(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
+            ASSERT_EQ(tramage.code, 0) << c.libelle << " : " << tramage.erreurs;
+            const auto pdf = dossier.chemin().parent_path() / "rapport.pdf";
+            compilateur.exporterRapportPdf(rapport, images, "rapport", pdf);
+            const auto export_ =
+                executerTypst(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
+            ASSERT_EQ(export_.code, 0) << c.libelle << " : " << export_.erreurs;
+            pics[pages] = {memoireMaxKo(*veille), tramage.memoireMaxKo, export_.memoireMaxKo};
+            const auto coeur = memoireMaxKo(::getpid());
+            const auto total = pics[pages][0] + pics[pages][1] + pics[pages][2] + coeur;
+            EXPECT_LT(total, 1024u * 1024u) << c.libelle << ", " << pages << " pages : veille " << pics[pages][0]
+                                            << " Ko, tramage " << pics[pages][1] << " Ko, export " << pics[pages][2]
+                                            << " Ko, cœur " << coeur << " Ko";
+        }
+        if (pics.size() < 2) continue;
+        const char* noms[] = {"veille", "tramage", "export"};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LT(pics[64][k], pics[16][k] + 100u * 1024u)
+                << c.libelle << ", " << noms[k] << " : " << pics[16][k] << " Ko pour 16 pages, " << pics[64][k] << " Ko pour 64";
+    }
 }

@@ -1,0 +1,172 @@
+// Mémoire et durée de l'aperçu d'un rapport qui pose une image lourde sur
+// de nombreuses pages, processus par processus : le compilateur en veille,
+// le tramage, l'export PDF et le cœur (ce programme-ci), chacun à sa plus
+// grande mémoire résidente, et leur somme.
+//   memoire_apercu photo76 | photo199 | pixels50 [PAGES [DOSSIER]]
+//     photo76  : photo bruitée de 7,6 Mo (1 590 × 1 590), 64 pages par défaut
+//     photo199 : photo bruitée de 19,9 Mo (2 575 × 2 575), 16 pages
+//     pixels50 : image unie de 50 millions de pixels (162 Ko), 64 pages
+// Avec DOSSIER, la première et la dernière page du dernier aperçu y sont
+// écrites en PNG, pour les regarder.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acces/confinement.h"
+#include "images_essai.h"
+#include "rapports/compilation.h"
+#include "rapports/trame_page.h"
+
+using namespace merivo;
+using namespace merivo::rapports;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t memoireMaxKo(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string ligne; std::getline(f, ligne);)
+        if (ligne.rfind("VmHWM:", 0) == 0) return std::stoull(ligne.substr(6));
+    return 0;
+}
+
+std::optional<int> veillePour(const fs::path& dossier) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const auto nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string a; std::getline(f, a, '\0');) args.push_back(a);
+        const auto a = [&](const std::string& v) { return std::find(args.begin(), args.end(), v) != args.end(); };
+        if (a("veille") && a(std::to_string(::getpid())) && a(dossier.string())) return std::stoi(nom);
+    }
+    return std::nullopt;
+}
+
+// Un programme lancé par posix_spawn hérite, dans sa plus grande mémoire
+// résidente, de celle du cœur au moment du lancement (l'espace partagé
+// jusqu'à l'exec) : lancé par /usr/bin/time, qui le lance par fork depuis un
+// petit processus, il rend la sienne seule.
+IssueProgramme mesure(const fs::path& programme, std::vector<std::string> arguments, std::chrono::milliseconds delai,
+                      const EchangesProgramme& echanges) {
+    const auto fichier = fs::temp_directory_path() / ("merivo-memoire-" + std::to_string(::getpid()) + ".txt");
+    arguments.insert(arguments.begin(), {"-f", "%M", "-o", fichier.string(), programme.string()});
+    auto issue = executerProgramme("/usr/bin/time", arguments, delai, echanges);
+    std::ifstream f(fichier);
+    std::string ligne, derniere;
+    while (std::getline(f, ligne))
+        if (!ligne.empty()) derniere = ligne;
+    issue.memoireMaxKo = derniere.empty() ? 0 : std::stoull(derniere);
+    fs::remove(fichier);
+    return issue;
+}
+
+RapportTypst rapportImage(int pages, int tour) {
+    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
+    for (int i = 0; i < pages; ++i)
+        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende " +
+               std::to_string(tour) + "],\n)\n";
+    return {typ, {}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string cas = argc > 1 ? argv[1] : "photo76";
+    essai::Octets octets;
+    int pages = 64;
+    if (cas == "photo76") {
+        octets = essai::pngGrand(1590, 1590, true);
+    } else if (cas == "photo199") {
+        octets = essai::pngGrand(2575, 2575, true);
+        pages = 16;
+    } else if (cas == "pixels50") {
+        octets = essai::pngGrand(7071, 7071, false);
+    } else {
+        std::fprintf(stderr, "cas inconnu : %s\n", cas.c_str());
+        return 2;
+    }
+    if (argc > 2) pages = std::stoi(argv[2]);
+    const auto image = octetsVersBase64(octets);
+    const auto taille = octets.size();
+    essai::Octets().swap(octets);
+
+    const auto racine = fs::temp_directory_path() / ("merivo-memoire-apercu-" + std::to_string(::getpid()));
+    fs::create_directories(racine);
+    int code = 0;
+    {
+        Confinement confinement(racine);
+        const auto delai = std::chrono::minutes(5);
+        // Le tramage de l'aperçu lancé par /usr/bin/time (voir mesure), qui
+        // écrit sa plus grande mémoire à chaque aperçu.
+        const auto memoireTramage = racine / "tramage.txt";
+        const auto trame = racine / "trame";
+        std::ofstream(trame) << "#!/bin/sh\nexec /usr/bin/time -a -f %M -o '" << memoireTramage.string() << "' '"
+                             << cheminTrameLivre().string() << "' \"$@\"\n";
+        fs::permissions(trame, fs::perms::owner_all);
+        CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai, trame);
+        // Un premier aperçu sans image lance la veille : le suivant ne mesure
+        // que son travail.
+        (void)compilateur.compilerApercu({"#set page(paper: \"a4\")\nDépart", {}}, {});
+        // Le pic du cœur compté à partir d'ici (l'image d'essai écrite).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        std::vector<double> durees;
+        ResultatApercu r;
+        for (int tour = 1; tour <= 3; ++tour) {
+            const auto t0 = std::chrono::steady_clock::now();
+            r = compilateur.compilerApercu(rapportImage(pages, tour), {{"image-1.png", image}});
+            durees.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            if (r.erreur) {
+                std::printf("aperçu en échec : %s\n", r.erreur->c_str());
+                code = 1;
+                break;
+            }
+        }
+        const auto coeur = memoireMaxKo(::getpid());
+        if (argc > 3 && !r.publiees.empty()) {
+            for (const auto i : {std::size_t{0}, r.publiees.size() - 1}) {
+                const auto png = compilateur.pageApercu(r.publiees[i].id);
+                std::ofstream(fs::path(argv[3]) / (cas + "-page-" + std::to_string(i + 1) + ".png"), std::ios::binary)
+                    << *png;
+            }
+        }
+        const auto veille = veillePour(confinement.dossierRapports() / "apercu");
+        const auto pic = veille ? memoireMaxKo(*veille) : 0;
+        std::uint64_t octetsPages = 0;
+        for (const auto& p : r.pagesSvg) octetsPages += p->size();
+        IssueProgramme tramage;
+        tramage.code = 0;
+        {
+            std::ifstream f(memoireTramage);
+            for (std::string ligne; std::getline(f, ligne);)
+                if (!ligne.empty()) tramage.memoireMaxKo = std::max<std::uint64_t>(tramage.memoireMaxKo, std::stoull(ligne));
+        }
+        const auto pdf = racine / "rapport.pdf";
+        compilateur.exporterRapportPdf(rapportImage(pages, 0), {{"image-1.png", image}}, "rapport", pdf);
+        const auto t0 = std::chrono::steady_clock::now();
+        EchangesProgramme pourTypst;
+        pourTypst.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid()), "RAYON_NUM_THREADS=1"};
+        const auto export_ =
+            mesure(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai, pourTypst);
+        const auto dureeExport = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto mo = [](std::uint64_t ko) { return static_cast<double>(ko) / 1024; };
+        std::printf("%s (%.1f Mo) sur %d pages : pages SVG %.1f Mo\n", cas.c_str(), static_cast<double>(taille) / 1e6, pages,
+                    static_cast<double>(octetsPages) / 1e6);
+        std::printf("  aperçu : %.2f s, %.2f s, %.2f s\n", durees.size() > 0 ? durees[0] : 0, durees.size() > 1 ? durees[1] : 0,
+                    durees.size() > 2 ? durees[2] : 0);
+        std::printf("  pics : veille %.0f Mo, tramage %.0f Mo, cœur %.0f Mo ; export %.0f Mo (%.2f s, code %d)\n",
+                    mo(pic), mo(tramage.memoireMaxKo), mo(coeur), mo(export_.memoireMaxKo), dureeExport,
+                    export_.code);
+        std::printf("  somme aperçu (veille + tramage + cœur) %.0f Mo ; avec l'export %.0f Mo\n",
+                    mo(pic + tramage.memoireMaxKo + coeur), mo(pic + tramage.memoireMaxKo + coeur + export_.memoireMaxKo));
+    }
+    std::error_code ec;
+    fs::remove_all(racine, ec);
+    return code;
+}
