@@ -20,34 +20,17 @@
 
 #include "acces/confinement.h"
 #include "images_essai.h"
+#include "processus_essai.h"
 #include "rapports/compilation.h"
 #include "rapports/trame_page.h"
 
 using namespace merivo;
 using namespace merivo::rapports;
 namespace fs = std::filesystem;
+using essai::memoireMaxKo;
+using essai::veillePour;
 
 namespace {
-
-std::uint64_t memoireMaxKo(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    for (std::string ligne; std::getline(f, ligne);)
-        if (ligne.rfind("VmHWM:", 0) == 0) return std::stoull(ligne.substr(6));
-    return 0;
-}
-
-std::optional<int> veillePour(const fs::path& dossier) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const auto nom = e.path().filename().string();
-        if (nom.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(e.path() / "cmdline", std::ios::binary);
-        std::vector<std::string> args;
-        for (std::string a; std::getline(f, a, '\0');) args.push_back(a);
-        const auto a = [&](const std::string& v) { return std::find(args.begin(), args.end(), v) != args.end(); };
-        if (a("veille") && a(std::to_string(::getpid())) && a(dossier.string())) return std::stoi(nom);
-    }
-    return std::nullopt;
-}
 
 // Un programme lancé par posix_spawn hérite, dans sa plus grande mémoire
 // résidente, de celle du cœur au moment du lancement (l'espace partagé
