@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "images/decodage.h"
+
 namespace merivo::images {
 
 namespace {
@@ -38,6 +40,13 @@ std::uint32_t lireLe(const std::uint8_t* o, int octets) {
     std::uint32_t v = 0;
     for (int k = octets; k-- > 0;) v = v << 8 | o[k];
     return v;
+}
+
+// Une image de plus de pixels qu'aucune image de rapport n'en a le droit
+// n'a pas de remplaçant : elle n'est pas dessinée, et ses données nulles
+// se compteraient en Go.
+bool pixelsAdmis(std::uint32_t largeur, std::uint32_t hauteur) {
+    return std::uint64_t{largeur} * hauteur <= pixelsImageMax;
 }
 
 // Ce que porte le commentaire d'un remplaçant : l'empreinte de son image.
@@ -112,6 +121,7 @@ std::optional<Octets> remplacantPng(Vue o, const std::string& m) {
         i += 12 + n;
     }
     if (!donnees || largeur == 0 || hauteur == 0 || largeur > 0x7fffffff || hauteur > 0x7fffffff) return std::nullopt;
+    if (!pixelsAdmis(largeur, hauteur)) return std::nullopt;
     // Chaque ligne : son octet de filtre, puis un bit par pixel.
     const auto zeros = zerosCompresses(std::uint64_t{hauteur} * (1 + (std::uint64_t{largeur} + 7) / 8));
     if (!zeros) return std::nullopt;
@@ -183,7 +193,7 @@ std::optional<Octets> remplacantJpeg(Vue o, const std::string& m) {
         }
         i += 2 + longueur;
     }
-    if (!trame || largeur == 0 || hauteur == 0) return std::nullopt;
+    if (!trame || largeur == 0 || hauteur == 0 || !pixelsAdmis(largeur, hauteur)) return std::nullopt;
 
     Octets r{0xFF, 0xD8};
     const auto commentaire = [&] { ajouterSegment(r, 0xFE, Vue(reinterpret_cast<const std::uint8_t*>(m.data()), m.size())); };

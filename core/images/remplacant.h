@@ -31,8 +31,9 @@
 namespace merivo::images {
 
 // Le remplaçant de l'image d'extension `extension` (png, jpg, jpeg, gif,
-// webp, svg, en minuscules) ; nul quand sa structure ne se lit pas, l'image
-// allant alors telle quelle au compilateur.
+// webp, svg, en minuscules) ; nul quand sa structure ne se lit pas ou
+// qu'elle compte plus de pixels que pixelsImageMax, l'image allant alors
+// telle quelle au compilateur.
 std::optional<std::vector<std::uint8_t>> remplacantImage(std::string_view extension,
                                                          std::span<const std::uint8_t> octets);
 

@@ -121,7 +121,7 @@ TEST(RemplacantsImages, MemePlaceQueLImageAuPointPres) {
 
 // Une photo de 19,9 Mo ou de 12 millions de pixels n'a qu'un remplaçant de
 // quelques Ko ; deux images qui ne diffèrent que par leurs pixels ont des
-// remplaçants différents ; une structure illisible n'en a pas.
+// remplaçants différents ; une structure illisible ou démesurée n'en a pas.
 TEST(RemplacantsImages, LegersEtPropresAChaqueImage) {
     const struct {
         const char* libelle;
@@ -149,6 +149,17 @@ TEST(RemplacantsImages, LegersEtPropresAChaqueImage) {
         EXPECT_NE(images::remplacantImage(extension, image(10)), images::remplacantImage(extension, image(200))) << extension;
         EXPECT_FALSE(images::remplacantImage(extension, texte("ceci n'est pas une image"))) << extension;
         EXPECT_FALSE(images::remplacantImage(extension, essai::tronque(image(10), 0.1))) << extension;
+    }
+    // Un en-tête qui annonce plus de pixels qu'aucune image de rapport n'en a
+    // le droit : pas de remplaçant, sans passer des minutes à en écrire les
+    // données (le fuzzing a trouvé 1,9 milliard × 262 144).
+    for (const auto [largeur, hauteur] : {std::pair{7072u, 7071u}, std::pair{65536u, 65536u}, std::pair{0x75726c28u, 0x40000u}}) {
+        auto png = essai::pngPeint(8, 8, peintre);
+        for (int k = 0; k < 4; ++k) {
+            png[16 + k] = static_cast<std::uint8_t>(largeur >> (24 - 8 * k));
+            png[20 + k] = static_cast<std::uint8_t>(hauteur >> (24 - 8 * k));
+        }
+        EXPECT_FALSE(images::remplacantImage("png", png)) << largeur << " × " << hauteur;
     }
     EXPECT_FALSE(images::remplacantImage("svg", texte("<html/>")));
     EXPECT_FALSE(images::remplacantImage("bmp", essai::pngPeint(8, 8, peintre)));
