@@ -5,7 +5,6 @@
 // que l'aperçu en tire se lit comme l'image, et une image admise a un
 // remplaçant admis.
 #include "images/orientation.h"
-#include "images/remplacant.h"
 #include "outils_fuzz.h"
 #include "rapports/images.h"
 
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
     const auto autre = merivo::rapports::motifImageIllisible("autre." + extension, octets);
     if (autre.has_value() != motif.has_value()) fuzz::echec("verdict qui dépend du nom");
-    const auto remplacant = merivo::images::remplacantImage(extension, octets);
+    const auto remplacant = merivo::rapports::remplacantApercu("image." + extension, octets);
     if (remplacant && !motif && merivo::rapports::motifImageIllisible("image." + extension, *remplacant))
         fuzz::echec("remplaçant illisible d'une image admise");
     using merivo::images::FormatImage;

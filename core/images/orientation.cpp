@@ -39,7 +39,7 @@ std::optional<Octets> exifJpeg(Octets o) {
         if (marqueur == 0xD9 || marqueur == 0xDA || i + 4 > o.size()) return std::nullopt;
         const std::size_t longueur = std::size_t{o[i + 2]} << 8 | o[i + 3];
         if (longueur < 2 || i + 2 + longueur > o.size()) return std::nullopt;
-        if (marqueur == 0xE1 && commencePar(o, i + 4, std::string_view("Exif\0\0", 6)))
+        if (marqueur == 0xE1 && longueur >= 8 && commencePar(o, i + 4, std::string_view("Exif\0\0", 6)))
             return o.subspan(i + 10, longueur - 8);
         i += 2 + longueur;
     }

@@ -275,7 +275,9 @@ std::optional<Octets> remplacantWebp(Vue o, const std::string& m) {
     if (o.size() < 20 || !commencePar(o, 0, "RIFF") || !commencePar(o, 8, "WEBP")) return std::nullopt;
     std::uint32_t largeur = 0, hauteur = 0;
     std::optional<Vue> exif;
-    for (std::size_t i = 12; o.size() - i >= 8;) {
+    // Le bourrage d'un bloc impair peut manquer au bout du fichier : i peut
+    // alors dépasser la fin d'un octet.
+    for (std::size_t i = 12; i <= o.size() && o.size() - i >= 8;) {
         const std::size_t n = lireLe(o.data() + i + 4, 4);
         if (n > o.size() - i - 8) return std::nullopt;
         const auto d = o.data() + i + 8;

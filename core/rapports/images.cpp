@@ -520,6 +520,17 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
     return r;
 }
 
+std::optional<std::vector<std::uint8_t>> remplacantApercu(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    const auto extension = extensionDe(nom);
+    auto remplacant = images::remplacantImage(extension, octets);
+    // Un SVG admis dont le remplaçant, bâti de sa racine et de ses feuilles
+    // de style, ne se lirait plus (balises mêlées, feuille qui sort de
+    // l'image) va tel quel au compilateur : un SVG pèse peu, et l'aperçu ne
+    // doit pas échouer là où l'export passe.
+    if (remplacant && extension == "svg" && motifImageIllisible(nom, *remplacant)) return std::nullopt;
+    return remplacant;
+}
+
 std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(const std::vector<ImageRapport>& images) {
     std::vector<std::shared_ptr<const ImageRemplacee>> r;
     std::map<std::string, std::shared_ptr<const ImageRemplacee>> gardees;
@@ -533,7 +544,7 @@ std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(c
                 octets = base64VersOctets(im.base64);
             } catch (const ErreurSimple&) {
             }
-            const auto remplacant = octets ? images::remplacantImage(extensionDe(im.nom), *octets) : std::nullopt;
+            const auto remplacant = octets ? remplacantApercu(im.nom, *octets) : std::nullopt;
             if (!remplacant) continue;
             auto n = std::make_shared<ImageRemplacee>();
             n->nom = im.nom;

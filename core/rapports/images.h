@@ -94,6 +94,10 @@ struct ImageRemplacee {
     std::shared_ptr<const std::string> octets;  // l'image
 };
 
+// Le remplaçant qu'un aperçu donne au compilateur pour l'image `nom` ; nul
+// quand l'image va telle quelle au compilateur.
+std::optional<std::vector<std::uint8_t>> remplacantApercu(std::string_view nom, const std::vector<std::uint8_t>& octets);
+
 // Les remplaçants des images du dernier aperçu, gardés pour le suivant : une
 // image qui reste dans le rapport ne se relit pas à chaque aperçu.
 class RemplacantsApercu {
