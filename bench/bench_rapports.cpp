@@ -127,11 +127,8 @@ void BM_Rapport_ApercuImage(benchmark::State& etat) {
     const auto pages = etat.range(0);
     std::size_t publiees = 0;
     for (auto _ : etat) {
-        rapports::RapportTypst rapport{"#set page(paper: \"a4\", margin: 2cm)\n", {}};
         ++tour;
-        for (int i = 0; i < pages; ++i)
-            rapport.typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende " +
-                           std::to_string(tour) + "],\n)\n";
+        const rapports::RapportTypst rapport{essai::typPagesImage(static_cast<int>(pages), "Legende " + std::to_string(tour)), {}};
         const auto r = etude().services->rapports.compilerApercu(rapport, {{"image-1.png", image}});
         if (r.erreur) etat.SkipWithError(r.erreur->c_str());
         publiees = r.publiees.size();

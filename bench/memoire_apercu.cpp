@@ -50,13 +50,7 @@ IssueProgramme mesure(const fs::path& programme, std::vector<std::string> argume
     return issue;
 }
 
-RapportTypst rapportImage(int pages, int tour) {
-    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
-    for (int i = 0; i < pages; ++i)
-        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende " +
-               std::to_string(tour) + "],\n)\n";
-    return {typ, {}};
-}
+RapportTypst rapportImage(int pages, int tour) { return {essai::typPagesImage(pages, "Legende " + std::to_string(tour)), {}}; }
 
 }  // namespace
 

@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { pngRvb } from '../../tests/support/png_essai.mjs';
 
 const TYPST = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'typst');
 const BUN = path.join(path.dirname(TYPST), 'node_modules', '@oven', 'bun-linux-x64-baseline', 'bin', 'bun');
@@ -525,38 +525,9 @@ test('programme servi : nommé par le cœur, jamais le processus 1', async () =>
 // Un PNG de bruit de `cote` × `cote` pixels, non compressé : il pèse ce que
 // pèsent ses pixels.
 function pngBruit(cote) {
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (octets) => {
-    let c = 0xffffffff;
-    for (const o of octets) c = table[(c ^ o) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const bloc = (type, donnees) => {
-    const corps = Buffer.concat([Buffer.from(type, 'latin1'), donnees]);
-    const longueur = Buffer.alloc(4);
-    longueur.writeUInt32BE(donnees.length);
-    const somme = Buffer.alloc(4);
-    somme.writeUInt32BE(crc(corps));
-    return Buffer.concat([longueur, corps, somme]);
-  };
-  const entete = Buffer.alloc(13);
-  entete.writeUInt32BE(cote, 0);
-  entete.writeUInt32BE(cote, 4);
-  entete[8] = 8;
-  entete[9] = 2;
-  const lignes = Buffer.alloc((cote * 3 + 1) * cote);
-  for (let i = 0; i < lignes.length; i++) lignes[i] = (i * 2654435761) >>> 24;
-  for (let y = 0; y < cote; y++) lignes[y * (cote * 3 + 1)] = 0;
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    bloc('IHDR', entete),
-    bloc('IDAT', zlib.deflateSync(lignes, { level: 0 })),
-    bloc('IEND', Buffer.alloc(0)),
-  ]);
+  return pngRvb(cote, (lignes, debut, n) => {
+    for (let i = debut; i < debut + n; i++) lignes[i] = (i * 2654435761) >>> 24;
+  }, 0);
 }
 
 // Une image lourde posée sur de nombreuses pages s'écrirait en entier dans

@@ -20,6 +20,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace essai {
@@ -461,6 +462,16 @@ inline Octets webpAvecExif(const Octets& simple, std::uint32_t largeur, std::uin
 inline Octets tronque(Octets o, double part) {
     o.resize(static_cast<std::size_t>(static_cast<double>(o.size()) * part));
     return o;
+}
+
+// La source d'un rapport qui pose l'image « image-1.png » comme l'atelier
+// l'insère, une fois sur chacune de `pages` pages A4, sous `legende`.
+inline std::string typPagesImage(int pages, std::string_view legende = "Legende") {
+    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
+    for (int i = 0; i < pages; ++i)
+        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [" +
+               std::string(legende) + "],\n)\n";
+    return typ;
 }
 
 }  // namespace essai

@@ -7,52 +7,15 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { demarrerProgramme, entreeDuJournal } from '../lib/pilote.mjs';
+import { png, pngRvb } from '../../support/png_essai.mjs';
 
-// Un bloc PNG : longueur, type, données, CRC.
-const crc32 = (octets) => {
-  let c = ~0;
-  for (const o of octets) {
-    c ^= o;
-    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-};
-const blocPng = (type, donnees) => {
-  const corps = Buffer.concat([Buffer.from(type, 'latin1'), donnees]);
-  const n = Buffer.alloc(4);
-  n.writeUInt32BE(donnees.length);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(corps));
-  return Buffer.concat([n, corps, crc]);
-};
 // Un PNG en gris dont l'en-tête annonce largeur × hauteur et dont les données
 // sont `idat` : une bombe de décompression (en-tête démesuré), ou un contenu
 // qui ne se décode pas derrière un en-tête valide.
-const png = (largeur, hauteur, idat) => {
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(largeur, 0);
-  ihdr.writeUInt32BE(hauteur, 4);
-  ihdr.set([8, 0, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    blocPng('IHDR', ihdr), blocPng('IDAT', idat), blocPng('IEND', Buffer.alloc(0)),
-  ]);
-};
 const pngBombe = () => png(30000, 30000, zlib.deflateSync(Buffer.alloc(1 << 20)));
 // Une photo bruitée en RVB : `cote` × `cote` pixels tirés au hasard, qui ne
 // se compressent pas (1 590 de côté : 7,6 Mo).
-const photoBruitee = (cote) => {
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(cote, 0);
-  ihdr.writeUInt32BE(cote, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
-  const lignes = Buffer.alloc((cote * 3 + 1) * cote);
-  for (let y = 0; y < cote; y++) crypto.randomFillSync(lignes, y * (cote * 3 + 1) + 1, cote * 3);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    blocPng('IHDR', ihdr), blocPng('IDAT', zlib.deflateSync(lignes, { level: 1 })), blocPng('IEND', Buffer.alloc(0)),
-  ]);
-};
+const photoBruitee = (cote) => pngRvb(cote, (lignes, debut, n) => crypto.randomFillSync(lignes, debut, n), 1);
 const pngBrouille = () => png(16, 16, Buffer.from('ce ne sont pas des données compressées'));
 const pngValide = () => png(2, 2, zlib.deflateSync(Buffer.from([0, 10, 200, 0, 90, 30])));
 const svgRenvoi = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><image href="file:///etc/passwd" width="40" height="20"/></svg>';

@@ -344,12 +344,7 @@ namespace {
 
 // Un rapport A4 qui pose l'image « image-1.png » comme l'atelier l'insère,
 // sur `pages` pages.
-RapportTypst rapportImage(int pages) {
-    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
-    for (int i = 0; i < pages; ++i)
-        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"image-1.png\", width: 70%),\n  caption: [Legende],\n)\n";
-    return {typ, {}};
-}
+RapportTypst rapportImage(int pages) { return {essai::typPagesImage(pages), {}}; }
 
 // La moyenne de chaque canal sur un carré de 2 × `demi` pixels.
 std::array<double, 3> moyenne(const Image& image, int cx, int cy, int demi) {
