@@ -470,9 +470,7 @@ ImagesReduites::ImagesReduites(ImagesOrigine origines) : origines_(std::move(ori
 }
 
 const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, Taille couverte, int profondeur) {
-    std::array<unsigned char, 32> h{};
-    crypto_generichash(h.data(), h.size(), reinterpret_cast<const unsigned char*>(uri.data()), uri.size(), nullptr, 0);
-    auto& entree = entrees_[std::string(reinterpret_cast<const char*>(h.data()), h.size())];
+    auto& entree = entrees_[empreinteContenu(uri)];
     // Déjà réduite assez grande pour ce qu'elle couvre ici : servie telle
     // quelle ; sinon refaite pour couvrir le plus grand des deux.
     if (!entree.reduite.uri.empty()) {

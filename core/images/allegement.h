@@ -63,7 +63,7 @@ private:
         Taille source, couverte;
         Reduite reduite;
     };
-    std::map<std::string, Entree> entrees_;
+    std::map<EmpreinteContenu, Entree> entrees_;
     ImagesOrigine origines_;
     std::string transparent_;
 };

@@ -461,12 +461,12 @@ std::uint64_t ControleImages::pixelsCites(const std::string& typ, const std::vec
     std::uint64_t pixels = 0;
     for (const auto& im : images) {
         if (!estCitee(typ, im.nom)) continue;
-        if (const auto octets = octetsLisibles(im)) pixels += pixelsImage(im.nom, *octets);
+        if (const auto p = pixelsLisibles(im)) pixels += *p;
     }
     return pixels;
 }
 
-std::optional<std::vector<std::uint8_t>> ControleImages::octetsLisibles(const ImageRapport& im) {
+std::optional<std::uint64_t> ControleImages::pixelsLisibles(const ImageRapport& im) {
     // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
     if (!estNomFichierSimple(im.nom) || im.base64.size() / 4 * 3 > octetsImageMax + 3) return std::nullopt;
     std::optional<Octets> octets;
@@ -475,8 +475,11 @@ std::optional<std::vector<std::uint8_t>> ControleImages::octetsLisibles(const Im
     } catch (const ErreurSimple&) {
         return std::nullopt;
     }
-    if (motif(im.nom, *octets)) return std::nullopt;
-    return octets;
+    // Le verdict du contenu donne aussi ses pixels : le contenu, qui peut
+    // peser 20 Mo, n'est lu et son empreinte prise qu'une fois.
+    const auto v = verdictImage(im.nom, *octets);
+    if (v.cause || (extensionDe(im.nom) == "svg" && dessin(im.nom, *octets))) return std::nullopt;
+    return v.pixels;
 }
 
 ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vector<ImageRapport>& images) {
@@ -490,7 +493,7 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
     // comme une illisible : le compilateur ne tient jamais plus que cela.
     std::vector<std::optional<std::uint64_t>> pixels(images.size());
     for (std::size_t i = 0; i < images.size(); ++i)
-        if (const auto octets = octetsLisibles(images[i])) pixels[i] = pixelsImage(images[i].nom, *octets);
+        pixels[i] = pixelsLisibles(images[i]);
     std::vector<bool> admise(images.size(), false);
     std::uint64_t total = 0;
     for (const bool citees : {true, false})

@@ -134,8 +134,9 @@ public:
     ImagesPreparees preparer(const std::string& typ, const std::vector<ImageRapport>& images);
 
 private:
-    // Les octets d'une image de rapport quand elle est lisible.
-    std::optional<std::vector<std::uint8_t>> octetsLisibles(const ImageRapport& image);
+    // Les pixels d'une image de rapport quand elle est lisible (comme le dit
+    // motif), rien sinon.
+    std::optional<std::uint64_t> pixelsLisibles(const ImageRapport& image);
     std::optional<std::string> dessin(std::string_view nom, const std::vector<std::uint8_t>& octets);
 
     std::filesystem::path typst_;
