@@ -5,8 +5,7 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "etudes/ressource_site.h"
-#include "figures/export.h"
-#include "texte/traduction.h"
+#include "figures/figure.h"
 
 namespace merivo {
 

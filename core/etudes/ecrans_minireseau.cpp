@@ -78,11 +78,6 @@ const Traducteur& textes() {
     return t;
 }
 
-GroupeMinireseau& groupeExigeant(EtudeMinireseau& e) {
-    if (!e.groupe) throw ErreurEntree("ARGUMENTS_INVALIDES", "Cette étude n'a pas de groupe électrogène.");
-    return *e.groupe;
-}
-
 }  // namespace
 
 EtudeMinireseau choisirSousPrefecture(EtudeMinireseau e, const SousPrefecture& sp) {

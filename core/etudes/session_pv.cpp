@@ -327,7 +327,7 @@ void SessionPv<Saisie>::boucleResolution(std::stop_token arret) {
             resolution_.enCours = false;
             resolution_.relecture = false;
             // Une relecture échouée laisse la ressource lue en vigueur, sans
-            // rien dire à l'écran ; le journal la garde.
+            // rien dire à l'écran.
             if (!relecture) resolution_.erreur = erreur;
             if (ressource) {
                 auto s = *saisie_;

@@ -12,7 +12,6 @@ import { ChoixSousPrefecture } from '../ChoixSousPrefecture';
 import { FicheSousPrefecture } from '../FicheSousPrefecture';
 import { attributsDecimal, classeChamp, LigneChamp, SectionRepliable, SectionSaisie, VerdictRefus } from '../formulaire';
 import { ErreurCommande, texteErreur } from '../../pont/pont';
-import { texteErreurConnexion } from '../../connexion/requetes';
 import { nombreDepuisTexte, pointSurLeGlobe, texteDecimal } from '../nombres';
 import { useVerdictCouverture } from '../requetesSite';
 import { ResumeRessource } from '../ressource/ResumeRessource';
@@ -116,13 +115,7 @@ export function EtapeSitePv({
   // Le verdict du point libre : la couverture de la carte et, sans ressource,
   // la cause qui l'empêche quand la lecture n'en donne pas.
   const verdict = useVerdictCouverture(sp ? null : point);
-  const erreurRessource = ressource
-    ? null
-    : etat.erreur
-      ? (etat.erreur.cause ?? etat.erreur.message)
-      : verdict.isError
-        ? texteErreurConnexion(verdict.error)
-        : null;
+  const enErreur = !ressource && (!!etat.erreur || verdict.isError);
   // La carte de ressource montre le message de l'erreur même, tel que le
   // client l'écrit.
   const messageRessource = ressource
@@ -144,7 +137,7 @@ export function EtapeSitePv({
   let ligne: string;
   let ton = 'text-muted-foreground';
   if (!point) ligne = t('hse_absent');
-  else if (erreurRessource) {
+  else if (enErreur) {
     ligne = t('hse_erreur');
     ton = 'text-destructive';
   } else if (etat.lecture || !resume) ligne = t('hse_charge');
