@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "images/octets.h"
 #include "images/orientation.h"
 #include "images/reduction.h"
 
@@ -46,7 +47,7 @@ Matrice composer(const Matrice& p, const Matrice& q) {
     return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b, p.a * q.c + p.c * q.d, p.b * q.c + p.d * q.d};
 }
 
-bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using octets::estBlanc;
 
 void passerSeparateurs(std::string_view& t) {
     while (!t.empty() && (estBlanc(t.front()) || t.front() == ',')) t.remove_prefix(1);

@@ -5,20 +5,17 @@
 #include <string_view>
 #include <utility>
 
+#include "images/octets.h"
+
 namespace merivo::images {
 
 namespace {
 
 using Octets = std::span<const std::uint8_t>;
 
-std::uint32_t lire32Be(const std::uint8_t* o) {
-    return std::uint32_t{o[0]} << 24 | std::uint32_t{o[1]} << 16 | std::uint32_t{o[2]} << 8 | o[3];
-}
-
-bool commencePar(Octets o, std::size_t position, std::string_view texte) {
-    return position <= o.size() && o.size() - position >= texte.size() &&
-           std::memcmp(o.data() + position, texte.data(), texte.size()) == 0;
-}
+using octets::commencePar;
+using octets::lire32Be;
+using octets::lireLe;
 
 // Le TIFF de l'EXIF d'un JPEG : le premier segment APP1 qui commence par
 // « Exif\0\0 », avant les données de l'image.
@@ -63,8 +60,7 @@ std::optional<Octets> exifPng(Octets o) {
 std::optional<Octets> exifWebp(Octets o) {
     if (o.size() < 12 || !commencePar(o, 0, "RIFF") || !commencePar(o, 8, "WEBP")) return std::nullopt;
     for (std::size_t i = 12; i + 8 <= o.size();) {
-        const std::size_t n = std::size_t{o[i + 4]} | std::size_t{o[i + 5]} << 8 | std::size_t{o[i + 6]} << 16 |
-                              std::size_t{o[i + 7]} << 24;
+        const std::size_t n = lireLe(o.data() + i + 4, 4);
         if (n > o.size() - i - 8) return std::nullopt;
         if (commencePar(o, i, "EXIF")) return o.subspan(i + 8, n);
         i += 8 + n + (n & 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "images/decodage.h"
+#include "images/octets.h"
 
 namespace merivo::images {
 
@@ -16,10 +17,10 @@ namespace {
 using Octets = std::vector<std::uint8_t>;
 using Vue = std::span<const std::uint8_t>;
 
-bool commencePar(Vue o, std::size_t position, std::string_view texte) {
-    return position <= o.size() && o.size() - position >= texte.size() &&
-           std::memcmp(o.data() + position, texte.data(), texte.size()) == 0;
-}
+using octets::commencePar;
+using octets::estBlanc;
+using octets::lire32Be;
+using octets::lireLe;
 
 void ajouter(Octets& o, std::string_view texte) { o.insert(o.end(), texte.begin(), texte.end()); }
 void ajouter(Octets& o, Vue v) { o.insert(o.end(), v.begin(), v.end()); }
@@ -32,14 +33,6 @@ void ajouter16Be(Octets& o, std::uint32_t v) {
 }
 void ajouterLe(Octets& o, std::uint32_t v, int octets) {
     for (int k = 0; k < octets; ++k) o.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-}
-std::uint32_t lire32Be(const std::uint8_t* o) {
-    return std::uint32_t{o[0]} << 24 | std::uint32_t{o[1]} << 16 | std::uint32_t{o[2]} << 8 | o[3];
-}
-std::uint32_t lireLe(const std::uint8_t* o, int octets) {
-    std::uint32_t v = 0;
-    for (int k = octets; k-- > 0;) v = v << 8 | o[k];
-    return v;
 }
 
 // Une image de plus de pixels qu'aucune image de rapport n'en a le droit
@@ -338,8 +331,6 @@ std::optional<Octets> remplacantWebp(Vue o, const std::string& m) {
 // ---------------------------------------------------------------------------
 // SVG : tout ce qui précède la racine (déclaration XML, commentaires), la
 // balise ouvrante de la racine, les feuilles de style, et rien à dessiner.
-
-bool estBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // La fin de la balise qui commence en `debut` (après son « > »), guillemets
 // respectés ; npos quand elle ne se ferme pas.
