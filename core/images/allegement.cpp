@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "images/donnees.h"
 #include "images/octets.h"
 #include "images/orientation.h"
 #include "images/reduction.h"
@@ -241,24 +242,10 @@ std::optional<std::string> valeurLue(std::string_view v) {
     return r;
 }
 
-std::string enMinuscules(std::string_view t) {
-    std::string r(t);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 std::string_view rogner(std::string_view t) {
     while (!t.empty() && estBlanc(t.front())) t.remove_prefix(1);
     while (!t.empty() && estBlanc(t.back())) t.remove_suffix(1);
     return t;
-}
-
-std::string versBase64(std::string_view octets) {
-    std::string r(sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(r.data(), r.size(), reinterpret_cast<const unsigned char*>(octets.data()), octets.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    r.pop_back();  // le zéro final que libsodium écrit
-    return r;
 }
 
 // Le contenu d'un data: URI (Base64, blancs permis, ou encodage %) et son
@@ -267,32 +254,9 @@ std::optional<std::pair<std::string, std::vector<std::uint8_t>>> contenuDonnees(
     const auto virgule = uri.find(',');
     if (virgule == std::string_view::npos || virgule < 5) return std::nullopt;
     const auto entete = enMinuscules(uri.substr(5, virgule - 5));
-    const auto donnees = uri.substr(virgule + 1);
-    std::vector<std::uint8_t> octets;
-    if (entete.find(";base64") != std::string::npos) {
-        octets.resize(donnees.size() / 4 * 3 + 3);
-        std::size_t lus = 0;
-        const char* fin = nullptr;
-        if (sodium_base642bin(octets.data(), octets.size(), donnees.data(), donnees.size(), " \t\n\r", &lus, &fin,
-                              sodium_base64_VARIANT_ORIGINAL) != 0 ||
-            fin != donnees.data() + donnees.size())
-            return std::nullopt;
-        octets.resize(lus);
-    } else {
-        for (std::size_t i = 0; i < donnees.size(); ++i) {
-            if (donnees[i] != '%') {
-                octets.push_back(static_cast<std::uint8_t>(donnees[i]));
-                continue;
-            }
-            std::uint8_t o = 0;
-            if (i + 2 >= donnees.size() || std::from_chars(donnees.data() + i + 1, donnees.data() + i + 3, o, 16).ptr !=
-                                                  donnees.data() + i + 3)
-                return std::nullopt;
-            octets.push_back(o);
-            i += 2;
-        }
-    }
-    return std::pair{entete.substr(0, entete.find(';')), std::move(octets)};
+    auto octets = decoderDonnees(entete, uri.substr(virgule + 1));
+    if (!octets) return std::nullopt;
+    return std::pair{entete.substr(0, entete.find(';')), std::move(*octets)};
 }
 
 std::optional<FormatImage> formatDuType(std::string_view type) {

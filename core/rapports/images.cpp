@@ -17,6 +17,7 @@
 #include "commun/erreurs.h"
 #include "figures/svg.h"
 #include "images/decodage.h"
+#include "images/donnees.h"
 #include "images/remplacant.h"
 #include "rapports/compilation.h"
 #include "rapports/operations.h"
@@ -122,11 +123,7 @@ std::string_view rogner(std::string_view t) {
     return t;
 }
 
-std::string enMinuscules(std::string_view t) {
-    std::string r(t);
-    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return r;
-}
+using images::enMinuscules;
 
 Cause causeRenvoi(std::string_view cible) {
     return "n'est pas une image SVG acceptée : elle renvoie à « " + extrait(cible) + " », hors d'elle-même.";
@@ -146,27 +143,6 @@ Cause causeUrls(std::string_view texte) {
     return std::nullopt;
 }
 
-std::optional<Octets> decoderPourcents(std::string_view t) {
-    const auto chiffre = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    Octets r;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '%') {
-            r.push_back(static_cast<std::uint8_t>(t[i]));
-            continue;
-        }
-        if (i + 2 >= t.size()) return std::nullopt;
-        const int h = chiffre(t[i + 1]), b = chiffre(t[i + 2]);
-        if (h < 0 || b < 0) return std::nullopt;
-        r.push_back(static_cast<std::uint8_t>(h * 16 + b));
-        i += 2;
-    }
-    return r;
-}
-
 // Une image embarquée en data: est contrôlée comme une image, sur ce qui
 // reste de la borne des pixels.
 Cause causeDonnees(std::string_view uri, Budget& budget) {
@@ -183,18 +159,7 @@ Cause causeDonnees(std::string_view uri, Budget& budget) {
     for (const auto& [t, e] : types)
         if (type == t) extension = e;
     if (!extension) return causeRenvoi(uri);
-    std::optional<Octets> octets;
-    if (entete.find(";base64") != std::string::npos) {
-        std::string compact;
-        for (char c : donnees)
-            if (!std::isspace(static_cast<unsigned char>(c))) compact.push_back(c);
-        try {
-            octets = base64VersOctets(compact);
-        } catch (const ErreurSimple&) {
-        }
-    } else {
-        octets = decoderPourcents(donnees);
-    }
+    const auto octets = images::decoderDonnees(entete, donnees);
     if (!octets) return std::string("n'est pas une image SVG acceptée : une image qu'elle embarque ne se décode pas.");
     if (budget.profondeur >= 2)
         return std::string("n'est pas une image SVG acceptée : elle embarque des images sur trop de niveaux.");

@@ -1,12 +1,11 @@
 #include "rapports/rapport.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "commun/erreurs.h"
 #include "commun/lecteur_json.h"
+#include "images/donnees.h"
 #include "texte/nombre_js.h"
 
 namespace merivo::rapports {
@@ -105,25 +104,12 @@ std::string assemblerTypst(const std::vector<BriqueRapport>& briques, const Sect
 }
 
 std::vector<std::uint8_t> base64VersOctets(std::string_view texte) {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
-    std::vector<std::uint8_t> octets(texte.size() / 4 * 3 + 3);
-    std::size_t lus = 0;
-    const char* fin = nullptr;
-    if (sodium_base642bin(octets.data(), octets.size(), texte.data(), texte.size(), " \n\r", &lus, &fin,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        fin != texte.data() + texte.size())
-        throw ErreurSimple("IMAGE_ILLISIBLE", "Image illisible : son contenu n'est pas du Base64 valide.");
-    octets.resize(lus);
-    return octets;
+    auto octets = images::depuisBase64(texte, " \n\r");
+    if (!octets) throw ErreurSimple("IMAGE_ILLISIBLE", "Image illisible : son contenu n'est pas du Base64 valide.");
+    return std::move(*octets);
 }
 
-std::string octetsVersBase64(const std::vector<std::uint8_t>& octets) {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium indisponible");
-    std::string sortie(sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(sortie.data(), sortie.size(), octets.data(), octets.size(), sodium_base64_VARIANT_ORIGINAL);
-    sortie.pop_back();  // le zéro final que libsodium écrit
-    return sortie;
-}
+std::string octetsVersBase64(const std::vector<std::uint8_t>& octets) { return images::versBase64(octets); }
 
 // --- Forme stockée ------------------------------------------------------------
 
