@@ -474,6 +474,9 @@ test('une compilation sans fin ne survit ni à sa commande ni au programme', asy
       path.join(racine, 'apercu.typ'),
       path.join(racine, sortie),
     ]);
+    // La fin du programme tué n'est connue qu'à l'événement « exit », qui
+    // peut suivre la fin des compilateurs sur une machine chargée.
+    const sortieProgramme = new Promise((ok) => programme.once('exit', ok));
     try {
       // La boucle tourne : un processus du compilateur calcule depuis plus
       // longtemps qu'il n'en faut pour charger le compilateur.
@@ -484,6 +487,7 @@ test('une compilation sans fin ne survit ni à sa commande ni au programme', asy
       else programme.kill('SIGKILL');
       for (let i = 0; i < 50 && compilateursSous(racine).length > 0; i++) await attendre(100);
       assert.deepEqual(compilateursSous(racine), [], nom);
+      if (tue === 'programme') await sortieProgramme;
       const fin = programme.exitCode ?? programme.signalCode ?? 'en vie';
       assert.equal(fin, tue === 'commande' ? 'en vie' : 'SIGKILL', nom);
     } finally {
