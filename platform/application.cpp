@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
