@@ -4,11 +4,15 @@
 #include <sqlite3.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "connexion/adresse.h"
 #include "programme.h"
@@ -87,6 +91,15 @@ AdressesServeurs adressesServeursEssai() {
     return adresses;
 }
 
+// Sous l'interrupteur de test seulement : les fichiers horaires incorporés
+// lus comme absents, pour que le harnais voie échouer l'établissement de la
+// ressource d'une sous-préfecture, qui ne demande rien aux serveurs.
+CacheSeriesHoraires::Lecteur lecteurHoraireEssai() {
+    const char* absents = std::getenv("MERIVO_ESSAI_HORAIRES_ABSENTS");
+    if (!absents || std::string(absents) != "1") return lecteurHoraireEmbarque();
+    return [](std::string_view) -> std::optional<std::span<const std::uint8_t>> { return std::nullopt; };
+}
+
 }  // namespace
 
 int executerApplication(ContexteApplication contexte, ConstructeurApplication constructeur) {
@@ -135,7 +148,8 @@ int executerApplication(ContexteApplication contexte, ConstructeurApplication co
 
     installerServices(p.constructeur);
     p.services = std::make_unique<Services>(dossierDonneesApplication(),
-                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{});
+                                            p.automatisation ? adressesServeursEssai() : AdressesServeurs{},
+                                            p.automatisation ? lecteurHoraireEssai() : lecteurHoraireEmbarque());
     p.services->deriverCleCoffre = adapterDerivation(p.constructeur.derivationCoffre);
     p.services->evenements.abonner(emettreVersLaVue);
     // Le chemin de rendu et les scripts choisis se lisent sur la sortie

@@ -52,7 +52,8 @@ nlohmann::json configurationConnexion(Services& s) {
                           {"courrielJetonsCalage", courrielJetonsCalage}};
 }
 
-Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adressesServeurs)
+Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adressesServeurs,
+                   CacheSeriesHoraires::Lecteur lecteurHoraire)
     : adresses(std::move(adressesServeurs)),
       confinement(std::move(dossierDonnees)),
       coffre(confinement.dossierDonnees(),
@@ -62,7 +63,8 @@ Services::Services(std::filesystem::path dossierDonnees, AdressesServeurs adress
       routeServeur(connexion, [this] {
           const CopieSecrete jeton(coffre.lire(enregistrementJetonCalage));
           return jetonCalageNonBlanc(jeton.valeur);
-      }) {
+      }),
+      series(baseSousPrefectures().mailles, std::move(lecteurHoraire)) {
     // Un enregistrement interrompu par un arrêt brutal a pu laisser un
     // temporaire (préférences, copie chiffrée du coffre) : retiré au démarrage.
     effacerTemporairesPerimes(confinement.dossierDonnees());

@@ -66,7 +66,10 @@ nlohmann::json syntheseResultatPose(const ResultatRange& range, const EtudeMinir
 struct Services {
     // Câble aussi, en un seul endroit, le coffre, les préférences, la
     // connexion et le journal entre eux et vers les événements de la vue.
-    explicit Services(std::filesystem::path dossierDonnees, AdressesServeurs adresses = {});
+    // `lecteurHoraire` : les fichiers horaires incorporés, sauf sous
+    // l'interrupteur de test, où le harnais peut les dire absents.
+    explicit Services(std::filesystem::path dossierDonnees, AdressesServeurs adresses = {},
+                      CacheSeriesHoraires::Lecteur lecteurHoraire = lecteurHoraireEmbarque());
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
@@ -83,7 +86,7 @@ struct Services {
     Journal journal;
     // Séries horaires des mailles, capsules des sous-préfectures et
     // projections de la base.
-    CacheSeriesHoraires series{baseSousPrefectures().mailles, lecteurHoraireEmbarque()};
+    CacheSeriesHoraires series;
     CacheCapsules capsules{baseSousPrefectures(), series};
     ProjectionsReference projections;
     // Posés par la plateforme : les dialogues de fichiers natifs (absents

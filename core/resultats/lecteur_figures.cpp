@@ -142,7 +142,10 @@ nlohmann::ordered_json LecteurFigures::resumeRessource(const DemandeResumeRessou
         const auto& sp = sousPrefecture(*d.pcode);
         e.sousPrefecture = &sp;
         e.pointPose = true;
-        e.mode = d.calee ? "cale" : "brut";
+        // Le mode de l'étude quand l'écran le donne, celui que le calcul
+        // emploiera : la case cochée n'en décide qu'une fois le fichier de
+        // ressource établi et lu.
+        e.mode = d.mode.value_or(d.calee ? "cale" : "brut");
         e.valeurs = douze(d.calee ? sp.ghiCale : sp.ghiBrut);
         e.couverture = d.calee ? *capsules_.verdictSousPrefecture(sp.pcode) : nlohmann::json();
         e.sourceBarres = {{"type", "barresRessource"}, {"pcode", sp.pcode}, {"calee", d.calee}};

@@ -37,9 +37,11 @@ struct SourceFigure {
 
 // La carte de ressource demandée : d'une sous-préfecture {pcode, calee}, ou
 // d'un point {latitudeDeg, longitudeDeg} avec ce que l'écran en tient (les
-// douze valeurs et le mode de sa ressource, la couverture de son verdict) et
-// ses états (lecture en cours, erreur). La carte s'écrit de ces seules
-// données, sans rien demander aux serveurs.
+// douze valeurs de sa ressource, la couverture de son verdict), et sur les
+// deux routes le mode de l'étude et les états de son fichier de ressource
+// (établissement en cours, erreur). Une sous-préfecture sans mode prend
+// celui de sa case de calage. La carte s'écrit de ces seules données, sans
+// rien demander aux serveurs.
 struct DemandeResumeRessource {
     std::optional<std::string> pcode, erreur, mode;
     std::optional<double> latitudeDeg, longitudeDeg;

@@ -3,6 +3,10 @@
 // les dialogues d'enregistrement donnent au chemin choisi.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <string_view>
+
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "commun/dialogues.h"
@@ -259,6 +263,85 @@ TEST_F(CommandesFigures, DessinerLesFiguresDUneCapsuleDeLaBase) {
     EXPECT_EQ(appeler("figures.dessiner", {{"figure", {{"type", "climatologie"}, {"poignee", "point|true|1|2"}}}})["erreur"]["code"],
               "CAPSULE_INCONNUE");
     EXPECT_TRUE(appeler("ressource.inspecteur", {{"poignee", "n'importe quoi"}}).contains("erreur"));
+}
+
+namespace {
+
+// Le fichier de ressource d'une sous-préfecture, bâti en tâche de fond par
+// l'étude tenue : ses fichiers horaires peuvent être dits absents, pour le
+// voir échouer.
+class CarteSousPrefecture : public ::testing::Test {
+protected:
+    CarteSousPrefecture()
+        : services(dossier.chemin(), {}, [this, embarque = lecteurHoraireEmbarque()](std::string_view chemin) {
+              return absents ? std::nullopt : embarque(chemin);
+          }) {
+        enregistrerToutesLesCommandes(table, services);
+    }
+    njson ok(const std::string& commande, const njson& args) {
+        auto r = table.appeler(njson{{"commande", commande}, {"args", args}}.dump(), {"main", origineApplication}, services);
+        EXPECT_TRUE(r.contains("ok")) << commande << " : " << r.dump().substr(0, 400);
+        return r["ok"];
+    }
+    njson choisir(bool calee) {
+        return ok("parcours.modifier", {{"chemin", "ressource.sousPrefecture"}, {"valeur", {{"pcode", "GN00100102"}, {"calee", calee}}}});
+    }
+    njson auRepos() {
+        services.etudes.minireseau().attendreRepos();
+        return ok("parcours.etat", njson::object());
+    }
+    // La carte telle que l'étape du site la demande : la sous-préfecture, et
+    // de la projection de l'étude le mode et l'état de son fichier.
+    njson carte(const njson& p) {
+        const auto& r = p["ressource"];
+        return ok("ressource.carte", {{"pcode", p["etude"]["ressource"]["sousPrefecture"]["pcode"]},
+                                      {"calee", p["etude"]["ressource"]["sousPrefecture"]["calee"]},
+                                      {"mode", r["mode"]},
+                                      {"enCours", r["enCours"]},
+                                      {"erreur", r["erreur"].is_null() ? njson() : r["erreur"]["message"]}});
+    }
+    std::atomic<bool> absents{true};
+    essai::DossierEssai dossier;
+    Services services;
+    TableCommandes table;
+};
+
+}  // namespace
+
+// La sous-préfecture calée au calage incertain : ni ses chiffres, ni son badge,
+// ni l'avis du calage tant que son fichier n'est pas établi ; son échec se dit
+// avec sa cause ; établi, le mode de l'étude fait la carte.
+TEST_F(CarteSousPrefecture, EtablissementEchecPuisModeDeLEtude) {
+    auto p = choisir(true);
+    ASSERT_EQ(p["ressource"]["route"], "sous-prefecture");
+    ASSERT_EQ(p["ressource"]["enCours"], true);
+    EXPECT_EQ(p["ressource"]["mode"], "brut");
+    auto c = carte(p);
+    EXPECT_EQ(c["corps"], njson::parse(R"({"etat":"etablissement","texte":"Établissement de la ressource…"})"));
+    EXPECT_TRUE(c["avis"].is_null()) << c["avis"].dump();
+
+    p = auRepos();
+    ASSERT_EQ(p["ressource"]["enCours"], false);
+    ASSERT_TRUE(p["ressource"]["erreur"].is_object()) << p["ressource"].dump();
+    const auto cause = p["ressource"]["erreur"]["message"].get<std::string>();
+    EXPECT_NE(cause.find("404"), std::string::npos) << cause;
+    c = carte(p);
+    EXPECT_EQ(c["corps"]["etat"], "erreur");
+    EXPECT_EQ(c["corps"]["texte"], "La ressource n'a pas pu être établie\u00a0: " + cause);
+    EXPECT_TRUE(c["avis"].is_null()) << c["avis"].dump();
+
+    absents = false;
+    for (const bool calee : {false, true}) {
+        choisir(calee);
+        p = auRepos();
+        ASSERT_TRUE(p["ressource"]["erreur"].is_null()) << p["ressource"].dump();
+        ASSERT_EQ(p["ressource"]["mode"], calee ? "cale" : "brut");
+        c = carte(p);
+        EXPECT_EQ(c["corps"]["etat"], "figures");
+        EXPECT_EQ(c["corps"]["mode"], p["ressource"]["mode"]);
+        EXPECT_EQ(c["avis"].is_null(), !calee) << c["avis"].dump();
+    }
+    EXPECT_EQ(c["avis"]["titre"], "Calage incertain sur ce site.");
 }
 
 TEST(Dialogues, ExtensionCompleteeSeulementSiAbsente) {

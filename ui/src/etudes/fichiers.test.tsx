@@ -155,6 +155,21 @@ describe('enregistrement depuis une page', () => {
   });
 });
 
+describe('nouvelle étude', () => {
+  it('un échec se dit en notification d’erreur, l’erreur du cœur en détail ; le journal n’en reçoit rien, l’accueil reste', async () => {
+    const c = coeur({ 'etudes.nouvelle': refus({ type: 'ErreurEtude', code: 'ETUDE_ILLISIBLE', message: 'Le module ne répond plus.' }) });
+    monterApplication('/');
+    const demarrer = await screen.findByRole('button', { name: /^Mini-réseau/ });
+    await userEvent.click(demarrer);
+    const alerte = await screen.findByRole('alert');
+    expect(alerte).toHaveTextContent("La nouvelle étude n'a pas pu être ouverte.");
+    expect(alerte).toHaveTextContent('Le module ne répond plus.');
+    expect(c.appelsDe('etudes.nouvelle')).toEqual([{ module: 'minireseau' }]);
+    expect(c.appelsDe('journal.ajouter')).toEqual([]);
+    expect(demarrer).toBeInTheDocument();
+  });
+});
+
 describe('garde de fermeture', () => {
   const demande = (c: ReturnType<typeof coeur>) =>
     c.emettre('fenetre.fermetureDemandee', {

@@ -110,6 +110,7 @@ export async function confirmerNouvelleEtude(modifie: boolean): Promise<boolean>
 /** Repart d'une étude vierge dans le module ; rend la main aussitôt. */
 export function useNouvelleEtude(): (module: ModuleEtude) => void {
   const naviguer = useNavigate();
+  const notifier = useNotifier();
   return useCallback(
     (module) => {
       void (async () => {
@@ -118,11 +119,13 @@ export function useNouvelleEtude(): (module: ModuleEtude) => void {
           recevoirProjection(await appeler('etudes.nouvelle', { module }));
           await naviguer({ to: routesModules[module] });
         } catch (e) {
-          journaliser('erreur', 'Étude', texteErreur(e)).catch(() => {});
+          // Qui a demandé une étude vierge doit savoir qu'il ne l'a pas, et
+          // pourquoi : l'erreur en détail, sous un titre qu'il comprend.
+          notifier({ ton: 'erreur', titre: traducteur('etudes')('parcours.nouvelle_echec'), detail: texteErreur(e) });
         }
       })();
     },
-    [naviguer],
+    [naviguer, notifier],
   );
 }
 

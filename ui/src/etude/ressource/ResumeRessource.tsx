@@ -24,9 +24,9 @@ function AvisRessource({ avis }: { avis: Avis }) {
 
 /**
  * La carte, pour ce que l'écran en tient : {pcode, calee} d'une
- * sous-préfecture, ou le point avec les valeurs et le mode de sa ressource et
- * la couverture de son verdict, et les états que l'écran connaît (enCours,
- * erreur).
+ * sous-préfecture, ou le point avec les valeurs de sa ressource et la
+ * couverture de son verdict ; et le mode et les états que l'écran connaît
+ * (enCours, erreur).
  */
 export function ResumeRessource({ demande, surDetail }: { demande: DemandeResumeRessource; surDetail?: () => void }) {
   const requete = useResumeRessource({ ...demande, avecDetail: !!surDetail });

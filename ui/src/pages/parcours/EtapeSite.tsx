@@ -59,15 +59,20 @@ export function EtapeSite({ p, ip, partage }: ProprietesEtape & { partage?: Reac
   const enResolution = verdict.isFetching;
   const climatologie = p.ressource.contenu.climatologie;
 
+  // Sur les deux routes, la carte dit ce que fait le fichier de ressource de
+  // l'étude (établissement, échec) et le mode de l'étude : une
+  // sous-préfecture montre les chiffres de la base, mais pas avant que son
+  // fichier soit établi, ni sans dire qu'il a échoué.
+  const etatFichier = { mode: p.ressource.mode, enCours: p.ressource.enCours, erreur: p.ressource.erreur?.message ?? null };
   const demandeCarte: DemandeResumeRessource = choix
-    ? { pcode: choix.pcode, calee: choix.calee }
+    ? { pcode: choix.pcode, calee: choix.calee, ...etatFichier }
     : point
       ? {
           ...point,
-          ...(Array.isArray(climatologie) ? { valeurs: climatologie as number[], mode: p.ressource.mode } : {}),
+          ...(Array.isArray(climatologie) ? { valeurs: climatologie as number[] } : {}),
+          ...etatFichier,
           couverture: verdict.data?.couverture ?? null,
-          enCours: p.ressource.enCours,
-          erreur: p.ressource.erreur?.message ?? (verdict.isError ? texteErreur(verdict.error) : null),
+          erreur: etatFichier.erreur ?? (verdict.isError ? texteErreur(verdict.error) : null),
         }
       : {};
 

@@ -4,7 +4,6 @@
 // garde que la vue de résultats choisie.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { usePublierActions, type ActionsEcran } from '../../services/actions';
-import { journaliser } from '../../services/journal';
 import { useNotifier } from '../../services/notifications';
 import { ConteneurRail, useRemonterEnTete } from '../../etude/rail';
 import { useActionsFichier } from '../../etudes/actionsFichier';
@@ -124,12 +123,10 @@ export function PageParcours() {
     if (!p) return;
     const fini = numeroVu.current !== null && p.calcul.numero !== numeroVu.current && !p.calcul.enCours;
     if (fini && p.calcul.derniereIssue === 'pose') definirCalculeLe(new Date().toISOString());
-    if (fini && (p.calcul.derniereIssue === 'annule' || p.calcul.derniereIssue === 'abandonne')) {
-      const annule = p.calcul.derniereIssue === 'annule';
-      const titre = t(annule ? 'parcours.calcul_annule' : 'parcours.calcul_abandonne');
-      notifier({ ton: 'info', titre });
-      journaliser(annule ? 'info' : 'avertissement', 'Étude', titre).catch(() => {});
-    }
+    // La notification suffit : le journal ne tient que ce qui a été écrit,
+    // exporté ou partagé, et ce qui a échoué.
+    if (fini && (p.calcul.derniereIssue === 'annule' || p.calcul.derniereIssue === 'abandonne'))
+      notifier({ ton: 'info', titre: t(p.calcul.derniereIssue === 'annule' ? 'parcours.calcul_annule' : 'parcours.calcul_abandonne') });
     if (!p.calcul.enCours) numeroVu.current = p.calcul.numero;
   }, [p, notifier, t]);
 

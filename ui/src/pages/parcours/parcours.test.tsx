@@ -93,7 +93,7 @@ describe('page du mini-réseau', () => {
     ['annule', 'Calcul annulé : l\'étude et son dernier résultat restent tels qu\'ils étaient.'],
     ['abandonne', 'Calcul abandonné : l\'étude a changé pendant qu\'il tournait, son résultat n\'est pas gardé. Relancez-le (F9).'],
     ['pose', null],
-  ] as const)('un calcul fini en « %s » le dit (notification et journal) ou se tait', async (issue, texte) => {
+  ] as const)('un calcul fini en « %s » le dit en notification ou se tait ; le journal n’en reçoit rien', async (issue, texte) => {
     const ouverte = (calcul: ProjectionMinireseau['calcul'], revision: number) =>
       projection((p) => {
         p.porte = { peut: true, motifs: [] };
@@ -107,13 +107,12 @@ describe('page du mini-réseau', () => {
     await screen.findAllByText('Calcul en cours…', {}, lent);
     coeur.emettre('etude.changement', ouverte({ enCours: false, numero: 1, refus: null, derniereIssue: issue }, 3));
     if (texte) {
-      await screen.findByText(texte);
-      await waitFor(() => expect(coeur.appelsDe('journal.ajouter')).toContainEqual(expect.objectContaining({ message: texte, source: 'Étude' })));
+      expect((await screen.findByText(texte)).closest('[data-slot=notification]')).not.toBeNull();
     } else {
       await waitFor(() => expect(screen.queryAllByText('Calcul en cours…')).toHaveLength(0));
       expect(document.querySelectorAll('[data-slot=notification]')).toHaveLength(0);
-      expect(coeur.appelsDe('journal.ajouter')).toHaveLength(0);
     }
+    expect(coeur.appelsDe('journal.ajouter')).toHaveLength(0);
   });
 
   it('« Nouvelle étude » : sans question sur une étude non modifiée, avec confirmation sinon', async () => {
