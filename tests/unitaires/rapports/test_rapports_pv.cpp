@@ -12,7 +12,6 @@
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
-#include "essai/gluons.h"
 #include "essai/mots_pdf.h"
 #include "pv/documents.h"
 #include "etudes/session_simulation.h"
@@ -37,6 +36,10 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
         {"$5 @moi <x> `c` \\", "\\$5 \\@moi \\<x\\> \\`c\\` \\\\"},
         {"[lien]", "\\[lien\\]"},
         {"Éclairage, 15 W", "Éclairage, 15 W"},
+        // Rien ne s'insère dans un mot, si long soit-il, ni dans une unité :
+        // le PDF doit porter le texte tel que tapé.
+        {"REF-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "REF-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+        {"1\u00a0234\u00a0567\u00a0890\u00a0123 kWh/m²/j", "1\u00a0234\u00a0567\u00a0890\u00a0123 kWh/m²/j"},
     };
     for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
     EXPECT_EQ(rapports::celluleTypst("x]"), "[x\\]]");
@@ -46,57 +49,8 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
 }
 
-// Un mot de données trop long pour la césure (plus de vingt caractères sans
-// espace ni trait d'union) peut se couper entre deux caractères : un trait
-// d'union conditionnel (U+00AD) les sépare, jamais autour d'une espace
-// insécable ni devant un accent combinant. Les mots ordinaires restent tels
-// quels.
-TEST(EchapperTypst, UnMotTropLongPeutSeCouper) {
-    const std::string cesure = "\u00ad", nbsp = "\u00a0";
-    const auto coupe = [&](const std::string& mot) {
-        std::string r;
-        for (std::size_t i = 0; i < mot.size(); ++i) r += (i ? cesure : "") + mot.substr(i, 1);
-        return r;
-    };
-    const std::pair<std::string, std::string> cas[] = {
-        {std::string(20, 'W'), std::string(20, 'W')},
-        {std::string(21, 'W'), coupe(std::string(21, 'W'))},
-        {"Réfrigérateur-congélateur et anticonstitutionnel", "Réfrigérateur-congélateur et anticonstitutionnel"},
-        {"a" + std::string(21, '*'), "a" + [&] {
-             std::string r;
-             for (int i = 0; i < 21; ++i) r += cesure + "\\*";
-             return r;
-         }()},
-        {"1" + nbsp + "234" + nbsp + "567" + nbsp + "890" + nbsp + "123" + nbsp + "456",
-         "1" + nbsp + "2" + cesure + "3" + cesure + "4" + nbsp + "5" + cesure + "6" + cesure + "7" + nbsp + "8" + cesure + "9" + cesure + "0" + nbsp +
-             "1" + cesure + "2" + cesure + "3" + nbsp + "4" + cesure + "5" + cesure + "6"},
-        {"e\u0301" + std::string(20, 'x'), "e\u0301" + cesure + coupe(std::string(20, 'x'))},
-    };
-    for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
-    // Le nom de 318 caractères d'un appareil : 317 coupures possibles.
-    EXPECT_EQ(rapports::echapperTypst(std::string(318, 'W')), coupe(std::string(318, 'W')));
-}
-
-// Le gluon de mots (U+2060) suit la barre collée entre un signe et une
-// lettre, dans tout le texte qu'écrivent les rapports ; une barre seule, un
-// commentaire, une barre devant un chiffre ne changent pas.
-TEST(LierUnites, LaBarreDUneUniteNeSeCoupePas) {
-    const std::string g = "\u2060";
-    const std::pair<std::string, std::string> cas[] = {
-        {"soit 147 770 kWh/an.", "soit 147 770 kWh/" + g + "an."},
-        {"*1 563 kWh/kWc/an*", "*1 563 kWh/" + g + "kWc/" + g + "an*"},
-        {"(kWh/m²/j)", "(kWh/" + g + "m²/" + g + "j)"},
-        {"[GNF/kWc], [\\$/kWh]", "[GNF/" + g + "kWc], [\\$/" + g + "kWh]"},
-        {"Ratio DC/AC", "Ratio DC/" + g + "AC"},
-        {"7-18 h / 18-23 h", "7-18 h / 18-23 h"},
-        {"// commentaire\n/ Terme", "// commentaire\n/ Terme"},
-        {"https://x.org 1/2 a/1 fin/", "https://x.org 1/2 a/1 fin/"},
-    };
-    for (const auto& [typst, attendu] : cas) EXPECT_EQ(rapports::lierUnites(typst), attendu) << typst;
-}
-
-// Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
-// date échappée, pas de saut de ligne final.
+// Le préambule des deux rapports PV, ligne à ligne, puis les règles de
+// coupure ; le titre tel quel, la date échappée, pas de saut de ligne final.
 TEST(PreambulePv, LigneALigne) {
     const std::string c = "rgb(\"#1f3352\")";
     const std::vector<std::string> lignes{
@@ -134,7 +88,7 @@ TEST(PreambulePv, LigneALigne) {
     };
     std::string attendu;
     for (const auto& l : lignes) attendu += (attendu.empty() ? "" : "\n") + l;
-    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu);
+    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu + "\n" + std::string(rapports::reglesCoupure()));
     EXPECT_EQ(rapports::couleurTitrePv, c);
 }
 
@@ -181,7 +135,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(essai::sansGluons(b[5].contenu).find("GNF/kWc]"), std::string::npos) << b[5].contenu;
+    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 
@@ -333,7 +287,7 @@ std::string compilerPuisLire(const fs::path& dossier, const std::string& typ, co
     const auto journal = executer("'" + typst.string() + "' compile --root '" + dossier.string() + "' '" +
                                   (dossier / "rapport.typ").string() + "' '" + (dossier / pdf).string() + "' 2>&1");
     if (!fs::exists(dossier / pdf)) return "ÉCHEC : " + journal;
-    return essai::sansGluons(executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1"));
+    return executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1");
 }
 
 TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
@@ -512,7 +466,7 @@ TEST(RapportsPvLisibles, ChaqueMotSeLitASaPlace) {
         {"champ-pv-x100.pdf", champ(grand), {}, "\\[\\*F\\* \\d" + nbsp + "\\d{3}" + nbsp + "\\d{3}\\]"},
         {"installation-nom-long.pdf",
          source("Rapport photovoltaïque autonome", date, rapports::briquesRapportPvAutonome(autonome)),
-         rapports::imagesRapportPvAutonome(autonome), "\\[W(\u00adW){317}\\]"},
+         rapports::imagesRapportPvAutonome(autonome), "\\[W{318}\\]"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.pdf);
