@@ -19,29 +19,17 @@
 //   de page, cellules, textes venus du serveur ou de la base) ; il s'imprime
 //   exactement tel que tapé, saut de ligne compris (rendu par un retour à la
 //   ligne forcé, jamais par une ligne vide qui couperait un gras ou une
-//   cellule). Un mot de plus de vingt caractères sans espace ni trait
-//   d'union (un nom d'appareil tapé d'un seul tenant) reçoit un trait d'union
-//   conditionnel entre ses caractères : il va à la ligne dans sa colonne au
-//   lieu de déborder sur la voisine ou hors de la page. Le texte d'une brique
-//   en mode simple, qui garde le balisage léger, a sa propre règle
-//   (texte_simple.h).
+//   cellule). Rien d'autre ne s'y glisse : le PDF porte le texte tapé, que
+//   l'on y cherche et copie tel quel. Où un mot ou une unité peut aller à la
+//   ligne, c'est l'affaire du préambule (reglesCoupure, rapport.h). Le texte
+//   d'une brique en mode simple, qui garde le balisage léger, a sa propre
+//   règle (texte_simple.h).
 #include <string>
 #include <string_view>
 
 namespace merivo::rapports {
 
 std::string echapperTypst(std::string_view texte);
-
-// Le Typst qu'écrivent les rapports eux-mêmes (sections du mini-réseau,
-// briques des rapports PV) : un gluon de mots (U+2060, sans chasse) suit toute
-// barre « / » collée entre un signe et une lettre, pour qu'une unité
-// (« kWh/an », « kWh/m²/j », « GNF/kWc », « DC/AC ») ne se coupe jamais en
-// fin de ligne (« 147 770 kWh/ », puis « an. »). Les formats de nombres,
-// partagés avec l'écran, n'en savent rien : seul le texte imprimé change.
-// Une barre entourée d'espaces (« 7-18 h / 18-23 h ») reste une coupure
-// possible ; le préambule et les blocs écrits par l'utilisateur n'y passent
-// pas (un chemin d'image y est une chaîne que le gluon casserait).
-std::string lierUnites(std::string_view typst);
 
 // Les deux règles travaillent ligne à ligne (fins « \n », « \r » ou
 // « \r\n ») : chaque ligne passe par `ligne(morceau, sortie)`, et

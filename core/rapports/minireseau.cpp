@@ -73,30 +73,24 @@ ContexteRapport contexteRapport(const EtudeMinireseau& surface, const ResultatRa
 }
 
 const std::map<std::string, GabaritSection, std::less<>>& gabaritsSections() {
-    using Ecrire = std::string (*)(const ContexteRapport&);
-    // Toute section sort d'ici : ses unités y reçoivent leur gluon, une fois
-    // pour les dix-sept (lierUnites).
-    const auto lie = [](Ecrire ecrire) -> GabaritSection {
-        return [ecrire](const ContexteRapport& c) { return lierUnites(ecrire(c)); };
-    };
     static const std::map<std::string, GabaritSection, std::less<>> table{
-        {"titre", lie(sectionTitre)},
-        {"synthese", lie(sectionSynthese)},
-        {"hypotheses", lie(sectionHypotheses)},
-        {"site", lie(sectionSite)},
-        {"ressource", lie(sectionRessource)},
-        {"charge", lie(sectionCharge)},
-        {"balayage", lie(sectionBalayage)},
-        {"mensuel", lie(sectionMensuel)},
-        {"defaillances", lie(sectionDefaillances)},
-        {"batterie", lie(sectionBatterie)},
-        {"groupe", lie(sectionGroupe)},
-        {"arbitrage", lie(sectionArbitrage)},
-        {"economie", lie(sectionEconomie)},
-        {"avertissements", lie(sectionAvertissements)},
-        {"donnees", lie(sectionDonnees)},
-        {"cadre", lie(sectionCadre)},
-        {"fiche", lie(sectionFiche)},
+        {"titre", sectionTitre},
+        {"synthese", sectionSynthese},
+        {"hypotheses", sectionHypotheses},
+        {"site", sectionSite},
+        {"ressource", sectionRessource},
+        {"charge", sectionCharge},
+        {"balayage", sectionBalayage},
+        {"mensuel", sectionMensuel},
+        {"defaillances", sectionDefaillances},
+        {"batterie", sectionBatterie},
+        {"groupe", sectionGroupe},
+        {"arbitrage", sectionArbitrage},
+        {"economie", sectionEconomie},
+        {"avertissements", sectionAvertissements},
+        {"donnees", sectionDonnees},
+        {"cadre", sectionCadre},
+        {"fiche", sectionFiche},
     };
     return table;
 }

@@ -100,7 +100,7 @@ std::string preambulePv(std::string_view titre, std::string_view date) {
                     "  align: (x, _) => if x == 0 { left } else { right },",
                     ")",
                     "#show figure.caption: set text(size: 8.5pt)",
-                    "// Date d'établissement : " + echapperTypst(date)});
+                    "// Date d'établissement : " + echapperTypst(date), std::string(reglesCoupure())});
 }
 
 std::string dateLongueFr(int annee, int mois, int jour) {

@@ -62,6 +62,43 @@ std::optional<EtatRapport> migrerEtatRapport(const EtatRapport& etat) {
     return EtatRapport{std::move(gardees), etat.miseEnPage, etat.images};
 }
 
+std::string_view reglesCoupure() {
+    // Typst coupe une ligne après la barre d'une unité collée (« kWh/ » puis
+    // « an ») et laisse un mot sans coupure possible passer par-dessus la
+    // colonne voisine. Ces règles y pourvoient à la mise en page, sans rien
+    // insérer dans le texte : le PDF garde les mots tels qu'écrits, que l'on y
+    // cherche et copie. Le seuil de vingt et un caractères laisse à la césure
+    // de Typst les mots ordinaires ; la place se mesure dans les styles en
+    // vigueur (taille, gras) et dans la cellule qui contient le mot.
+    return R"typ(// Une unité (« kWh/an », « GNF/kWc ») ne se coupe pas à sa barre.
+#show regex("[\\p{L}\\p{N}$€]+(?:/\\p{L}[\\p{L}\\p{N}]*)+"): box
+// Un mot plus large que sa place va à la ligne dans sa place, entre deux
+// graphèmes, jamais contre une espace insécable quand il peut l'éviter.
+#show regex("[^ \\t\\n-]{21,}"): mot => box(layout(cadre => {
+  if measure(mot).width <= cadre.width { return mot }
+  let g = mot.text.clusters()
+  let insecable(i) = g.at(i - 1).first() in "\u{a0}\u{202f}" or g.at(i).first() in "\u{a0}\u{202f}"
+  let lignes = ()
+  let debut = 0
+  while debut < g.len() {
+    let (n, haut) = (1, g.len() - debut)
+    while n < haut {
+      let m = calc.div-euclid(n + haut + 1, 2)
+      if measure(g.slice(debut, debut + m).join()).width <= cadre.width { n = m } else { haut = m - 1 }
+    }
+    let fin = debut + n
+    if fin < g.len() {
+      let recul = fin
+      while recul > debut + 1 and insecable(recul) { recul -= 1 }
+      if not insecable(recul) { fin = recul }
+    }
+    lignes.push(g.slice(debut, fin).join())
+    debut = fin
+  }
+  lignes.join(linebreak())
+})))typ";
+}
+
 std::string preambuleGenere(const MiseEnPageRapport& m) {
     std::string page = "#set page(paper: \"" + m.format + "\", margin: " + texteNombreJs(m.margeCm) + "cm";
     if (!estBlanc(m.entete)) page += ", header: align(center, text(9pt)[" + echapperTypst(m.entete) + "])";
@@ -74,7 +111,8 @@ std::string preambuleGenere(const MiseEnPageRapport& m) {
            "#set heading(numbering: \"1.\")\n"
            "#show heading.where(level: 1): set text(fill: rgb(\"#2c5c8f\"), size: 13pt)\n"
            "#show heading: set block(above: 1.4em, below: 0.7em)\n"
-           "#show figure.caption: set text(size: 8.5pt)";
+           "#show figure.caption: set text(size: 8.5pt)\n" +
+           std::string(reglesCoupure());
 }
 
 std::string preambuleRapport(const MiseEnPageRapport& m) {

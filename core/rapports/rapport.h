@@ -138,6 +138,12 @@ EtatRapport etatRapportInitial();
 // aucune comparaison ne voit de changement).
 std::optional<EtatRapport> migrerEtatRapport(const EtatRapport& etat);
 
+// Les règles de coupure des lignes que tout préambule du programme porte
+// après ses propres lignes (le généré, celui des rapports PV) : une unité
+// reste entière, un mot plus large que sa place y va à la ligne. Le texte
+// imprimé n'en reçoit rien.
+std::string_view reglesCoupure();
+
 std::string preambuleGenere(const MiseEnPageRapport& miseEnPage);
 std::string preambuleRapport(const MiseEnPageRapport& miseEnPage);
 

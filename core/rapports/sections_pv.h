@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "rapports/echappement.h"
 #include "rapports/pv.h"
 
 namespace merivo::rapports::detail {
@@ -23,8 +22,7 @@ template <class Entree, std::size_t N>
 std::vector<BriquePv> ecrireBriques(const GabaritBriquePv<Entree> (&gabarits)[N], const Entree& e) {
     std::vector<BriquePv> b;
     for (const auto& g : gabarits) {
-        // Comme les sections du mini-réseau : les unités reçoivent leur gluon.
-        auto contenu = lierUnites(g.ecrire(e));
+        auto contenu = g.ecrire(e);
         if (!contenu.empty()) b.push_back({g.id, g.titre, std::move(contenu)});
     }
     return b;

@@ -103,7 +103,12 @@ TEST(Preambule, EnteteBlancPiedMotEtPreambulePersonnel) {
         << p;
     EXPECT_EQ(p.find("header"), std::string::npos);
     EXPECT_NE(p.find("size: 10.5pt"), std::string::npos);
-    EXPECT_EQ(std::count(p.begin(), p.end(), '\n'), 7);
+    // Les huit lignes générées, puis les règles de coupure des lignes.
+    const std::string regles(reglesCoupure());
+    ASSERT_TRUE(p.ends_with("\n" + regles)) << p;
+    const auto huit = p.substr(0, p.size() - regles.size() - 1);
+    EXPECT_EQ(std::count(huit.begin(), huit.end(), '\n'), 7);
+    EXPECT_TRUE(huit.ends_with("\n#show figure.caption: set text(size: 8.5pt)")) << huit;
     m.preambuleTypst = "";
     EXPECT_EQ(assemblerTypst({libre("libre-1", "x")}, nullptr, m), "\n\nx\n");
     EXPECT_EQ(preambuleGenere(m), [&] {

@@ -16,7 +16,6 @@
 #include "commandes/services.h"
 #include "commandes/table.h"
 #include "essai/dossier_essai.h"
-#include "essai/gluons.h"
 #include "pv/documents.h"
 #include "rapports/compilation.h"
 #include "rapports/minireseau.h"
@@ -31,8 +30,7 @@ using ojson = nlohmann::ordered_json;
 
 // ─── Lecture d'une brique ───────────────────────────────────────────────────
 // Les lignes hors tableau, un tableau y tenant la ligne « #table » ; chaque
-// tableau lu en colonnes, alignement, en-têtes et cellules ; les mots lus
-// sans leurs gluons (essai::sansGluons).
+// tableau lu en colonnes, alignement, en-têtes et cellules.
 
 struct TableLue {
     std::string colonnes;
@@ -82,7 +80,7 @@ std::vector<std::string> cellules(const std::string& ligne) {
 
 BriqueLue lire(const std::string& contenu) {
     BriqueLue b;
-    const auto lignes = decouper(essai::sansGluons(contenu));
+    const auto lignes = decouper(contenu);
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         if (lignes[i] != "#table(") {
             b.lignes.push_back(lignes[i]);

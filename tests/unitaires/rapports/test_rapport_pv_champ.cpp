@@ -11,7 +11,6 @@
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
-#include "essai/gluons.h"
 #include "partage/etudes_tenues.h"
 #include "pv/documents.h"
 #include "rapports/compilation.h"
@@ -337,7 +336,7 @@ TEST(RapportPvChamp, ChaqueBriqueSuitSonGabarit) {
         for (std::size_t i = 0; i < briques.size(); ++i) {
             EXPECT_EQ(briques[i].id, attendues[i].first) << c.nom;
             EXPECT_EQ(briques[i].titre, titres[i]) << c.nom;
-            EXPECT_TRUE(suitGabarit(essai::sansGluons(briques[i].contenu), attendues[i].second)) << c.nom << " / " << briques[i].id;
+            EXPECT_TRUE(suitGabarit(briques[i].contenu, attendues[i].second)) << c.nom << " / " << briques[i].id;
         }
     }
 }
@@ -392,7 +391,7 @@ TEST(RapportPvChamp, SesNombresSontCeuxDeLEcran) {
         const auto e = rapports::entreeRapportPvChamp(c.saisie, "16 décembre 2026");
         ASSERT_TRUE(e) << c.nom;
         std::map<std::string, std::string> rapport;
-        for (const auto& b : rapports::briquesRapportPvChamp(*e)) rapport[b.id] = essai::sansGluons(b.contenu);
+        for (const auto& b : rapports::briquesRapportPvChamp(*e)) rapport[b.id] = b.contenu;
         const auto resultat = resultats::projectionVuePvChamp(c.saisie, "resultat", 1);
         const auto module = resultats::projectionVuePvChamp(c.saisie, "module", 1);
         const auto nomenclature = resultats::projectionVuePvChamp(c.saisie, "nomenclature", 1);
@@ -497,7 +496,7 @@ TEST(RapportPvChamp, LaFicheDePartageDitLaMemeProduction) {
     const auto& fiche = partage->demande.fiche["resultats"];
     std::map<std::string, std::string> rapport;
     for (const auto& b : rapports::briquesRapportPvChamp(*rapports::entreeRapportPvChamp(s, "16 décembre 2026")))
-        rapport[b.id] = essai::sansGluons(b.contenu);
+        rapport[b.id] = b.contenu;
     for (const auto& texte :
          {"PR réel : *" + formaterNombre(fiche["pr_reel"].get<double>(), 3) + "*",
           "Production annuelle : *" + formaterNombre(fiche["productible_annuel_kwh"].get<double>(), 0) + " kWh/an*",

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <tuple>
 
 #include "commandes/services.h"
 #include "essai/dossier_essai.h"
-#include "essai/gluons.h"
 #include "essai/mots_pdf.h"
 #include "pv/documents.h"
 #include "etudes/session_simulation.h"
@@ -37,6 +37,10 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
         {"$5 @moi <x> `c` \\", "\\$5 \\@moi \\<x\\> \\`c\\` \\\\"},
         {"[lien]", "\\[lien\\]"},
         {"Éclairage, 15 W", "Éclairage, 15 W"},
+        // Rien ne s'insère dans un mot, si long soit-il, ni dans une unité :
+        // le PDF doit porter le texte tel que tapé.
+        {"REF-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "REF-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+        {"1\u00a0234\u00a0567\u00a0890\u00a0123 kWh/m²/j", "1\u00a0234\u00a0567\u00a0890\u00a0123 kWh/m²/j"},
     };
     for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
     EXPECT_EQ(rapports::celluleTypst("x]"), "[x\\]]");
@@ -46,57 +50,8 @@ TEST(EchapperTypst, ChaqueSigneActifEstNeutralise) {
               "#table(\n  columns: (1fr, auto),\n  [*A*], [*B*],\n  [x], [1],\n  [y], [2],\n)");
 }
 
-// Un mot de données trop long pour la césure (plus de vingt caractères sans
-// espace ni trait d'union) peut se couper entre deux caractères : un trait
-// d'union conditionnel (U+00AD) les sépare, jamais autour d'une espace
-// insécable ni devant un accent combinant. Les mots ordinaires restent tels
-// quels.
-TEST(EchapperTypst, UnMotTropLongPeutSeCouper) {
-    const std::string cesure = "\u00ad", nbsp = "\u00a0";
-    const auto coupe = [&](const std::string& mot) {
-        std::string r;
-        for (std::size_t i = 0; i < mot.size(); ++i) r += (i ? cesure : "") + mot.substr(i, 1);
-        return r;
-    };
-    const std::pair<std::string, std::string> cas[] = {
-        {std::string(20, 'W'), std::string(20, 'W')},
-        {std::string(21, 'W'), coupe(std::string(21, 'W'))},
-        {"Réfrigérateur-congélateur et anticonstitutionnel", "Réfrigérateur-congélateur et anticonstitutionnel"},
-        {"a" + std::string(21, '*'), "a" + [&] {
-             std::string r;
-             for (int i = 0; i < 21; ++i) r += cesure + "\\*";
-             return r;
-         }()},
-        {"1" + nbsp + "234" + nbsp + "567" + nbsp + "890" + nbsp + "123" + nbsp + "456",
-         "1" + nbsp + "2" + cesure + "3" + cesure + "4" + nbsp + "5" + cesure + "6" + cesure + "7" + nbsp + "8" + cesure + "9" + cesure + "0" + nbsp +
-             "1" + cesure + "2" + cesure + "3" + nbsp + "4" + cesure + "5" + cesure + "6"},
-        {"e\u0301" + std::string(20, 'x'), "e\u0301" + cesure + coupe(std::string(20, 'x'))},
-    };
-    for (const auto& [texte, attendu] : cas) EXPECT_EQ(rapports::echapperTypst(texte), attendu) << texte;
-    // Le nom de 318 caractères d'un appareil : 317 coupures possibles.
-    EXPECT_EQ(rapports::echapperTypst(std::string(318, 'W')), coupe(std::string(318, 'W')));
-}
-
-// Le gluon de mots (U+2060) suit la barre collée entre un signe et une
-// lettre, dans tout le texte qu'écrivent les rapports ; une barre seule, un
-// commentaire, une barre devant un chiffre ne changent pas.
-TEST(LierUnites, LaBarreDUneUniteNeSeCoupePas) {
-    const std::string g = "\u2060";
-    const std::pair<std::string, std::string> cas[] = {
-        {"soit 147 770 kWh/an.", "soit 147 770 kWh/" + g + "an."},
-        {"*1 563 kWh/kWc/an*", "*1 563 kWh/" + g + "kWc/" + g + "an*"},
-        {"(kWh/m²/j)", "(kWh/" + g + "m²/" + g + "j)"},
-        {"[GNF/kWc], [\\$/kWh]", "[GNF/" + g + "kWc], [\\$/" + g + "kWh]"},
-        {"Ratio DC/AC", "Ratio DC/" + g + "AC"},
-        {"7-18 h / 18-23 h", "7-18 h / 18-23 h"},
-        {"// commentaire\n/ Terme", "// commentaire\n/ Terme"},
-        {"https://x.org 1/2 a/1 fin/", "https://x.org 1/2 a/1 fin/"},
-    };
-    for (const auto& [typst, attendu] : cas) EXPECT_EQ(rapports::lierUnites(typst), attendu) << typst;
-}
-
-// Le préambule des deux rapports PV, ligne à ligne ; le titre tel quel, la
-// date échappée, pas de saut de ligne final.
+// Le préambule des deux rapports PV, ligne à ligne, puis les règles de
+// coupure ; le titre tel quel, la date échappée, pas de saut de ligne final.
 TEST(PreambulePv, LigneALigne) {
     const std::string c = "rgb(\"#1f3352\")";
     const std::vector<std::string> lignes{
@@ -134,7 +89,7 @@ TEST(PreambulePv, LigneALigne) {
     };
     std::string attendu;
     for (const auto& l : lignes) attendu += (attendu.empty() ? "" : "\n") + l;
-    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu);
+    EXPECT_EQ(rapports::preambulePv("Rapport bureau d'études", "1er_mai 2027"), attendu + "\n" + std::string(rapports::reglesCoupure()));
     EXPECT_EQ(rapports::couleurTitrePv, c);
 }
 
@@ -181,7 +136,7 @@ TEST(RapportPvAutonome, SansSimulationNiEconomie) {
     b = rapports::briquesRapportPvAutonome(e);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(b[5].id, "pa-economie");
-    EXPECT_NE(essai::sansGluons(b[5].contenu).find("GNF/kWc]"), std::string::npos) << b[5].contenu;
+    EXPECT_NE(b[5].contenu.find("GNF/kWc]"), std::string::npos) << b[5].contenu;
     EXPECT_NE(brique(b, "pa-donnees").contenu.find("base des sous-préfectures (Boffa Centre), calé, calage-guinee-v3"),
               std::string::npos);
 
@@ -333,7 +288,7 @@ std::string compilerPuisLire(const fs::path& dossier, const std::string& typ, co
     const auto journal = executer("'" + typst.string() + "' compile --root '" + dossier.string() + "' '" +
                                   (dossier / "rapport.typ").string() + "' '" + (dossier / pdf).string() + "' 2>&1");
     if (!fs::exists(dossier / pdf)) return "ÉCHEC : " + journal;
-    return essai::sansGluons(executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1"));
+    return executer("pdftotext -layout '" + (dossier / pdf).string() + "' - 2>&1");
 }
 
 TEST(RapportsPvCompiles, LesNomsSImprimentTelsQueTapes) {
@@ -512,7 +467,7 @@ TEST(RapportsPvLisibles, ChaqueMotSeLitASaPlace) {
         {"champ-pv-x100.pdf", champ(grand), {}, "\\[\\*F\\* \\d" + nbsp + "\\d{3}" + nbsp + "\\d{3}\\]"},
         {"installation-nom-long.pdf",
          source("Rapport photovoltaïque autonome", date, rapports::briquesRapportPvAutonome(autonome)),
-         rapports::imagesRapportPvAutonome(autonome), "\\[W(\u00adW){317}\\]"},
+         rapports::imagesRapportPvAutonome(autonome), "\\[W{318}\\]"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.pdf);
@@ -525,6 +480,235 @@ TEST(RapportsPvLisibles, ChaqueMotSeLitASaPlace) {
         for (const auto& d : essai::defautsDeLecture(pages, marge)) ADD_FAILURE() << d;
         if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
             fs::copy_file(dossier / c.pdf, fs::path(garder) / c.pdf, fs::copy_options::overwrite_existing);
+    }
+}
+
+// ─── Le texte du PDF est le texte tapé ─────────────────────────────────────
+// Relu par « pdftotext -raw » (l'ordre du flux, cellule après cellule), un
+// texte tapé ou une brique du rapport s'y lit tel qu'écrit : rien d'inséré,
+// hormis les retours à la ligne d'une ligne qui se coupe vraiment.
+
+std::string texteBrut(const fs::path& pdf) { return executer("pdftotext -raw '" + pdf.string() + "' - 2>&1"); }
+
+bool estSuiteUtf8(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Le mot de `tape` (suite sans espace) qui contient l'octet i : assez long
+// pour que le préambule le coupe n'importe où (vingt et un caractères) ?
+bool dansUnMotLong(std::string_view tape, std::size_t i) {
+    std::size_t debut = tape.rfind(' ', i), fin = tape.find(' ', i);
+    debut = debut == std::string_view::npos ? 0 : debut + 1;
+    if (fin == std::string_view::npos) fin = tape.size();
+    std::size_t caracteres = 0;
+    for (std::size_t k = debut; k < fin; ++k) caracteres += !estSuiteUtf8(tape[k]);
+    return caracteres >= 21;
+}
+
+// `tape` se lit-il dans `pdf` à partir de j ? Un retour à la ligne y est admis
+// à la place d'une espace, après un trait d'union, après la césure de Typst
+// (U+00AD en fin de ligne) et, dans un mot de vingt et un caractères et plus,
+// entre deux caractères. Une unité coupée à sa barre ne se lit donc pas.
+// L'espace insécable se relit comme une espace, jamais comme une fin de ligne.
+bool seLitA(std::string_view pdf, std::size_t j, std::string_view tape) {
+    for (std::size_t i = 0; i < tape.size();) {
+        if (j >= pdf.size()) return false;
+        const bool entreDeux = i > 0 && tape[i - 1] != ' ' && tape[i] != ' ' && !estSuiteUtf8(tape[i]);
+        if (tape[i] == pdf[j] || (tape[i] == ' ' && pdf[j] == '\n')) {
+            ++i, ++j;
+        } else if (tape.substr(i, 2) == "\u00a0" && pdf[j] == ' ') {
+            i += 2, ++j;
+        } else if (entreDeux && pdf.substr(j, 3) == "\u00ad\n") {
+            j += 3;
+        } else if (entreDeux && pdf[j] == '\n' && (tape[i - 1] == '-' || dansUnMotLong(tape, i))) {
+            ++j;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool seLit(std::string_view pdf, std::string_view tape) {
+    for (std::size_t j = 0; j < pdf.size(); ++j)
+        if (seLitA(pdf, j, tape)) return true;
+    return false;
+}
+
+// Les en-têtes des tableaux d'une brique ([*…*]), tels qu'ils s'impriment.
+std::vector<std::string> entetes(const std::string& typst) {
+    std::vector<std::string> r;
+    static const std::regex cellule(R"(\[\*((?:[^*\\\]]|\\.)+)\*\])");
+    for (std::sregex_iterator m(typst.begin(), typst.end(), cellule), fin; m != fin; ++m) {
+        std::string texte;
+        const std::string brut = (*m)[1];
+        for (std::size_t i = 0; i < brut.size(); ++i) texte += brut[i] == '\\' ? brut[++i] : brut[i];
+        r.push_back(texte);
+    }
+    return r;
+}
+
+// Les unités collées à leur barre (« kWh/an », « GNF/kWc », « kWh/m²/j »)
+// d'un texte, comptées.
+std::map<std::string, int> unites(const std::string& texte) {
+    static const std::regex unite("[A-Za-z0-9$\xC2\xB2\xB3]+(?:/[A-Za-z][A-Za-z0-9\xC2\xB2\xB3]*)+");
+    std::map<std::string, int> r;
+    for (std::sregex_iterator m(texte.begin(), texte.end(), unite), fin; m != fin; ++m) ++r[m->str()];
+    return r;
+}
+
+// La lecture elle-même : ce qu'elle admet et ce qu'elle refuse.
+TEST(TexteDuPdf, LaLectureNAdmetQueLesVraisRetoursALaLigne) {
+    const std::string ref = "RefrigerateurCongelateurSamsungRT38K5530";
+    const struct {
+        std::string pdf, tape;
+        bool lu;
+    } cas[] = {
+        {"x Énergie, kWh/j y", "Énergie, kWh/j", true},
+        {"Énergie,\nkWh/j", "Énergie, kWh/j", true},
+        {"Énergie, kWh/\nj", "Énergie, kWh/j", false},
+        {"Énergie, kWh/\u2060j", "Énergie, kWh/j", false},
+        {"Réfrigérateur-\ncongélateur", "Réfrigérateur-congélateur", true},
+        {"Tempéra\u00ad\ntures", "Températures", true},
+        {"Tempé\u00adratures", "Températures", false},
+        {"Refrigerateur\nCongelateurSamsung\nRT38K5530", ref, true},
+        {"Refrige\u00adrateurCongelateurSamsungRT38K5530", ref, false},
+        {"1 234", "1\u00a0234", true},
+        {"1\n234", "1\u00a0234", false},
+    };
+    for (const auto& c : cas) EXPECT_EQ(seLit(c.pdf, c.tape), c.lu) << c.pdf;
+}
+
+// L'installation de Boffa Centre, simulée, avec des appareils aux noms
+// piégés et une référence de quarante caractères d'un seul tenant dans la
+// colonne étroite des appareils, le site sous un nom piégé ; puis le champ PV
+// de référence. Chaque nom tapé, chaque en-tête de tableau et chaque unité
+// des briques se relit tel qu'écrit.
+TEST(TexteDuPdf, ChaqueTexteTapeEtChaqueEnTeteSeLisentTelsQuEcrits) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    const std::string reference = "RefrigerateurCongelateurSamsungRT38K5530";
+    const std::vector<std::string> noms{
+        reference,
+        "<script>alert(1)</script>",
+        "#set text(red)",
+        "$x$ et $y$",
+        "prix 5 * 3 kWh/j",
+        "_a_ @b `c` \\d ~e -- f... [g]",
+        "= Titre",
+        "// pas un commentaire",
+    };
+    auto s = autonomeSurBoffa();
+    for (const auto& nom : noms) s.appareils.push_back({nom, 12, 2, 1, "jour", {}});
+    s.site.nom = "Chez <b>Mariama</b> #set $x$ *gras*";
+    Services services(essai.chemin() / "services");
+    const auto [sim, etat] = simuler(services, s, "GN00100101", true);
+    ASSERT_TRUE(sim) << etat.dump().substr(0, 300);
+    const auto autonome = *rapports::entreeRapportPvAutonome(s, sim.get(), std::nullopt, "16 décembre 2026");
+    const auto champ = *rapports::entreeRapportPvChamp(champReference(), "16 décembre 2026");
+
+    const struct {
+        std::string pdf;
+        std::string titre;
+        std::vector<BriquePv> briques;
+        std::vector<rapports::ImagePv> images;
+        std::vector<std::string> tapes;
+    } rapportsPv[] = {
+        {"installation.pdf", "Rapport photovoltaïque autonome", rapports::briquesRapportPvAutonome(autonome),
+         rapports::imagesRapportPvAutonome(autonome), [&] {
+             auto t = noms;
+             t.push_back(s.site.nom);
+             return t;
+         }()},
+        {"champ.pdf", "Rapport bureau d'études", rapports::briquesRapportPvChamp(champ), {}, {}},
+    };
+    for (const auto& r : rapportsPv) {
+        SCOPED_TRACE(r.pdf);
+        const auto lu = compilerPuisLire(dossier, source(r.titre, "16 décembre 2026", r.briques), r.pdf, r.images);
+        ASSERT_EQ(lu.rfind("ÉCHEC", 0), std::string::npos) << lu;
+        const auto brut = texteBrut(dossier / r.pdf);
+        EXPECT_EQ(brut.find("\u2060"), std::string::npos);
+        for (const auto& t : r.tapes) EXPECT_TRUE(seLit(brut, t)) << t << "\n" << brut;
+        std::string corps;
+        for (const auto& b : r.briques) {
+            corps += b.contenu + "\n";
+            EXPECT_EQ(b.contenu.find("\u2060"), std::string::npos) << b.id;
+            for (const auto& e : entetes(b.contenu)) EXPECT_TRUE(seLit(brut, e)) << b.id << " : « " << e << " »";
+        }
+        // Chaque unité écrite par les briques se relit entière, au moins
+        // autant de fois (les figures en ajoutent).
+        const auto dansLePdf = unites(brut);
+        for (const auto& [unite, n] : unites(corps)) {
+            const auto it = dansLePdf.find(unite);
+            EXPECT_GE(it == dansLePdf.end() ? 0 : it->second, n) << unite;
+        }
+    }
+    // Le cas demandé en toutes lettres : l'en-tête de la consommation.
+    EXPECT_NE(brique(rapportsPv[0].briques, "pa-consommation").contenu.find("[*Énergie, kWh/j*]"), std::string::npos);
+
+    // La référence va à la ligne dans sa cellule : ses morceaux, lus mot à mot
+    // avec leur place, redonnent le nom et restent à gauche de la colonne
+    // « Puissance, W » (son texte commence après la marge intérieure de 8 pt
+    // de la cellule) ; aucun mot de tout le rapport n'en couvre un autre ni
+    // ne sort de la page.
+    const auto pages = essai::motsPdf(dossier / "installation.pdf");
+    for (const auto& d : essai::defautsDeLecture(pages, 2 / 2.54 * 72)) ADD_FAILURE() << d;
+    bool trouve = false;
+    for (const auto& page : pages) {
+        const auto& m = page.mots;
+        for (std::size_t i = 0; i < m.size() && !trouve; ++i) {
+            if (m[i].texte.size() >= reference.size() || reference.rfind(m[i].texte, 0) != 0) continue;
+            std::string lu = m[i].texte;
+            std::size_t k = i + 1;
+            while (lu.size() < reference.size() && k < m.size() && reference.compare(lu.size(), m[k].texte.size(), m[k].texte) == 0)
+                lu += m[k++].texte;
+            if (lu != reference) continue;
+            trouve = true;
+            const auto colonne = std::find_if(m.rbegin() + static_cast<long>(m.size() - i), m.rend(),
+                                              [](const essai::MotPdf& x) { return x.texte == "Puissance,"; });
+            ASSERT_NE(colonne, m.rend()) << "en-tête de la colonne voisine introuvable";
+            EXPECT_GE(k - i, 2u) << "la référence devait aller à la ligne";
+            for (std::size_t p = i; p < k; ++p) {
+                EXPECT_LT(m[p].x1, colonne->x0 - 4) << m[p].texte << " déborde sur la colonne voisine";
+                if (p > i) EXPECT_GT(m[p].y0, m[p - 1].y0) << m[p].texte << " : chaque morceau sur sa ligne";
+            }
+        }
+    }
+    EXPECT_TRUE(trouve) << "la référence ne se relit pas mot à mot";
+    if (const char* garder = std::getenv("MERIVO_GARDER_PDF"))
+        for (const auto& r : rapportsPv) fs::copy_file(dossier / r.pdf, fs::path(garder) / ("texte-" + r.pdf), fs::copy_options::overwrite_existing);
+}
+
+// Une unité qui tient sur la ligne ne se coupe pas à sa barre. Des phrases
+// de plus en plus longues amènent « kWh/an » et « kWh/kWc/an » en fin de
+// ligne sous les deux préambules (le généré, en drapeau ; celui des rapports
+// PV, justifié) : sans les règles de coupure, Typst en coupe à la barre (le
+// témoin le montre), avec elles aucune.
+TEST(TexteDuPdf, UneUniteQuiTientNeSeCoupePas) {
+    essai::DossierEssai essai;
+    const auto dossier = essai.chemin() / "rapport";
+    fs::create_directories(dossier);
+    std::string corps;
+    for (int n = 0; n < 60; ++n) {
+        corps += "\n\nLa production annuelle du champ";
+        for (int k = 0; k < n; ++k) corps += " x";
+        corps += " atteint 147\u00a0770 kWh/an, soit 1\u00a0563 kWh/kWc/an.";
+    }
+    const std::string regles(rapports::reglesCoupure());
+    const std::pair<const char*, std::string> preambules[] = {
+        {"genere", rapports::preambuleGenere(rapports::miseEnPageParDefaut)},
+        {"pv", rapports::preambulePv("Rapport photovoltaïque autonome", "16 décembre 2026")},
+    };
+    for (const auto& [nom, preambule] : preambules) {
+        SCOPED_TRACE(nom);
+        ASSERT_TRUE(preambule.ends_with(regles));
+        const auto temoin = std::string(nom) + "-temoin.pdf", pdf = std::string(nom) + ".pdf";
+        ASSERT_EQ(compilerPuisLire(dossier, preambule.substr(0, preambule.size() - regles.size()) + corps, temoin).rfind("ÉCHEC", 0),
+                  std::string::npos);
+        ASSERT_EQ(compilerPuisLire(dossier, preambule + corps, pdf).rfind("ÉCHEC", 0), std::string::npos);
+        auto sans = unites(texteBrut(dossier / temoin));
+        const auto avec = unites(texteBrut(dossier / pdf));
+        EXPECT_LT(sans["kWh/an"] + sans["kWh/kWc/an"], 120) << "le témoin n'amène aucune unité en fin de ligne";
+        EXPECT_EQ(avec, (std::map<std::string, int>{{"kWh/an", 60}, {"kWh/kWc/an", 60}}));
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "../etudes/fixture_etude.h"
 #include "../figures/outils_figures.h"
-#include "essai/gluons.h"
 #include "rapports/briques_typst.h"
 #include "rapports/minireseau.h"
 #include "reference/base.h"
@@ -137,8 +136,8 @@ TEST(SectionsRapport, IrradiationCaleeSeulementQuandElleLEst) {
     };
     for (const auto& [saisons, dit, taire] : cas) {
         range.resultat.kParSaison = saisons;
-        const auto ressource = essai::sansGluons(typstSection("ressource", e, range));
-        const auto mensuel = essai::sansGluons(typstSection("mensuel", e, range));
+        const auto ressource = typstSection("ressource", e, range);
+        const auto mensuel = typstSection("mensuel", e, range);
         SCOPED_TRACE(dit);
         EXPECT_EQ(ressource.rfind("= Ressource " + std::string(dit) + "\n\nIrradiation mensuelle " + dit +
                                       " (kWh/m²/j) ; valeur annuelle reconstituée depuis la\n",
