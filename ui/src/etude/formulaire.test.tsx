@@ -10,6 +10,7 @@ import {
   ChampNombre,
   ChampNombreNullable,
   ChampNombreOptionnel,
+  GroupeCellules,
   SectionSaisie,
   VerdictRefus,
 } from './formulaire';
@@ -255,6 +256,96 @@ describe('cellule et champ vivant', () => {
     expect(champ).toHaveValue('2,5x');
     await userEvent.tab();
     expect(champ).toHaveValue('2,5');
+  });
+});
+
+// Un tableau d'une ligne de cellules, puis un champ après lui. Le « cœur »
+// refuse un nombre négatif en le disant ; `tenus` : les refus qu'il oppose aux
+// valeurs d'un fichier d'avant les bornes.
+function Tableau({ mois, tenus = {} }: { mois: string[]; tenus?: Record<string, string> }) {
+  const [valeurs, definir] = useState<Record<string, number | null>>({});
+  return (
+    <>
+      <GroupeCellules>
+        <table>
+          <tbody>
+            <tr>
+              {mois.map((m) => (
+                <td key={m}>
+                  <CelluleNombre
+                    requise
+                    libelle={m}
+                    decimales={2}
+                    valeur={valeurs[m] ?? 1}
+                    refus={tenus[m]}
+                    onCommit={(v) => (v !== null && v < 0 ? { refus: `${m} : ${v} n'est pas possible.` } : definir((x) => ({ ...x, [m]: v })))}
+                  />
+                </td>
+              ))}
+            </tr>
+          </tbody>
+        </table>
+      </GroupeCellules>
+      <input aria-label="après" />
+    </>
+  );
+}
+
+describe('cellules d’un tableau', () => {
+  /** Les phrases de refus à l'écran, dans l'ordre du document. */
+  const refusMontres = () => [...document.querySelectorAll('[data-refus]')].map((e) => e.textContent);
+  /** L'élément qui décrit le champ (aria-describedby), ou null. */
+  const description = (champ: HTMLElement) => document.getElementById(champ.getAttribute('aria-describedby') ?? '');
+
+  it('un refus s’écrit sous le tableau, lié à sa cellule, sans rien changer dans les cellules ni à l’ordre de tabulation', async () => {
+    const { container, rerender } = render(<Tableau mois={['Janvier', 'Février', 'Mars']} />);
+    const table = container.querySelector('table')!;
+    const [janvier, fevrier, mars] = ['Janvier', 'Février', 'Mars'].map((m) => screen.getByRole('textbox', { name: m }));
+    await userEvent.clear(mars);
+    await userEvent.type(mars, '-1');
+    await userEvent.tab();
+    const phraseMars = "Mars : -1 n'est pas possible.";
+    await screen.findByText(phraseMars);
+    expect(screen.getByRole('textbox', { name: 'après' })).toHaveFocus();
+    expect(mars).toHaveValue('1,00');
+    expect(mars).toHaveAttribute('aria-invalid', 'true');
+    // La phrase vit après le tableau, hors de toute cellule, et décrit son champ.
+    const refus = description(mars)!;
+    expect(refus).toHaveTextContent(phraseMars);
+    expect(table.contains(refus)).toBe(false);
+    expect(table.compareDocumentPosition(refus) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    // Chaque cellule ne tient que son champ, le même élément qu'avant le refus.
+    expect([...table.querySelectorAll('td')].map((td) => [...td.children])).toEqual([[janvier], [fevrier], [mars]]);
+
+    // Un second refus, arrivé après, se lit avant : l'ordre est celui des cellules.
+    await userEvent.clear(janvier);
+    await userEvent.type(janvier, 'abc');
+    await userEvent.tab();
+    expect(fevrier).toHaveFocus();
+    const phraseJanvier = '« abc » ne se lit pas comme un nombre : la valeur précédente est gardée.';
+    await screen.findByText(phraseJanvier);
+    expect(refusMontres()).toEqual([phraseJanvier, phraseMars]);
+    expect(description(janvier)).toHaveTextContent(phraseJanvier);
+
+    // Retaper la valeur tenue efface ce refus seul ; une cellule retirée emporte le sien.
+    await userEvent.clear(mars);
+    await userEvent.type(mars, '1,00');
+    await userEvent.tab();
+    expect(refusMontres()).toEqual([phraseJanvier]);
+    expect(mars).not.toHaveAttribute('aria-describedby');
+    rerender(<Tableau mois={['Février', 'Mars']} />);
+    expect(refusMontres()).toEqual([]);
+    expect(container.querySelector('[data-refus-cellules]')).toBeNull();
+  });
+
+  it('le refus qu’une valeur tenue reçoit du cœur se montre sous le tableau dès l’ouverture', () => {
+    const phrase = "Facteur du mois : -2 n'est pas possible.";
+    const { container } = render(<Tableau mois={['Janvier', 'Février']} tenus={{ Février: phrase }} />);
+    const fevrier = screen.getByRole('textbox', { name: 'Février' });
+    expect(fevrier).toHaveAttribute('aria-invalid', 'true');
+    expect(description(fevrier)).toHaveTextContent(phrase);
+    expect(container.querySelector('table')!.contains(description(fevrier))).toBe(false);
+    expect(refusMontres()).toEqual([phrase]);
   });
 });
 

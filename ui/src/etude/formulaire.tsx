@@ -2,7 +2,18 @@
 // de la même façon. Les pièces ne gardent que le texte en cours de frappe ;
 // la valeur vient de l'appelant (une projection du cœur) et repart par onCommit.
 import { ChevronRight, TriangleAlert } from 'lucide-react';
-import { useId, useRef, useState, type ChangeEvent, type CSSProperties, type ReactNode } from 'react';
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type CSSProperties,
+  type ReactNode,
+} from 'react';
 import { Badge } from '../kit/Badge';
 import { BulleAide } from '../kit/BulleAide';
 import { fusionnerClasses } from '../kit/classes';
@@ -271,22 +282,68 @@ export function ChampNombreNullable({
   return <LigneNombre ligne={ligne} valeur={valeur} lire={useLecteur(onCommit, null)} />;
 }
 
+/** Le refus qu'une cellule confie à son tableau : la phrase, et le champ refusé (pour l'ordre). */
+type RefusCellule = { id: string; texte: string; champ: HTMLElement };
+type AnnonceRefus = (id: string, refus: RefusCellule | null) => void;
+
+const ContexteRefusCellules = createContext<AnnonceRefus | null>(null);
+
+// Les refus se suivent dans l'ordre des champs à l'écran, non dans celui où
+// ils sont arrivés : deux refus d'une même grille se lisent de gauche à droite.
+const avantDans = (a: RefusCellule, b: RefusCellule) =>
+  a.champ.compareDocumentPosition(b.champ) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+
+/**
+ * Un tableau ou une grille de cellules (`CelluleNombre`) : le refus d'une
+ * cellule s'écrit sous l'ensemble et non dans la cellule, où sa boîte
+ * élargirait la colonne, couvrirait les voisines ou déborderait de l'étape.
+ * Les cellules gardent ainsi leur place et leur largeur pendant qu'un refus
+ * se montre ; chaque phrase reste liée à son champ (aria-describedby).
+ */
+export function GroupeCellules({ children }: { children?: ReactNode }) {
+  const [refus, definirRefus] = useState<RefusCellule[]>([]);
+  const annoncer = useCallback<AnnonceRefus>(
+    (id, r) =>
+      definirRefus((liste) => {
+        const autres = liste.filter((x) => x.id !== id);
+        if (!r) return autres.length === liste.length ? liste : autres;
+        return [...autres, r].sort(avantDans);
+      }),
+    [],
+  );
+  return (
+    <ContexteRefusCellules.Provider value={annoncer}>
+      {children}
+      {refus.length > 0 && (
+        <div className="flex flex-col gap-[0.375rem]" data-refus-cellules="">
+          {refus.map((r) => (
+            <div key={r.id} id={r.id} data-refus="">
+              <VerdictRefus verdict={{ faute: r.texte }} />
+            </div>
+          ))}
+        </div>
+      )}
+    </ContexteRefusCellules.Provider>
+  );
+}
+
 /**
  * Champ nu d'une cellule de tableau ; un texte effacé rend null, sauf pour
  * une cellule `requise`, où il est refusé, ou qui donne à l'effacement une
- * valeur (`vide`). Son refus s'écrit sous lui.
+ * valeur (`vide`). Son refus s'écrit sous le tableau qui l'entoure
+ * (`GroupeCellules`) ; une cellule seule est son propre groupe.
  */
-export function CelluleNombre({
-  valeur,
-  libelle,
-  decimales,
-  large = false,
-  requise = false,
-  vide,
-  refus: refusTenu,
-  className,
-  onCommit,
-}: {
+export function CelluleNombre(proprietes: ProprietesCellule) {
+  const groupe = useContext(ContexteRefusCellules);
+  if (groupe) return <ChampCellule {...proprietes} />;
+  return (
+    <GroupeCellules>
+      <ChampCellule {...proprietes} />
+    </GroupeCellules>
+  );
+}
+
+type ProprietesCellule = {
   valeur: number | null;
   libelle: string;
   decimales: number;
@@ -296,23 +353,47 @@ export function CelluleNombre({
   refus?: string | null;
   className?: string;
   onCommit: (valeur: number | null) => IssueEnvoi;
-}) {
+};
+
+function ChampCellule({
+  valeur,
+  libelle,
+  decimales,
+  large = false,
+  requise = false,
+  vide,
+  refus: refusTenu,
+  className,
+  onCommit,
+}: ProprietesCellule) {
   const lire = useLecteur<number | null>(onCommit, vide ?? (requise ? garder : null));
   const { refus, proprietes } = useSaisieNombre(valeur, decimales, lire, refusTenu);
   const idRefus = useId();
-  // Sans refus, l'enveloppe ne compte pas dans la mise en page (grilles et
-  // tableaux qui placent la cellule) ; elle reste là pour que l'entrée ne
-  // soit pas recréée, et ne perde pas le focus, quand le refus paraît.
+  const champ = useRef<HTMLInputElement>(null);
+  const annoncer = useContext(ContexteRefusCellules);
+  // Avant que l'écran ne se peigne : la phrase paraît sous le tableau en même
+  // temps que le champ se dit invalide, et s'en va avec la cellule retirée.
+  useLayoutEffect(() => {
+    if (!annoncer || !refus || !champ.current) return;
+    annoncer(idRefus, { id: idRefus, texte: refus, champ: champ.current });
+    return () => annoncer(idRefus, null);
+  }, [annoncer, idRefus, refus]);
+  // Seul le champ est dans la cellule : un refus ne change ni sa boîte ni
+  // l'élément, qui garde le focus et sa place dans l'ordre de tabulation.
+  // Sa bordure ambrée montre, parmi les cellules, celle dont parle le refus.
   return (
-    <span className={refus ? 'inline-flex flex-col items-end' : 'contents'}>
-      <input
-        {...proprietes}
-        aria-label={libelle}
-        aria-describedby={refus ? idRefus : undefined}
-        className={fusionnerClasses(classeChampNombre, 'h-[28px] px-[6px]', large ? 'w-[112px]' : 'w-[72px]', className)}
-      />
-      <LigneRefus id={idRefus} refus={refus} sousChamp={false} />
-    </span>
+    <input
+      ref={champ}
+      {...proprietes}
+      aria-label={libelle}
+      aria-describedby={refus ? idRefus : undefined}
+      className={fusionnerClasses(
+        classeChampNombre,
+        'h-[28px] px-[6px] aria-[invalid=true]:border-vigilance',
+        large ? 'w-[112px]' : 'w-[72px]',
+        className,
+      )}
+    />
   );
 }
 

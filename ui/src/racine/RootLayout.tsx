@@ -29,7 +29,11 @@ export function RootLayout() {
             <div className="flex h-full flex-col bg-background text-foreground">
               <BarreMenus />
               <AvisPartage />
-              <main className="min-h-0 flex-1 overflow-auto">
+              {/* La gouttière toujours là : WebKitGTK, en barres superposées, ne réserve
+                  rien pour scrollbar-gutter, mais la barre dessinée par la feuille prend
+                  ses 10 px dès qu'elle paraît ; un écran qui s'allonge d'une ligne (un
+                  refus sous un tableau) rétrécissait alors tout son contenu. */}
+              <main className="min-h-0 flex-1 overflow-x-auto overflow-y-scroll">
                 <div className="h-full">
                   <Outlet />
                 </div>

@@ -2,7 +2,7 @@
 // modulation saisonnière, horizon et croissance ; à droite, le bilan que le
 // cœur en tire.
 import { useRef, useState } from 'react';
-import { CelluleNombre, ChampNombre, ChampSortie, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
+import { CelluleNombre, ChampNombre, ChampSortie, GroupeCellules, SectionSaisie, VerdictRefus } from '../../etude/formulaire';
 import { Badge } from '../../kit/Badge';
 import { Bouton } from '../../kit/Bouton';
 import { formaterNombre } from '../../texte/format';
@@ -39,28 +39,30 @@ function EditeurProfil24({ poste, indice, p, ip }: { poste: Poste; indice: numbe
   return (
     <div className="flex flex-col gap-[0.5rem] rounded-md border border-filet bg-card p-[0.625rem]" data-editeur-profil={indice}>
       <p className="m-0 text-note text-muted-foreground">{t('parcours.charge_profil_aide')}</p>
-      <div className="grid grid-cols-[repeat(24,minmax(0,1fr))] gap-[2px]">
-        {heures.map((h) => (
-          <div key={h} className="flex h-[48px] items-end">
-            <div className="w-full rounded-t-[2px] bg-primary/70" style={{ height: `${Math.round((poste.profil24[h] / plusGrand) * 100)}%` }} />
-          </div>
-        ))}
-        {heures.map((h) => (
-          <CelluleNombre requise
-            key={h}
-            valeur={poste.profil24[h]}
-            libelle={t('parcours.charge_profil_heure', { heure: h })}
-            decimales={0}
-            refus={refusTenu(p, `charge.postes[${indice}].profil24[${h}]`)} onCommit={(v) => ip.modifier(`charge.postes[${indice}].profil24[${h}]`, v)}
-            className="w-full px-[2px] text-center"
-          />
-        ))}
-        {heures.map((h) => (
-          <span key={h} className="text-center text-legende text-muted-foreground">
-            {h}
-          </span>
-        ))}
-      </div>
+      <GroupeCellules>
+        <div className="grid grid-cols-[repeat(24,minmax(0,1fr))] gap-[2px]">
+          {heures.map((h) => (
+            <div key={h} className="flex h-[48px] items-end">
+              <div className="w-full rounded-t-[2px] bg-primary/70" style={{ height: `${Math.round((poste.profil24[h] / plusGrand) * 100)}%` }} />
+            </div>
+          ))}
+          {heures.map((h) => (
+            <CelluleNombre requise
+              key={h}
+              valeur={poste.profil24[h]}
+              libelle={t('parcours.charge_profil_heure', { heure: h })}
+              decimales={0}
+              refus={refusTenu(p, `charge.postes[${indice}].profil24[${h}]`)} onCommit={(v) => ip.modifier(`charge.postes[${indice}].profil24[${h}]`, v)}
+              className="w-full px-[2px] text-center"
+            />
+          ))}
+          {heures.map((h) => (
+            <span key={h} className="text-center text-legende text-muted-foreground">
+              {h}
+            </span>
+          ))}
+        </div>
+      </GroupeCellules>
     </div>
   );
 }
@@ -134,35 +136,37 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
             const declare = ecran.postes[i]?.origine === 'declare';
             return (
               <div key={id} className="flex flex-col gap-[0.5rem] border-b border-filet pb-[0.5rem]" data-poste={i}>
-                <div className="flex flex-wrap items-center gap-[0.625rem]">
-                  <span className="min-w-[10rem] text-corps font-medium">{poste.nom}</span>
-                  <span className="text-note text-muted-foreground">{t('parcours.charge_energie')}</span>
-                  <CelluleNombre requise
-                    valeur={poste.energieJourKwh}
-                    libelle={`${t('parcours.charge_energie')} ${poste.nom}`}
-                    decimales={1}
-                    large
-                    refus={refusTenu(p, `charge.postes[${i}].energieJourKwh`)} onCommit={(v) => ip.modifier(`charge.postes[${i}].energieJourKwh`, v)}
-                  />
-                  <span className="text-note text-muted-foreground">kWh/j</span>
-                  <Bouton taille="compacte" aria-expanded={ouvert === id} onClick={() => definirOuvert(ouvert === id ? null : id)}>
-                    {ouvert === id ? t('parcours.charge_profil_fermer') : t('parcours.charge_profil_ouvrir')}
-                  </Bouton>
-                  <Badge ton={declare ? 'gris' : 'contour'}>
-                    {declare ? t('parcours.charge_forme_declaree') : t('parcours.charge_forme_saisie')}
-                  </Badge>
-                  <Bouton
-                    taille="compacte"
-                    title={t('parcours.charge_retirer_aide', { nom: poste.nom })}
-                    aria-label={t('parcours.charge_retirer_aide', { nom: poste.nom })}
-                    onClick={() => {
-                      lignes.retirer(i);
-                      ip.intention('retirerPoste', { indice: i });
-                    }}
-                  >
-                    {t('parcours.charge_retirer')}
-                  </Bouton>
-                </div>
+                <GroupeCellules>
+                  <div className="flex flex-wrap items-center gap-[0.625rem]">
+                    <span className="min-w-[10rem] text-corps font-medium">{poste.nom}</span>
+                    <span className="text-note text-muted-foreground">{t('parcours.charge_energie')}</span>
+                    <CelluleNombre requise
+                      valeur={poste.energieJourKwh}
+                      libelle={`${t('parcours.charge_energie')} ${poste.nom}`}
+                      decimales={1}
+                      large
+                      refus={refusTenu(p, `charge.postes[${i}].energieJourKwh`)} onCommit={(v) => ip.modifier(`charge.postes[${i}].energieJourKwh`, v)}
+                    />
+                    <span className="text-note text-muted-foreground">kWh/j</span>
+                    <Bouton taille="compacte" aria-expanded={ouvert === id} onClick={() => definirOuvert(ouvert === id ? null : id)}>
+                      {ouvert === id ? t('parcours.charge_profil_fermer') : t('parcours.charge_profil_ouvrir')}
+                    </Bouton>
+                    <Badge ton={declare ? 'gris' : 'contour'}>
+                      {declare ? t('parcours.charge_forme_declaree') : t('parcours.charge_forme_saisie')}
+                    </Badge>
+                    <Bouton
+                      taille="compacte"
+                      title={t('parcours.charge_retirer_aide', { nom: poste.nom })}
+                      aria-label={t('parcours.charge_retirer_aide', { nom: poste.nom })}
+                      onClick={() => {
+                        lignes.retirer(i);
+                        ip.intention('retirerPoste', { indice: i });
+                      }}
+                    >
+                      {t('parcours.charge_retirer')}
+                    </Bouton>
+                  </div>
+                </GroupeCellules>
                 {ouvert === id && <EditeurProfil24 poste={poste} indice={i} p={p} ip={ip} />}
               </div>
             );
@@ -195,20 +199,22 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
           <VerdictRefus verdict={verdicts.charge ?? null} />
         </SectionSaisie>
         <SectionSaisie titre={t('parcours.charge_saison_titre')} aide={t('parcours.charge_saison_aide')}>
-          <div className="grid grid-cols-[repeat(12,minmax(0,4.5rem))] gap-[0.375rem]">
-            {e.charge.facteurParMois.map((f, m) => (
-              <label key={m} className="flex flex-col items-center gap-[0.25rem] text-legende text-muted-foreground">
-                {lettresMois[m]}
-                <CelluleNombre requise
-                  valeur={f}
-                  libelle={`${t('parcours.charge_saison_titre')} ${m + 1}`}
-                  decimales={2}
-                  refus={refusTenu(p, `charge.facteurParMois[${m}]`)} onCommit={(v) => ip.modifier(`charge.facteurParMois[${m}]`, v)}
-                  className="w-full"
-                />
-              </label>
-            ))}
-          </div>
+          <GroupeCellules>
+            <div className="grid grid-cols-[repeat(12,minmax(0,4.5rem))] gap-[0.375rem]">
+              {e.charge.facteurParMois.map((f, m) => (
+                <label key={m} className="flex flex-col items-center gap-[0.25rem] text-legende text-muted-foreground">
+                  {lettresMois[m]}
+                  <CelluleNombre requise
+                    valeur={f}
+                    libelle={`${t('parcours.charge_saison_titre')} ${m + 1}`}
+                    decimales={2}
+                    refus={refusTenu(p, `charge.facteurParMois[${m}]`)} onCommit={(v) => ip.modifier(`charge.facteurParMois[${m}]`, v)}
+                    className="w-full"
+                  />
+                </label>
+              ))}
+            </div>
+          </GroupeCellules>
         </SectionSaisie>
         <SectionSaisie titre={t('parcours.charge_horizon_titre')} aide={t('parcours.charge_horizon_aide')}>
           <ChampNombre
@@ -229,25 +235,27 @@ export function EtapeCharge({ p, ip }: ProprietesEtape) {
             }
           />
           <p className="m-0 text-note text-muted-foreground">{t('parcours.charge_croissance_intitule')}</p>
-          <div className="flex flex-wrap gap-[0.5rem]">
-            {facteurs.map((f, i) => (
-              <label key={i} className="flex flex-col items-center gap-[0.25rem] text-legende text-muted-foreground">
-                {t('parcours.charge_annee_rang', { rang: i + 1 })}
-                {i === 0 ? (
-                  <output className="flex h-[28px] w-[72px] items-center justify-end rounded-[5px] bg-secondary px-[6px] text-[13px] text-foreground tabular-nums">
-                    {formaterNombre(f, 2)}
-                  </output>
-                ) : (
-                  <CelluleNombre requise
-                      valeur={f}
-                    libelle={t('parcours.charge_annee_rang', { rang: i + 1 })}
-                    decimales={2}
-                    refus={refusTenu(p, `charge.croissance.facteurParAnnee[${i}]`)} onCommit={(v) => ip.modifier(`charge.croissance.facteurParAnnee[${i}]`, v)}
-                  />
-                )}
-              </label>
-            ))}
-          </div>
+          <GroupeCellules>
+            <div className="flex flex-wrap gap-[0.5rem]">
+              {facteurs.map((f, i) => (
+                <label key={i} className="flex flex-col items-center gap-[0.25rem] text-legende text-muted-foreground">
+                  {t('parcours.charge_annee_rang', { rang: i + 1 })}
+                  {i === 0 ? (
+                    <output className="flex h-[28px] w-[72px] items-center justify-end rounded-[5px] bg-secondary px-[6px] text-[13px] text-foreground tabular-nums">
+                      {formaterNombre(f, 2)}
+                    </output>
+                  ) : (
+                    <CelluleNombre requise
+                        valeur={f}
+                      libelle={t('parcours.charge_annee_rang', { rang: i + 1 })}
+                      decimales={2}
+                      refus={refusTenu(p, `charge.croissance.facteurParAnnee[${i}]`)} onCommit={(v) => ip.modifier(`charge.croissance.facteurParAnnee[${i}]`, v)}
+                    />
+                  )}
+                </label>
+              ))}
+            </div>
+          </GroupeCellules>
           <VerdictRefus verdict={verdicts.croissance ?? null} />
         </SectionSaisie>
       </div>

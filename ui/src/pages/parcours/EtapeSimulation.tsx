@@ -9,6 +9,7 @@ import {
   ChampNombreNullable,
   ChampNombreOptionnel,
   ChampSortie,
+  GroupeCellules,
   SectionRepliable,
   SectionSaisie,
   VerdictRefus,
@@ -115,43 +116,45 @@ export function EtapeSimulation({ p, ip }: ProprietesEtape) {
             onChange={(ev) => ip.modifier('grille.auto', ev.target.checked)} data-champ="grille.auto" />
           {t('parcours.simulation_grille_auto')}
         </label>
-        <table className="self-start border-collapse text-note">
-          <thead>
-            <tr className="text-left text-muted-foreground">
-              <th className="pr-[0.75rem] font-normal" />
-              {colonnes.map((c) => (
-                <th key={c.cle} className="px-[0.25rem] pb-[0.25rem] font-normal">
-                  {t(c.titre)}
-                </th>
-              ))}
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {axes.map((a) => {
-              const plage: Plage = e.grille[a.cle];
-              return (
-                <tr key={a.cle}>
-                  <td className="py-[0.25rem] pr-[0.75rem]">{t(a.libelle)}</td>
-                  {colonnes.map((c) => (
-                    <td key={c.cle} className="px-[0.25rem] py-[0.25rem]">
-                      <CelluleNombre
-                        // Reconstruite à chaque valeur : celles qu'écrit la grille automatique se montrent aussitôt.
-                        key={String(plage[c.cle])}
-                        valeur={plage[c.cle]}
-                        libelle={`${t(a.libelle)}, ${t(c.titre)}`}
-                        decimales={0}
-                        refus={refusTenu(p, `grille.${a.cle}.${c.cle}`)}
-                        onCommit={(v) => ip.intention('modifierAxe', { axe: a.cle, [c.cle]: v })}
-                      />
-                    </td>
-                  ))}
-                  <td className="pl-[0.375rem] text-muted-foreground">{t(a.unite)}</td>
-                </tr>
-              );
-            })}
-          </tbody>
-        </table>
+        <GroupeCellules>
+          <table className="self-start border-collapse text-note">
+            <thead>
+              <tr className="text-left text-muted-foreground">
+                <th className="pr-[0.75rem] font-normal" />
+                {colonnes.map((c) => (
+                  <th key={c.cle} className="px-[0.25rem] pb-[0.25rem] font-normal">
+                    {t(c.titre)}
+                  </th>
+                ))}
+                <th />
+              </tr>
+            </thead>
+            <tbody>
+              {axes.map((a) => {
+                const plage: Plage = e.grille[a.cle];
+                return (
+                  <tr key={a.cle}>
+                    <td className="py-[0.25rem] pr-[0.75rem]">{t(a.libelle)}</td>
+                    {colonnes.map((c) => (
+                      <td key={c.cle} className="px-[0.25rem] py-[0.25rem]">
+                        <CelluleNombre
+                          // Reconstruite à chaque valeur : celles qu'écrit la grille automatique se montrent aussitôt.
+                          key={String(plage[c.cle])}
+                          valeur={plage[c.cle]}
+                          libelle={`${t(a.libelle)}, ${t(c.titre)}`}
+                          decimales={0}
+                          refus={refusTenu(p, `grille.${a.cle}.${c.cle}`)}
+                          onCommit={(v) => ip.intention('modifierAxe', { axe: a.cle, [c.cle]: v })}
+                        />
+                      </td>
+                    ))}
+                    <td className="pl-[0.375rem] text-muted-foreground">{t(a.unite)}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        </GroupeCellules>
         {ecran.bornesNonAtteintes.map((b) => {
           const a = axes.find((x) => x.cle === b.axe)!;
           return (
@@ -238,58 +241,60 @@ export function EtapeCouts({ p, ip }: ProprietesEtape) {
   return (
     <div className="max-w-[860px]" data-etape="couts">
       <SectionSaisie titre={t('parcours.couts_investissement_titre')} aide={t('parcours.couts_investissement_detail')}>
-        <table className="w-full border-collapse text-note" data-investissement="">
-          <thead>
-            <tr className="border-b border-border text-left text-muted-foreground">
-              <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_poste')}</th>
-              <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_unitaire')}</th>
-              <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_taille')}</th>
-              <th className="py-[0.375rem] text-right font-normal">{t('parcours.couts_col_montant', { monnaie: m })}</th>
-            </tr>
-          </thead>
-          <tbody>
-            <tr className="border-b border-filet">
-              <td className="py-[0.375rem]">{t('parcours.simulation_axe_champ')}</td>
-              <td className="py-[0.375rem]">
-                <span className="inline-flex items-center gap-[0.375rem]">
-                  <CelluleNombre requise key={e.selection.coutParKwc} valeur={e.selection.coutParKwc} libelle={t('parcours.simulation_cout_kwc')}
-                    decimales={0} large refus={refusTenu(p, 'selection.coutParKwc')} onCommit={(v) => ip.modifier('selection.coutParKwc', v)} />
-                  <span className="text-muted-foreground">{m}/kWc</span>
-                </span>
-              </td>
-              <td className="py-[0.375rem] tabular-nums">{taille(c.tailles?.champKwc, 'kWc')}</td>
-              <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.champ)}</BoiteMontant></td>
-            </tr>
-            <tr className="border-b border-filet">
-              <td className="py-[0.375rem]">{t('parcours.simulation_axe_stockage')}</td>
-              <td className="py-[0.375rem]">
-                <span className="inline-flex items-center gap-[0.375rem]">
-                  <CelluleNombre requise key={e.selection.coutParKwhUtile} valeur={e.selection.coutParKwhUtile} libelle={t('parcours.simulation_cout_kwh')}
-                    decimales={0} large refus={refusTenu(p, 'selection.coutParKwhUtile')} onCommit={(v) => ip.modifier('selection.coutParKwhUtile', v)} />
-                  <span className="text-muted-foreground">{m}/kWh</span>
-                </span>
-              </td>
-              <td className="py-[0.375rem] tabular-nums">{taille(c.tailles?.stockageKwh, 'kWh')}</td>
-              <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.stockage)}</BoiteMontant></td>
-            </tr>
-            <tr className="border-b border-filet">
-              <td className="py-[0.375rem]">{t('parcours.couts_complement')}</td>
-              <td className="py-[0.375rem]">
-                <span className="inline-flex items-center gap-[0.375rem]">
-                  <CelluleNombre key={String(eco?.capexComplement ?? null)} valeur={eco?.capexComplement ?? null}
-                    libelle={t('parcours.couts_complement')} decimales={0} large refus={refusTenu(p, 'economie.capexComplement')} onCommit={economie('capexComplement')} />
-                  <span className="text-muted-foreground">{m}</span>
-                </span>
-              </td>
-              <td />
-              <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.complement)}</BoiteMontant></td>
-            </tr>
-            <tr>
-              <td colSpan={3} className="py-[0.375rem] font-semibold">{t('parcours.couts_total')}</td>
-              <td className="py-[0.375rem] text-right font-semibold"><BoiteMontant>{montant(c.montants.total)}</BoiteMontant></td>
-            </tr>
-          </tbody>
-        </table>
+        <GroupeCellules>
+          <table className="w-full border-collapse text-note" data-investissement="">
+            <thead>
+              <tr className="border-b border-border text-left text-muted-foreground">
+                <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_poste')}</th>
+                <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_unitaire')}</th>
+                <th className="py-[0.375rem] font-normal">{t('parcours.couts_col_taille')}</th>
+                <th className="py-[0.375rem] text-right font-normal">{t('parcours.couts_col_montant', { monnaie: m })}</th>
+              </tr>
+            </thead>
+            <tbody>
+              <tr className="border-b border-filet">
+                <td className="py-[0.375rem]">{t('parcours.simulation_axe_champ')}</td>
+                <td className="py-[0.375rem]">
+                  <span className="inline-flex items-center gap-[0.375rem]">
+                    <CelluleNombre requise key={e.selection.coutParKwc} valeur={e.selection.coutParKwc} libelle={t('parcours.simulation_cout_kwc')}
+                      decimales={0} large refus={refusTenu(p, 'selection.coutParKwc')} onCommit={(v) => ip.modifier('selection.coutParKwc', v)} />
+                    <span className="text-muted-foreground">{m}/kWc</span>
+                  </span>
+                </td>
+                <td className="py-[0.375rem] tabular-nums">{taille(c.tailles?.champKwc, 'kWc')}</td>
+                <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.champ)}</BoiteMontant></td>
+              </tr>
+              <tr className="border-b border-filet">
+                <td className="py-[0.375rem]">{t('parcours.simulation_axe_stockage')}</td>
+                <td className="py-[0.375rem]">
+                  <span className="inline-flex items-center gap-[0.375rem]">
+                    <CelluleNombre requise key={e.selection.coutParKwhUtile} valeur={e.selection.coutParKwhUtile} libelle={t('parcours.simulation_cout_kwh')}
+                      decimales={0} large refus={refusTenu(p, 'selection.coutParKwhUtile')} onCommit={(v) => ip.modifier('selection.coutParKwhUtile', v)} />
+                    <span className="text-muted-foreground">{m}/kWh</span>
+                  </span>
+                </td>
+                <td className="py-[0.375rem] tabular-nums">{taille(c.tailles?.stockageKwh, 'kWh')}</td>
+                <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.stockage)}</BoiteMontant></td>
+              </tr>
+              <tr className="border-b border-filet">
+                <td className="py-[0.375rem]">{t('parcours.couts_complement')}</td>
+                <td className="py-[0.375rem]">
+                  <span className="inline-flex items-center gap-[0.375rem]">
+                    <CelluleNombre key={String(eco?.capexComplement ?? null)} valeur={eco?.capexComplement ?? null}
+                      libelle={t('parcours.couts_complement')} decimales={0} large refus={refusTenu(p, 'economie.capexComplement')} onCommit={economie('capexComplement')} />
+                    <span className="text-muted-foreground">{m}</span>
+                  </span>
+                </td>
+                <td />
+                <td className="py-[0.375rem] text-right"><BoiteMontant>{montant(c.montants.complement)}</BoiteMontant></td>
+              </tr>
+              <tr>
+                <td colSpan={3} className="py-[0.375rem] font-semibold">{t('parcours.couts_total')}</td>
+                <td className="py-[0.375rem] text-right font-semibold"><BoiteMontant>{montant(c.montants.total)}</BoiteMontant></td>
+              </tr>
+            </tbody>
+          </table>
+        </GroupeCellules>
         {!p.resultat ? (
           <p className="m-0 text-note text-muted-foreground">{t('parcours.couts_sans_resultat')}</p>
         ) : (

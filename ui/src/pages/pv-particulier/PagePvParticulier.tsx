@@ -12,6 +12,7 @@ import {
   classeChamp,
   classeSelect,
   decimalesUtiles,
+  GroupeCellules,
   LigneChamp,
   SectionSaisie,
   type IssueEnvoi,
@@ -193,34 +194,36 @@ function EtapeConsommation({ saisie, projection }: { saisie: SaisiePvAutonome; p
   return (
     <div className="grid gap-[1.25rem] min-[1180px]:grid-cols-[minmax(0,1fr)_minmax(0,18rem)]">
       <SectionSaisie titre={t('conso_appareils_titre')} aide={`${t('conso_aide')} ${t('conso_moment_aide')}`}>
-        <div className="overflow-x-auto">
-          <table className="w-full border-collapse text-note">
-            <thead>
-              <tr className="border-b border-border text-muted-foreground">
-                {colonnes.map((c, i) => (
-                  <th key={c} scope="col" className={`py-[0.375rem] pr-[0.5rem] font-medium ${i === 0 || i === 4 ? 'text-left' : 'text-right'}`}>
-                    {c}
-                  </th>
+        <GroupeCellules>
+          <div className="overflow-x-auto">
+            <table className="w-full border-collapse text-note">
+              <thead>
+                <tr className="border-b border-border text-muted-foreground">
+                  {colonnes.map((c, i) => (
+                    <th key={c} scope="col" className={`py-[0.375rem] pr-[0.5rem] font-medium ${i === 0 || i === 4 ? 'text-left' : 'text-right'}`}>
+                      {c}
+                    </th>
+                  ))}
+                  <th scope="col" />
+                </tr>
+              </thead>
+              <tbody>
+                {appareils.map((a, i) => (
+                  <LigneAppareil
+                    // Le nom dans la clé : une ligne retirée ne laisse pas son texte à la suivante.
+                    key={`${i}|${a.nom}`}
+                    appareil={a}
+                    energie={vue?.energies?.[i] ?? ''}
+                    bornes={projection.bornes}
+                    indice={i}
+                    onChange={(membre, valeur) => changer(i, membre, valeur)}
+                    onRetirer={() => retirer(i)}
+                  />
                 ))}
-                <th scope="col" />
-              </tr>
-            </thead>
-            <tbody>
-              {appareils.map((a, i) => (
-                <LigneAppareil
-                  // Le nom dans la clé : une ligne retirée ne laisse pas son texte à la suivante.
-                  key={`${i}|${a.nom}`}
-                  appareil={a}
-                  energie={vue?.energies?.[i] ?? ''}
-                  bornes={projection.bornes}
-                  indice={i}
-                  onChange={(membre, valeur) => changer(i, membre, valeur)}
-                  onRetirer={() => retirer(i)}
-                />
-              ))}
-            </tbody>
-          </table>
-        </div>
+              </tbody>
+            </table>
+          </div>
+        </GroupeCellules>
         <div>
           <Bouton onClick={ajouter}>{t('conso_ajouter')}</Bouton>
         </div>
