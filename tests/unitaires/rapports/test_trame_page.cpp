@@ -19,6 +19,7 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "essai/processus_seul.h"
 #include "images_essai.h"
 #include "processus_essai.h"
 #include "rapports/compilation.h"
@@ -471,6 +472,8 @@ TEST(TramePage, OrientationExifDessineeCommeSaPlace) {
 // compilateur écrivait en entier dans chaque page SVG (650 Mo de pages pour
 // 64), n'y est plus qu'un remplaçant ; une de 19,9 Mo de même.
 TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
+    // Le cœur est ce processus-ci : son pic ne doit rien aux essais d'avant.
+    if (!essai::seulDansSonProcessus(std::chrono::minutes(9))) return;
     const struct {
         const char* libelle;
         essai::Octets octets;
