@@ -40,8 +40,8 @@ struct Remplacement {
 };
 
 // Ce que le LCOE compte : les coûts d'un côté, l'énergie servie de l'autre.
-// Seule l'énergie suit la croissance de la charge ; les coûts sont ceux de
-// chaque année.
+// Seule l'énergie suit la croissance de la charge, à rebours depuis la
+// dernière année ; l'OPEX et le carburant sont les mêmes chaque année.
 struct EntreeLcoe {
     struct Couts {
         double tauxActualisation = 0;
