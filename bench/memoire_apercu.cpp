@@ -32,24 +32,6 @@ using essai::veillePour;
 
 namespace {
 
-// Un programme lancé par posix_spawn hérite, dans sa plus grande mémoire
-// résidente, de celle du cœur au moment du lancement (l'espace partagé
-// jusqu'à l'exec) : lancé par /usr/bin/time, qui le lance par fork depuis un
-// petit processus, il rend la sienne seule.
-IssueProgramme mesure(const fs::path& programme, std::vector<std::string> arguments, std::chrono::milliseconds delai,
-                      const EchangesProgramme& echanges) {
-    const auto fichier = fs::temp_directory_path() / ("merivo-memoire-" + std::to_string(::getpid()) + ".txt");
-    arguments.insert(arguments.begin(), {"-f", "%M", "-o", fichier.string(), programme.string()});
-    auto issue = executerProgramme("/usr/bin/time", arguments, delai, echanges);
-    std::ifstream f(fichier);
-    std::string ligne, derniere;
-    while (std::getline(f, ligne))
-        if (!ligne.empty()) derniere = ligne;
-    issue.memoireMaxKo = derniere.empty() ? 0 : std::stoull(derniere);
-    fs::remove(fichier);
-    return issue;
-}
-
 RapportTypst rapportImage(int pages, int tour) { return {essai::typPagesImage(pages, "Legende " + std::to_string(tour)), {}}; }
 
 }  // namespace
@@ -80,7 +62,7 @@ int main(int argc, char** argv) {
     {
         Confinement confinement(racine);
         const auto delai = std::chrono::minutes(5);
-        // Le tramage de l'aperçu lancé par /usr/bin/time (voir mesure), qui
+        // Le tramage de l'aperçu lancé par /usr/bin/time (voir executerMesure), qui
         // écrit sa plus grande mémoire à chaque aperçu.
         const auto memoireTramage = racine / "tramage.txt";
         const auto trame = racine / "trame";
@@ -127,10 +109,8 @@ int main(int argc, char** argv) {
         const auto pdf = racine / "rapport.pdf";
         compilateur.exporterRapportPdf(rapportImage(pages, 0), {{"image-1.png", image}}, "rapport", pdf);
         const auto t0 = std::chrono::steady_clock::now();
-        EchangesProgramme pourTypst;
-        pourTypst.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid()), "RAYON_NUM_THREADS=1"};
         const auto export_ =
-            mesure(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai, pourTypst);
+            essai::executerTypstMesure(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
         const auto dureeExport = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const auto mo = [](std::uint64_t ko) { return static_cast<double>(ko) / 1024; };
         std::printf("%s (%.1f Mo) sur %d pages : pages SVG %.1f Mo\n", cas.c_str(), static_cast<double>(taille) / 1e6, pages,

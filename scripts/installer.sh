@@ -16,6 +16,7 @@ paquets_debian=(
   libjpeg-dev libgif-dev libwebp-dev
   libpoppler-cpp-dev
   clang libclang-rt-14-dev
+  time
 )
 # Paquets supplémentaires déclarés par certains dossiers (un par ligne).
 for liste in binaries/paquets-debian.txt; do

@@ -22,14 +22,6 @@ constexpr const char* noteSnapshot = "le snapshot OpenAPI versionné dans @tavik
 constexpr const char* noteModeles =
     "les modèles de données du serveur ont peut-être changé : le schéma du client doit être ajusté.";
 
-const std::map<std::string, std::string, std::less<>>& tablePays() {
-    static const std::map<std::string, std::string, std::less<>> t{
-        {"ben", "Bénin"}, {"bfa", "Burkina Faso"}, {"civ", "Côte d'Ivoire"}, {"gin", "Guinée"},
-        {"mli", "Mali"},  {"ner", "Niger"},        {"sen", "Sénégal"},       {"tgo", "Togo"},
-    };
-    return t;
-}
-
 // Une clé portant un retour à la ligne injecterait des en-têtes : elle n'est
 // jamais envoyée.
 bool cleEnvoyable(const std::string& cle) {
@@ -85,29 +77,39 @@ json corpsErreur(const std::string& corps) {
 
 }  // namespace
 
-json verifierFormatCleAcces(const std::string& cle) {
+const std::map<std::string, std::string, std::less<>>& nomsPays() {
+    static const std::map<std::string, std::string, std::less<>> t{
+        {"ben", "Bénin"}, {"bfa", "Burkina Faso"}, {"civ", "Côte d'Ivoire"}, {"gin", "Guinée"},
+        {"mli", "Mali"},  {"ner", "Niger"},        {"sen", "Sénégal"},       {"tgo", "Togo"},
+    };
+    return t;
+}
+
+bool formatCleAcces(std::string_view cle) {
     // Parcours simple plutôt qu'une expression régulière : std::regex
     // récurse à chaque caractère et fait déborder la pile sur un long texte
     // collé dans le champ de la clé.
     constexpr std::string_view prefixe = "tavik_";
-    const bool ok = cle.size() >= prefixe.size() + 20 && std::string_view(cle).starts_with(prefixe) &&
-                    std::all_of(cle.begin() + prefixe.size(), cle.end(), [](unsigned char c) {
-                        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                               c == '_' || c == '-';
-                    });
-    if (ok) return json{{"ok", true}};
+    return cle.size() >= prefixe.size() + 20 && cle.starts_with(prefixe) &&
+           std::all_of(cle.begin() + prefixe.size(), cle.end(), [](unsigned char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+           });
+}
+
+json verifierFormatCleAcces(const std::string& cle) {
+    if (formatCleAcces(cle)) return json{{"ok", true}};
     return json{{"ok", false}, {"raison", "format_invalide"}};
 }
 
 std::string nomPays(const std::string& code) {
-    auto it = tablePays().find(code);
-    return it == tablePays().end() ? code : it->second;
+    auto it = nomsPays().find(code);
+    return it == nomsPays().end() ? code : it->second;
 }
 
 std::optional<std::string> validerCodePays(const json& valeur) {
     if (!valeur.is_string()) return std::nullopt;
     auto code = valeur.get<std::string>();
-    if (code.empty() || !tablePays().contains(code)) return std::nullopt;
+    if (code.empty() || !nomsPays().contains(code)) return std::nullopt;
     return code;
 }
 

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +31,13 @@ inline constexpr int limitePagesSeries = 50;
 using LecteurJeton = std::function<std::optional<std::string>()>;
 
 // Format des clés d'accès : « tavik_ » puis au moins 20 caractères parmi
-// A–Z, a–z, 0–9, « _ » et « - ». Simple conseil : la requête part quand même.
+// A–Z, a–z, 0–9, « _ » et « - », d'un bout à l'autre de la clé. Simple
+// conseil : la requête part quand même.
+bool formatCleAcces(std::string_view cle);
 nlohmann::json verifierFormatCleAcces(const std::string& cle);
 
+// Les pays que le serveur peut nommer : code → nom français.
+const std::map<std::string, std::string, std::less<>>& nomsPays();
 // Nom français d'un pays, ou le code tel quel ; validerCodePays rend le code
 // seulement s'il figure dans la table.
 std::string nomPays(const std::string& code);

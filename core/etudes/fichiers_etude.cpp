@@ -30,11 +30,8 @@ using ojson = nlohmann::ordered_json;
 // --- Noms et chemins --------------------------------------------------------
 
 std::string_view suffixeEtude(ModuleEtude module) {
-    switch (module) {
-        case ModuleEtude::minireseau: return suffixeEtudeMinireseau;
-        case ModuleEtude::pvAutonome: return suffixeEtudePvAutonome;
-        case ModuleEtude::pvChamp: return suffixeEtudePvChamp;
-    }
+    for (const auto& s : suffixesEtudePv)
+        if (s.module == module) return s.suffixe;
     return suffixeEtudeMinireseau;
 }
 
@@ -299,13 +296,13 @@ private:
     bool apresCle_ = false;
 };
 
-void ecrireIdentite(EcrivainIndente& e, const std::string& nom) {
+void ecrireIdentite(EcrivainIndente& e, const IdentiteEtude& identite) {
     e.cle("identite");
     e.debutObjet();
     e.cle("nom");
-    e.texte(nom);
+    e.texte(identite.nom);
     e.cle("slug");
-    e.texte(slugFichierEtude(nom));
+    e.texte(identite.slug);
     e.finObjet();
 }
 
@@ -412,7 +409,39 @@ ojson saisieControlee(const EtudeMinireseau& etude) {
     return saisie;
 }
 
+const std::string& nomSitePv(const SaisiePv& s) {
+    return std::visit([](const auto& x) -> const std::string& { return x.site.nom; }, s);
+}
+
+ModuleEtude moduleDeSaisie(const SaisiePv& s) {
+    return std::holds_alternative<pv::SaisiePvAutonome>(s) ? ModuleEtude::pvAutonome : ModuleEtude::pvChamp;
+}
+
 }  // namespace
+
+FichierEtudeMinireseau envelopperEtudeMinireseau(EtudeMinireseau etude, std::string slug, std::string modifieLe,
+                                                 std::optional<ojson> rapport) {
+    FichierEtudeMinireseau f;
+    f.identite = {nomEtudeRogne(etude.site.nom), std::move(slug)};
+    f.modifieLe = std::move(modifieLe);
+    // Le mode du texte écrit à côté, même quand il n'est encore que gardé
+    // (étude rouverte que le serveur n'a pas resservie).
+    const auto* ressource = fichierDuSite(etude);
+    f.mode = ressource && ressource->ressource.calage ? "cale" : "brut";
+    f.avecRessource = etude.fichierTavik.present();
+    f.surface = std::move(etude);
+    f.rapport = std::move(rapport);
+    return f;
+}
+
+FichierEtudePv envelopperEtudePv(SaisiePv saisie, std::string slug, std::string modifieLe) {
+    FichierEtudePv f;
+    f.identite = {nomEtudeRogne(nomSitePv(saisie)), std::move(slug)};
+    f.modifieLe = std::move(modifieLe);
+    f.module = moduleDeSaisie(saisie);
+    f.saisie = std::move(saisie);
+    return f;
+}
 
 void ecrireTexteEtudeMinireseau(const SortieTexte& sortie, const EtudeMinireseau& etude,
                                 const std::optional<ojson>& rapport, std::string_view modifieLe) {
@@ -427,13 +456,14 @@ void ecrireTexteEtudeMinireseau(const SortieTexte& sortie, const EtudeMinireseau
             refusEcriture(x);
         }
     }
+    const auto f = envelopperEtudeMinireseau(etude, slugFichierEtude(nom), std::string(modifieLe), std::move(rapportControle));
     EcrivainIndente e(sortie);
     e.debutObjet();
     e.cle("formatVersion");
     e.texte(formatEtudeMinireseau);
-    ecrireIdentite(e, nom);
+    ecrireIdentite(e, f.identite);
     e.cle("modifieLe");
-    e.texte(modifieLe);
+    e.texte(f.modifieLe);
     e.cle("surface");
     e.debutObjet();
     for (auto it = saisie.begin(); it != saisie.end(); ++it) {
@@ -443,38 +473,23 @@ void ecrireTexteEtudeMinireseau(const SortieTexte& sortie, const EtudeMinireseau
         // Ce que la ressource remplit suit ses identifiants, à sa place dans
         // le document.
         e.cle("contenu");
-        // Le contenu et le mode du texte écrit à côté, même quand il n'est
-        // encore que gardé (étude rouverte que le serveur n'a pas resservie).
-        const auto* ressource = fichierDuSite(etude);
-        ecrireContenu(e, ressource);
+        ecrireContenu(e, fichierDuSite(f.surface));
         e.cle("mode");
-        e.texte(ressource && ressource->ressource.calage ? "cale" : "brut");
+        e.texte(f.mode);
         e.cle("fichierTavik");
-        if (const auto texte = etude.fichierTavik.texte())
+        if (const auto texte = f.surface.fichierTavik.texte())
             e.texte(*texte);
         else
             e.nul();
     }
     e.finObjet();
-    if (rapportControle) {
+    if (f.rapport) {
         e.cle("rapport");
-        e.valeur(*rapportControle);
+        e.valeur(*f.rapport);
     }
     e.finObjet();
     e.vider();
 }
-
-namespace {
-
-const std::string& nomSitePv(const SaisiePv& s) {
-    return std::visit([](const auto& x) -> const std::string& { return x.site.nom; }, s);
-}
-
-ModuleEtude moduleDeSaisie(const SaisiePv& s) {
-    return std::holds_alternative<pv::SaisiePvAutonome>(s) ? ModuleEtude::pvAutonome : ModuleEtude::pvChamp;
-}
-
-}  // namespace
 
 void ecrireTexteEtudePv(const SortieTexte& sortie, const SaisiePv& saisie, std::string_view modifieLe) {
     const auto nom = nomEtudeRogne(nomSitePv(saisie));
@@ -488,15 +503,16 @@ void ecrireTexteEtudePv(const SortieTexte& sortie, const SaisiePv& saisie, std::
     } catch (const JsonNonConforme& x) {
         refusEcriture(x);
     }
+    const auto f = envelopperEtudePv(saisie, slugFichierEtude(nom), std::string(modifieLe));
     EcrivainIndente e(sortie);
     e.debutObjet();
     e.cle("formatVersion");
     e.texte(formatEtudePv);
-    ecrireIdentite(e, nom);
+    ecrireIdentite(e, f.identite);
     e.cle("modifieLe");
-    e.texte(modifieLe);
+    e.texte(f.modifieLe);
     e.cle("module");
-    e.texte(idModule(moduleDeSaisie(saisie)));
+    e.texte(idModule(f.module));
     e.cle("saisie");
     e.valeur(document);
     e.finObjet();

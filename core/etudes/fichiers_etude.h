@@ -47,6 +47,7 @@
 // refuse d'écrire un document qui ne se relirait pas).
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -64,8 +65,16 @@ namespace merivo {
 inline constexpr std::string_view formatEtudeMinireseau = "quenal.etude-v2@1";
 inline constexpr std::string_view suffixeEtudeMinireseau = ".etude-v2.tavik.json";
 inline constexpr std::string_view formatEtudePv = "quenal.etude-pv@1";
-inline constexpr std::string_view suffixeEtudePvAutonome = ".pv-autonome.tavik.json";
-inline constexpr std::string_view suffixeEtudePvChamp = ".pv-champ.tavik.json";
+// Un seul format PV pour deux modules : le suffixe du nom dit lequel, sans
+// ouvrir le fichier.
+struct SuffixeEtudePv {
+    ModuleEtude module;
+    std::string_view suffixe;
+};
+inline constexpr std::array<SuffixeEtudePv, 2> suffixesEtudePv = {{
+    {ModuleEtude::pvAutonome, ".pv-autonome.tavik.json"},
+    {ModuleEtude::pvChamp, ".pv-champ.tavik.json"},
+}};
 
 // Le plus long slug : le nom du fichier (slug et suffixe) et celui de son
 // temporaire d'écriture tiennent dans les 255 octets qu'un système de
@@ -131,6 +140,13 @@ struct FichierEtudePv {
     ModuleEtude module = ModuleEtude::pvAutonome;
     SaisiePv saisie;
 };
+
+// Les enveloppes telles qu'elles s'écrivent : identité faite du nom du site
+// sans blancs autour et du slug donné, instant d'écriture, document tel quel
+// (son nom de site non rogné). Le rapport n'est écrit que s'il est donné.
+FichierEtudeMinireseau envelopperEtudeMinireseau(EtudeMinireseau etude, std::string slug, std::string modifieLe,
+                                                 std::optional<nlohmann::ordered_json> rapport = std::nullopt);
+FichierEtudePv envelopperEtudePv(SaisiePv saisie, std::string slug, std::string modifieLe);
 
 // Reçoit le texte par morceaux (fichier, chaîne, empreinte).
 using SortieTexte = std::function<void(std::string_view)>;

@@ -66,18 +66,18 @@ std::string serialiserStable(const nlohmann::ordered_json& valeur) {
     return s;
 }
 
-bool SuiviModifications::modifie(const EntreeModule& e) {
-    return !e.baseEnAttente && e.empreinteCourante != e.empreinteEnregistree;
+bool SuiviModifications::modifie(std::size_t i) const {
+    return !baseEnAttente_[i] && empreintesCourantes_[i] != empreintesEnregistrees_[i];
 }
 
 void SuiviModifications::noterEmpreinte(ModuleEtude module, std::string empreinte) {
     {
         std::lock_guard l(verrou_);
-        auto& e = entrees_[indexModule(module)];
-        e.empreinteCourante = std::move(empreinte);
-        if (e.baseEnAttente) {
-            e.empreinteEnregistree = e.empreinteCourante;
-            e.baseEnAttente = false;
+        const auto i = indexModule(module);
+        empreintesCourantes_[i] = std::move(empreinte);
+        if (baseEnAttente_[i]) {
+            empreintesEnregistrees_[i] = empreintesCourantes_[i];
+            baseEnAttente_[i] = false;
         }
     }
     prevenir(Genre::empreintes);
@@ -86,7 +86,7 @@ void SuiviModifications::noterEmpreinte(ModuleEtude module, std::string empreint
 void SuiviModifications::marquerNouvelleBase(ModuleEtude module) {
     {
         std::lock_guard l(verrou_);
-        entrees_[indexModule(module)].baseEnAttente = true;
+        baseEnAttente_[indexModule(module)] = true;
     }
     prevenir(Genre::empreintes);
 }
@@ -94,10 +94,10 @@ void SuiviModifications::marquerNouvelleBase(ModuleEtude module) {
 void SuiviModifications::definirBase(ModuleEtude module, std::string empreinte) {
     {
         std::lock_guard l(verrou_);
-        auto& e = entrees_[indexModule(module)];
-        e.empreinteCourante = empreinte;
-        e.empreinteEnregistree = std::move(empreinte);
-        e.baseEnAttente = false;
+        const auto i = indexModule(module);
+        empreintesCourantes_[i] = empreinte;
+        empreintesEnregistrees_[i] = std::move(empreinte);
+        baseEnAttente_[i] = false;
     }
     prevenir(Genre::empreintes);
 }
@@ -105,9 +105,9 @@ void SuiviModifications::definirBase(ModuleEtude module, std::string empreinte) 
 void SuiviModifications::marquerEnregistre(ModuleEtude module) {
     {
         std::lock_guard l(verrou_);
-        auto& e = entrees_[indexModule(module)];
-        e.empreinteEnregistree = e.empreinteCourante;
-        e.baseEnAttente = false;
+        const auto i = indexModule(module);
+        empreintesEnregistrees_[i] = empreintesCourantes_[i];
+        baseEnAttente_[i] = false;
     }
     prevenir(Genre::empreintes);
 }
@@ -115,52 +115,53 @@ void SuiviModifications::marquerEnregistre(ModuleEtude module) {
 void SuiviModifications::marquerEnregistre(ModuleEtude module, std::string empreinteEcrite) {
     {
         std::lock_guard l(verrou_);
-        auto& e = entrees_[indexModule(module)];
-        e.empreinteEnregistree = std::move(empreinteEcrite);
-        e.baseEnAttente = false;
+        const auto i = indexModule(module);
+        empreintesEnregistrees_[i] = std::move(empreinteEcrite);
+        baseEnAttente_[i] = false;
     }
     prevenir(Genre::empreintes);
 }
 
 bool SuiviModifications::estModifie(ModuleEtude module) const {
     std::lock_guard l(verrou_);
-    return modifie(entrees_[indexModule(module)]);
+    return modifie(indexModule(module));
 }
 
 std::vector<ModuleEtude> SuiviModifications::modulesModifies() const {
     std::lock_guard l(verrou_);
     std::vector<ModuleEtude> r;
     for (auto m : modulesEtude)
-        if (modifie(entrees_[indexModule(m)])) r.push_back(m);
+        if (modifie(indexModule(m))) r.push_back(m);
     return r;
 }
 
 void SuiviModifications::recommencerEcran(ModuleEtude module) {
     {
         std::lock_guard l(verrou_);
-        ++entrees_[indexModule(module)].compteurEcran;
+        ++compteursEcran_[indexModule(module)];
     }
     prevenir(Genre::compteurs);
 }
 
 std::uint64_t SuiviModifications::compteurEcran(ModuleEtude module) const {
     std::lock_guard l(verrou_);
-    return entrees_[indexModule(module)].compteurEcran;
+    return compteursEcran_[indexModule(module)];
 }
 
 std::optional<std::string> SuiviModifications::cheminEtude(ModuleEtude module) const {
     std::lock_guard l(verrou_);
-    return entrees_[indexModule(module)].cheminEtude;
+    return cheminsEtude_[indexModule(module)];
 }
 
 void SuiviModifications::definirCheminEtude(ModuleEtude module, std::optional<std::string> chemin) {
     std::lock_guard l(verrou_);
-    entrees_[indexModule(module)].cheminEtude = std::move(chemin);
+    cheminsEtude_[indexModule(module)] = std::move(chemin);
 }
 
 EntreeModule SuiviModifications::entree(ModuleEtude module) const {
     std::lock_guard l(verrou_);
-    return entrees_[indexModule(module)];
+    const auto i = indexModule(module);
+    return {empreintesCourantes_[i], empreintesEnregistrees_[i], baseEnAttente_[i], compteursEcran_[i], cheminsEtude_[i]};
 }
 
 std::uint64_t SuiviModifications::ecouterEmpreintes(Ecouteur ecouteur) {

@@ -27,6 +27,7 @@ namespace merivo {
 std::string serialiserStable(const nlohmann::json& valeur);
 std::string serialiserStable(const nlohmann::ordered_json& valeur);
 
+// Les valeurs du suivi pour un module, telles qu'entree() les rend.
 struct EntreeModule {
     std::optional<std::string> empreinteCourante;
     std::optional<std::string> empreinteEnregistree;
@@ -83,10 +84,25 @@ public:
 private:
     enum class Genre { empreintes, compteurs };
     void prevenir(Genre genre) const;
-    static bool modifie(const EntreeModule& e);
+    // Sous le verrou.
+    bool modifie(std::size_t i) const;
+
+    // Une table par valeur, indexée par indexModule, créée au départ pour
+    // chaque module : la valeur d'un module ne disparaît jamais avec sa page.
+    template <class T>
+    using ParModule = std::array<T, modulesEtude.size()>;
 
     mutable std::mutex verrou_;
-    std::array<EntreeModule, modulesEtude.size()> entrees_{};
+    ParModule<std::optional<std::string>> empreintesCourantes_{};
+    ParModule<std::optional<std::string>> empreintesEnregistrees_{};
+    // Au départ, la première empreinte de chaque module devient sa base.
+    ParModule<bool> baseEnAttente_ = [] {
+        ParModule<bool> b{};
+        b.fill(true);
+        return b;
+    }();
+    ParModule<std::uint64_t> compteursEcran_{};
+    ParModule<std::optional<std::string>> cheminsEtude_{};
     struct Abonne {
         std::uint64_t id;
         Genre genre;

@@ -66,7 +66,9 @@ double calculerCoutProxy(double champKwc, double stockageKwh, double coutParKwc,
 
 void refuserLcoe(const std::string& message) { throw ErreurMinireseau("LCOE_INVALIDE", message); }
 
-ResultatLcoe calculerLcoe(const EntreeLcoeCouts& c, const EntreeLcoeEnergie& e) {
+ResultatLcoe calculerLcoe(const EntreeLcoe& entree) {
+    const EntreeLcoe::Couts& c = entree.couts;
+    const EntreeLcoe::Energie& e = entree.energie;
     const double t = c.tauxActualisation;
     if (!positifOuNul(t)) refuserLcoe("taux d'actualisation invalide (" + nombreJs(t) + ")");
     if (t >= 1)
@@ -126,7 +128,8 @@ std::optional<DeriveEconomie> deriverEconomie(const DonneesEconomie& etude, cons
     if (carburant && carburant->echoue()) return DeriveEconomie{Echec{carburant->message()}};
     std::optional<double> coutCarburant;
     if (carburant && carburant->valeur().coutAn) coutCarburant = carburant->valeur().coutAn;
-    EntreeLcoeCouts couts;
+    EntreeLcoe entree;
+    auto& couts = entree.couts;
     couts.tauxActualisation = *eco.tauxActualisation;
     couts.capex = calculerCoutProxy(r.champKwc, r.stockageKwh, etude.coutParKwc, etude.coutParKwhUtile) +
                   eco.capexComplement.value_or(0);
@@ -134,11 +137,10 @@ std::optional<DeriveEconomie> deriverEconomie(const DonneesEconomie& etude, cons
     couts.carburantAnnuel = coutCarburant;
     if (eco.anneeRemplacementStockage)
         couts.remplacements.push_back({*eco.anneeRemplacementStockage, r.stockageKwh * etude.coutParKwhUtile});
-    const EntreeLcoeEnergie energie{r.demandeKwhAn - (r.nonServieEnergieKwhAn + r.nonServiePuissanceKwhAn),
-                                    etude.facteurParAnnee};
+    entree.energie = {r.demandeKwhAn - (r.nonServieEnergieKwhAn + r.nonServiePuissanceKwhAn), etude.facteurParAnnee};
     try {
         DeriveLcoe d;
-        d.resultat = calculerLcoe(couts, energie);
+        d.resultat = calculerLcoe(entree);
         d.groupePresent = etude.groupe.has_value();
         d.carburantCompte = coutCarburant.has_value();
         d.opexCompte = eco.opexAnnuel.has_value();

@@ -39,16 +39,22 @@ struct Remplacement {
     double cout = 0;
 };
 
-struct EntreeLcoeCouts {
-    double tauxActualisation = 0;
-    double capex = 0;
-    std::optional<double> opexAnnuel, carburantAnnuel;
-    std::vector<Remplacement> remplacements;
-};
-
-struct EntreeLcoeEnergie {
-    double servieDerniereKwhAn = 0;
-    std::vector<double> facteurParAnnee;
+// Ce que le LCOE compte : les coûts d'un côté, l'énergie servie de l'autre.
+// Seule l'énergie suit la croissance de la charge, à rebours depuis la
+// dernière année ; l'OPEX et le carburant sont les mêmes chaque année.
+struct EntreeLcoe {
+    struct Couts {
+        double tauxActualisation = 0;
+        double capex = 0;  // dépensé à l'année 0, sans actualisation
+        std::optional<double> opexAnnuel, carburantAnnuel;  // 0 quand absents
+        std::vector<Remplacement> remplacements;
+    };
+    struct Energie {
+        double servieDerniereKwhAn = 0;
+        std::vector<double> facteurParAnnee;  // un par année de l'horizon
+    };
+    Couts couts;
+    Energie energie;
 };
 
 struct LigneLcoe {
@@ -112,7 +118,7 @@ std::optional<IssueCarburant> bilanCarburantRetenue(const std::optional<GroupeEt
                                                     const ConfigurationRetenue& retenue);
 double calculerCoutProxy(double champKwc, double stockageKwh, double coutParKwc, double coutParKwhUtile);
 [[noreturn]] void refuserLcoe(const std::string& message);
-ResultatLcoe calculerLcoe(const EntreeLcoeCouts& couts, const EntreeLcoeEnergie& energie);
+ResultatLcoe calculerLcoe(const EntreeLcoe& entree);
 std::optional<DeriveEconomie> deriverEconomie(const DonneesEconomie& etude, const ConfigurationRetenue& retenue);
 IndicateursRetenue indicateursRetenue(const ConfigurationRetenue& retenue);
 std::optional<FourchetteProduction> fourchetteProduction(const std::optional<CouvertureResidus>& couverture,

@@ -65,8 +65,11 @@ Cellule cellule(std::string texte, Ton ton = Ton::normal, bool moyen = false) {
 LigneTableau ligneTableau(std::vector<Cellule> cellules) { return {std::move(cellules), false}; }
 FigureVue figurePv(std::string nom) { return {std::move(nom), true, "pv"}; }
 
-// La clé du libellé d'une vérification : « be_verif_ » suivi de sa clé.
+// Les clés des libellés des vérifications, des postes de pertes et des
+// protections : un préfixe suivi de la clé que le calcul leur donne.
 std::string clesVerifications(std::string_view cle) { return "be_verif_" + std::string(cle); }
+std::string clesPertes(std::string_view cle) { return "be_perte_" + std::string(cle); }
+std::string clesProtections(std::string_view cle) { return "be_nomen_" + std::string(cle); }
 
 // Unité et décimales de chaque vérification ; une vérification hors table
 // s'écrit avec une décimale et sans unité. Les tensions se lisent au volt
@@ -367,7 +370,7 @@ std::vector<Rubrique> vueConfigurationPvChamp(const pv::SaisiePvChamp& s, const 
                     colonne("be_col_apres", true)},
                    {ligneTableau({cellule(t("be_res_sans_pertes")), cellule(""), cellule(""), cellule(n(e.pertes.productionSansPertesKwh, 0))})}};
     for (const auto& d : e.pertes.detail)
-        pertes.lignes.push_back(ligneTableau({cellule(t("be_perte_" + d.cle)), cellule(pc(d.fraction, 1)),
+        pertes.lignes.push_back(ligneTableau({cellule(t(clesPertes(d.cle))), cellule(pc(d.fraction, 1)),
                                               cellule(n(d.facteur, 3)), cellule(n(d.apresKwh, 0))}));
     r.push_back(rubrique("be_res_pertes_titre", {std::move(pertes)}, t("be_res_pertes_aide")));
 
@@ -430,14 +433,14 @@ std::vector<Rubrique> vueNomenclaturePvChamp(const pv::SaisiePvChamp& s, const p
     std::vector<Bloc> blocsProtections;
     std::vector<Ligne> motifs;
     for (const auto& p : nomen.protections) {
-        std::vector<Cellule> l{cellule(t("be_nomen_" + p.cle)), cellule(entier(p.quantite)), cellule(virguleDecimale(p.calibre))};
+        std::vector<Cellule> l{cellule(t(clesProtections(p.cle))), cellule(entier(p.quantite)), cellule(virguleDecimale(p.calibre))};
         if (avecVerdict)
             l.push_back(!p.conforme   ? cellule("")
                         : *p.conforme ? cellule(t("be_verif_conforme"))
                                       : cellule(t("be_verif_non_conforme"), Ton::erreur));
         protections.lignes.push_back(ligneTableau(std::move(l)));
         if (p.motif)
-            motifs.push_back({t("be_nomen_motif", {{"protection", t("be_nomen_" + p.cle)}, {"motif", virguleDecimale(*p.motif)}}),
+            motifs.push_back({t("be_nomen_motif", {{"protection", t(clesProtections(p.cle))}, {"motif", virguleDecimale(*p.motif)}}),
                               p.conforme == false ? Ton::erreur : Ton::attenue});
     }
     blocsProtections.push_back(std::move(protections));

@@ -93,7 +93,7 @@ TEST(SlugEtude, UnNomSansLettreLatineDonneUnFichierQuiSeRelit) {
 // l'ASCII, même quand le nom est fait de lettres accentuées.
 TEST(SlugEtude, CoupeAuMotPresQuandLeNomEstTropLong) {
     const auto max = longueurMaxSlug();
-    ASSERT_EQ(max, 255 - surplusMaxNomTemporaire - suffixeEtudePvAutonome.size());
+    ASSERT_EQ(max, 255 - surplusMaxNomTemporaire - suffixeEtude(ModuleEtude::pvAutonome).size());
     const auto a = [](std::size_t n, char c = 'a') { return std::string(n, c); };
     std::string kindias;
     while (kindias.size() < 400) kindias += "Kindia ";

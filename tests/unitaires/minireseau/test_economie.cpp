@@ -18,9 +18,9 @@ std::string refusCarburant(double P, double f50, double f100) {
     return "";
 }
 
-std::string refusLcoe(EntreeLcoeCouts c, EntreeLcoeEnergie e) {
+std::string refusLcoe(EntreeLcoe::Couts c, EntreeLcoe::Energie e) {
     try {
-        calculerLcoe(c, e);
+        calculerLcoe({std::move(c), std::move(e)});
     } catch (const ErreurMinireseau& x) {
         EXPECT_EQ(x.code(), "LCOE_INVALIDE");
         return x.what();
@@ -88,7 +88,7 @@ TEST(Carburant, FrontiereSansBruit) {
 }
 
 TEST(Lcoe, ExempleChiffre) {
-    const ResultatLcoe r = calculerLcoe({0.1, 1000, 100.0, std::nullopt, {{2, 200}}}, {1100, {1, 1.1}});
+    const ResultatLcoe r = calculerLcoe({{0.1, 1000, 100.0, std::nullopt, {{2, 200}}}, {1100, {1, 1.1}}});
     ASSERT_EQ(r.parAnnee.size(), 2u);
     EXPECT_DOUBLE_EQ(r.parAnnee[0].energieKwh, 1000);
     EXPECT_DOUBLE_EQ(r.parAnnee[1].energieKwh, 1100);
@@ -102,13 +102,13 @@ TEST(Lcoe, ExempleChiffre) {
     EXPECT_EQ(r.partCarburant, 0);
     EXPECT_NEAR(r.partRemplacement, 0.1235, 1e-4);
     // Taux nul : coût total / énergie totale ; deux remplacements la même année s'ajoutent.
-    const ResultatLcoe z = calculerLcoe({0, 1000, std::nullopt, std::nullopt, {{1, 50}, {1, 25}}}, {500, {1, 1}});
+    const ResultatLcoe z = calculerLcoe({{0, 1000, std::nullopt, std::nullopt, {{1, 50}, {1, 25}}}, {500, {1, 1}}});
     EXPECT_DOUBLE_EQ(z.lcoeParKwh, 1075.0 / 1000);
     EXPECT_EQ(z.parAnnee[0].remplacement, 75);
 }
 
 TEST(Lcoe, Refus) {
-    const EntreeLcoeEnergie e{1000, {1, 1.1}};
+    const EntreeLcoe::Energie e{1000, {1, 1.1}};
     EXPECT_EQ(refusLcoe({8, 0, {}, {}, {}}, e),
               "taux d'actualisation 8 : une fraction est attendue (0,08 pour 8 %), une valeur au-dessus de 1 ressemble à "
               "une saisie en pourcentage");
@@ -160,6 +160,38 @@ TEST(Economie, DeriveeDeLEtude) {
     r = deriverEconomie(d, rien);
     ASSERT_TRUE(r && r->echoue());
     EXPECT_EQ(r->message(), "énergie servie invalide (0 kWh/an)");
+}
+
+// Chaque saisie de l'étude entre dans le LCOE à sa place : le CAPEX porte le
+// complément, l'OPEX et le carburant (deux montants annuels de même forme)
+// ne s'échangent pas, le remplacement tombe l'année dite.
+TEST(Economie, ChaqueSaisieCompteASaPlace) {
+    DonneesEconomie d;
+    d.coutParKwc = 1000;
+    d.coutParKwhUtile = 300;
+    d.facteurParAnnee = {1, 1.1};
+    d.economie = EconomieMinireseau{0.1, 100.0, 5000.0, 2.0};
+    // 40 kW, 6 et 11 L/h : 0,025 L/h par kW à vide et 0,25 L/kWh ; 200 h et
+    // 360 kWh donnent 290 L, soit 435 par an à 1,5 le litre.
+    d.groupe = GroupeEtude{40.0, 6.0, 11.0, 1.5, std::nullopt};
+    const auto r = deriverEconomie(d, retenue());
+    ASSERT_TRUE(r && r->reussi());
+    const ResultatLcoe& l = r->valeur().resultat;
+    const double capex = 50 * 1000 + 200 * 300 + 5000;
+    const double opex = 100 / 1.1 + 100 / 1.21, carburant = 435 / 1.1 + 435 / 1.21, remplacement = 200 * 300 / 1.21;
+    const double total = capex + opex + carburant + remplacement;
+    EXPECT_NEAR(l.coutActualise, total, 1e-6);
+    EXPECT_NEAR(l.energieActualiseeKwh, 1000 / 1.1 + 1100 / 1.21, 1e-9);
+    EXPECT_NEAR(l.lcoeParKwh, total / (1000 / 1.1 + 1100 / 1.21), 1e-9);
+    EXPECT_NEAR(l.partCapex, capex / total, 1e-12);
+    EXPECT_NEAR(l.partOpex, opex / total, 1e-12);
+    EXPECT_NEAR(l.partCarburant, carburant / total, 1e-12);
+    EXPECT_NEAR(l.partRemplacement, remplacement / total, 1e-12);
+    ASSERT_EQ(l.parAnnee.size(), 2u);
+    EXPECT_EQ(l.parAnnee[0].remplacement, 0);
+    EXPECT_NEAR(l.parAnnee[0].carburant, 435, 1e-9);
+    EXPECT_EQ(l.parAnnee[1].opex, 100);
+    EXPECT_TRUE(r->valeur().carburantCompte && r->valeur().opexCompte && r->valeur().complementCompte);
 }
 
 TEST(Economie, IndicateursEtFourchette) {

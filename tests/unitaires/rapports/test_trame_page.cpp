@@ -19,6 +19,7 @@
 #include "acces/confinement.h"
 #include "commun/erreurs.h"
 #include "essai/dossier_essai.h"
+#include "essai/processus_seul.h"
 #include "images_essai.h"
 #include "processus_essai.h"
 #include "rapports/compilation.h"
@@ -471,6 +472,8 @@ TEST(TramePage, OrientationExifDessineeCommeSaPlace) {
 // compilateur écrivait en entier dans chaque page SVG (650 Mo de pages pour
 // 64), n'y est plus qu'un remplaçant ; une de 19,9 Mo de même.
 TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
+    // Le cœur est ce processus-ci : son pic ne doit rien aux essais d'avant.
+    if (!essai::seulDansSonProcessus(std::chrono::minutes(9))) return;
     const struct {
         const char* libelle;
         essai::Octets octets;
@@ -494,7 +497,7 @@ TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
             const auto veille = veillePour(confinement.dossierRapports() / "apercu");
             ASSERT_TRUE(veille) << c.libelle;
             // Le tramage et l'export, relancés tels que l'aperçu et l'atelier
-            // les lancent, pour lire la mémoire de chacun : le tramage reçoit
+            // les lancent, pour lire la mémoire de chacun à lui seul : le tramage reçoit
             // l'image sous l'empreinte de son remplaçant, puis les pages.
             const auto remplacees = RemplacantsApercu().preparer(images);
             ASSERT_EQ(remplacees.size(), 1u) << c.libelle;
@@ -509,12 +512,12 @@ TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
                 echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(page->size()))));
                 echanges.entree.push_back(*page);
             }
-            const auto tramage = executerProgramme(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
+            const auto tramage = essai::executerMesure(cheminTrameLivre(), {std::to_string(largeurPageTrameePx)}, delai, echanges);
             ASSERT_EQ(tramage.code, 0) << c.libelle << " : " << tramage.erreurs;
             const auto pdf = dossier.chemin().parent_path() / "rapport.pdf";
             compilateur.exporterRapportPdf(rapport, images, "rapport", pdf);
-            const auto export_ =
-                executerTypst(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
+            const auto export_ = essai::executerTypstMesure(
+                cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
             ASSERT_EQ(export_.code, 0) << c.libelle << " : " << export_.erreurs;
             pics[pages] = {memoireMaxKo(*veille), tramage.memoireMaxKo, export_.memoireMaxKo};
             const auto coeur = memoireMaxKo(::getpid());

@@ -15,6 +15,9 @@ import { VueChamp } from './VuesChamp';
 
 export type ProprietesEtapeChamp = { p: ProjectionPvChamp; intentions: IntentionsEtude };
 
+/** La clé du libellé d'un poste de pertes : celle que le cœur prend pour ses tableaux. */
+const clesPertes = (cle: string) => `be_perte_${cle}`;
+
 /**
  * Les lignes d'une fiche de nombres : libellé (clé de texte), unité, membre.
  * Chaque ligne écrit `bloc.membre` et montre le refus tenu à ce chemin.
@@ -190,7 +193,7 @@ export function EtapePertes({ p, intentions }: ProprietesEtapeChamp) {
           {p.pertesEnPourcent.map((poste, i) => (
             <div key={poste.cle} className="flex flex-col gap-[0.25rem]">
               <ChampValeurPv
-                libelle={t(`be_perte_${poste.cle}`)}
+                libelle={t(clesPertes(poste.cle))}
                 unite="%"
                 // Montrée et saisie en pour cent ; le cœur garde la fraction.
                 valeur={poste.pourcent}
