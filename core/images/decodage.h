@@ -40,6 +40,7 @@ enum class IssueDecodage {
 
 struct Taille {
     std::uint32_t largeur = 0, hauteur = 0;
+    friend bool operator==(const Taille&, const Taille&) = default;
 };
 
 // Ce que des dimensions lues décrivent : l'image, l'écran d'un GIF (la toile
