@@ -374,7 +374,7 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shar
     std::vector<ImageOrigine> portees;
     for (const auto& im : remplacees)
         if (std::any_of(svg.begin(), svg.end(), [&](std::string_view p) { return p.find(im->base64Remplacant) != p.npos; }))
-            portees.push_back({im->empreinteRemplacant, *im->octets});
+            portees.push_back({im->empreinteRemplacant, *im->octets, im->orientation});
     auto pngs = tramerPages(svg, largeurPx, delai_, trame_, portees);
     for (std::size_t k = 0; k < aTramer.size(); ++k)
         if (pngs[k]) contenus[aTramer[k]] = std::make_shared<const std::string>(std::move(*pngs[k]));
@@ -498,7 +498,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
     auto c = std::make_shared<Compilation>();
-    c->remplacees = remplacants_.preparer(images);
+    c->remplacees = remplacants_.preparer(images, controleImages_.mesures(images));
     ecrireRemplacants(dossier / fs::path(dossierRemplacants), c->remplacees);
 
     const auto issue = executerTypst(typst_, argumentsApercu(dossier), delai_);

@@ -20,8 +20,9 @@
 // resservent. Un export a son propre dossier et peut tourner pendant un
 // aperçu.
 //
-// Le compilateur de l'aperçu lit, à la place de chaque image, un remplaçant
-// de quelques Ko qui lui donne la même place (images/remplacant.h), écrit
+// Le compilateur de l'aperçu lit, à la place de chaque image qu'il a mesurée
+// (mesure.h), un remplaçant de quelques Ko qui lui donne la même place
+// (images/remplacant.h), écrit
 // sous le même nom dans le dossier dossierRemplacants de l'aperçu : une photo
 // posée sur chaque page ne s'écrit plus en entier dans chacune. Les images
 // elles-mêmes restent écrites à côté de la source, et l'export les compile.
