@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             auto rapport = rapportImages(images, pages, tour);
             auto pretes = compilateur.controleImages().preparer(rapport.typ, images);
             rapport.typ = std::move(pretes.typ);
-            r = compilateur.compilerApercu(rapport, pretes.images);
+            r = compilateur.compilerApercuPrepare(rapport, pretes);
             durees.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (r.erreur) {
                 std::printf("aperçu en échec : %s\n", r.erreur->c_str());

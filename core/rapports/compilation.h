@@ -146,6 +146,11 @@ public:
     // Pages tramées à `largeurPx` pixels de large.
     ResultatApercu compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                           int largeurPx = largeurPageTrameePx);
+    // Les images telles que controleImages().preparer les a rendues, dont les
+    // mesures servent telles quelles (la source est celle de `rapport`) :
+    // l'atelier ne relit pas chaque image une seconde fois par aperçu.
+    ResultatApercu compilerApercuPrepare(const RapportTypst& rapport, const ImagesPreparees& pretes,
+                                         int largeurPx = largeurPageTrameePx);
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
     void exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
@@ -178,10 +183,14 @@ private:
         // Les images que les pages portent sous leurs remplaçants.
         std::vector<std::shared_ptr<const ImageRemplacee>> remplacees;
     };
+    // `mesures` : celles des images, ou nul pour les demander au contrôle.
+    using Mesures = std::vector<std::optional<images::MesureImage>>;
     std::shared_ptr<const Compilation> compiler(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
-                                                bool& remplacee);
+                                                const Mesures* mesures, bool& remplacee);
     std::shared_ptr<const Compilation> compilerFichiers(const RapportTypst& rapport,
-                                                        const std::vector<ImageRapport>& images);
+                                                        const std::vector<ImageRapport>& images, const Mesures* mesures);
+    ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const Mesures* mesures,
+                          int largeurPx);
     // Trame les pages et les publie ; les pages d'avant restent servies
     // comme « précédentes ». Lève ErreurSimple quand une page ne se dessine
     // pas ou que le tramage échoue : rien n'est alors publié.

@@ -513,6 +513,7 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
         const auto& im = images[i];
         if (admise[i]) {
             r.images.push_back(im);
+            r.mesures.push_back(verdicts[i]->mesure);
             continue;
         }
         const bool illisible = !pixels[i];
@@ -522,6 +523,7 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
         noms.insert(cadre);
         const auto svg = illisible ? svgImageIllisible(im.nom) : svgImageEcartee(im.nom);
         r.images.push_back({cadre, octetsVersBase64(Octets(svg.begin(), svg.end()))});
+        r.mesures.emplace_back();
         {
             // Un cadre va tel quel au compilateur : ni mesure ni remplaçant.
             std::lock_guard l(verrou_);

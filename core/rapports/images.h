@@ -86,9 +86,12 @@ std::string svgImageEcartee(std::string_view nom);
 
 // Les images prêtes à être écrites à côté de la source : chacune se dessine,
 // sous un nom simple ; la source cite les cadres à la place des illisibles.
+// Chaque image admise garde sa mesure (nulle pour un cadre), que l'aperçu
+// reprend sans relire l'image.
 struct ImagesPreparees {
     std::string typ;
     std::vector<ImageRapport> images;
+    std::vector<std::optional<images::MesureImage>> mesures;
 };
 
 // Une image d'un aperçu et son remplaçant de quelques Ko, qui lui donne la

@@ -174,7 +174,7 @@ TEST(MesureImages, LApercuMontreCeQueLePdfImprime) {
     const auto pretes = controle.preparer(typ, images);
     ASSERT_EQ(pretes.images, images);
     constexpr int largeurPx = 480;
-    const auto apercu = compilateur.compilerApercu({pretes.typ, {}}, pretes.images, largeurPx);
+    const auto apercu = compilateur.compilerApercuPrepare({pretes.typ, {}}, pretes, largeurPx);
     ASSERT_FALSE(apercu.erreur) << *apercu.erreur;
     const auto pdf = dossier.chemin().parent_path() / "imprime.pdf";
     compilateur.exporterRapportPdf({pretes.typ, {}}, pretes.images, "imprime", pdf);
