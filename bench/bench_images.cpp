@@ -1,7 +1,9 @@
 // Ce que coûte le contrôle d'une image à l'insertion : décodage complet d'une
-// photo à la borne des pixels, compilation d'essai d'un SVG. Chaque tour
-// change un octet que les décodeurs ignorent (après la fin de l'image, dans un
-// commentaire), sans quoi le verdict gardé répondrait à sa place.
+// photo à la borne des pixels, mesure d'un SVG et d'une image de 50 millions
+// de pixels par le compilateur livré (le délai de la mesure en dépend).
+// Chaque tour change un octet que les décodeurs ignorent (après la fin de
+// l'image, dans un commentaire), sans quoi le verdict gardé répondrait à sa
+// place.
 #include <benchmark/benchmark.h>
 
 #include "images_essai.h"
@@ -28,8 +30,8 @@ BENCHMARK(BM_Image_Png48Mpx)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Image_Jpeg48Mpx(benchmark::State& etat) { mesurerMatricielle(etat, "photo.jpg", essai::jpeg(8000, 6000)); }
 BENCHMARK(BM_Image_Jpeg48Mpx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Un logo ordinaire : la compilation d'essai par le compilateur livré.
-void BM_Image_SvgCompilationDEssai(benchmark::State& etat) {
+// Un logo ordinaire, mesuré par le compilateur livré.
+void BM_Image_MesureSvg(benchmark::State& etat) {
     ControleImages controle(std::filesystem::path(MERIVO_SOURCE_DIR) / "binaries" / "typst");
     int tour = 0;
     for (auto _ : etat) {
@@ -39,6 +41,21 @@ void BM_Image_SvgCompilationDEssai(benchmark::State& etat) {
         benchmark::DoNotOptimize(controle.motif("logo.svg", essai::octetsDe(svg)));
     }
 }
-BENCHMARK(BM_Image_SvgCompilationDEssai)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Image_MesureSvg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// La plus grande image qu'un rapport admette : 7 071 × 7 071 pixels, que le
+// compilateur décode en entier et écrit dans le PDF de mesure.
+void BM_Image_MesurePng50Mpx(benchmark::State& etat) {
+    ControleImages controle(std::filesystem::path(MERIVO_SOURCE_DIR) / "binaries" / "typst");
+    auto image = essai::pngGrand(7071, 7071, false);
+    const auto taille = image.size();
+    std::uint32_t tour = 0;
+    for (auto _ : etat) {
+        image.resize(taille);
+        for (int d = 0; d < 32; d += 8) image.push_back(static_cast<std::uint8_t>(++tour >> d));
+        benchmark::DoNotOptimize(controle.motif("photo.png", image));
+    }
+}
+BENCHMARK(BM_Image_MesurePng50Mpx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

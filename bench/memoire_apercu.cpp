@@ -1,11 +1,14 @@
 // Mémoire et durée de l'aperçu d'un rapport qui pose une image lourde sur
 // de nombreuses pages, processus par processus : le compilateur en veille,
-// le tramage, l'export PDF et le cœur (ce programme-ci), chacun à sa plus
-// grande mémoire résidente, et leur somme.
-//   memoire_apercu photo76 | photo199 | pixels50 [PAGES [DOSSIER]]
+// le tramage, l'export PDF, la mesure des images et le cœur (ce
+// programme-ci), chacun à sa plus grande mémoire résidente, et leur somme.
+//   memoire_apercu photo76 | photo199 | pixels50 | pire [PAGES [DOSSIER]]
 //     photo76  : photo bruitée de 7,6 Mo (1 590 × 1 590), 64 pages par défaut
 //     photo199 : photo bruitée de 19,9 Mo (2 575 × 2 575), 16 pages
 //     pixels50 : image unie de 50 millions de pixels (162 Ko), 64 pages
+//     pire     : dix GIF de quelques octets à l'écran de 7 000 × 7 000 et
+//                trois images unies de 50 millions de pixels, une par page :
+//                le plus que des images admises une à une font décoder
 // Avec DOSSIER, la première et la dernière page du dernier aperçu y sont
 // écrites en PNG, pour les regarder.
 #include <unistd.h>
@@ -32,29 +35,49 @@ using essai::veillePour;
 
 namespace {
 
-RapportTypst rapportImage(int pages, int tour) { return {essai::typPagesImage(pages, "Legende " + std::to_string(tour)), {}}; }
+// Chaque image sur sa page, comme l'atelier l'insère ; une seule image va
+// sur chacune des `pages` pages.
+RapportTypst rapportImages(const std::vector<ImageRapport>& images, int pages, int tour) {
+    const auto legende = "Legende " + std::to_string(tour);
+    if (images.size() == 1) return {essai::typPagesImage(pages, legende), {}};
+    std::string typ = "#set page(paper: \"a4\", margin: 2cm)\n";
+    for (std::size_t i = 0; i < images.size(); ++i)
+        typ += std::string(i ? "#pagebreak()\n" : "") + "#figure(\n  image(\"" + images[i].nom + "\", width: 70%),\n  caption: [" +
+               legende + "],\n)\n";
+    return {typ, {}};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string cas = argc > 1 ? argv[1] : "photo76";
-    essai::Octets octets;
+    std::vector<ImageRapport> images;
+    const auto ajouter = [&](const std::string& nom, const essai::Octets& o) { images.push_back({nom, octetsVersBase64(o)}); };
     int pages = 64;
     if (cas == "photo76") {
-        octets = essai::pngGrand(1590, 1590, true);
+        ajouter("image-1.png", essai::pngGrand(1590, 1590, true));
     } else if (cas == "photo199") {
-        octets = essai::pngGrand(2575, 2575, true);
+        ajouter("image-1.png", essai::pngGrand(2575, 2575, true));
         pages = 16;
     } else if (cas == "pixels50") {
-        octets = essai::pngGrand(7071, 7071, false);
+        ajouter("image-1.png", essai::pngGrand(7071, 7071, false));
+    } else if (cas == "pire") {
+        for (int i = 1; i <= 10; ++i) {
+            const auto teinte = static_cast<std::uint8_t>(20 * i);
+            ajouter("image-" + std::to_string(i) + ".gif",
+                    essai::gifPeint(7000, 7000, 0, 0, 1, 1, [=](int, int) { return essai::Rgba{teinte, 0, 0, 255}; }));
+        }
+        for (int i = 11; i <= 13; ++i)
+            ajouter("image-" + std::to_string(i) + ".png",
+                    essai::pngGrand(7071, 7071, false, {static_cast<std::uint8_t>(10 * i), 120, 200, 255}));
+        pages = 1;
     } else {
         std::fprintf(stderr, "cas inconnu : %s\n", cas.c_str());
         return 2;
     }
     if (argc > 2) pages = std::stoi(argv[2]);
-    const auto image = octetsVersBase64(octets);
-    const auto taille = octets.size();
-    essai::Octets().swap(octets);
+    std::size_t taille = 0;
+    for (const auto& im : images) taille += im.base64.size() / 4 * 3;
 
     const auto racine = fs::temp_directory_path() / ("merivo-memoire-apercu-" + std::to_string(::getpid()));
     fs::create_directories(racine);
@@ -69,7 +92,15 @@ int main(int argc, char** argv) {
         std::ofstream(trame) << "#!/bin/sh\nexec /usr/bin/time -a -f %M -o '" << memoireTramage.string() << "' '"
                              << cheminTrameLivre().string() << "' \"$@\"\n";
         fs::permissions(trame, fs::perms::owner_all);
-        CompilateurRapports compilateur(cheminTypstLivre(), confinement, delai, trame);
+        // Les compilations de mesure des images de même : chacune écrit sa
+        // plus grande mémoire.
+        const auto memoireMesure = racine / "mesure.txt";
+        const auto typst = racine / "typst";
+        std::ofstream(typst) << "#!/bin/sh\nif [ \"$2\" = --root ]; then exec /usr/bin/time -a -f %M -o '" << memoireMesure.string()
+                             << "' '" << cheminTypstLivre().string() << "' \"$@\"; fi\nexec '" << cheminTypstLivre().string()
+                             << "' \"$@\"\n";
+        fs::permissions(typst, fs::perms::owner_all);
+        CompilateurRapports compilateur(typst, confinement, delai, trame);
         // Un premier aperçu sans image lance la veille : le suivant ne mesure
         // que son travail.
         (void)compilateur.compilerApercu({"#set page(paper: \"a4\")\nDépart", {}}, {});
@@ -79,7 +110,11 @@ int main(int argc, char** argv) {
         ResultatApercu r;
         for (int tour = 1; tour <= 3; ++tour) {
             const auto t0 = std::chrono::steady_clock::now();
-            r = compilateur.compilerApercu(rapportImage(pages, tour), {{"image-1.png", image}});
+            // Comme l'atelier : les images passent d'abord par leur contrôle.
+            auto rapport = rapportImages(images, pages, tour);
+            auto pretes = compilateur.controleImages().preparer(rapport.typ, images);
+            rapport.typ = std::move(pretes.typ);
+            r = compilateur.compilerApercuPrepare(rapport, pretes);
             durees.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (r.erreur) {
                 std::printf("aperçu en échec : %s\n", r.erreur->c_str());
@@ -99,15 +134,22 @@ int main(int argc, char** argv) {
         const auto pic = veille ? memoireMaxKo(*veille) : 0;
         std::uint64_t octetsPages = 0;
         for (const auto& p : r.pagesSvg) octetsPages += p->size();
+        const auto picDe = [](const fs::path& fichier) {
+            std::uint64_t ko = 0;
+            std::ifstream f(fichier);
+            for (std::string ligne; std::getline(f, ligne);)
+                if (!ligne.empty()) ko = std::max<std::uint64_t>(ko, std::stoull(ligne));
+            return ko;
+        };
         IssueProgramme tramage;
         tramage.code = 0;
-        {
-            std::ifstream f(memoireTramage);
-            for (std::string ligne; std::getline(f, ligne);)
-                if (!ligne.empty()) tramage.memoireMaxKo = std::max<std::uint64_t>(tramage.memoireMaxKo, std::stoull(ligne));
-        }
+        tramage.memoireMaxKo = picDe(memoireTramage);
+        const auto mesureKo = picDe(memoireMesure);
         const auto pdf = racine / "rapport.pdf";
-        compilateur.exporterRapportPdf(rapportImage(pages, 0), {{"image-1.png", image}}, "rapport", pdf);
+        auto rapport = rapportImages(images, pages, 0);
+        auto pretes = compilateur.controleImages().preparer(rapport.typ, images);
+        rapport.typ = std::move(pretes.typ);
+        compilateur.exporterRapportPdf(rapport, pretes.images, "rapport", pdf);
         const auto t0 = std::chrono::steady_clock::now();
         const auto export_ =
             essai::executerTypstMesure(cheminTypstLivre(), argumentsExport(confinement.dossierRapports() / "rapport.typ", pdf), delai);
@@ -122,6 +164,8 @@ int main(int argc, char** argv) {
                     export_.code);
         std::printf("  somme aperçu (veille + tramage + cœur) %.0f Mo ; avec l'export %.0f Mo\n",
                     mo(pic + tramage.memoireMaxKo + coeur), mo(pic + tramage.memoireMaxKo + coeur + export_.memoireMaxKo));
+        std::printf("  mesure des images : pic d'une compilation %.0f Mo ; avec tout le reste %.0f Mo\n", mo(mesureKo),
+                    mo(mesureKo + pic + tramage.memoireMaxKo + coeur + export_.memoireMaxKo));
     }
     std::error_code ec;
     fs::remove_all(racine, ec);

@@ -435,7 +435,7 @@ ImagesReduites::ImagesReduites(ImagesOrigine origines) : origines_(std::move(ori
 }
 
 const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, Taille couverte, int profondeur) {
-    auto& entree = entrees_[empreinteContenu(uri)];
+    auto& entree = entrees_[profondeur == 0 ? 0 : 1][empreinteContenu(uri)];
     // Déjà réduite assez grande pour ce qu'elle couvre ici : servie telle
     // quelle ; sinon refaite pour couvrir le plus grand des deux.
     if (!entree.reduite.uri.empty()) {
@@ -454,12 +454,19 @@ const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, 
     const auto contenu = contenuDonnees(uri);
     if (!contenu) return entree.reduite;
     const auto& type = contenu->first;
-    // Le remplaçant d'une image cède la place à l'image elle-même.
+    // Le remplaçant d'une image, posé par le compilateur dans la page même,
+    // cède la place à l'image, orientée comme le compilateur l'a orientée.
+    // Dans une image SVG, le compilateur n'a rien posé : ni remplacement ni
+    // orientation.
     std::span<const std::uint8_t> octets = contenu->second;
-    const auto origine = origines_.find(
-        empreinteContenu(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size())));
-    if (origine != origines_.end())
-        octets = {reinterpret_cast<const std::uint8_t*>(origine->second.data()), origine->second.size()};
+    int orientation = 1;
+    const auto origine = profondeur == 0 ? origines_.find(empreinteContenu(
+                                               std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size())))
+                                         : origines_.end();
+    if (origine != origines_.end()) {
+        octets = {reinterpret_cast<const std::uint8_t*>(origine->second.octets.data()), origine->second.octets.size()};
+        orientation = origine->second.orientation;
+    }
     if (type == "image/svg+xml") {
         if (profondeur + 1 >= profondeurMax) return entree.reduite;
         auto interieure = alleger(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()), couverte,
@@ -471,7 +478,6 @@ const ImagesReduites::Reduite& ImagesReduites::remplacant(std::string_view uri, 
     if (!format) return entree.reduite;
     // Tournée, l'image couvre la place de l'autre sens : elle se réduit à la
     // place échangée, puis se tourne.
-    const int orientation = orientationExif(*format, octets);
     auto image = decoderReduite(*format, octets,
                                 orientationEchange(orientation) ? Taille{couverte.hauteur, couverte.largeur} : couverte,
                                 pixelsRemplacantMax);

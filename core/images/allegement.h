@@ -21,9 +21,11 @@
 // plus.
 //
 // L'aperçu compile des remplaçants des images du rapport (remplacant.h) : un
-// data: URI qui porte un remplaçant connu est réduit depuis l'image qu'il
-// remplace. Une image dont l'EXIF demande une orientation est tournée comme
-// le compilateur l'a tournée pour lui donner sa place (orientation.h).
+// data: URI qui porte un remplaçant connu, posé par le compilateur dans la
+// page même, est réduit depuis l'image qu'il remplace, tournée comme la
+// mesure dit que le compilateur l'a tournée. Dans une image SVG, rien n'est
+// ni remplacé ni tourné : le compilateur n'y a rien posé lui-même, et ce
+// qu'elle embarque se dessine tel qu'elle l'embarque.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -39,9 +41,16 @@ namespace merivo::images {
 using EmpreinteContenu = std::array<unsigned char, 32>;
 EmpreinteContenu empreinteContenu(std::string_view octets);
 
-// Les images d'origine, d'après l'empreinte de leur remplaçant ; les octets
-// vivent aussi longtemps que les ImagesReduites qui les lisent.
-using ImagesOrigine = std::map<EmpreinteContenu, std::string_view>;
+// Une image d'origine : ses octets (ils vivent aussi longtemps que les
+// ImagesReduites qui les lisent) et l'orientation que le compilateur lui a
+// donnée (1 à 8, mesure.h).
+struct ImageOrigine {
+    std::string_view octets;
+    int orientation = 1;
+};
+
+// Les images d'origine, d'après l'empreinte de leur remplaçant.
+using ImagesOrigine = std::map<EmpreinteContenu, ImageOrigine>;
 
 // Les images déjà réduites, d'après l'empreinte de leur data: URI.
 class ImagesReduites {
@@ -63,7 +72,10 @@ private:
         Taille source, couverte;
         Reduite reduite;
     };
-    std::map<EmpreinteContenu, Entree> entrees_;
+    // D'après l'empreinte du data: URI, à part selon qu'il est posé dans la
+    // page (0) ou dans une image SVG (1) : le même remplaçant n'y est pas
+    // dessiné de même.
+    std::array<std::map<EmpreinteContenu, Entree>, 2> entrees_;
     ImagesOrigine origines_;
     std::string transparent_;
 };

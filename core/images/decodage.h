@@ -1,12 +1,14 @@
 #pragma once
 // Décodage des images matricielles des rapports (PNG par libpng, JPEG par
-// libjpeg, GIF par giflib, WebP par libwebp), pour deux usages qui doivent
+// libjpeg, GIF par giflib, WebP par libwebp), pour trois usages qui doivent
 // lire les mêmes octets de la même façon :
 //
 // - le contrôle d'une image avant qu'elle n'entre dans un rapport
 //   (rapports/images.h) : tout se décode, rien n'est gardé ;
 // - le tramage des pages d'aperçu (trame/trame_svg.cpp) : l'image se décode
-//   réduite à ce que la page en montre (reduction.h).
+//   réduite à ce que la page en montre (reduction.h) ;
+// - la mesure de l'image (mesure.h) : réduite, elle se compare à la page que
+//   le compilateur en a composée.
 //
 // Les dimensions lues dans l'en-tête sont soumises à la destination avant
 // toute allocation à leur mesure : un en-tête de 30 000 × 30 000 s'arrête là,
@@ -40,6 +42,7 @@ enum class IssueDecodage {
 
 struct Taille {
     std::uint32_t largeur = 0, hauteur = 0;
+    friend bool operator==(const Taille&, const Taille&) = default;
 };
 
 // Ce que des dimensions lues décrivent : l'image, l'écran d'un GIF (la toile

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -17,10 +19,7 @@ namespace {
 using Octets = std::vector<std::uint8_t>;
 using Vue = std::span<const std::uint8_t>;
 
-using octets::commencePar;
 using octets::estBlanc;
-using octets::lire32Be;
-using octets::lireLe;
 
 void ajouter(Octets& o, std::string_view texte) { o.insert(o.end(), texte.begin(), texte.end()); }
 void ajouter(Octets& o, Vue v) { o.insert(o.end(), v.begin(), v.end()); }
@@ -53,9 +52,57 @@ std::string marque(Vue octets) {
 }
 
 // ---------------------------------------------------------------------------
-// PNG : l'en-tête d'une image de même taille en gris sur un bit, les blocs
-// pHYs et eXIf de l'image chacun du même côté des données, des données toutes
-// à zéro.
+// Densité : un EXIF (TIFF petit-boutiste) dont le seul répertoire porte la
+// résolution sur les deux axes, en points par pouce.
+
+// La fraction n / d (n, d < 2³²) la plus proche de x, par fractions
+// continues ; nulle quand x n'en a pas d'assez proche (un millionième près).
+std::optional<std::pair<std::uint32_t, std::uint32_t>> fraction(double x) {
+    constexpr double max = 4294967295.0;
+    if (!(x > 0) || x >= max) return std::nullopt;
+    double h0 = 0, h1 = 1, k0 = 1, k1 = 0, r = x;
+    for (int pas = 0; pas < 64; ++pas) {
+        const double a = std::floor(r);
+        const double h = a * h1 + h0, k = a * k1 + k0;
+        if (h > max || k > max) break;
+        h0 = h1, h1 = h, k0 = k1, k1 = k;
+        if (r - a < 1e-12 || std::abs(h1 / k1 - x) <= x * 1e-12) break;
+        r = 1 / (r - a);
+    }
+    if (h1 < 1 || k1 < 1 || std::abs(h1 / k1 - x) > x * 1e-6) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(h1), static_cast<std::uint32_t>(k1)};
+}
+
+// L'EXIF qui fait poser `pixels` sur `largeurPt` × `hauteurPt` : le
+// compilateur compte une image à 72 points par pouce de densité.
+std::optional<Octets> exifDensite(Taille pixels, const MesureImage& mesure) {
+    const auto x = fraction(72.0 * pixels.largeur / mesure.largeurPt);
+    const auto y = fraction(72.0 * pixels.hauteur / mesure.hauteurPt);
+    if (!x || !y) return std::nullopt;
+    Octets t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    // Trois entrées ; les deux fractions suivent le répertoire et son lien
+    // (nul) vers le suivant, à l'octet 8 + 2 + 3 × 12 + 4 = 50.
+    ajouterLe(t, 3, 2);
+    const auto entree = [&](std::uint32_t etiquette, std::uint32_t type, std::uint32_t valeur) {
+        ajouterLe(t, etiquette, 2);
+        ajouterLe(t, type, 2);
+        ajouterLe(t, 1, 4);
+        ajouterLe(t, valeur, 4);
+    };
+    entree(0x011A, 5, 50);  // XResolution, RATIONAL
+    entree(0x011B, 5, 58);  // YResolution
+    entree(0x0128, 3, 2);   // ResolutionUnit : le pouce
+    ajouterLe(t, 0, 4);
+    for (const auto& [n, d] : {*x, *y}) {
+        ajouterLe(t, n, 4);
+        ajouterLe(t, d, 4);
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// PNG : l'en-tête d'une image de même taille en gris sur un bit, la densité
+// (eXIf) juste après, le commentaire, des données toutes à zéro.
 
 void ajouterBlocPng(Octets& o, const char* type, Vue donnees) {
     ajouter32Be(o, static_cast<std::uint32_t>(donnees.size()));
@@ -90,60 +137,33 @@ std::optional<Octets> zerosCompresses(std::uint64_t n) {
     return r;
 }
 
-std::optional<Octets> remplacantPng(Vue o, const std::string& m) {
-    if (!commencePar(o, 0, "\x89PNG\r\n\x1a\n")) return std::nullopt;
-    std::uint32_t largeur = 0, hauteur = 0;
-    bool donnees = false;
-    std::vector<Vue> avant, apres;
-    for (std::size_t i = 8;;) {
-        if (o.size() - i < 12) return std::nullopt;
-        const std::size_t n = lire32Be(o.data() + i);
-        if (n > o.size() - i - 12) return std::nullopt;
-        const std::string_view type(reinterpret_cast<const char*>(o.data() + i + 4), 4);
-        if (i == 8) {
-            if (type != "IHDR" || n != 13) return std::nullopt;
-            largeur = lire32Be(o.data() + i + 8);
-            hauteur = lire32Be(o.data() + i + 12);
-        } else if (type == "IDAT") {
-            donnees = true;
-        } else if (type == "IEND") {
-            break;
-        } else if (type == "pHYs" || type == "eXIf") {
-            (donnees ? apres : avant).push_back(o.subspan(i, 12 + n));
-        }
-        i += 12 + n;
-    }
-    if (!donnees || largeur == 0 || hauteur == 0 || largeur > 0x7fffffff || hauteur > 0x7fffffff) return std::nullopt;
-    if (!pixelsAdmis(largeur, hauteur)) return std::nullopt;
+std::optional<Octets> remplacantPng(Taille p, const Octets& exif, const std::string& m) {
+    if (p.largeur > 0x7fffffff || p.hauteur > 0x7fffffff) return std::nullopt;
     // Chaque ligne : son octet de filtre, puis un bit par pixel.
-    const auto zeros = zerosCompresses(std::uint64_t{hauteur} * (1 + (std::uint64_t{largeur} + 7) / 8));
+    const auto zeros = zerosCompresses(std::uint64_t{p.hauteur} * (1 + (std::uint64_t{p.largeur} + 7) / 8));
     if (!zeros) return std::nullopt;
     Octets r;
     ajouter(r, "\x89PNG\r\n\x1a\n");
     Octets entete;
-    ajouter32Be(entete, largeur);
-    ajouter32Be(entete, hauteur);
+    ajouter32Be(entete, p.largeur);
+    ajouter32Be(entete, p.hauteur);
     entete.insert(entete.end(), {1, 0, 0, 0, 0});
     ajouterBlocPng(r, "IHDR", entete);
-    for (const auto& b : avant) ajouter(r, b);
+    ajouterBlocPng(r, "eXIf", exif);
     Octets commentaire;
     ajouter(commentaire, std::string_view("Comment\0", 8));
     ajouter(commentaire, m);
     ajouterBlocPng(r, "tEXt", commentaire);
     ajouterBlocPng(r, "IDAT", *zeros);
-    for (const auto& b : apres) ajouter(r, b);
     ajouterBlocPng(r, "IEND", {});
     return r;
 }
 
 // ---------------------------------------------------------------------------
-// JPEG : les segments APPn et COM de l'image, chacun du même côté de l'en-tête
-// de trame (hors profil ICC et segment Adobe, qui ne parlent que des
-// couleurs), puis une trame en gris de même taille dont chaque bloc ne coûte
-// que deux bits : des tables de Huffman d'un seul symbole, la différence nulle
-// du coefficient continu et la fin de bloc. La densité JFIF n'est lue que dans
-// un APP0 placé juste après le début : le commentaire du remplaçant passe
-// devant quand l'image ne commence pas par un APP0.
+// JPEG : la densité (APP1 Exif) juste après le début, le commentaire, puis
+// une trame en gris de même taille dont chaque bloc ne coûte que deux bits :
+// des tables de Huffman d'un seul symbole, la différence nulle du
+// coefficient continu et la fin de bloc.
 
 void ajouterSegment(Octets& o, std::uint8_t marqueur, Vue donnees) {
     o.push_back(0xFF);
@@ -152,56 +172,22 @@ void ajouterSegment(Octets& o, std::uint8_t marqueur, Vue donnees) {
     ajouter(o, donnees);
 }
 
-bool estTrame(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
-
-std::optional<Octets> remplacantJpeg(Vue o, const std::string& m) {
-    if (o.size() < 4 || o[0] != 0xFF || o[1] != 0xD8) return std::nullopt;
-    std::uint32_t largeur = 0, hauteur = 0;
-    bool trame = false, debutApp0 = false, premier = true;
-    std::vector<Vue> avant, apres;
-    for (std::size_t i = 2;;) {
-        if (i + 1 >= o.size() || o[i] != 0xFF) return std::nullopt;
-        const auto marqueur = o[i + 1];
-        if (marqueur == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marqueur == 0x01 || (marqueur >= 0xD0 && marqueur <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        if (marqueur == 0xDA) break;
-        if (marqueur == 0xD9 || o.size() - i < 4) return std::nullopt;
-        const std::size_t longueur = std::size_t{o[i + 2]} << 8 | o[i + 3];
-        if (longueur < 2 || longueur > o.size() - i - 2) return std::nullopt;
-        if (premier) debutApp0 = marqueur == 0xE0;
-        premier = false;
-        if (estTrame(marqueur) && !trame) {
-            if (longueur < 8) return std::nullopt;
-            hauteur = std::uint32_t{o[i + 5]} << 8 | o[i + 6];
-            largeur = std::uint32_t{o[i + 7]} << 8 | o[i + 8];
-            trame = true;
-        } else if ((marqueur >= 0xE0 && marqueur <= 0xEF && marqueur != 0xE2 && marqueur != 0xEE) || marqueur == 0xFE) {
-            (trame ? apres : avant).push_back(o.subspan(i, 2 + longueur));
-        }
-        i += 2 + longueur;
-    }
-    if (!trame || largeur == 0 || hauteur == 0 || !pixelsAdmis(largeur, hauteur)) return std::nullopt;
-
+std::optional<Octets> remplacantJpeg(Taille p, const Octets& exif, const std::string& m) {
+    if (p.largeur > 0xFFFF || p.hauteur > 0xFFFF) return std::nullopt;
     Octets r{0xFF, 0xD8};
-    const auto commentaire = [&] { ajouterSegment(r, 0xFE, Vue(reinterpret_cast<const std::uint8_t*>(m.data()), m.size())); };
-    if (!debutApp0) commentaire();
-    for (const auto& s : avant) ajouter(r, s);
-    if (debutApp0) commentaire();
+    Octets app1;
+    ajouter(app1, std::string_view("Exif\0\0", 6));
+    ajouter(app1, exif);
+    ajouterSegment(r, 0xE1, app1);
+    ajouterSegment(r, 0xFE, Vue(reinterpret_cast<const std::uint8_t*>(m.data()), m.size()));
     Octets dqt{0x00};
     dqt.resize(65, 1);
     ajouterSegment(r, 0xDB, dqt);
     Octets sof{8};
-    ajouter16Be(sof, hauteur);
-    ajouter16Be(sof, largeur);
+    ajouter16Be(sof, p.hauteur);
+    ajouter16Be(sof, p.largeur);
     sof.insert(sof.end(), {1, 1, 0x11, 0});
     ajouterSegment(r, 0xC0, sof);
-    for (const auto& s : apres) ajouter(r, s);
     // Une table pour le continu (symbole 0 : différence nulle), une pour les
     // alternatifs (symbole 0 : fin de bloc), chacune d'un code « 0 ».
     for (const std::uint8_t classe : {0x00, 0x10}) {
@@ -211,7 +197,7 @@ std::optional<Octets> remplacantJpeg(Vue o, const std::string& m) {
         ajouterSegment(r, 0xC4, dht);
     }
     ajouterSegment(r, 0xDA, Octets{1, 1, 0x00, 0, 63, 0});
-    const std::uint64_t bits = 2 * ((std::uint64_t{largeur} + 7) / 8) * ((std::uint64_t{hauteur} + 7) / 8);
+    const std::uint64_t bits = 2 * ((std::uint64_t{p.largeur} + 7) / 8) * ((std::uint64_t{p.hauteur} + 7) / 8);
     r.resize(r.size() + bits / 8, 0);
     // Le dernier octet se complète de bits à un.
     if (bits % 8 != 0) r.push_back(static_cast<std::uint8_t>(0xFF >> (bits % 8)));
@@ -221,15 +207,18 @@ std::optional<Octets> remplacantJpeg(Vue o, const std::string& m) {
 
 // ---------------------------------------------------------------------------
 // GIF : le même écran, une vue d'un pixel. Le compilateur ne lit de taille
-// que celle de l'écran, et ni densité ni orientation.
+// que celle de l'écran, à 72 points par pouce, et ni densité ni orientation.
 
-std::optional<Octets> remplacantGif(Vue o, const std::string& m) {
-    if (o.size() < 13 || !(commencePar(o, 0, "GIF87a") || commencePar(o, 0, "GIF89a"))) return std::nullopt;
-    if (lireLe(o.data() + 6, 2) == 0 || lireLe(o.data() + 8, 2) == 0) return std::nullopt;
-    // L'écran de l'image, une table globale de deux couleurs (noir et blanc),
-    // puis le commentaire.
-    Octets r{'G', 'I', 'F', '8', '9', 'a', o[6], o[7], o[8], o[9], 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-             0x21, 0xFE, static_cast<std::uint8_t>(m.size())};
+std::optional<Octets> remplacantGif(Taille p, const MesureImage& mesure, const std::string& m) {
+    if (p.largeur > 0xFFFF || p.hauteur > 0xFFFF || std::abs(mesure.largeurPt - p.largeur) > 1e-3 ||
+        std::abs(mesure.hauteurPt - p.hauteur) > 1e-3)
+        return std::nullopt;
+    // L'écran, une table globale de deux couleurs (noir et blanc), puis le
+    // commentaire.
+    Octets r{'G', 'I', 'F', '8', '9', 'a'};
+    ajouterLe(r, p.largeur, 2);
+    ajouterLe(r, p.hauteur, 2);
+    r.insert(r.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x21, 0xFE, static_cast<std::uint8_t>(m.size())});
     ajouter(r, m);
     r.push_back(0);
     // Une vue de 1 × 1 en (0, 0) : code d'effacement, pixel 0, fin.
@@ -240,7 +229,7 @@ std::optional<Octets> remplacantGif(Vue o, const std::string& m) {
 // ---------------------------------------------------------------------------
 // WebP : un fichier étendu (VP8X) de la même toile, une image sans perte
 // unie dont chaque code de Huffman n'a qu'un symbole (aucun bit par pixel),
-// le bloc EXIF de l'image tel quel, et le commentaire en XMP.
+// la densité en EXIF et le commentaire en XMP.
 
 class EcritureBits {
 public:
@@ -264,40 +253,12 @@ void ajouterBlocRiff(Octets& o, const char* type, Vue donnees) {
     if (donnees.size() % 2) o.push_back(0);
 }
 
-std::optional<Octets> remplacantWebp(Vue o, const std::string& m) {
-    if (o.size() < 20 || !commencePar(o, 0, "RIFF") || !commencePar(o, 8, "WEBP")) return std::nullopt;
-    std::uint32_t largeur = 0, hauteur = 0;
-    std::optional<Vue> exif;
-    // Le bourrage d'un bloc impair peut manquer au bout du fichier : i peut
-    // alors dépasser la fin d'un octet.
-    for (std::size_t i = 12; i <= o.size() && o.size() - i >= 8;) {
-        const std::size_t n = lireLe(o.data() + i + 4, 4);
-        if (n > o.size() - i - 8) return std::nullopt;
-        const auto d = o.data() + i + 8;
-        if (i == 12) {
-            if (commencePar(o, i, "VP8X") && n >= 10) {
-                largeur = lireLe(d + 4, 3) + 1;
-                hauteur = lireLe(d + 7, 3) + 1;
-            } else if (commencePar(o, i, "VP8L") && n >= 5 && d[0] == 0x2F) {
-                const auto v = lireLe(d + 1, 4);
-                largeur = (v & 0x3FFF) + 1;
-                hauteur = ((v >> 14) & 0x3FFF) + 1;
-            } else if (commencePar(o, i, "VP8 ") && n >= 10 && d[3] == 0x9D && d[4] == 0x01 && d[5] == 0x2A) {
-                largeur = lireLe(d + 6, 2) & 0x3FFF;
-                hauteur = lireLe(d + 8, 2) & 0x3FFF;
-            } else {
-                return std::nullopt;
-            }
-        }
-        if (!exif && commencePar(o, i, "EXIF")) exif = o.subspan(i + 8, n);
-        i += 8 + n + (n & 1);
-    }
-    if (largeur == 0 || hauteur == 0 || largeur > 16384 || hauteur > 16384) return std::nullopt;
-
+std::optional<Octets> remplacantWebp(Taille p, const Octets& exif, const std::string& m) {
+    if (p.largeur > 16384 || p.hauteur > 16384) return std::nullopt;
     EcritureBits vp8l;
     vp8l.ecrire(0x2F, 8);
-    vp8l.ecrire(largeur - 1, 14);
-    vp8l.ecrire(hauteur - 1, 14);
+    vp8l.ecrire(p.largeur - 1, 14);
+    vp8l.ecrire(p.hauteur - 1, 14);
     vp8l.ecrire(0, 1);  // pas d'alpha
     vp8l.ecrire(0, 3);  // version 0
     vp8l.ecrire(0, 1);  // pas de transformation
@@ -314,12 +275,13 @@ std::optional<Octets> remplacantWebp(Vue o, const std::string& m) {
 
     Octets corps;
     ajouter(corps, "WEBP");
-    Octets vp8x{static_cast<std::uint8_t>(0x04 | (exif ? 0x08 : 0)), 0, 0, 0};
-    ajouterLe(vp8x, largeur - 1, 3);
-    ajouterLe(vp8x, hauteur - 1, 3);
+    // Drapeaux : EXIF (0x08) et XMP (0x04).
+    Octets vp8x{0x0C, 0, 0, 0};
+    ajouterLe(vp8x, p.largeur - 1, 3);
+    ajouterLe(vp8x, p.hauteur - 1, 3);
     ajouterBlocRiff(corps, "VP8X", vp8x);
     ajouterBlocRiff(corps, "VP8L", vp8l.octets);
-    if (exif) ajouterBlocRiff(corps, "EXIF", *exif);
+    ajouterBlocRiff(corps, "EXIF", exif);
     ajouterBlocRiff(corps, "XMP ", Vue(reinterpret_cast<const std::uint8_t*>(m.data()), m.size()));
     Octets r;
     ajouter(r, "RIFF");
@@ -329,8 +291,24 @@ std::optional<Octets> remplacantWebp(Vue o, const std::string& m) {
 }
 
 // ---------------------------------------------------------------------------
-// SVG : tout ce qui précède la racine (déclaration XML, commentaires), la
-// balise ouvrante de la racine, les feuilles de style, et rien à dessiner.
+// SVG : une racine vide, de la taille que le compilateur a mesurée. Il compte
+// une unité de l'utilisateur pour 0,75 point (96 unités par pouce).
+
+constexpr double pointsParUnite = 0.75;
+
+// Le nombre le plus court qui se relit à l'identique.
+std::string nombre(double v) {
+    std::array<char, 32> t{};
+    const auto [fin, erreur] = std::to_chars(t.data(), t.data() + t.size(), v);
+    return erreur == std::errc() ? std::string(t.data(), fin) : std::string("0");
+}
+
+std::optional<Octets> remplacantSvg(const MesureImage& mesure, const std::string& m) {
+    if (!(mesure.largeurPt > 0) || !(mesure.hauteurPt > 0)) return std::nullopt;
+    const auto r = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + nombre(mesure.largeurPt / pointsParUnite) +
+                   "\" height=\"" + nombre(mesure.hauteurPt / pointsParUnite) + "\"><!-- " + m + " --></svg>";
+    return Octets(r.begin(), r.end());
+}
 
 // La fin de la balise qui commence en `debut` (après son « > »), guillemets
 // respectés ; npos quand elle ne se ferme pas.
@@ -346,14 +324,26 @@ std::size_t finBalise(std::string_view t, std::size_t debut) {
     return std::string_view::npos;
 }
 
-std::string_view nomBalise(std::string_view t, std::size_t debut) {
-    auto fin = debut;
-    while (fin < t.size() && !estBlanc(t[fin]) && t[fin] != '>' && t[fin] != '/') ++fin;
-    return t.substr(debut, fin - debut);
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> remplacantImage(std::string_view extension, std::span<const std::uint8_t> octets,
+                                                         const MesureImage& mesure) {
+    if (sodium_init() < 0) return std::nullopt;
+    const auto m = marque(octets);
+    if (extension == "svg") return remplacantSvg(mesure, m);
+    const auto p = pixelsOrientes(mesure);
+    if (p.largeur == 0 || p.hauteur == 0 || !pixelsAdmis(p.largeur, p.hauteur)) return std::nullopt;
+    if (extension == "gif") return remplacantGif(p, mesure, m);
+    const auto exif = exifDensite(p, mesure);
+    if (!exif) return std::nullopt;
+    if (extension == "png") return remplacantPng(p, *exif, m);
+    if (extension == "jpg" || extension == "jpeg") return remplacantJpeg(p, *exif, m);
+    if (extension == "webp") return remplacantWebp(p, *exif, m);
+    return std::nullopt;
 }
 
-std::optional<Octets> remplacantSvg(Vue o, const std::string& m) {
-    const std::string_view t(reinterpret_cast<const char*>(o.data()), o.size());
+std::optional<std::string> svgALaMesure(std::string_view t, const MesureImage& mesure) {
+    if (!(mesure.largeurPt > 0) || !(mesure.hauteurPt > 0)) return std::nullopt;
     std::size_t i = t.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     // Ce qui précède la racine : blancs, déclaration, commentaires.
     for (;;) {
@@ -368,65 +358,42 @@ std::optional<Octets> remplacantSvg(Vue o, const std::string& m) {
         if (!passer("<?", "?>") && !passer("<!--", "-->")) break;
     }
     if (i >= t.size() || t[i] != '<') return std::nullopt;
-    const auto racine = nomBalise(t, i + 1);
-    const auto deuxPoints = racine.find(':');
-    const auto prefixe = deuxPoints == std::string_view::npos ? std::string_view() : racine.substr(0, deuxPoints + 1);
-    if (racine.substr(prefixe.size()) != "svg") return std::nullopt;
-    const auto finRacine = finBalise(t, i + 1 + racine.size());
+    const auto finRacine = finBalise(t, i + 1);
     if (finRacine == std::string_view::npos) return std::nullopt;
-    std::string r(t.substr(0, finRacine));
-    if (r.size() >= 2 && r[r.size() - 2] == '/') {
-        // Une racine vide, « <svg …/> », s'ouvre pour recevoir le commentaire.
-        r.erase(r.size() - 2);
-        r += '>';
+    // La balise de la racine, attribut par attribut : la largeur et la
+    // hauteur partent, remplacées par celles que le compilateur a mesurées ;
+    // le reste (viewBox comprise) demeure tel quel.
+    const bool vide = t[finRacine - 2] == '/';
+    const auto balise = t.substr(i + 1, finRacine - i - 1 - (vide ? 2 : 1));
+    std::size_t k = 0;
+    while (k < balise.size() && !estBlanc(balise[k])) ++k;
+    std::string r(t.substr(0, i + 1 + k));
+    bool avecViewBox = false;
+    while (k < balise.size()) {
+        while (k < balise.size() && estBlanc(balise[k])) ++k;
+        if (k >= balise.size()) break;
+        const auto debut = k;
+        const auto egal = balise.find('=', k);
+        if (egal == std::string_view::npos) return std::nullopt;
+        auto nom = balise.substr(k, egal - k);
+        while (!nom.empty() && estBlanc(nom.back())) nom.remove_suffix(1);
+        k = egal + 1;
+        while (k < balise.size() && estBlanc(balise[k])) ++k;
+        if (k >= balise.size() || (balise[k] != '"' && balise[k] != '\'')) return std::nullopt;
+        const auto fin = balise.find(balise[k], k + 1);
+        if (fin == std::string_view::npos) return std::nullopt;
+        k = fin + 1;
+        if (nom == "width" || nom == "height") continue;
+        if (nom == "viewBox") avecViewBox = true;
+        r += ' ';
+        r += balise.substr(debut, k - debut);
     }
-    r += "<!-- " + m + " -->";
-    // Les feuilles de style, sans préfixe ou du préfixe de la racine (déclaré
-    // sur elle) : un autre préfixe ne serait plus déclaré hors de son parent.
-    const std::string style = std::string(prefixe) + "style";
-    for (std::size_t p = finRacine; (p = t.find('<', p)) != std::string_view::npos;) {
-        const auto reste = t.substr(p);
-        std::size_t fin = std::string_view::npos;
-        if (reste.starts_with("<!--"))
-            fin = t.find("-->", p + 4);
-        else if (reste.starts_with("<![CDATA["))
-            fin = t.find("]]>", p + 9);
-        else if (reste.starts_with("<?"))
-            fin = t.find("?>", p + 2);
-        if (reste.starts_with("<!") || reste.starts_with("<?")) {
-            if (fin == std::string_view::npos) return std::nullopt;
-            p = fin + 2;
-            continue;
-        }
-        const bool fermante = reste.starts_with("</");
-        const auto nom = nomBalise(t, p + (fermante ? 2 : 1));
-        const auto finOuvrante = finBalise(t, p + 1);
-        if (finOuvrante == std::string_view::npos) return std::nullopt;
-        if (fermante || (nom != "style" && nom != style) || t[finOuvrante - 2] == '/') {
-            p = finOuvrante;
-            continue;
-        }
-        const auto fermeture = t.find("</" + std::string(nom), finOuvrante);
-        const auto finElement = fermeture == std::string_view::npos ? fermeture : t.find('>', fermeture);
-        if (finElement == std::string_view::npos) return std::nullopt;
-        r += t.substr(p, finElement + 1 - p);
-        p = finElement + 1;
-    }
-    r += "</" + std::string(racine) + ">";
-    return Octets(r.begin(), r.end());
-}
-
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> remplacantImage(std::string_view extension, std::span<const std::uint8_t> octets) {
-    if (sodium_init() < 0) return std::nullopt;
-    const auto m = marque(octets);
-    if (extension == "png") return remplacantPng(octets, m);
-    if (extension == "jpg" || extension == "jpeg") return remplacantJpeg(octets, m);
-    if (extension == "gif") return remplacantGif(octets, m);
-    if (extension == "webp") return remplacantWebp(octets, m);
-    if (extension == "svg") return remplacantSvg(octets, m);
-    return std::nullopt;
+    const auto largeur = nombre(mesure.largeurPt / pointsParUnite), hauteur = nombre(mesure.hauteurPt / pointsParUnite);
+    r += " width=\"" + largeur + "\" height=\"" + hauteur + "\"";
+    if (!avecViewBox) r += " viewBox=\"0 0 " + largeur + " " + hauteur + "\"";
+    r += vide ? "/>" : ">";
+    r += t.substr(finRacine);
+    return r;
 }
 
 }  // namespace merivo::images

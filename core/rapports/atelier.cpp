@@ -251,7 +251,7 @@ ojson AtelierRapport::apercu(ModuleRapport m, int largeurPx) {
     try {
         auto pretes = compilateur_.controleImages().preparer(rapport.typ, i.etat.images);
         rapport.typ = std::move(pretes.typ);
-        r = compilateur_.compilerApercu(rapport, pretes.images, largeurPx);
+        r = compilateur_.compilerApercuPrepare(rapport, pretes, largeurPx);
     } catch (const ErreurDomaine& e) {
         return ojson{{"erreur", e.what()}};
     } catch (const std::exception& e) {

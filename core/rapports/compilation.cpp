@@ -374,7 +374,7 @@ std::vector<PageApercu> CompilateurRapports::publier(const std::vector<std::shar
     std::vector<ImageOrigine> portees;
     for (const auto& im : remplacees)
         if (std::any_of(svg.begin(), svg.end(), [&](std::string_view p) { return p.find(im->base64Remplacant) != p.npos; }))
-            portees.push_back({im->empreinteRemplacant, *im->octets});
+            portees.push_back({im->empreinteRemplacant, *im->octets, im->orientation});
     auto pngs = tramerPages(svg, largeurPx, delai_, trame_, portees);
     for (std::size_t k = 0; k < aTramer.size(); ++k)
         if (pngs[k]) contenus[aTramer[k]] = std::make_shared<const std::string>(std::move(*pngs[k]));
@@ -453,7 +453,7 @@ void CompilateurRapports::ecrireRemplacants(const fs::path& dossier,
 }
 
 std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compiler(
-    const RapportTypst& rapport, const std::vector<ImageRapport>& images, bool& remplacee) {
+    const RapportTypst& rapport, const std::vector<ImageRapport>& images, const Mesures* mesures, bool& remplacee) {
     const auto empreinte = empreinteFichiers(rapport, images);
     std::unique_lock l(verrou_);
     const auto numero = ++derniereDemande_;
@@ -474,7 +474,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
             c->signal_.notify_all();
         }
     } fin{this};
-    auto compilation = compilerFichiers(rapport, images);
+    auto compilation = compilerFichiers(rapport, images, mesures);
     // Un échec n'est pas gardé : il peut tenir au moment (disque plein,
     // compilateur tué) et la demande suivante doit réessayer.
     if (!compilation->erreur) {
@@ -486,7 +486,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
 }
 
 std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::compilerFichiers(
-    const RapportTypst& rapport, const std::vector<ImageRapport>& images) {
+    const RapportTypst& rapport, const std::vector<ImageRapport>& images, const Mesures* mesures) {
     const fs::path dossier = confinement_.dossierRapports() / "apercu";
     fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
     // Les pages d'avant partent d'abord : un échec qui n'en écrirait pas de
@@ -498,7 +498,7 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     }
     ecrireFichiers(dossier, rapport, images, "apercu.typ", true);
     auto c = std::make_shared<Compilation>();
-    c->remplacees = remplacants_.preparer(images);
+    c->remplacees = remplacants_.preparer(images, mesures ? *mesures : controleImages_.mesures(images));
     ecrireRemplacants(dossier / fs::path(dossierRemplacants), c->remplacees);
 
     const auto issue = executerTypst(typst_, argumentsApercu(dossier), delai_);
@@ -525,8 +525,18 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
 
 ResultatApercu CompilateurRapports::compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                                            int largeurPx) {
+    return apercu(rapport, images, nullptr, largeurPx);
+}
+
+ResultatApercu CompilateurRapports::compilerApercuPrepare(const RapportTypst& rapport, const ImagesPreparees& pretes,
+                                                          int largeurPx) {
+    return apercu(rapport, pretes.images, &pretes.mesures, largeurPx);
+}
+
+ResultatApercu CompilateurRapports::apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
+                                           const Mesures* mesures, int largeurPx) {
     ResultatApercu r;
-    const auto compilation = compiler(rapport, images, r.remplacee);
+    const auto compilation = compiler(rapport, images, mesures, r.remplacee);
     if (r.remplacee) return r;
     r.erreur = compilation->erreur;
     if (r.erreur) return r;

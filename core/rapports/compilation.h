@@ -20,8 +20,9 @@
 // resservent. Un export a son propre dossier et peut tourner pendant un
 // aperçu.
 //
-// Le compilateur de l'aperçu lit, à la place de chaque image, un remplaçant
-// de quelques Ko qui lui donne la même place (images/remplacant.h), écrit
+// Le compilateur de l'aperçu lit, à la place de chaque image qu'il a mesurée
+// (mesure.h), un remplaçant de quelques Ko qui lui donne la même place
+// (images/remplacant.h), écrit
 // sous le même nom dans le dossier dossierRemplacants de l'aperçu : une photo
 // posée sur chaque page ne s'écrit plus en entier dans chacune. Les images
 // elles-mêmes restent écrites à côté de la source, et l'export les compile.
@@ -145,6 +146,11 @@ public:
     // Pages tramées à `largeurPx` pixels de large.
     ResultatApercu compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                           int largeurPx = largeurPageTrameePx);
+    // Les images telles que controleImages().preparer les a rendues, dont les
+    // mesures servent telles quelles (la source est celle de `rapport`) :
+    // l'atelier ne relit pas chaque image une seconde fois par aperçu.
+    ResultatApercu compilerApercuPrepare(const RapportTypst& rapport, const ImagesPreparees& pretes,
+                                         int largeurPx = largeurPageTrameePx);
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
     void exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
@@ -177,10 +183,14 @@ private:
         // Les images que les pages portent sous leurs remplaçants.
         std::vector<std::shared_ptr<const ImageRemplacee>> remplacees;
     };
+    // `mesures` : celles des images, ou nul pour les demander au contrôle.
+    using Mesures = std::vector<std::optional<images::MesureImage>>;
     std::shared_ptr<const Compilation> compiler(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
-                                                bool& remplacee);
+                                                const Mesures* mesures, bool& remplacee);
     std::shared_ptr<const Compilation> compilerFichiers(const RapportTypst& rapport,
-                                                        const std::vector<ImageRapport>& images);
+                                                        const std::vector<ImageRapport>& images, const Mesures* mesures);
+    ResultatApercu apercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const Mesures* mesures,
+                          int largeurPx);
     // Trame les pages et les publie ; les pages d'avant restent servies
     // comme « précédentes ». Lève ErreurSimple quand une page ne se dessine
     // pas ou que le tramage échoue : rien n'est alors publié.

@@ -3,13 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sodium.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -19,7 +17,6 @@
 #include "images/decodage.h"
 #include "images/donnees.h"
 #include "images/remplacant.h"
-#include "rapports/compilation.h"
 #include "rapports/operations.h"
 #include "texte/format_fr.h"
 
@@ -41,10 +38,13 @@ std::string causeIndecodable(std::string_view format) {
 std::string causeTropLourde() { return "pèse plus de 20 Mo, la limite d'une image de rapport."; }
 
 // Les pixels qu'une image peut encore compter : un SVG partage la borne
-// entre toutes les images qu'il embarque, un GIF entre toutes ses vues.
+// entre toutes les images qu'il embarque.
 struct Budget {
     std::uint64_t pixels = pixelsImageMax;
     int profondeur = 0;  // SVG embarqués les uns dans les autres
+    // Les pixels de l'image elle-même quand elle est matricielle (l'écran
+    // d'un GIF) ; rien pour un SVG.
+    images::Taille taille;
 };
 
 // Vérifié sur les dimensions lues dans l'en-tête, avant d'allouer quoi que ce
@@ -71,20 +71,23 @@ class ControlePixels final : public images::Destination {
 public:
     explicit ControlePixels(Budget& budget) : budget_(budget) {}
     bool admettre(std::uint32_t largeur, std::uint32_t hauteur, images::PartieImage partie) override {
-        // L'écran d'un GIF borne ses vues sans compter lui-même : seules ses
-        // vues se décodent.
-        if (partie == images::PartieImage::ecranGif) {
-            Budget ecran = budget_;
-            cause = causePixels(largeur, hauteur, ecran);
-        } else {
-            cause = causePixels(largeur, hauteur, budget_);
+        // Un GIF compte son écran : le compilateur y décode sa première vue,
+        // si petite soit-elle (un GIF de 41 octets à l'écran de 7 000 × 7 000
+        // lui coûte 200 Mo). Ses vues, que nos décodeurs lisent toutes,
+        // tiennent ensemble sous la même borne, à part.
+        if (partie == images::PartieImage::vueGif) {
+            cause = causePixels(largeur, hauteur, vues_);
+            return !cause;
         }
+        if (budget_.profondeur == 0) budget_.taille = {largeur, hauteur};
+        cause = causePixels(largeur, hauteur, budget_);
         return !cause;
     }
     Cause cause;
 
 private:
     Budget& budget_;
+    Budget vues_;
 };
 
 Cause causeMatricielle(images::FormatImage format, const char* nom, const Octets& o, Budget& budget) {
@@ -266,10 +269,12 @@ std::string empreinte(std::string_view sorte, std::string_view extension, const 
     return std::string(reinterpret_cast<const char*>(h), sizeof h);
 }
 
-// Le verdict sur un contenu, et les pixels qu'il compte quand il est lisible.
+// Le verdict de nos décodeurs sur un contenu ; quand il est lisible, les
+// pixels qu'il fait décoder au compilateur et ses dimensions.
 struct Verdict {
     Cause cause;
     std::uint64_t pixels = 0;
+    images::Taille taille;
 };
 
 // Verdicts gardés d'après l'empreinte du contenu. Bornés : au-delà, la
@@ -303,8 +308,11 @@ Verdict verdictImage(std::string_view nom, const Octets& octets) {
     const auto cle = empreinte("contenu", extension, octets.data(), octets.size());
     if (auto connu = memoireContenus().lire(cle)) return *connu;
     Budget budget;
-    Verdict v{causeImageDe(extension, octets, budget), 0};
-    if (!v.cause) v.pixels = pixelsImageMax - budget.pixels;
+    Verdict v{causeImageDe(extension, octets, budget), 0, {}};
+    if (!v.cause) {
+        v.pixels = pixelsImageMax - budget.pixels;
+        v.taille = budget.taille;
+    }
     memoireContenus().garder(cle, v);
     return v;
 }
@@ -350,101 +358,133 @@ std::string svgImageIllisible(std::string_view nom) { return svgCadre("Image ill
 
 std::string svgImageEcartee(std::string_view nom) { return svgCadre("Image écartée (trop de pixels) : " + std::string(nom)); }
 
-ControleImages::ControleImages(fs::path typst, std::chrono::milliseconds delai) : typst_(std::move(typst)), delai_(delai) {}
-
-std::optional<std::string> ControleImages::motif(std::string_view nom, const std::vector<std::uint8_t>& octets) {
-    if (auto m = motifImageIllisible(nom, octets)) return m;
-    if (extensionDe(nom) != "svg") return std::nullopt;
-    return dessin(nom, octets);
-}
-
-// L'image seule, compilée par le compilateur des rapports dans un dossier
-// jetable qui lui sert de racine, à la largeur d'une figure du rapport.
-std::optional<std::string> ControleImages::dessin(std::string_view nom, const std::vector<std::uint8_t>& octets) {
-    const auto cle = empreinte("dessin", "svg", octets.data(), octets.size());
-    std::lock_guard l(verrou_);
-    if (const auto i = verdicts_.find(cle); i != verdicts_.end())
-        return i->second ? std::optional(citer(nom, *i->second)) : std::nullopt;
-
-    std::string modele = (fs::temp_directory_path() / "merivo-essai-image-XXXXXX").string();
-    if (!::mkdtemp(modele.data())) throw ErreurSimple("ESSAI_IMPOSSIBLE", "Impossible de préparer l'essai de l'image.");
-    const fs::path dossier(modele);
-    struct Nettoyage {
-        fs::path d;
-        ~Nettoyage() {
-            std::error_code ec;
-            fs::remove_all(d, ec);
-        }
-    } nettoyage{dossier};
-    {
-        std::ofstream image(dossier / "image.svg", std::ios::binary);
-        image.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
-        std::ofstream source(dossier / "essai.typ");
-        source << "#set page(width: auto, height: auto, margin: 0pt)\n"
-                  "#image(\"image.svg\", width: 12cm)\n";
-        image.close();
-        source.close();
-        // Un disque plein ferait échouer l'essai sans que l'image y soit pour
-        // rien : pas de verdict gardé.
-        if (!image || !source) throw ErreurSimple("ESSAI_IMPOSSIBLE", "Impossible de préparer l'essai de l'image.");
-    }
-    const std::vector<std::string> arguments{"compile", "--root", dossier.string(), (dossier / "essai.typ").string(),
-                                             (dossier / "essai.pdf").string()};
-    Cause cause;
-    // Un compilateur qui part à froid (premier lancement, machine chargée)
-    // peut dépasser le délai sans que l'image y soit pour rien : un
-    // dépassement se confirme par un second essai avant d'être un refus.
-    for (int essai = 0; essai < 2; ++essai) {
-        const auto debut = std::chrono::steady_clock::now();
-        const auto issue = executerTypst(typst_, arguments, delai_);
-        if (issue.code == 0) {
-            cause.reset();
-            break;
-        }
-        if (std::chrono::steady_clock::now() - debut < delai_) {
-            cause = "ne se dessine pas : le compilateur des rapports la refuse.";
-            break;
-        }
-        cause = "demande plus de " + std::to_string(delai_.count() / 1000) +
-                " secondes au compilateur des rapports pour se dessiner.";
-    }
-    if (verdicts_.size() >= 256) verdicts_.clear();
-    verdicts_[cle] = cause;
-    return cause ? std::optional(citer(nom, *cause)) : std::nullopt;
-}
+ControleImages::ControleImages(fs::path typst, std::chrono::milliseconds delai, fs::path mesureur)
+    : typst_(std::move(typst)), mesureur_(std::move(mesureur)), delai_(delai) {}
 
 namespace {
 
-// La source nomme l'image telle que la citent ses blocs (image("nom")).
-bool estCitee(const std::string& typ, std::string_view nom) {
-    return typ.find("\"" + std::string(nom) + "\"") != std::string::npos;
+bool estCaractereIdentifiant(char c) {
+    const auto o = static_cast<unsigned char>(c);
+    // Un octet hors de l'ASCII appartient à une lettre : Typst en fait des
+    // identifiants.
+    return std::isalnum(o) || c == '_' || c == '-' || o >= 0x80;
 }
+
+// Où la source cite l'image `nom` dans un appel image(…) : la chaîne "nom"
+// en premier argument, après la parenthèse et d'éventuels blancs (sauts de
+// ligne compris), `image` étant un identifiant entier (`std.image` compris).
+// Un texte tapé qui cite le nom n'y est pas : échappé, son guillemet suit
+// une barre oblique inverse, et rien d'autre qu'une parenthèse ne précède le
+// premier argument d'un appel.
+std::vector<std::size_t> citations(const std::string& typ, std::string_view nom) {
+    std::vector<std::size_t> r;
+    const auto cite = "\"" + std::string(nom) + "\"";
+    for (auto p = typ.find(cite); p != std::string::npos; p = typ.find(cite, p + 1)) {
+        auto q = p;
+        while (q > 0 && std::isspace(static_cast<unsigned char>(typ[q - 1]))) --q;
+        constexpr std::string_view appel = "image(";
+        if (q < appel.size() || typ.compare(q - appel.size(), appel.size(), appel) != 0) continue;
+        q -= appel.size();
+        if (q > 0 && estCaractereIdentifiant(typ[q - 1])) continue;
+        r.push_back(p);
+    }
+    return r;
+}
+
+bool estCitee(const std::string& typ, std::string_view nom) { return !citations(typ, nom).empty(); }
 
 }  // namespace
 
-std::uint64_t ControleImages::pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images) {
-    std::uint64_t pixels = 0;
-    for (const auto& im : images) {
-        if (!estCitee(typ, im.nom)) continue;
-        if (const auto p = pixelsLisibles(im)) pixels += *p;
+std::vector<ControleImages::Verdict> ControleImages::juger(
+    const std::vector<std::pair<std::string_view, const std::vector<std::uint8_t>*>>& contenus) {
+    std::vector<Verdict> r(contenus.size());
+    std::vector<std::string> cles(contenus.size());
+    // Les contenus à mesurer, chacun une fois, et où leur verdict va.
+    std::vector<ImageAMesurer> aMesurer;
+    std::map<std::string, std::vector<std::size_t>> destinations;
+    std::vector<std::string> ordre;
+    std::lock_guard l(verrou_);
+    for (std::size_t i = 0; i < contenus.size(); ++i) {
+        const auto& [nom, octets] = contenus[i];
+        const auto extension = extensionDe(nom);
+        cles[i] = empreinte("mesure", extension, octets->data(), octets->size());
+        if (const auto connu = verdicts_.find(cles[i]); connu != verdicts_.end()) {
+            r[i] = connu->second;
+            continue;
+        }
+        // Nos décodeurs d'abord : ce qu'ils refusent ne va pas au
+        // compilateur.
+        const auto v = verdictImage(nom, *octets);
+        if (v.cause) {
+            r[i].cause = v.cause;
+            continue;
+        }
+        r[i].pixels = v.pixels;
+        auto& d = destinations[cles[i]];
+        if (d.empty()) {
+            aMesurer.push_back({extension, *octets, v.taille, v.pixels});
+            ordre.push_back(cles[i]);
+        }
+        d.push_back(i);
     }
-    return pixels;
+    if (aMesurer.empty()) return r;
+    auto issues = mesurerImages(typst_, mesureur_, aMesurer, delai_);
+    for (std::size_t k = 0; k < issues.size(); ++k) {
+        Verdict v{std::nullopt, std::nullopt, r[destinations[ordre[k]].front()].pixels};
+        if (auto* mesure = std::get_if<images::MesureImage>(&issues[k]))
+            v.mesure = *mesure;
+        else
+            v = {std::get<std::string>(std::move(issues[k])), std::nullopt, 0};
+        for (const auto i : destinations[ordre[k]]) r[i] = v;
+        // Bornés : au-delà, la mémoire repart de zéro plutôt que de grandir
+        // avec chaque image essayée.
+        if (verdicts_.size() >= 256) verdicts_.clear();
+        verdicts_[ordre[k]] = std::move(v);
+    }
+    return r;
 }
 
-std::optional<std::uint64_t> ControleImages::pixelsLisibles(const ImageRapport& im) {
-    // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
-    if (!estNomFichierSimple(im.nom) || im.base64.size() / 4 * 3 > octetsImageMax + 3) return std::nullopt;
-    std::optional<Octets> octets;
-    try {
-        octets = base64VersOctets(im.base64);
-    } catch (const ErreurSimple&) {
-        return std::nullopt;
+std::optional<std::string> ControleImages::motif(std::string_view nom, const std::vector<std::uint8_t>& octets) {
+    const auto v = juger({{nom, &octets}}).front();
+    if (v.cause) return citer(nom, *v.cause);
+    return std::nullopt;
+}
+
+std::vector<std::optional<ControleImages::Verdict>> ControleImages::jugerImages(const std::vector<ImageRapport>& images) {
+    std::vector<std::optional<std::vector<std::uint8_t>>> octets(images.size());
+    std::vector<std::pair<std::string_view, const std::vector<std::uint8_t>*>> contenus;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto& im = images[i];
+        // Au-delà de la borne, inutile de décoder le Base64 pour la refuser.
+        if (!estNomFichierSimple(im.nom) || im.base64.size() / 4 * 3 > octetsImageMax + 3) continue;
+        try {
+            octets[i] = base64VersOctets(im.base64);
+        } catch (const ErreurSimple&) {
+            continue;
+        }
+        contenus.emplace_back(im.nom, &*octets[i]);
     }
-    // Le verdict du contenu donne aussi ses pixels : le contenu, qui peut
-    // peser 20 Mo, n'est lu et son empreinte prise qu'une fois.
-    const auto v = verdictImage(im.nom, *octets);
-    if (v.cause || (extensionDe(im.nom) == "svg" && dessin(im.nom, *octets))) return std::nullopt;
-    return v.pixels;
+    const auto verdicts = juger(contenus);
+    std::vector<std::optional<Verdict>> r(images.size());
+    for (std::size_t i = 0, k = 0; i < images.size(); ++i)
+        if (octets[i]) r[i] = verdicts[k++];
+    return r;
+}
+
+std::vector<std::optional<images::MesureImage>> ControleImages::mesures(const std::vector<ImageRapport>& images) {
+    std::vector<std::optional<images::MesureImage>> r;
+    for (const auto& v : jugerImages(images)) r.push_back(v ? v->mesure : std::nullopt);
+    return r;
+}
+
+std::uint64_t ControleImages::pixelsCites(const std::string& typ, const std::vector<ImageRapport>& images) {
+    std::vector<ImageRapport> citees;
+    for (const auto& im : images)
+        if (estCitee(typ, im.nom)) citees.push_back(im);
+    std::uint64_t pixels = 0;
+    for (const auto& v : jugerImages(citees))
+        if (v && !v->cause) pixels += v->pixels;
+    return pixels;
 }
 
 ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vector<ImageRapport>& images) {
@@ -456,9 +496,10 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
     // Typst qui bâtit leur nom peut encore montrer. Une image qui ferait
     // passer le rapport au-delà de pixelsRapportMax cède sa place à un cadre,
     // comme une illisible : le compilateur ne tient jamais plus que cela.
+    const auto verdicts = jugerImages(images);
     std::vector<std::optional<std::uint64_t>> pixels(images.size());
     for (std::size_t i = 0; i < images.size(); ++i)
-        pixels[i] = pixelsLisibles(images[i]);
+        if (verdicts[i] && !verdicts[i]->cause) pixels[i] = verdicts[i]->pixels;
     std::vector<bool> admise(images.size(), false);
     std::uint64_t total = 0;
     for (const bool citees : {true, false})
@@ -472,6 +513,7 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
         const auto& im = images[i];
         if (admise[i]) {
             r.images.push_back(im);
+            r.mesures.push_back(verdicts[i]->mesure);
             continue;
         }
         const bool illisible = !pixels[i];
@@ -481,29 +523,36 @@ ImagesPreparees ControleImages::preparer(const std::string& typ, const std::vect
         noms.insert(cadre);
         const auto svg = illisible ? svgImageIllisible(im.nom) : svgImageEcartee(im.nom);
         r.images.push_back({cadre, octetsVersBase64(Octets(svg.begin(), svg.end()))});
-        const auto cite = "\"" + im.nom + "\"";
-        for (auto p = r.typ.find(cite); p != std::string::npos; p = r.typ.find(cite, p + cadre.size() + 2))
-            r.typ.replace(p, cite.size(), "\"" + cadre + "\"");
+        r.mesures.emplace_back();
+        {
+            // Un cadre va tel quel au compilateur : ni mesure ni remplaçant.
+            std::lock_guard l(verrou_);
+            if (verdicts_.size() >= 256) verdicts_.clear();
+            verdicts_[empreinte("mesure", "svg", svg.data(), svg.size())] = Verdict{};
+        }
+        // Seuls les appels image(…) qui la citent citent le cadre à sa place,
+        // du dernier au premier pour que les positions restent justes.
+        const auto positions = citations(r.typ, im.nom);
+        for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+            r.typ.replace(*p, im.nom.size() + 2, "\"" + cadre + "\"");
     }
     return r;
 }
 
-std::optional<std::vector<std::uint8_t>> remplacantApercu(std::string_view nom, const std::vector<std::uint8_t>& octets) {
-    const auto extension = extensionDe(nom);
-    auto remplacant = images::remplacantImage(extension, octets);
-    // Un SVG admis dont le remplaçant, bâti de sa racine et de ses feuilles
-    // de style, ne se lirait plus (balises mêlées, feuille qui sort de
-    // l'image) va tel quel au compilateur : un SVG pèse peu, et l'aperçu ne
-    // doit pas échouer là où l'export passe.
-    if (remplacant && extension == "svg" && motifImageIllisible(nom, *remplacant)) return std::nullopt;
-    return remplacant;
+std::optional<std::vector<std::uint8_t>> remplacantApercu(std::string_view nom, const std::vector<std::uint8_t>& octets,
+                                                          const images::MesureImage& mesure) {
+    return images::remplacantImage(extensionDe(nom), octets, mesure);
 }
 
-std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(const std::vector<ImageRapport>& images) {
+std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(
+    const std::vector<ImageRapport>& images, const std::vector<std::optional<images::MesureImage>>& mesures) {
     std::vector<std::shared_ptr<const ImageRemplacee>> r;
     std::map<std::string, std::shared_ptr<const ImageRemplacee>> gardees;
     std::lock_guard l(verrou_);
-    for (const auto& im : images) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto& im = images[i];
+        if (i >= mesures.size() || !mesures[i]) continue;
+        const auto& mesure = *mesures[i];
         const auto cle = empreinte("apercu", im.nom, im.base64.data(), im.base64.size());
         auto remplacee = gardees_.count(cle) ? gardees_[cle] : nullptr;
         if (!remplacee) {
@@ -512,14 +561,24 @@ std::vector<std::shared_ptr<const ImageRemplacee>> RemplacantsApercu::preparer(c
                 octets = base64VersOctets(im.base64);
             } catch (const ErreurSimple&) {
             }
-            const auto remplacant = octets ? remplacantApercu(im.nom, *octets) : std::nullopt;
+            const auto remplacant = octets ? remplacantApercu(im.nom, *octets, mesure) : std::nullopt;
             if (!remplacant) continue;
             auto n = std::make_shared<ImageRemplacee>();
             n->nom = im.nom;
             n->remplacant.assign(remplacant->begin(), remplacant->end());
             n->base64Remplacant = octetsVersBase64(*remplacant);
             n->empreinteRemplacant = images::empreinteContenu(n->remplacant);
-            n->octets = std::make_shared<const std::string>(octets->begin(), octets->end());
+            n->orientation = mesure.orientation;
+            std::string origine(octets->begin(), octets->end());
+            // Un SVG se dessine à la taille que le compilateur lui a
+            // trouvée ; celui dont la racine ne se lirait pas n'a pas de
+            // remplaçant, et va tel quel au compilateur.
+            if (extensionDe(im.nom) == "svg") {
+                auto mesuree = images::svgALaMesure(origine, mesure);
+                if (!mesuree) continue;
+                origine = std::move(*mesuree);
+            }
+            n->octets = std::make_shared<const std::string>(std::move(origine));
             remplacee = std::move(n);
         }
         gardees[cle] = remplacee;

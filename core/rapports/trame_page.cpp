@@ -31,12 +31,13 @@ std::vector<std::optional<std::string>> tramerPages(const std::vector<std::strin
     if (pages.empty()) return {};
     // Chaque image et chaque page précédée de sa longueur, sans rien copier.
     std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
-    longueurs.reserve(1 + origines.size() + pages.size());
+    longueurs.reserve(1 + 2 * origines.size() + pages.size());
     EchangesProgramme echanges{"le tramage de l'aperçu", {}, sortieMax, {}};
     const auto vue = [](const auto& octets) { return std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()); };
     echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(origines.size()))));
     for (const auto& o : origines) {
         echanges.entree.push_back(vue(o.empreinteRemplacant));
+        echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(static_cast<std::uint64_t>(o.orientation)))));
         echanges.entree.push_back(vue(longueurs.emplace_back(trame::ecrireLongueur(o.octets.size()))));
         echanges.entree.push_back(o.octets);
     }

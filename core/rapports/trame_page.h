@@ -35,8 +35,8 @@ std::filesystem::path cheminTrameLivre();
 // Chaque image d'une page y est d'abord ramenée à la taille qu'elle couvre
 // (images/allegement.h) : toute image qu'un rapport admet se dessine, et une
 // image posée sur de nombreuses pages ne se décode qu'une fois. Un
-// remplaçant (images/remplacant.h) est dessiné depuis l'image de `origines`
-// qu'il remplace.
+// remplaçant (images/remplacant.h) posé dans la page est dessiné depuis
+// l'image de `origines` qu'il remplace, dans son orientation.
 //
 // Toutes les pages en une fois, par `programme`, arrêté au-delà de `delai`.
 // Lève ErreurSimple quand le tramage entier échoue (programme introuvable,
@@ -45,6 +45,7 @@ std::filesystem::path cheminTrameLivre();
 struct ImageOrigine {
     images::EmpreinteContenu empreinteRemplacant;
     std::string_view octets;
+    int orientation = 1;  // celle que le compilateur lui a donnée (images/mesure.h)
 };
 std::vector<std::optional<std::string>> tramerPages(const std::vector<std::string_view>& pages, int largeurPx,
                                                     std::chrono::milliseconds delai,

@@ -10,7 +10,9 @@
 //
 // Entrée standard : d'abord le nombre d'images d'origine, puis chacune :
 // l'empreinte (BLAKE2b, 32 octets) du remplaçant que les pages portent à sa
-// place (images/remplacant.h), puis l'image, précédée de sa longueur ; enfin
+// place (images/remplacant.h), l'orientation que le compilateur lui a donnée
+// (un nombre de 1 à 8, images/mesure.h), puis l'image, précédée de sa
+// longueur ; enfin
 // chaque page SVG, précédée de sa longueur, jusqu'à la fin de l'entrée.
 // Sortie standard, une fois toutes les pages tramées : le PNG de chaque page
 // dans le même ordre, précédé de sa longueur ; une longueur 0 dit que la page

@@ -193,15 +193,18 @@ int main(int argc, char** argv) {
         origines.reserve(static_cast<std::size_t>(n));
         for (std::uint64_t k = 0; k < n; ++k) {
             images::EmpreinteContenu empreinte{};
-            std::array<unsigned char, octetsLongueur> longueur{};
-            if (!lire(empreinte.data(), empreinte.size(), rienLu) || !lire(longueur.data(), longueur.size(), rienLu))
+            std::array<unsigned char, octetsLongueur> orientation{}, longueur{};
+            if (!lire(empreinte.data(), empreinte.size(), rienLu) || !lire(orientation.data(), orientation.size(), rienLu) ||
+                !lire(longueur.data(), longueur.size(), rienLu))
                 return refuser("Entrée tronquée : une image d'origine est incomplète.");
+            const auto sens = lireLongueur(orientation.data());
+            if (sens < 1 || sens > 8) return refuser("Image d'origine refusée : son orientation n'est pas de 1 à 8.");
             const auto taille = lireLongueur(longueur.data());
             if (taille > origineMax) return refuser("Image d'origine refusée : sa longueur dépasse 32 Mio.");
             auto& image = origines.emplace_back(static_cast<std::size_t>(taille), '\0');
             if (!lire(reinterpret_cast<unsigned char*>(image.data()), image.size(), rienLu))
                 return refuser("Entrée tronquée : une image d'origine est plus courte que sa longueur.");
-            parEmpreinte.emplace(empreinte, image);
+            parEmpreinte.emplace(empreinte, images::ImageOrigine{image, static_cast<int>(sens)});
         }
     }
 

@@ -111,7 +111,8 @@ inline Octets pngIdatCorrompu(int largeur, int hauteur) {
 }
 
 inline Octets jpegPeint(int largeur, int hauteur, const std::function<std::array<std::uint8_t, 4>(int, int)>& peintre,
-                        bool gris = false, bool progressif = false);
+                        bool gris = false, bool progressif = false,
+                        const std::function<void(jpeg_compress_struct&)>& regler = {});
 
 inline Octets jpeg(int largeur, int hauteur) {
     const auto pixels = pixelsRgb(largeur, hauteur);
@@ -275,7 +276,10 @@ inline Octets pngGrand(int largeur, int hauteur, bool bruit, Rgba couleur = {40,
     }, bruit ? 1 : 6);
 }
 
-inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris, bool progressif) {
+// `regler` change les paramètres de l'encodeur après ses réglages par défaut
+// (codage, échantillonnage des couleurs).
+inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool gris, bool progressif,
+                        const std::function<void(jpeg_compress_struct&)>& regler) {
     jpeg_compress_struct c;
     jpeg_error_mgr e;
     c.err = jpeg_std_error(&e);
@@ -289,6 +293,7 @@ inline Octets jpegPeint(int largeur, int hauteur, const Peintre& peintre, bool g
     c.in_color_space = gris ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     if (progressif) jpeg_simple_progression(&c);
+    if (regler) regler(c);
     jpeg_start_compress(&c, TRUE);
     std::vector<std::uint8_t> ligne(static_cast<std::size_t>(largeur) * c.input_components);
     while (c.next_scanline < c.image_height) {

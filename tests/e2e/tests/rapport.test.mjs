@@ -19,6 +19,10 @@ const photoBruitee = (cote) => pngRvb(cote, (lignes, debut, n) => crypto.randomF
 const pngBrouille = () => png(16, 16, Buffer.from('ce ne sont pas des données compressées'));
 const pngValide = () => png(2, 2, zlib.deflateSync(Buffer.from([0, 10, 200, 0, 90, 30])));
 const svgRenvoi = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><image href="file:///etc/passwd" width="40" height="20"/></svg>';
+// Un GIF de 48 × 32 dont la vue d'un pixel n'a aucune table de couleurs :
+// nos décodeurs le lisent, le compilateur des rapports non.
+const gifSansPalette = () =>
+  Buffer.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 48, 0, 32, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b]);
 const nbsp = '\u00a0';
 
 // Le programme lancé par cet essai : reconnu à la marque qu'il hérite dans
@@ -269,9 +273,11 @@ describe('atelier de rapport', () => {
     fs.mkdirSync(dossierImages, { recursive: true });
     fs.writeFileSync(path.join(dossierImages, 'renvoi.svg'), svgRenvoi);
     fs.writeFileSync(path.join(dossierImages, 'bombe.png'), pngBombe());
+    fs.writeFileSync(path.join(dossierImages, 'sans-palette.gif'), gifSansPalette());
     const cas = [
       ['renvoi.svg', '« renvoi.svg » n\'est pas une image SVG acceptée : elle renvoie à « file:///etc/passwd », hors d\'elle-même.'],
       ['bombe.png', `« bombe.png » compte 30${nbsp}000 × 30${nbsp}000 pixels, plus que les 50 millions permis pour une image de rapport.`],
+      ['sans-palette.gif', '« sans-palette.gif » ne se dessine pas : le compilateur des rapports la refuse.'],
     ];
     const images = (await ok('rapport.etat')).images.length;
     const briques = await p.executer('return document.querySelectorAll("[data-brique]").length');
@@ -328,6 +334,9 @@ describe('atelier de rapport', () => {
       ['../x.png', pngBrouille()],
       ['image-7.svg', Buffer.from(svgRenvoi)],
       ['image-8.png', pngBombe()],
+      // Lisible par nos décodeurs, pas par le compilateur : l'export
+      // échouait pour tout le rapport.
+      ['image-9.gif', gifSansPalette()],
     ];
     for (const [i, [nom, octets]] of gardees.entries()) {
       fichier.rapport.images.push({ nom, base64: octets.toString('base64') });

@@ -50,7 +50,8 @@ std::vector<std::string> fichiersSous(const fs::path& dossier) {
 // Un faux compilateur qui note chaque ligne de commande et ce que le dossier
 // de l'aperçu contient à son départ, puis se comporte selon `suite` (script
 // sh ; $4 et $5 sont la source et la sortie de l'aperçu, $2 et $3 celles de
-// l'export).
+// l'export). La mesure des images (« --root » dans un dossier jetable) va au
+// compilateur livré, sans rien noter.
 struct FauxTypst {
     fs::path chemin, journal;
     FauxTypst(const essai::DossierEssai& dossier, const std::string& suite) {
@@ -59,7 +60,8 @@ struct FauxTypst {
         journal = ici / "journal";
         fs::create_directories(ici);
         std::ofstream f(chemin);
-        f << "#!/bin/sh\n{ printf '%s|' \"$@\"; echo; if [ \"$2\" = --format ]; then LC_ALL=C ls -A \"$(dirname \"$4\")\" | tr '\\n' ' '; echo; fi; } >> '"
+        f << "#!/bin/sh\nif [ \"$2\" = --root ]; then exec '" << cheminTypstLivre().string() << "' \"$@\"; fi\n"
+          << "{ printf '%s|' \"$@\"; echo; if [ \"$2\" = --format ]; then LC_ALL=C ls -A \"$(dirname \"$4\")\" | tr '\\n' ' '; echo; fi; } >> '"
           << journal.string() << "'\n"
           << suite << "\n";
         f.close();
@@ -122,7 +124,9 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     // L'aperçu écrit aussi le remplaçant de l'image, que le compilateur lit
     // à sa place.
     std::ifstream remplacant(apercu / ".remplaçants" / "image-1.png", std::ios::binary);
-    const auto attendu = images::remplacantImage("png", octets);
+    const auto mesure = compilateur.controleImages().mesures(images).front();
+    ASSERT_TRUE(mesure);
+    const auto attendu = images::remplacantImage("png", octets, *mesure);
     ASSERT_TRUE(attendu);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(remplacant), {}), std::string(attendu->begin(), attendu->end()));
     EXPECT_EQ(fichiersSous(rapports), (std::vector<std::string>{"apercu", "apercu/.remplaçants", "apercu/.remplaçants/image-1.png",

@@ -4,6 +4,7 @@
 // simple.
 #include <gtest/gtest.h>
 
+#include "commun/erreurs.h"
 #include "images_essai.h"
 #include "rapports/images.h"
 #include "rapports/operations.h"
@@ -126,8 +127,8 @@ TEST(ImagesRapport, UneImageNEntreQueSiElleSeDessinera) {
 }
 
 // Ce que seul le dessin montre : une boucle de <use>, un filtre qui tient le
-// compilateur au-delà du délai. La compilation d'essai est faite par le
-// compilateur livré.
+// compilateur au-delà du délai. La mesure est faite par le compilateur
+// livré.
 TEST(ImagesRapport, UnSvgQuiNeSeDessinePasEstRefuse) {
     struct CasDessin {
         const char* libelle;
@@ -148,8 +149,9 @@ TEST(ImagesRapport, UnSvgQuiNeSeDessinePasEstRefuse) {
         const auto motif = controle.motif("x.svg", octetsDe(c.contenu));
         EXPECT_EQ(motif.value_or(""), c.refus) << c.libelle;
     }
-    // Les images matricielles sont jugées à leur décodage, sans compilation.
-    EXPECT_FALSE(ControleImages("/nulle/part/typst").motif("a.png", essai::png(4, 4)));
+    // Un compilateur qu'on ne peut pas lancer ne dit rien de l'image : pas de
+    // verdict, l'insertion échoue sur la raison.
+    EXPECT_THROW(ControleImages("/nulle/part/typst").motif("a.png", essai::png(4, 4)), merivo::ErreurSimple);
 }
 
 // Une image gardée par un fichier d'étude : nom qui n'est pas un nom simple,
@@ -248,4 +250,65 @@ TEST(ImagesRapport, BorneDuRapportEntier) {
         EXPECT_EQ(pretes.typ.find("\"" + images[i].nom + "\""), std::string::npos) << pretes.typ;
     }
     EXPECT_NE(pretes.typ.find("#image(\"image-5.png.ecartee.svg\""), std::string::npos) << pretes.typ;
+}
+
+// Une image qu'on remplace par son cadre change dans les appels image(…) qui
+// la citent, jamais ailleurs : un texte tapé qui cite son nom s'imprime tel
+// que tapé.
+TEST(ImagesRapport, SeulsLesAppelsImageCitentLeCadre) {
+    const std::vector<ImageRapport> images = {{"x.png", octetsVersBase64(essai::pngIdatCorrompu(64, 64))}};
+    const struct {
+        const char* libelle;
+        std::string source;
+        std::string attendu;
+    } cas[] = {
+        {"bloc d'image de l'atelier", "#figure(\n  image(\"x.png\", width: 70%),\n  caption: [Legende],\n)",
+         "#figure(\n  image(\"x.png.illisible.svg\", width: 70%),\n  caption: [Legende],\n)"},
+        {"blancs et saut de ligne après la parenthèse", "#image( \"x.png\")\n#box(image(\n  \"x.png\"\n))",
+         "#image( \"x.png.illisible.svg\")\n#box(image(\n  \"x.png.illisible.svg\"\n))"},
+        {"image de la bibliothèque", "#std.image(\"x.png\")", "#std.image(\"x.png.illisible.svg\")"},
+        {"texte simple qui cite le nom", "Voir le fichier \"x.png\" ci-dessous.", "Voir le fichier \"x.png\" ci-dessous."},
+        {"donnée échappée qui cite un appel", "Note : image(\\\"x.png\\\")", "Note : image(\\\"x.png\\\")"},
+        {"autre fonction dont le nom finit en image", "#monimage(\"x.png\") #mon-image(\"x.png\")",
+         "#monimage(\"x.png\") #mon-image(\"x.png\")"},
+        {"chaîne hors d'un appel", "#let nom = \"x.png\"", "#let nom = \"x.png\""},
+        {"autre image", "#image(\"x.png.b\") #image(\"y-x.png\")", "#image(\"x.png.b\") #image(\"y-x.png\")"},
+        {"argument qui n'est pas le premier", "#image(width: 5cm, \"x.png\")", "#image(width: 5cm, \"x.png\")"},
+    };
+    ControleImages controle(typst);
+    for (const auto& c : cas) {
+        const auto pretes = controle.preparer(c.source, images);
+        EXPECT_EQ(pretes.typ, c.attendu) << c.libelle;
+        ASSERT_EQ(pretes.images.size(), 1u);
+        EXPECT_EQ(pretes.images[0].nom, "x.png.illisible.svg") << c.libelle;
+    }
+}
+
+// Un GIF compte son écran, que le compilateur décode en entier, si petite
+// que soit sa vue : des GIF de quelques dizaines d'octets à l'écran de
+// 7 000 × 7 000 ne passent plus pour un pixel chacun.
+TEST(ImagesRapport, UnGifCompteSonEcran) {
+    const auto gif = [](std::uint8_t teinte) {
+        return essai::gifPeint(7000, 7000, 0, 0, 1, 1, [=](int, int) { return essai::Rgba{teinte, 0, 0, 255}; });
+    };
+    EXPECT_LT(gif(1).size(), 100u);
+    EXPECT_EQ(pixelsImage("a.gif", gif(1)), 49'000'000u);
+    const auto motif = motifImageIllisible("a.gif", essai::gifPeint(7072, 7072, 0, 0, 1, 1, [](int, int) { return essai::Rgba{}; }));
+    EXPECT_EQ(motif.value_or(""), "« a.gif » compte 7\u00a0072 × 7\u00a0072 pixels, plus que les 50 millions permis pour une "
+                                  "image de rapport.");
+    std::vector<ImageRapport> images;
+    std::string typ;
+    for (int i = 1; i <= 3; ++i) {
+        images.push_back({"image-" + std::to_string(i) + ".gif", octetsVersBase64(gif(static_cast<std::uint8_t>(i)))});
+        typ += "#image(\"" + images.back().nom + "\")\n";
+    }
+    ControleImages controle(typst);
+    EXPECT_EQ(controle.pixelsCites(typ, {images.begin(), images.begin() + 1}), 49'000'000u);
+    EXPECT_TRUE(motifRapportTropLourd("image-2.gif", pixelsImage("image-2.gif", gif(2)), 49'000'000u));
+    // Une étude qui les garde toutes n'en montre qu'une ; les autres cèdent
+    // leur place au cadre « Image écartée ».
+    const auto pretes = controle.preparer(typ, images);
+    ASSERT_EQ(pretes.images.size(), images.size());
+    EXPECT_EQ(pretes.images[0], images[0]);
+    for (std::size_t i = 1; i < images.size(); ++i) EXPECT_EQ(pretes.images[i].nom, images[i].nom + ".ecartee.svg");
 }

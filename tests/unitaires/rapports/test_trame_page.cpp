@@ -229,12 +229,16 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         {{"72x"}, "", "Largeur refusée"},
         {{"-720"}, "", "Largeur refusée"},
         // Le nombre d'images d'origine, puis chacune : l'empreinte de son
-        // remplaçant et ses octets précédés de leur longueur.
+        // remplaçant, son orientation et ses octets précédés de leur
+        // longueur.
         {{"720"}, "", "nombre d'images est incomplet"},
         {{"720"}, longueur(4097), "trop d'images d'origine"},
         {{"720"}, longueur(1) + empreinte.substr(0, 20), "image d'origine est incomplète"},
-        {{"720"}, longueur(1) + empreinte + longueur(5) + "abc", "plus courte que sa longueur"},
-        {{"720"}, longueur(1) + empreinte + longueur(std::uint64_t{1} << 40), "dépasse 32 Mio"},
+        {{"720"}, longueur(1) + empreinte + longueur(6), "image d'origine est incomplète"},
+        {{"720"}, longueur(1) + empreinte + longueur(0) + longueur(3) + "abc", "orientation n'est pas de 1 à 8"},
+        {{"720"}, longueur(1) + empreinte + longueur(9) + longueur(3) + "abc", "orientation n'est pas de 1 à 8"},
+        {{"720"}, longueur(1) + empreinte + longueur(1) + longueur(5) + "abc", "plus courte que sa longueur"},
+        {{"720"}, longueur(1) + empreinte + longueur(8) + longueur(std::uint64_t{1} << 40), "dépasse 32 Mio"},
         // Puis les pages, chacune précédée de sa longueur.
         {{"720"}, longueur(0) + longueur(5).substr(0, 3), "longueur d'une page est incomplète"},
         {{"720"}, longueur(0) + longueur(10) + "<svg/>", "plus courte que sa longueur"},
@@ -250,7 +254,7 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
     }
     // Sans page, rien ; une page vide ne se dessine pas : longueur 0.
     for (const auto& [entree, sortie] : {std::pair{longueur(0), std::string()}, {longueur(0) + longueur(0), longueur(0)},
-                                         {longueur(1) + empreinte + longueur(3) + "abc" + longueur(0), longueur(0)}}) {
+                                         {longueur(1) + empreinte + longueur(6) + longueur(3) + "abc" + longueur(0), longueur(0)}}) {
         const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, {"le tramage", {entree}, 1 << 20, {}});
         EXPECT_EQ(issue.code, 0) << issue.erreurs;
         EXPECT_EQ(issue.sortie, sortie);
@@ -499,13 +503,14 @@ TEST(TramePage, RapportDeSoixanteQuatrePagesTientEnMemoire) {
             // Le tramage et l'export, relancés tels que l'aperçu et l'atelier
             // les lancent, pour lire la mémoire de chacun à lui seul : le tramage reçoit
             // l'image sous l'empreinte de son remplaçant, puis les pages.
-            const auto remplacees = RemplacantsApercu().preparer(images);
+            const auto remplacees = RemplacantsApercu().preparer(images, compilateur.controleImages().mesures(images));
             ASSERT_EQ(remplacees.size(), 1u) << c.libelle;
             std::vector<std::array<unsigned char, trame::octetsLongueur>> longueurs;
-            longueurs.reserve(2 + r.pagesSvg.size());
+            longueurs.reserve(3 + r.pagesSvg.size());
             const auto vue = [](const auto& o) { return std::string_view(reinterpret_cast<const char*>(o.data()), o.size()); };
             EchangesProgramme echanges{"le tramage", {}, std::size_t{1} << 31, {}};
             echanges.entree = {vue(longueurs.emplace_back(trame::ecrireLongueur(1))), vue(remplacees[0]->empreinteRemplacant),
+                               vue(longueurs.emplace_back(trame::ecrireLongueur(1))),
                                vue(longueurs.emplace_back(trame::ecrireLongueur(remplacees[0]->octets->size()))),
                                *remplacees[0]->octets};
             for (const auto& page : r.pagesSvg) {
