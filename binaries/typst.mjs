@@ -365,8 +365,10 @@ function decouperPagesSvg(svg, nombrePages) {
     const page = [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
     octets += page.length;
     if (octets > OCTETS_PAGES_MAX) {
+      // Un long rapport sans la moindre image y arrive aussi : la phrase
+      // parle des pages, pas des images.
       throw new ErreurCompilation(
-        refusApercu(`les pages du rapport pèseraient plus de ${mo(OCTETS_PAGES_MAX)} Mo, ce que l'aperçu ne dessine pas`),
+        `les pages du rapport sont trop lourdes pour l'aperçu : ensemble, elles pèseraient plus de ${mo(OCTETS_PAGES_MAX)} Mo. L'export PDF reste possible.`,
       );
     }
     return page;
@@ -400,7 +402,8 @@ function mo(octets) {
   return String(Math.round((octets / (1024 * 1024)) * 10) / 10).replace('.', ',');
 }
 
-// La phrase que l'atelier montre après « Aperçu impossible : ».
+// La phrase que l'atelier montre après « Aperçu impossible : » quand les
+// images posées dépassent leur borne.
 function refusApercu(cause) {
   return `${cause}. L'export PDF, qui écrit chaque image une seule fois, reste possible.`;
 }

@@ -537,21 +537,26 @@ function pngBruit(cote) {
 // Une image lourde posée sur de nombreuses pages s'écrirait en entier dans
 // chacune des pages SVG : au-delà de la borne, l'aperçu est refusé par une
 // phrase, et l'export PDF, qui ne l'écrit qu'une fois, passe. Sous la borne,
-// les pages s'écrivent.
-test('images posées au-delà de la borne : aperçu refusé, export possible', async () => {
+// les pages s'écrivent. Des pages trop lourdes ensemble (ici un motif, que la
+// borne des images ne compte pas, répété sur 110 pages ; ailleurs un très
+// long texte) sont refusées par une phrase qui parle des pages.
+test('images posées ou pages au-delà de leur borne : aperçu refusé, export possible', async () => {
   const photo = pngBruit(640); // 1,2 Mo
+  const IMAGES = /^les images que le rapport pose pèsent ensemble \d+,?\d* Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus 64 Mo\. L'export PDF, qui écrit chaque image une seule fois, reste possible\.\n$/;
+  const PAGES = /^les pages du rapport sont trop lourdes pour l'aperçu : ensemble, elles pèseraient plus de 128 Mo\. L'export PDF reste possible\.\n$/;
   const cas = [
-    // [libellé, source, pages, refusé]
-    ['chemin, 60 places', '#for i in range(60) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 60, true],
-    ['octets lus, 60 places', '#let b = read("photo.png", encoding: none)\n#for i in range(60) { image(b, width: 2cm); pagebreak(weak: true) }\n', 60, true],
-    ['chemin, 20 places', '#for i in range(20) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 20, false],
+    // [libellé, source, pages, refus attendu (null : pas de refus)]
+    ['chemin, 60 places', '#for i in range(60) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 60, IMAGES],
+    ['octets lus, 60 places', '#let b = read("photo.png", encoding: none)\n#for i in range(60) { image(b, width: 2cm); pagebreak(weak: true) }\n', 60, IMAGES],
+    ['chemin, 20 places', '#for i in range(20) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 20, null],
+    ['motif sur 110 pages', '#let m = tiling(size: (2cm, 2cm))[#image("photo.png", width: 2cm)]\n#for i in range(110) { rect(width: 2cm, height: 2cm, fill: m); pagebreak(weak: true) }\n', 110, PAGES],
   ];
-  for (const [i, [libelle, source, pages, refuse]] of cas.entries()) {
+  for (const [i, [libelle, source, pages, refus]] of cas.entries()) {
     const racine = projet(`images-posees-${i}`, { 'apercu.typ': `#set page(width: 5cm, height: 5cm)\n${source}`, 'photo.png': photo });
     const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
-    if (refuse) {
+    if (refus) {
       assert.equal(r.code, 1, libelle);
-      assert.match(r.stderr, /^les images que le rapport pose pèsent ensemble \d+,?\d* Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus 64 Mo\. L'export PDF, qui écrit chaque image une seule fois, reste possible\.\n$/, libelle);
+      assert.match(r.stderr, refus, libelle);
       assert.ok(!fs.existsSync(path.join(racine, 'p-1.svg')), libelle);
     } else {
       assert.equal(r.code, 0, `${libelle} : ${r.stderr}`);
