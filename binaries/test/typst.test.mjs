@@ -330,6 +330,56 @@ test('veille tuée : la commande suivante compile quand même', async () => {
   fs.rmSync(racine, { recursive: true });
 });
 
+// Ce qui écoute à la socket de la veille ne tient jamais l'aperçu : sans
+// accusé de réception (veille bloquée, ou autre chose), ou avec une réussite
+// dont les pages manquent, la commande compile elle-même, sans lancer
+// d'autre veille. Sans cela, la commande attendait une socket muette
+// jusqu'à ce que le cœur la tue.
+test('socket de la veille muette ou qui prétend réussir sans pages : la commande compile elle-même', { timeout: 120_000 }, async () => {
+  // Un dossier des sockets à ce test : les sockets y sont faciles à trouver.
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const cas = [
+    // [libellé, ce que le faux écrit à la demande reçue (null : rien)]
+    ['muette', null],
+    ['réussite sans page', '{"accuse":true}\n{"code":0,"erreurs":"","pages":0}\n'],
+    ['réussite aux pages absentes', '{"accuse":true}\n{"code":0,"erreurs":"","pages":2}\n'],
+  ];
+  for (const [i, [libelle, reponse]] of cas.entries()) {
+    const racine = projet(`socket-${i}`, { 'apercu.typ': 'A\n#pagebreak()\nB\n' });
+    const compiler = () => lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+    // Une vraie veille d'abord, pour connaître sa socket ; puis un faux à sa place.
+    const avant = new Set(fs.existsSync(sockets) ? fs.readdirSync(sockets) : []);
+    assert.equal((await compiler()).code, 0, libelle);
+    const [nom] = fs.readdirSync(sockets).filter((f) => !avant.has(f));
+    assert.ok(nom, libelle);
+    for (const v of veilles(racine)) process.kill(v, 'SIGKILL');
+    for (let k = 0; k < 50 && veilles(racine).length > 0; k++) await attendre(100);
+    fs.rmSync(path.join(sockets, nom), { force: true });
+    for (const f of fs.readdirSync(racine)) if (f.startsWith('p-')) fs.rmSync(path.join(racine, f));
+    let connexions = 0;
+    const faux = net.createServer((c) => {
+      connexions += 1;
+      c.on('error', () => undefined);
+      // Lue, la demande : la fin de la connexion se voit et le faux peut fermer.
+      c.resume();
+      if (reponse !== null) c.once('data', () => c.write(reponse));
+    });
+    await new Promise((ok, ko) => faux.once("error", ko).listen(path.join(sockets, nom), ok));
+    try {
+      const r = await compiler();
+      assert.equal(r.code, 0, `${libelle} : ${r.stderr}`);
+      assert.match(fs.readFileSync(path.join(racine, 'p-2.svg'), 'utf8'), /^<svg/, libelle);
+      assert.equal(connexions, 1, `${libelle} : une seule demande, aucune veille relancée`);
+      assert.deepEqual(veilles(racine), [], libelle);
+    } finally {
+      await new Promise((ok) => faux.close(ok));
+    }
+    fs.rmSync(racine, { recursive: true });
+  }
+});
+
 // Le lanceur préfère Bun quand il démarre, et sinon laisse la main à Node :
 // un Bun absent ou qui ne démarre pas sur le poste ne doit pas priver
 // l'utilisateur de ses rapports. Un faux Bun trace son passage puis compile
