@@ -8,6 +8,7 @@
 // que l'outil officiel pour les deux usages de l'atelier de rapport :
 //
 //   typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE
+//   typst preparer --root DOSSIER
 //
 // Codes de sortie : 0 réussite, 1 échec de compilation ou d'écriture
 // (diagnostics sur la sortie d'erreur), 2 ligne de commande invalide.
@@ -24,6 +25,10 @@
 // veille part seule quand ce programme s'arrête, quand son dossier disparaît
 // ou après dix minutes sans demande. Le PDF de l'export, rare, se compile
 // toujours dans la commande même, sans garder un second compilateur en vie.
+// « preparer », que le cœur lance à l'ouverture de l'atelier, lance la
+// veille du dossier si elle n'y est pas et rend la main sans l'attendre ni
+// rien compiler : le premier aperçu trouve le compilateur et ses polices
+// déjà chargés.
 //
 // Le programme servi est celui que nomme MERIVO_TYPST_POUR (son numéro de
 // processus, posé par le cœur), jamais le parent du moment : un programme
@@ -45,7 +50,7 @@ import path from 'node:path';
 // Ce fichier-ci.
 const ICI = decodeURIComponent(new URL(import.meta.url).pathname);
 
-const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE';
+const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE\n        typst preparer --root DOSSIER';
 const FORMATS = new Set(['pdf', 'svg']);
 
 class ErreurUsage extends Error {}
@@ -93,6 +98,13 @@ function lireLigneDeCommande(argv) {
     if (!/^[1-9][0-9]*$/.test(values.pour ?? '')) throw new ErreurUsage('veille demande --pour PID');
     if (values.pour === '1') throw new ErreurUsage('une veille ne sert jamais le processus 1');
     return { veille: true, racine: path.resolve(values.root), proprietaire: Number(values.pour) };
+  }
+  if (positionals[0] === 'preparer') {
+    if (positionals.length !== 1 || values.format !== undefined || values.pour !== undefined) {
+      throw new ErreurUsage('preparer ne prend que --root');
+    }
+    if (values.root === undefined || values.root === '') throw new ErreurUsage('preparer demande --root');
+    return { preparer: true, racine: path.resolve(values.root) };
   }
   if (values.pour !== undefined) throw new ErreurUsage('option inconnue pour compile : --pour');
   if (positionals[0] !== 'compile') throw new ErreurUsage(`commande inconnue : ${positionals[0]}`);
@@ -876,17 +888,74 @@ async function ecouter(net, serveur, nom) {
     });
     if (erreur === null) return true;
     if (erreur.code !== 'EADDRINUSE' || essai > 0) throw erreur;
-    const vivante = await new Promise((ok) => {
-      const c = net.connect(nom);
-      c.once('connect', () => {
-        c.destroy();
-        ok(true);
-      });
-      c.once('error', () => ok(false));
-    });
-    if (vivante) return false;
+    if (await quelquUnEcoute(nom)) return false;
     fs.rmSync(nom, { force: true });
   }
+}
+
+// L'annonce d'une veille qui démarre : à côté de sa socket, son numéro et
+// son instant de départ. Retirée quand elle écoute ou part, et seulement si
+// c'est encore la sienne.
+function annoncerVeille(nom) {
+  const chemin = `${nom}.depart`;
+  const texte = `${process.pid} ${debutProcessus(process.pid)}`;
+  try {
+    fs.writeFileSync(chemin, texte, { mode: 0o600 });
+  } catch {
+    // Sans annonce, une commande pressée lancera une seconde veille, qui
+    // partira en trouvant la socket prise.
+  }
+  return {
+    retirer() {
+      try {
+        if (fs.readFileSync(chemin, 'utf8') === texte) fs.rmSync(chemin, { force: true });
+      } catch {
+        // Déjà retirée.
+      }
+    },
+  };
+}
+
+// La veille annoncée à la socket `nom` quand elle vit encore ({partie},
+// vrai dès qu'elle n'est plus là), nul sinon. Une annonce laissée par une
+// veille tuée en démarrant ne compte pas : son processus n'est plus là.
+function veilleAnnoncee(nom) {
+  let pid;
+  let debut;
+  try {
+    [pid, debut] = fs.readFileSync(`${nom}.depart`, 'utf8').split(' ').map(Number);
+  } catch {
+    return null;
+  }
+  if (!(pid > 1) || debutProcessus(pid) !== debut) return null;
+  return {
+    get partie() {
+      return debutProcessus(pid) !== debut;
+    },
+  };
+}
+
+// Quelqu'un écoute-t-il à la socket `nom` ? Une veille qui charge encore
+// son compilateur n'écoute pas encore.
+async function quelquUnEcoute(nom) {
+  if (process.versions.bun) {
+    try {
+      const s = await Bun.connect({ unix: nom, socket: { data() {}, close() {}, error() {} } });
+      s.end();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  const net = await import('node:net');
+  return new Promise((ok) => {
+    const c = net.connect(nom);
+    c.once('connect', () => {
+      c.destroy();
+      ok(true);
+    });
+    c.once('error', () => ok(false));
+  });
 }
 
 async function veiller({ racine, proprietaire }) {
@@ -894,6 +963,18 @@ async function veiller({ racine, proprietaire }) {
   const dossier = identiteFichier(racine);
   const nom = cheminSocket(racine, proprietaire);
   if (debut === null || dossier === null || nom === null) return;
+  // Annoncée tant qu'elle charge son compilateur et n'écoute pas encore :
+  // une commande venue entre-temps l'attend au lieu de charger un second
+  // compilateur en même temps qu'elle (veilleAnnoncee).
+  const annonce = annoncerVeille(nom);
+  try {
+    await servirVeille({ racine, proprietaire, debut, dossier, nom, annonce });
+  } finally {
+    annonce.retirer();
+  }
+}
+
+async function servirVeille({ racine, proprietaire, debut, dossier, nom, annonce }) {
   // Le compilateur (module, polices) est prêt avant la première demande :
   // une commande qui se connecte n'attend plus que sa compilation.
   const compilateur = await creerCompilateur(racine);
@@ -978,6 +1059,7 @@ async function veiller({ racine, proprietaire }) {
   const umask = process.umask(0o077);
   const ecoute = await ecouter(net, serveur, nom);
   process.umask(umask);
+  annonce.retirer();
   if (!ecoute) return;
   const maSocket = identiteFichier(nom);
   reposer();
@@ -1115,6 +1197,17 @@ function pagesEcrites({ sortie }, { code, pages }) {
   return true;
 }
 
+// La veille de `racine` lancée si elle n'écoute pas déjà, pour le programme
+// `pour`, sans l'attendre : rien n'est compilé. Sans programme nommé (ou
+// pour le processus 1), pas de veille, comme pour « compile ».
+async function preparer(racine, pour) {
+  if (pour === null || pour.pid === 1) return;
+  verifierRacine(racine);
+  const nom = cheminSocket(racine, pour.pid);
+  if (nom === null || veilleAnnoncee(nom) !== null || (await quelquUnEcoute(nom))) return;
+  await lancerVeille(racine, pour.pid);
+}
+
 async function compilerParLaVeille(commande, pour) {
   verifierRacine(commande.racine, commande.entree);
   const nom = cheminSocket(commande.racine, pour.pid);
@@ -1123,7 +1216,7 @@ async function compilerParLaVeille(commande, pour) {
   // Muette, la veille n'est pas relancée : une autre veille trouverait sa
   // socket occupée et partirait.
   if (r.absente || r.tombee) {
-    const veille = await lancerVeille(commande.racine, pour.pid);
+    const veille = veilleAnnoncee(nom) ?? (await lancerVeille(commande.racine, pour.pid));
     const limite = Date.now() + ATTENTE_VEILLE_MS;
     while ((r.absente || r.tombee) && Date.now() < limite) {
       await new Promise((ok) => setTimeout(ok, 20));
@@ -1203,6 +1296,10 @@ async function principal() {
       return 0;
     }
     const pour = lireProprietaire(process.env[VARIABLE_PROPRIETAIRE]);
+    if (commande.preparer) {
+      await preparer(commande.racine, pour);
+      return 0;
+    }
     // Jamais de veille pour le processus 1 : elle ne partirait qu'au bout de
     // dix minutes sans demande.
     if (commande.format === 'svg' && pour !== null && pour.pid !== 1) await compilerParLaVeille(commande, pour);

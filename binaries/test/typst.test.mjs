@@ -176,6 +176,9 @@ test('ligne de commande invalide : code 2 et usage', async () => {
     ['compile', 'a.typ', 'b.png'],
     ['compile', 'a.typ', 'sans-extension'],
     ['veille', '--root', dossier, '--pour', '1'],
+    ['preparer'],
+    ['preparer', '--root', dossier, 'a.typ'],
+    ['preparer', '--root', dossier, '--format', 'svg'],
   ];
   for (const args of cas) {
     const r = await lancer(args, { cwd: dossier });
@@ -330,6 +333,80 @@ test('veille tuée : la commande suivante compile quand même', async () => {
   fs.rmSync(racine, { recursive: true });
 });
 
+// À l'ouverture de l'atelier, le cœur fait préparer la veille : elle se
+// lance sans rien compiler ni écrire, une seule même préparée deux fois, et
+// sert la compilation suivante. Sans programme nommé, rien ne se lance.
+test('preparer : une veille lancée sans rien compiler, qui sert l’aperçu suivant', async () => {
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const racine = projet('preparer', { 'apercu.typ': 'A\n' });
+  const preparer = (e = env) => lancer(['preparer', '--root', racine], { env: e });
+  assert.equal((await preparer()).code, 0);
+  // Prête quand sa socket est là.
+  const prete = () => fs.existsSync(sockets) && fs.readdirSync(sockets).some((f) => f.endsWith('.sock'));
+  for (let i = 0; i < 600 && !prete(); i++) await attendre(50);
+  const [veille] = veilles(racine);
+  assert.ok(veille, 'une veille vit');
+  assert.deepEqual(fs.readdirSync(racine), ['apercu.typ'], 'rien de compilé ni d’écrit');
+  assert.equal((await preparer()).code, 0);
+  const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+  assert.equal(r.code, 0, r.stderr);
+  assert.ok(fs.existsSync(path.join(racine, 'p-1.svg')));
+  assert.deepEqual(veilles(racine), [veille], 'la même veille, seule');
+  fs.rmSync(racine, { recursive: true });
+
+  const sansProgramme = { ...env };
+  delete sansProgramme.MERIVO_TYPST_POUR;
+  const seul = projet('preparer-seul', { 'apercu.typ': 'A\n' });
+  assert.equal((await lancer(['preparer', '--root', seul], { env: sansProgramme })).code, 0);
+  await attendre(500);
+  assert.deepEqual(compilateursSous(seul), []);
+  fs.rmSync(seul, { recursive: true });
+});
+
+// L'instant de départ d'un processus, tel que /proc le donne.
+function debutDe(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+}
+
+// Une veille annoncée (elle charge encore son compilateur et n'écoute pas)
+// est attendue : la commande n'en lance pas une seconde, qui chargerait un
+// compilateur de plus en même temps. Partie sans avoir écouté, la commande
+// compile elle-même.
+test('veille annoncée qui démarre : attendue, pas doublée', { timeout: 120_000 }, async () => {
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const racine = projet('annoncee', { 'apercu.typ': 'A\n' });
+  const compiler = () => lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+  assert.equal((await compiler()).code, 0);
+  const [nom] = fs.readdirSync(sockets).filter((f) => f.endsWith('.sock'));
+  for (const v of veilles(racine)) process.kill(v, 'SIGKILL');
+  for (let k = 0; k < 50 && veilles(racine).length > 0; k++) await attendre(100);
+  fs.rmSync(path.join(sockets, nom), { force: true });
+  fs.rmSync(path.join(racine, 'p-1.svg'));
+  // L'annonce d'une veille qui démarre, tenue par un processus qui vit.
+  const demarrage = spawn('sleep', ['60']);
+  fs.writeFileSync(path.join(sockets, `${nom}.depart`), `${demarrage.pid} ${debutDe(demarrage.pid)}`);
+  try {
+    const enCours = compiler();
+    for (let k = 0; k < 20; k++) {
+      await attendre(100);
+      assert.deepEqual(veilles(racine), [], 'aucune seconde veille');
+      assert.ok(!fs.existsSync(path.join(racine, 'p-1.svg')), 'la veille annoncée est attendue');
+    }
+    demarrage.kill('SIGKILL');
+    const r = await enCours;
+    assert.equal(r.code, 0, r.stderr);
+    assert.ok(fs.existsSync(path.join(racine, 'p-1.svg')));
+  } finally {
+    demarrage.kill('SIGKILL');
+  }
+  fs.rmSync(racine, { recursive: true });
+});
+
 // Ce qui écoute à la socket de la veille ne tient jamais l'aperçu : sans
 // accusé de réception (veille bloquée, ou autre chose), ou avec une réussite
 // dont les pages manquent, la commande compile elle-même, sans lancer
@@ -352,7 +429,7 @@ test('socket de la veille muette ou qui prétend réussir sans pages : la comman
     // Une vraie veille d'abord, pour connaître sa socket ; puis un faux à sa place.
     const avant = new Set(fs.existsSync(sockets) ? fs.readdirSync(sockets) : []);
     assert.equal((await compiler()).code, 0, libelle);
-    const [nom] = fs.readdirSync(sockets).filter((f) => !avant.has(f));
+    const [nom] = fs.readdirSync(sockets).filter((f) => f.endsWith('.sock') && !avant.has(f));
     assert.ok(nom, libelle);
     for (const v of veilles(racine)) process.kill(v, 'SIGKILL');
     for (let k = 0; k < 50 && veilles(racine).length > 0; k++) await attendre(100);

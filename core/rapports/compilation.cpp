@@ -580,6 +580,23 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
     return c;
 }
 
+void CompilateurRapports::preparerApercu() {
+    std::lock_guard l(verrouPreparation_);
+    if (preparationEnCours_) return;
+    preparationEnCours_ = true;
+    // Le fil d'une préparation finie est rejoint ici, aussitôt.
+    filPreparation_ = std::jthread([this] {
+        try {
+            const fs::path dossier = confinement_.dossierRapports() / "apercu";
+            fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
+            executerTypst(typst_, {"preparer", "--root", dossier.string()}, delai_);
+        } catch (const std::exception&) {
+        }
+        std::lock_guard fin(verrouPreparation_);
+        preparationEnCours_ = false;
+    });
+}
+
 ResultatApercu CompilateurRapports::compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                                            int largeurPx) {
     ResultatApercu r;

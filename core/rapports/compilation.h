@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,6 +146,13 @@ public:
     // Pages tramées à `largeurPx` pixels de large.
     ResultatApercu compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
                           int largeurPx = largeurPageTrameePx);
+    // Lance, sans l'attendre, le compilateur que binaries/typst garde en
+    // veille pour les aperçus (« typst preparer ») : ouvert avec l'atelier,
+    // il a chargé ses polices quand le premier aperçu part, 400 ms plus
+    // tard. Rien n'y est compilé. Sans effet pendant qu'une préparation
+    // tourne encore ; un échec n'est pas dit : le premier aperçu lancera la
+    // veille lui-même, ou dira pourquoi il ne compile pas.
+    void preparerApercu();
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
     void exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
@@ -211,6 +219,9 @@ private:
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
+    std::mutex verrouPreparation_;
+    bool preparationEnCours_ = false;
+    std::jthread filPreparation_;  // en dernier : attendu avant que le reste ne parte
 };
 
 }  // namespace merivo::rapports
