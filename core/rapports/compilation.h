@@ -6,6 +6,8 @@
 // (jamais de shell) et des chemins absolus :
 //   aperçu : typst compile --format svg R/apercu/apercu.typ R/apercu/apercu-{p}.svg
 //   export : typst compile R/<slug>.typ <PDF choisi dans le dialogue>
+//   veille : typst preparer --root R/apercu (à l'ouverture de l'atelier,
+//            rien n'y est compilé)
 // où R est le dossier « rapports » des données de l'application. La racine
 // du compilateur est le dossier de la source : une brique Typst ne lit rien
 // hors de ce dossier. Figures et images s'écrivent à côté de la source sous
