@@ -276,8 +276,11 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     dialogues->preparer(std::nullopt);
     EXPECT_EQ(ok("rapport.exporter"), (json{{"annule", true}}));
     EXPECT_TRUE(services.journal.lire().empty());
-    // Rien de l'export, ni d'un aperçu : ouvrir l'atelier ne compile rien.
-    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
+    // Rien de l'export, ni d'un aperçu : ouvrir l'atelier ne compile rien
+    // (le compilateur en veille ne fait que créer le dossier de l'aperçu).
+    if (fs::exists(services.confinement.dossierRapports()))
+        for (const auto& e : fs::recursive_directory_iterator(services.confinement.dossierRapports()))
+            EXPECT_TRUE(e.is_directory()) << e.path();
 
     // Ajouter un bloc après le titre le place juste derrière et le nomme.
     auto p = ok("rapport.operation", {{"nom", "ajouterBloc"}, {"apres", "titre"}});
