@@ -8,6 +8,7 @@
 // que l'outil officiel pour les deux usages de l'atelier de rapport :
 //
 //   typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE
+//   typst preparer --root DOSSIER
 //
 // Codes de sortie : 0 réussite, 1 échec de compilation ou d'écriture
 // (diagnostics sur la sortie d'erreur), 2 ligne de commande invalide.
@@ -24,6 +25,10 @@
 // veille part seule quand ce programme s'arrête, quand son dossier disparaît
 // ou après dix minutes sans demande. Le PDF de l'export, rare, se compile
 // toujours dans la commande même, sans garder un second compilateur en vie.
+// « preparer », que le cœur lance à l'ouverture de l'atelier, lance la
+// veille du dossier si elle n'y est pas et rend la main sans l'attendre ni
+// rien compiler : le premier aperçu trouve le compilateur et ses polices
+// déjà chargés.
 //
 // Le programme servi est celui que nomme MERIVO_TYPST_POUR (son numéro de
 // processus, posé par le cœur), jamais le parent du moment : un programme
@@ -45,7 +50,7 @@ import path from 'node:path';
 // Ce fichier-ci.
 const ICI = decodeURIComponent(new URL(import.meta.url).pathname);
 
-const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE';
+const USAGE = 'usage : typst compile [--root DOSSIER] [--format pdf|svg] ENTREE SORTIE\n        typst preparer --root DOSSIER';
 const FORMATS = new Set(['pdf', 'svg']);
 
 class ErreurUsage extends Error {}
@@ -93,6 +98,13 @@ function lireLigneDeCommande(argv) {
     if (!/^[1-9][0-9]*$/.test(values.pour ?? '')) throw new ErreurUsage('veille demande --pour PID');
     if (values.pour === '1') throw new ErreurUsage('une veille ne sert jamais le processus 1');
     return { veille: true, racine: path.resolve(values.root), proprietaire: Number(values.pour) };
+  }
+  if (positionals[0] === 'preparer') {
+    if (positionals.length !== 1 || values.format !== undefined || values.pour !== undefined) {
+      throw new ErreurUsage('preparer ne prend que --root');
+    }
+    if (values.root === undefined || values.root === '') throw new ErreurUsage('preparer demande --root');
+    return { preparer: true, racine: path.resolve(values.root) };
   }
   if (values.pour !== undefined) throw new ErreurUsage('option inconnue pour compile : --pour');
   if (positionals[0] !== 'compile') throw new ErreurUsage(`commande inconnue : ${positionals[0]}`);
@@ -155,6 +167,20 @@ function couperLeReseau() {
 
 // ---------------------------------------------------------------------------
 // Diagnostics
+
+// Ce que lit l'utilisateur quand le compilateur tombe (panique du module,
+// exception imprévue) : une trace ne lui dit rien. Le cœur dit la même chose
+// d'un compilateur tué par un signal ou qui n'a laissé que la bannière de son
+// moteur (rapports/compilation.cpp).
+const PHRASE_PLANTAGE = "le compilateur de rapports s'est arrêté sur une erreur interne, sans rien produire.";
+const PHRASE_SANS_PAGE = "le compilateur de rapports n'a produit aucune page.";
+
+// Une exception du module : un refus ordinaire (fichier introuvable, source
+// hors de la racine) garde son message, une panique devient la phrase.
+function erreurDuModule(e) {
+  const message = String(e?.message ?? e);
+  return new ErreurCompilation(/\bpani(?:c|cked)\b/i.test(message) ? PHRASE_PLANTAGE : `error: ${message}`);
+}
 
 // Mise en forme proche de celle de l'outil officiel : gravité et message,
 // fichier:ligne:colonne, puis la ligne fautive soulignée. Les positions du
@@ -365,8 +391,10 @@ function decouperPagesSvg(svg, nombrePages) {
     const page = [entete, p.fond, groupe, ...utiles, '</svg>'].filter(Boolean).join('\n') + '\n';
     octets += page.length;
     if (octets > OCTETS_PAGES_MAX) {
+      // Un long rapport sans la moindre image y arrive aussi : la phrase
+      // parle des pages, pas des images.
       throw new ErreurCompilation(
-        refusApercu(`les pages du rapport pèseraient plus de ${mo(OCTETS_PAGES_MAX)} Mo, ce que l'aperçu ne dessine pas`),
+        `les pages du rapport sont trop lourdes pour l'aperçu : ensemble, elles pèseraient plus de ${mo(OCTETS_PAGES_MAX)} Mo. L'export PDF reste possible.`,
       );
     }
     return page;
@@ -400,7 +428,8 @@ function mo(octets) {
   return String(Math.round((octets / (1024 * 1024)) * 10) / 10).replace('.', ',');
 }
 
-// La phrase que l'atelier montre après « Aperçu impossible : ».
+// La phrase que l'atelier montre après « Aperçu impossible : » quand les
+// images posées dépassent leur borne.
 function refusApercu(cause) {
   return `${cause}. L'export PDF, qui écrit chaque image une seule fois, reste possible.`;
 }
@@ -480,6 +509,12 @@ function octetsImagesPosees(compilateur, document, { entree, racine }, remplacan
 // Modèles de nom des fichiers de pages, comme l'outil officiel : {p} numéro de
 // page, {0p} et {n} numéro complété de zéros, {t} nombre de pages.
 const MODELE_PAGE = /\{p\}|\{0p\}|\{n\}/;
+
+// Le fichier de la page `page` sur `total` : la sortie elle-même quand elle
+// n'a pas de modèle (document d'une seule page).
+function cheminDePage(sortie, page, total) {
+  return MODELE_PAGE.test(sortie) ? nomDePage(sortie, page, total) : sortie;
+}
 
 function nomDePage(modele, page, total) {
   const largeur = String(total).length;
@@ -567,7 +602,7 @@ async function creerCompilateur(racine) {
 
 async function compiler({ entree, sortie, racine, format }) {
   verifierRacine(racine, entree);
-  process.stderr.write(produire(await creerCompilateur(racine), { entree, sortie, racine, format }, true));
+  process.stderr.write(produire(await creerCompilateur(racine), { entree, sortie, racine, format }, true).avertissements);
 }
 
 function produire(compilateur, { entree, sortie, racine, format }, durable) {
@@ -576,7 +611,7 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
   try {
     resultat = compilateur.compile({ mainFilePath: entree });
   } catch (e) {
-    throw new ErreurCompilation(`error: ${e.message}`);
+    throw erreurDuModule(e);
   }
   const erreur = resultat.takeError();
   if (erreur || resultat.hasError() || !resultat.result) {
@@ -591,16 +626,24 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
     avertissements.length > 0 ? avertissements.map((d) => formaterDiagnostic(d, racine)).join('\n\n') + '\n' : '';
   const document = resultat.result;
 
+  const total = document.numOfPages;
+  // Une compilation réussie a toujours au moins une page : sans page, rien
+  // ne doit passer pour un rapport que l'on aurait bien compilé.
+  if (!(total >= 1)) throw new ErreurCompilation(PHRASE_SANS_PAGE);
+
   if (format === 'pdf') {
     // Date de création : l'instant de la compilation, comme l'outil officiel.
-    const pdf = compilateur.pdf(document, { creationTimestamp: Math.floor(Date.now() / 1000) });
+    let pdf;
+    try {
+      pdf = compilateur.pdf(document, { creationTimestamp: Math.floor(Date.now() / 1000) });
+    } catch (e) {
+      throw erreurDuModule(e);
+    }
     ecrireAtomiquement([{ chemin: sortie, contenu: pdf }], durable);
-    return texteAvertissements;
+    return { avertissements: texteAvertissements, pages: total };
   }
 
-  const total = document.numOfPages;
-  const avecModele = MODELE_PAGE.test(sortie);
-  if (total > 1 && !avecModele) {
+  if (total > 1 && !MODELE_PAGE.test(sortie)) {
     throw new ErreurCompilation(
       'error: cannot export multiple images without a page number template ({p}, {0p}) in the output path',
     );
@@ -618,13 +661,13 @@ function produire(compilateur, { entree, sortie, racine, format }, durable) {
     pages = decouperPagesSvg(compilateur.plainSvg(document), total);
   } catch (e) {
     if (e instanceof ErreurCompilation) throw e;
-    throw new ErreurCompilation(`error: ${e.message}`);
+    throw erreurDuModule(e);
   }
   ecrireAtomiquement(
-    pages.map((contenu, i) => ({ chemin: avecModele ? nomDePage(sortie, i + 1, total) : sortie, contenu })),
+    pages.map((contenu, i) => ({ chemin: cheminDePage(sortie, i + 1, total), contenu })),
     durable,
   );
-  return texteAvertissements;
+  return { avertissements: texteAvertissements, pages: total };
 }
 
 // ---------------------------------------------------------------------------
@@ -845,17 +888,74 @@ async function ecouter(net, serveur, nom) {
     });
     if (erreur === null) return true;
     if (erreur.code !== 'EADDRINUSE' || essai > 0) throw erreur;
-    const vivante = await new Promise((ok) => {
-      const c = net.connect(nom);
-      c.once('connect', () => {
-        c.destroy();
-        ok(true);
-      });
-      c.once('error', () => ok(false));
-    });
-    if (vivante) return false;
+    if (await quelquUnEcoute(nom)) return false;
     fs.rmSync(nom, { force: true });
   }
+}
+
+// L'annonce d'une veille qui démarre : à côté de sa socket, son numéro et
+// son instant de départ. Retirée quand elle écoute ou part, et seulement si
+// c'est encore la sienne.
+function annoncerVeille(nom) {
+  const chemin = `${nom}.depart`;
+  const texte = `${process.pid} ${debutProcessus(process.pid)}`;
+  try {
+    fs.writeFileSync(chemin, texte, { mode: 0o600 });
+  } catch {
+    // Sans annonce, une commande pressée lancera une seconde veille, qui
+    // partira en trouvant la socket prise.
+  }
+  return {
+    retirer() {
+      try {
+        if (fs.readFileSync(chemin, 'utf8') === texte) fs.rmSync(chemin, { force: true });
+      } catch {
+        // Déjà retirée.
+      }
+    },
+  };
+}
+
+// La veille annoncée à la socket `nom` quand elle vit encore ({partie},
+// vrai dès qu'elle n'est plus là), nul sinon. Une annonce laissée par une
+// veille tuée en démarrant ne compte pas : son processus n'est plus là.
+function veilleAnnoncee(nom) {
+  let pid;
+  let debut;
+  try {
+    [pid, debut] = fs.readFileSync(`${nom}.depart`, 'utf8').split(' ').map(Number);
+  } catch {
+    return null;
+  }
+  if (!(pid > 1) || debutProcessus(pid) !== debut) return null;
+  return {
+    get partie() {
+      return debutProcessus(pid) !== debut;
+    },
+  };
+}
+
+// Quelqu'un écoute-t-il à la socket `nom` ? Une veille qui charge encore
+// son compilateur n'écoute pas encore.
+async function quelquUnEcoute(nom) {
+  if (process.versions.bun) {
+    try {
+      const s = await Bun.connect({ unix: nom, socket: { data() {}, close() {}, error() {} } });
+      s.end();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  const net = await import('node:net');
+  return new Promise((ok) => {
+    const c = net.connect(nom);
+    c.once('connect', () => {
+      c.destroy();
+      ok(true);
+    });
+    c.once('error', () => ok(false));
+  });
 }
 
 async function veiller({ racine, proprietaire }) {
@@ -863,6 +963,18 @@ async function veiller({ racine, proprietaire }) {
   const dossier = identiteFichier(racine);
   const nom = cheminSocket(racine, proprietaire);
   if (debut === null || dossier === null || nom === null) return;
+  // Annoncée tant qu'elle charge son compilateur et n'écoute pas encore :
+  // une commande venue entre-temps l'attend au lieu de charger un second
+  // compilateur en même temps qu'elle (veilleAnnoncee).
+  const annonce = annoncerVeille(nom);
+  try {
+    await servirVeille({ racine, proprietaire, debut, dossier, nom, annonce });
+  } finally {
+    annonce.retirer();
+  }
+}
+
+async function servirVeille({ racine, proprietaire, debut, dossier, nom, annonce }) {
   // Le compilateur (module, polices) est prêt avant la première demande :
   // une commande qui se connecte n'attend plus que sa compilation.
   const compilateur = await creerCompilateur(racine);
@@ -874,44 +986,57 @@ async function veiller({ racine, proprietaire }) {
   let repos;
   let rendu;
   let surveillance;
+  // Une compilation est synchrone : deux commandes simultanées sont servies
+  // l'une après l'autre, jamais mêlées.
+  const servir = (ligne, connexion) => {
+    // La commande a cessé d'attendre (pas d'accusé à temps : elle compile
+    // elle-même) : rien à faire pour elle.
+    if (connexion.destroyed || connexion.readableEnded) {
+      reposer();
+      return;
+    }
+    let reponse;
+    try {
+      // Une autre racine (deux dossiers de même empreinte) : la commande
+      // compilera elle-même.
+      if (JSON.parse(ligne)?.racine !== racine) throw new ErreurAutreRacine();
+      const commande = lireDemande(ligne, racine);
+      verifierRacine(racine, commande.entree);
+      const client = { pid: commande.client, debut: debutProcessus(commande.client) };
+      // Une commande déjà partie (tuée pendant qu'elle attendait son
+      // tour) : rien à compiler pour elle.
+      if (client.debut === null) throw new ErreurClientParti();
+      gardien.garder(client);
+      try {
+        const { avertissements, pages } = produire(compilateur, commande, false);
+        reponse = { code: 0, erreurs: avertissements, pages };
+      } finally {
+        gardien.relacher();
+      }
+    } catch (e) {
+      if (e instanceof ErreurAutreRacine) reponse = { code: -1, erreurs: '' };
+      else if (e instanceof ErreurClientParti) reponse = null;
+      else if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
+      else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: `${e.message}\n` };
+      else reponse = { code: 1, erreurs: `${PHRASE_PLANTAGE}\n` };
+    }
+    compilateur.evictCache(AGE_CACHE_MAX);
+    // Une commande tuée entre-temps ne lit plus : sa réponse se perd.
+    if (reponse === null) connexion.destroy();
+    else connexion.write(`${JSON.stringify(reponse)}\n`, () => undefined);
+    reposer();
+    if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
+  };
   const serveur = net.createServer((connexion) => {
     const lignes = readline.createInterface({ input: connexion, crlfDelay: Infinity });
     lignes.on('line', (ligne) => {
       if (ligne.trim() === '') return;
       clearTimeout(repos);
       clearTimeout(rendu);
-      // Une compilation est synchrone : deux commandes simultanées sont
-      // servies l'une après l'autre, jamais mêlées.
-      let reponse;
-      try {
-        // Une autre racine (deux dossiers de même empreinte) : la commande
-        // compilera elle-même.
-        if (JSON.parse(ligne)?.racine !== racine) throw new ErreurAutreRacine();
-        const commande = lireDemande(ligne, racine);
-        verifierRacine(racine, commande.entree);
-        const client = { pid: commande.client, debut: debutProcessus(commande.client) };
-        // Une commande déjà partie (tuée pendant qu'elle attendait son
-        // tour) : rien à compiler pour elle.
-        if (client.debut === null) throw new ErreurClientParti();
-        gardien.garder(client);
-        try {
-          reponse = { code: 0, erreurs: produire(compilateur, commande, false) };
-        } finally {
-          gardien.relacher();
-        }
-      } catch (e) {
-        if (e instanceof ErreurAutreRacine) reponse = { code: -1, erreurs: '' };
-        else if (e instanceof ErreurClientParti) reponse = null;
-        else if (e instanceof ErreurUsage) reponse = { code: 2, erreurs: `typst : ${e.message}\n${USAGE}\n` };
-        else if (e instanceof ErreurCompilation) reponse = { code: 1, erreurs: `${e.message}\n` };
-        else reponse = { code: 1, erreurs: `error: ${e.stack ?? e}\n` };
-      }
-      compilateur.evictCache(AGE_CACHE_MAX);
-      // Une commande tuée entre-temps ne lit plus : sa réponse se perd.
-      if (reponse === null) connexion.destroy();
-      else connexion.write(`${JSON.stringify(reponse)}\n`, () => undefined);
-      reposer();
-      if (rendre) rendu = setTimeout(rendre, DELAI_RENDU_MS);
+      // L'accusé part avant la compilation, et la compilation attend qu'il
+      // soit parti : une commande qui ne le reçoit pas vite ne reste pas
+      // suspendue à une socket muette.
+      connexion.write(`${ACCUSE}\n`, () => servir(ligne, connexion));
     });
     connexion.on('error', () => undefined);
   });
@@ -934,6 +1059,7 @@ async function veiller({ racine, proprietaire }) {
   const umask = process.umask(0o077);
   const ecoute = await ecouter(net, serveur, nom);
   process.umask(umask);
+  annonce.retirer();
   if (!ecoute) return;
   const maSocket = identiteFichier(nom);
   reposer();
@@ -957,27 +1083,58 @@ async function veiller({ racine, proprietaire }) {
 // socket ; au-delà, la commande compile elle-même.
 const ATTENTE_VEILLE_MS = 30_000;
 
-// Envoie la demande à la veille et rend sa réponse {code, erreurs}, ou nul
-// quand la veille ne répond pas (absente, tombée avant d'avoir répondu, ou
-// d'une autre racine). Sous Bun, sa socket native : le module net du moteur
+// Ce qu'une veille répond dès qu'elle lit une demande, avant de compiler :
+// quelques ms d'ordinaire. Sans cet accusé dans ATTENTE_ACCUSE_MS, ce qui
+// écoute à sa socket ne répond pas (veille bloquée, ou autre chose) et la
+// commande compile elle-même, au lieu de tenir l'aperçu jusqu'à la borne du
+// cœur.
+const ACCUSE = '{"accuse":true}';
+const ATTENTE_ACCUSE_MS = 1000;
+
+// Une réponse de la veille, {code, erreurs, pages}, ou nul quand elle ne se
+// lit pas.
+function lireReponse(ligne) {
+  try {
+    const r = JSON.parse(ligne);
+    return Number.isInteger(r?.code) && r.code >= 0 && typeof r.erreurs === 'string' ? r : null;
+  } catch {
+    return null;
+  }
+}
+
+// Envoie la demande à la veille. Rend {reponse} ; {absente} quand personne
+// n'écoute à sa socket ; {muette} quand ce qui écoute n'accuse pas réception
+// à temps ; {tombee} quand la veille part ou répond de travers (tuée, d'une
+// autre racine). Sous Bun, sa socket native : le module net du moteur
 // coûterait à lui seul des dizaines de ms à chaque aperçu.
 async function demanderALaVeille(nom, commande) {
   const { racine, entree, sortie, format } = commande;
   const demande = `${JSON.stringify({ racine, entree, sortie, format, client: process.pid })}\n`;
   let recu = '';
+  let accuse = false;
   let finir;
   const fin = new Promise((ok) => (finir = ok));
+  let attente = null;
+  const envoyee = () => (attente = setTimeout(() => finir({ muette: true }), ATTENTE_ACCUSE_MS));
   const recevoir = (d) => {
     recu += d;
-    const saut = recu.indexOf('\n');
-    if (saut < 0) return;
-    try {
-      const r = JSON.parse(recu.slice(0, saut));
-      finir(Number.isInteger(r.code) && r.code >= 0 && typeof r.erreurs === 'string' ? r : null);
-    } catch {
-      finir(null);
+    for (let saut = recu.indexOf('\n'); saut >= 0; saut = recu.indexOf('\n')) {
+      const ligne = recu.slice(0, saut);
+      recu = recu.slice(saut + 1);
+      if (accuse) {
+        const reponse = lireReponse(ligne);
+        finir(reponse === null ? { tombee: true } : { reponse });
+        return;
+      }
+      if (ligne !== ACCUSE) {
+        finir({ tombee: true });
+        return;
+      }
+      accuse = true;
+      clearTimeout(attente);
     }
   };
+  let r;
   if (process.versions.bun) {
     let socket;
     try {
@@ -985,26 +1142,33 @@ async function demanderALaVeille(nom, commande) {
         unix: nom,
         socket: {
           data: (_s, d) => recevoir(new TextDecoder().decode(d)),
-          close: () => finir(null),
-          error: () => finir(null),
+          close: () => finir({ tombee: true }),
+          error: () => finir({ tombee: true }),
         },
       });
     } catch {
-      return null;
+      return { absente: true };
     }
     socket.write(demande);
-    const r = await fin;
+    envoyee();
+    r = await fin;
     socket.end();
-    return r;
+  } else {
+    const net = await import('node:net');
+    const c = net.connect(nom);
+    let connectee = false;
+    c.on('connect', () => {
+      connectee = true;
+      c.write(demande);
+      envoyee();
+    });
+    c.on('data', (d) => recevoir(String(d)));
+    c.on('error', () => finir(connectee ? { tombee: true } : { absente: true }));
+    c.on('close', () => finir(connectee ? { tombee: true } : { absente: true }));
+    r = await fin;
+    c.destroy();
   }
-  const net = await import('node:net');
-  const c = net.connect(nom);
-  c.on('connect', () => c.write(demande));
-  c.on('data', (d) => recevoir(String(d)));
-  c.on('error', () => finir(null));
-  c.on('close', () => finir(null));
-  const r = await fin;
-  c.destroy();
+  clearTimeout(attente);
   return r;
 }
 
@@ -1024,29 +1188,54 @@ async function lancerVeille(racine, proprietaire) {
   return etat;
 }
 
+// Une réussite de la veille vaut si les pages qu'elle annonce sont là : au
+// moins une (une compilation en a toujours), chacune à sa place.
+function pagesEcrites({ sortie }, { code, pages }) {
+  if (code !== 0) return true;
+  if (!Number.isSafeInteger(pages) || pages < 1) return false;
+  for (let p = 1; p <= pages; p += 1) if (!fs.existsSync(cheminDePage(sortie, p, pages))) return false;
+  return true;
+}
+
+// La veille de `racine` lancée si elle n'écoute pas déjà, pour le programme
+// `pour`, sans l'attendre : rien n'est compilé. Sans programme nommé (ou
+// pour le processus 1), pas de veille, comme pour « compile ».
+async function preparer(racine, pour) {
+  if (pour === null || pour.pid === 1) return;
+  verifierRacine(racine);
+  const nom = cheminSocket(racine, pour.pid);
+  if (nom === null || veilleAnnoncee(nom) !== null || (await quelquUnEcoute(nom))) return;
+  await lancerVeille(racine, pour.pid);
+}
+
 async function compilerParLaVeille(commande, pour) {
   verifierRacine(commande.racine, commande.entree);
   const nom = cheminSocket(commande.racine, pour.pid);
   if (nom === null) return compilerSeul(commande, pour);
-  let reponse = await demanderALaVeille(nom, commande);
-  if (reponse === null) {
-    const veille = await lancerVeille(commande.racine, pour.pid);
+  let r = await demanderALaVeille(nom, commande);
+  // Muette, la veille n'est pas relancée : une autre veille trouverait sa
+  // socket occupée et partirait.
+  if (r.absente || r.tombee) {
+    const veille = veilleAnnoncee(nom) ?? (await lancerVeille(commande.racine, pour.pid));
     const limite = Date.now() + ATTENTE_VEILLE_MS;
-    while (reponse === null && Date.now() < limite) {
+    while ((r.absente || r.tombee) && Date.now() < limite) {
       await new Promise((ok) => setTimeout(ok, 20));
       // Le programme parti pendant que la veille démarre : plus personne
       // n'attend cette compilation.
       verifierProprietaire(pour);
-      reponse = await demanderALaVeille(nom, commande);
+      r = await demanderALaVeille(nom, commande);
       // Partie sans répondre (une autre veille a pris la place, ou elle est
       // tombée) : encore un essai, puis la commande compile elle-même.
-      if (reponse === null && veille.partie) {
-        reponse = await demanderALaVeille(nom, commande);
+      if ((r.absente || r.tombee) && veille.partie) {
+        r = await demanderALaVeille(nom, commande);
         break;
       }
     }
   }
-  if (reponse === null) return compilerSeul(commande, pour);
+  // Une réussite sans ses pages n'en est pas une : la commande compile
+  // elle-même.
+  if (!r.reponse || !pagesEcrites(commande, r.reponse)) return compilerSeul(commande, pour);
+  const { reponse } = r;
   process.stderr.write(reponse.erreurs);
   if (reponse.code === 2) throw new ErreurUsageRendue();
   if (reponse.code !== 0) throw new ErreurCompilationRendue();
@@ -1107,6 +1296,10 @@ async function principal() {
       return 0;
     }
     const pour = lireProprietaire(process.env[VARIABLE_PROPRIETAIRE]);
+    if (commande.preparer) {
+      await preparer(commande.racine, pour);
+      return 0;
+    }
     // Jamais de veille pour le processus 1 : elle ne partirait qu'au bout de
     // dix minutes sans demande.
     if (commande.format === 'svg' && pour !== null && pour.pid !== 1) await compilerParLaVeille(commande, pour);
@@ -1119,7 +1312,7 @@ async function principal() {
     }
     if (e instanceof ErreurUsageRendue) return 2;
     if (e instanceof ErreurCompilationRendue) return 1;
-    process.stderr.write(`${e instanceof ErreurCompilation ? e.message : `error: ${e.stack ?? e}`}\n`);
+    process.stderr.write(`${e instanceof ErreurCompilation ? e.message : PHRASE_PLANTAGE}\n`);
     return 1;
   }
 }

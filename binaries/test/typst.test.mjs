@@ -176,6 +176,9 @@ test('ligne de commande invalide : code 2 et usage', async () => {
     ['compile', 'a.typ', 'b.png'],
     ['compile', 'a.typ', 'sans-extension'],
     ['veille', '--root', dossier, '--pour', '1'],
+    ['preparer'],
+    ['preparer', '--root', dossier, 'a.typ'],
+    ['preparer', '--root', dossier, '--format', 'svg'],
   ];
   for (const args of cas) {
     const r = await lancer(args, { cwd: dossier });
@@ -328,6 +331,130 @@ test('veille tuée : la commande suivante compile quand même', async () => {
   const r2 = await enCours;
   assert.equal(r2.code, 0, r2.stderr);
   fs.rmSync(racine, { recursive: true });
+});
+
+// À l'ouverture de l'atelier, le cœur fait préparer la veille : elle se
+// lance sans rien compiler ni écrire, une seule même préparée deux fois, et
+// sert la compilation suivante. Sans programme nommé, rien ne se lance.
+test('preparer : une veille lancée sans rien compiler, qui sert l’aperçu suivant', async () => {
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const racine = projet('preparer', { 'apercu.typ': 'A\n' });
+  const preparer = (e = env) => lancer(['preparer', '--root', racine], { env: e });
+  assert.equal((await preparer()).code, 0);
+  // Prête quand sa socket est là.
+  const prete = () => fs.existsSync(sockets) && fs.readdirSync(sockets).some((f) => f.endsWith('.sock'));
+  for (let i = 0; i < 600 && !prete(); i++) await attendre(50);
+  const [veille] = veilles(racine);
+  assert.ok(veille, 'une veille vit');
+  assert.deepEqual(fs.readdirSync(racine), ['apercu.typ'], 'rien de compilé ni d’écrit');
+  assert.equal((await preparer()).code, 0);
+  const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+  assert.equal(r.code, 0, r.stderr);
+  assert.ok(fs.existsSync(path.join(racine, 'p-1.svg')));
+  assert.deepEqual(veilles(racine), [veille], 'la même veille, seule');
+  fs.rmSync(racine, { recursive: true });
+
+  const sansProgramme = { ...env };
+  delete sansProgramme.MERIVO_TYPST_POUR;
+  const seul = projet('preparer-seul', { 'apercu.typ': 'A\n' });
+  assert.equal((await lancer(['preparer', '--root', seul], { env: sansProgramme })).code, 0);
+  await attendre(500);
+  assert.deepEqual(compilateursSous(seul), []);
+  fs.rmSync(seul, { recursive: true });
+});
+
+// L'instant de départ d'un processus, tel que /proc le donne.
+function debutDe(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+}
+
+// Une veille annoncée (elle charge encore son compilateur et n'écoute pas)
+// est attendue : la commande n'en lance pas une seconde, qui chargerait un
+// compilateur de plus en même temps. Partie sans avoir écouté, la commande
+// compile elle-même.
+test('veille annoncée qui démarre : attendue, pas doublée', { timeout: 120_000 }, async () => {
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const racine = projet('annoncee', { 'apercu.typ': 'A\n' });
+  const compiler = () => lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+  assert.equal((await compiler()).code, 0);
+  const [nom] = fs.readdirSync(sockets).filter((f) => f.endsWith('.sock'));
+  for (const v of veilles(racine)) process.kill(v, 'SIGKILL');
+  for (let k = 0; k < 50 && veilles(racine).length > 0; k++) await attendre(100);
+  fs.rmSync(path.join(sockets, nom), { force: true });
+  fs.rmSync(path.join(racine, 'p-1.svg'));
+  // L'annonce d'une veille qui démarre, tenue par un processus qui vit.
+  const demarrage = spawn('sleep', ['60']);
+  fs.writeFileSync(path.join(sockets, `${nom}.depart`), `${demarrage.pid} ${debutDe(demarrage.pid)}`);
+  try {
+    const enCours = compiler();
+    for (let k = 0; k < 20; k++) {
+      await attendre(100);
+      assert.deepEqual(veilles(racine), [], 'aucune seconde veille');
+      assert.ok(!fs.existsSync(path.join(racine, 'p-1.svg')), 'la veille annoncée est attendue');
+    }
+    demarrage.kill('SIGKILL');
+    const r = await enCours;
+    assert.equal(r.code, 0, r.stderr);
+    assert.ok(fs.existsSync(path.join(racine, 'p-1.svg')));
+  } finally {
+    demarrage.kill('SIGKILL');
+  }
+  fs.rmSync(racine, { recursive: true });
+});
+
+// Ce qui écoute à la socket de la veille ne tient jamais l'aperçu : sans
+// accusé de réception (veille bloquée, ou autre chose), ou avec une réussite
+// dont les pages manquent, la commande compile elle-même, sans lancer
+// d'autre veille. Sans cela, la commande attendait une socket muette
+// jusqu'à ce que le cœur la tue.
+test('socket de la veille muette ou qui prétend réussir sans pages : la commande compile elle-même', { timeout: 120_000 }, async () => {
+  // Un dossier des sockets à ce test : les sockets y sont faciles à trouver.
+  const runtime = fs.mkdtempSync(path.join(tmp, 'runtime-'));
+  const env = { ...ENV, XDG_RUNTIME_DIR: runtime };
+  const sockets = path.join(runtime, `merivo-typst-${process.getuid()}`);
+  const cas = [
+    // [libellé, ce que le faux écrit à la demande reçue (null : rien)]
+    ['muette', null],
+    ['réussite sans page', '{"accuse":true}\n{"code":0,"erreurs":"","pages":0}\n'],
+    ['réussite aux pages absentes', '{"accuse":true}\n{"code":0,"erreurs":"","pages":2}\n'],
+  ];
+  for (const [i, [libelle, reponse]] of cas.entries()) {
+    const racine = projet(`socket-${i}`, { 'apercu.typ': 'A\n#pagebreak()\nB\n' });
+    const compiler = () => lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine, env });
+    // Une vraie veille d'abord, pour connaître sa socket ; puis un faux à sa place.
+    const avant = new Set(fs.existsSync(sockets) ? fs.readdirSync(sockets) : []);
+    assert.equal((await compiler()).code, 0, libelle);
+    const [nom] = fs.readdirSync(sockets).filter((f) => f.endsWith('.sock') && !avant.has(f));
+    assert.ok(nom, libelle);
+    for (const v of veilles(racine)) process.kill(v, 'SIGKILL');
+    for (let k = 0; k < 50 && veilles(racine).length > 0; k++) await attendre(100);
+    fs.rmSync(path.join(sockets, nom), { force: true });
+    for (const f of fs.readdirSync(racine)) if (f.startsWith('p-')) fs.rmSync(path.join(racine, f));
+    let connexions = 0;
+    const faux = net.createServer((c) => {
+      connexions += 1;
+      c.on('error', () => undefined);
+      // Lue, la demande : la fin de la connexion se voit et le faux peut fermer.
+      c.resume();
+      if (reponse !== null) c.once('data', () => c.write(reponse));
+    });
+    await new Promise((ok, ko) => faux.once("error", ko).listen(path.join(sockets, nom), ok));
+    try {
+      const r = await compiler();
+      assert.equal(r.code, 0, `${libelle} : ${r.stderr}`);
+      assert.match(fs.readFileSync(path.join(racine, 'p-2.svg'), 'utf8'), /^<svg/, libelle);
+      assert.equal(connexions, 1, `${libelle} : une seule demande, aucune veille relancée`);
+      assert.deepEqual(veilles(racine), [], libelle);
+    } finally {
+      await new Promise((ok) => faux.close(ok));
+    }
+    fs.rmSync(racine, { recursive: true });
+  }
 });
 
 // Le lanceur préfère Bun quand il démarre, et sinon laisse la main à Node :
@@ -537,21 +664,26 @@ function pngBruit(cote) {
 // Une image lourde posée sur de nombreuses pages s'écrirait en entier dans
 // chacune des pages SVG : au-delà de la borne, l'aperçu est refusé par une
 // phrase, et l'export PDF, qui ne l'écrit qu'une fois, passe. Sous la borne,
-// les pages s'écrivent.
-test('images posées au-delà de la borne : aperçu refusé, export possible', async () => {
+// les pages s'écrivent. Des pages trop lourdes ensemble (ici un motif, que la
+// borne des images ne compte pas, répété sur 110 pages ; ailleurs un très
+// long texte) sont refusées par une phrase qui parle des pages.
+test('images posées ou pages au-delà de leur borne : aperçu refusé, export possible', async () => {
   const photo = pngBruit(640); // 1,2 Mo
+  const IMAGES = /^les images que le rapport pose pèsent ensemble \d+,?\d* Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus 64 Mo\. L'export PDF, qui écrit chaque image une seule fois, reste possible\.\n$/;
+  const PAGES = /^les pages du rapport sont trop lourdes pour l'aperçu : ensemble, elles pèseraient plus de 128 Mo\. L'export PDF reste possible\.\n$/;
   const cas = [
-    // [libellé, source, pages, refusé]
-    ['chemin, 60 places', '#for i in range(60) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 60, true],
-    ['octets lus, 60 places', '#let b = read("photo.png", encoding: none)\n#for i in range(60) { image(b, width: 2cm); pagebreak(weak: true) }\n', 60, true],
-    ['chemin, 20 places', '#for i in range(20) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 20, false],
+    // [libellé, source, pages, refus attendu (null : pas de refus)]
+    ['chemin, 60 places', '#for i in range(60) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 60, IMAGES],
+    ['octets lus, 60 places', '#let b = read("photo.png", encoding: none)\n#for i in range(60) { image(b, width: 2cm); pagebreak(weak: true) }\n', 60, IMAGES],
+    ['chemin, 20 places', '#for i in range(20) { image("photo.png", width: 2cm); pagebreak(weak: true) }\n', 20, null],
+    ['motif sur 110 pages', '#let m = tiling(size: (2cm, 2cm))[#image("photo.png", width: 2cm)]\n#for i in range(110) { rect(width: 2cm, height: 2cm, fill: m); pagebreak(weak: true) }\n', 110, PAGES],
   ];
-  for (const [i, [libelle, source, pages, refuse]] of cas.entries()) {
+  for (const [i, [libelle, source, pages, refus]] of cas.entries()) {
     const racine = projet(`images-posees-${i}`, { 'apercu.typ': `#set page(width: 5cm, height: 5cm)\n${source}`, 'photo.png': photo });
     const r = await lancer(['compile', '--format', 'svg', 'apercu.typ', 'p-{p}.svg'], { cwd: racine });
-    if (refuse) {
+    if (refus) {
       assert.equal(r.code, 1, libelle);
-      assert.match(r.stderr, /^les images que le rapport pose pèsent ensemble \d+,?\d* Mo, chacune comptée à chacune de ses places ; l'aperçu en dessine au plus 64 Mo\. L'export PDF, qui écrit chaque image une seule fois, reste possible\.\n$/, libelle);
+      assert.match(r.stderr, refus, libelle);
       assert.ok(!fs.existsSync(path.join(racine, 'p-1.svg')), libelle);
     } else {
       assert.equal(r.code, 0, `${libelle} : ${r.stderr}`);

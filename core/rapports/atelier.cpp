@@ -184,7 +184,9 @@ ojson AtelierRapport::ouvrir(ModuleRapport m) {
         p = editer(m, etudes_, [](const EtatRapport& e) { return migrerEtatRapport(e).value_or(e); });
     }
     // Rien ne se compile ici : le premier aperçu part de la vue, une fois
-    // passé le délai qui suit l'ouverture.
+    // passé le délai qui suit l'ouverture. Le compilateur en veille, lui, se
+    // lance dès maintenant et charge ses polices pendant ce délai.
+    compilateur_.preparerApercu();
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,44 @@ struct Descripteur {
 bool estResteApercu(const std::string& nom) {
     static const std::regex motif("apercu\\.pdf|\\.apercu[-.].*\\.tmp");
     return std::regex_match(nom, motif);
+}
+
+// Ce que lit l'utilisateur quand le compilateur tombe, à l'aperçu (après
+// « Aperçu impossible : ») comme à l'export (après « compilation Typst en
+// echec : ») : binaries/typst dit la même chose de ses propres plantages.
+constexpr std::string_view phrasePlantage =
+    "le compilateur de rapports s'est arrêté sur une erreur interne, sans rien produire.";
+
+// Un compilateur tombé plutôt qu'un refus ordinaire : tué par un signal
+// (segmentation, abort, mémoire épuisée) autre que celui du délai, ou sorti
+// du code qu'un shell donne à un programme ainsi tué (128 + signal), ou qui a
+// laissé la trace de sa chute : bannière du moteur JavaScript, panique du
+// module Rust, pile d'appels. Ces traces ne disent rien à l'utilisateur.
+// Elles sont cherchées en tête de ligne : une ligne de source citée par un
+// diagnostic commence par son numéro, si bien qu'un texte du rapport qui les
+// imite ne fait pas d'une erreur ordinaire un plantage.
+bool estPlantage(const IssueProgramme& issue) {
+    if (issue.horsDelai || issue.code == 0) return false;
+    if (issue.code < 0 || issue.code >= 128) return true;
+    static constexpr std::string_view traces[] = {
+        "thread '",                     // panique Rust : « thread 'main' panicked at … »
+        "note: run with `RUST_BACKTRACE",
+        "fatal runtime error:",         // abandon du runtime Rust
+        "panic(",                       // bannière de Bun : « panic(main thread): … »
+        "oh no: Bun has crashed",
+        "FATAL ERROR:",                 // V8 : tas épuisé
+        "# Fatal error",                // V8 : assertion interne
+        "    at ",                      // pile d'appels JavaScript
+    };
+    std::string_view reste = issue.erreurs;
+    while (!reste.empty()) {
+        const auto fin = std::min(reste.find('\n'), reste.size());
+        const auto ligne = reste.substr(0, fin);
+        for (const auto t : traces)
+            if (ligne.starts_with(t)) return true;
+        reste.remove_prefix(std::min(fin + 1, reste.size()));
+    }
+    return false;
 }
 
 std::string messageDelai(std::chrono::milliseconds delai) {
@@ -122,6 +161,15 @@ std::string numeroPage(const std::string& nom) {
 
 bool avantPage(const std::pair<std::string, fs::path>& a, const std::pair<std::string, fs::path>& b) {
     return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+}
+
+// Ce qui change quand un fichier est écrit, en place ou par renommage
+// (inode, date de modification à la ns, taille) ; nul sans fichier.
+std::optional<std::array<std::int64_t, 5>> etatFichier(const fs::path& chemin) {
+    struct stat s {};
+    if (::stat(chemin.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return std::nullopt;
+    return std::array<std::int64_t, 5>{static_cast<std::int64_t>(s.st_ino), s.st_mtim.tv_sec, s.st_mtim.tv_nsec,
+                                       static_cast<std::int64_t>(s.st_size), static_cast<std::int64_t>(s.st_dev)};
 }
 
 bool contenuIdentique(const fs::path& chemin, std::string_view contenu) {
@@ -277,7 +325,9 @@ IssueProgramme executerTypst(const fs::path& typst, const std::vector<std::strin
     // mort pendant son départ le laisserait à un parent d'adoption.
     EchangesProgramme echanges;
     echanges.environnement = {"MERIVO_TYPST_POUR=" + std::to_string(::getpid()), "RAYON_NUM_THREADS=1"};
-    return executerProgramme(typst, arguments, delai, echanges);
+    auto issue = executerProgramme(typst, arguments, delai, echanges);
+    if (estPlantage(issue)) issue.erreurs = phrasePlantage;
+    return issue;
 }
 
 fs::path cheminTypstLivre() {
@@ -515,12 +565,36 @@ std::shared_ptr<const CompilateurRapports::Compilation> CompilateurRapports::com
         if (estPageApercu(nom)) pages.emplace_back(numeroPage(nom), e.path());
     }
     std::sort(pages.begin(), pages.end(), avantPage);
+    // Une compilation réussie a toujours au moins une page : un compilateur
+    // qui dit avoir réussi sans en écrire aucune n'a pas réussi, et un
+    // aperçu vide ne doit pas passer pour un rapport bien compilé.
+    if (pages.empty()) {
+        c->erreur = "le compilateur de rapports n'a écrit aucune page.";
+        return c;
+    }
     for (const auto& [numero, chemin] : pages) {
         auto svg = lireFichierTexte(confinement_.verifier(OperationFichier::LireOctets, chemin));
         if (!svg) throw ErreurSimple("APERCU_ILLISIBLE", "La page " + numero + " de l'aperçu a disparu.");
         c->pages.push_back(std::make_shared<const std::string>(std::move(*svg)));
     }
     return c;
+}
+
+void CompilateurRapports::preparerApercu() {
+    std::lock_guard l(verrouPreparation_);
+    if (preparationEnCours_) return;
+    preparationEnCours_ = true;
+    // Le fil d'une préparation finie est rejoint ici, aussitôt.
+    filPreparation_ = std::jthread([this] {
+        try {
+            const fs::path dossier = confinement_.dossierRapports() / "apercu";
+            fs::create_directories(confinement_.verifier(OperationFichier::CreerDossier, dossier));
+            executerTypst(typst_, {"preparer", "--root", dossier.string()}, delai_);
+        } catch (const std::exception&) {
+        }
+        std::lock_guard fin(verrouPreparation_);
+        preparationEnCours_ = false;
+    });
 }
 
 ResultatApercu CompilateurRapports::compilerApercu(const RapportTypst& rapport, const std::vector<ImageRapport>& images,
@@ -552,8 +626,15 @@ void CompilateurRapports::exporterRapportPdf(const RapportTypst& rapport, const 
     const std::string source = slug + ".typ";
     if (!estNomFichierSimple(source)) throw ErreurEntree("NOM_REFUSE", "Nom de rapport refusé : « " + source + " ».");
     ecrireFichiers(dossier, rapport, images, source, false);
+    // Un code 0 sans PDF écrit au chemin choisi n'est pas un export : un PDF
+    // d'avant, laissé tel quel, ne passe pas pour celui-ci.
+    const auto avant = etatFichier(pdf);
     const auto issue = executerTypst(typst_, argumentsExport(dossier / source, pdf), delai_);
     if (issue.code != 0) throw ErreurSimple("COMPILATION_ECHOUEE", "compilation Typst en echec : " + issue.erreurs);
+    const auto apres = etatFichier(pdf);
+    if (!apres || apres == avant)
+        throw ErreurSimple("COMPILATION_ECHOUEE",
+                           "compilation Typst en echec : le compilateur de rapports n'a pas écrit le PDF.");
 }
 
 }  // namespace merivo::rapports

@@ -6,6 +6,8 @@
 // (jamais de shell) et des chemins absolus :
 //   aperçu : typst compile --format svg R/apercu/apercu.typ R/apercu/apercu-{p}.svg
 //   export : typst compile R/<slug>.typ <PDF choisi dans le dialogue>
+//   veille : typst preparer --root R/apercu (à l'ouverture de l'atelier,
+//            rien n'y est compilé)
 // où R est le dossier « rapports » des données de l'application. La racine
 // du compilateur est le dossier de la source : une brique Typst ne lit rien
 // hors de ce dossier. Figures et images s'écrivent à côté de la source sous
@@ -43,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +154,13 @@ public:
     // l'atelier ne relit pas chaque image une seconde fois par aperçu.
     ResultatApercu compilerApercuPrepare(const RapportTypst& rapport, const ImagesPreparees& pretes,
                                          int largeurPx = largeurPageTrameePx);
+    // Lance, sans l'attendre, le compilateur que binaries/typst garde en
+    // veille pour les aperçus (« typst preparer ») : ouvert avec l'atelier,
+    // il a chargé ses polices quand le premier aperçu part, 400 ms plus
+    // tard. Rien n'y est compilé. Sans effet pendant qu'une préparation
+    // tourne encore ; un échec n'est pas dit : le premier aperçu lancera la
+    // veille lui-même, ou dira pourquoi il ne compile pas.
+    void preparerApercu();
     // Écrit la source et ses fichiers dans « rapports », compile le PDF au
     // chemin choisi. Lève ErreurSimple « compilation Typst en echec : … ».
     void exporterRapportPdf(const RapportTypst& rapport, const std::vector<ImageRapport>& images, const std::string& slug,
@@ -221,6 +231,9 @@ private:
     // vue peut encore être en train de charger quand le suivant arrive.
     mutable std::mutex verrouPages_;
     std::map<std::string, std::shared_ptr<const std::string>, std::less<>> pagesCourantes_, pagesPrecedentes_;
+    std::mutex verrouPreparation_;
+    bool preparationEnCours_ = false;
+    std::jthread filPreparation_;  // en dernier : attendu avant que le reste ne parte
 };
 
 }  // namespace merivo::rapports

@@ -1,5 +1,7 @@
 #include "rapports/trame_page.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -53,6 +55,7 @@ std::vector<std::optional<std::string>> tramerPages(const std::vector<std::strin
     std::string reglages = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=16777216";
     if (const char* herites = std::getenv("GLIBC_TUNABLES"); herites && *herites) reglages = herites + (":" + reglages);
     echanges.environnement.push_back("GLIBC_TUNABLES=" + reglages);
+    echanges.environnement.push_back(std::string(trame::variableProgramme) + "=" + std::to_string(::getpid()));
     const auto issue = executerProgramme(programme, {std::to_string(largeurPx)}, delai, echanges);
     if (issue.horsDelai)
         throw ErreurSimple("TRAMAGE_ECHOUE",

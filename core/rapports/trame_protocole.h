@@ -53,4 +53,8 @@ inline std::uint64_t lireLongueur(const unsigned char* o) {
     return n;
 }
 
+// Le numéro du programme qui lance le tramage, posé par lui dans
+// l'environnement : le tramage ne lui survit pas (trame_svg.cpp).
+inline constexpr const char* variableProgramme = "MERIVO_TRAME_POUR";
+
 }  // namespace merivo::trame

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gio/gio.h>
 #include <librsvg/rsvg.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -170,9 +173,29 @@ int refuser(const char* phrase) {
     return 2;
 }
 
+// Le tramage ne sert que le programme qui l'a lancé : lui parti, plus
+// personne ne lira ses pages, et des centaines de pages en cours tiendraient
+// encore des secondes de processeur et des centaines de Mo. Le noyau le tue
+// donc avec son parent. Le signal suit le fil qui l'a lancé, non le
+// processus : dans le cœur, ce fil attend sa fin (executerProgramme) et ne
+// part pas avant lui. Un parent déjà parti avant que le signal ne soit posé
+// se voit à son numéro, qui n'est plus celui que le programme a donné
+// (variableProgramme) ; sans la variable (lancé à la main), le parent du
+// moment suffit.
+bool suivreSonProgramme() {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+    const char* pour = std::getenv(variableProgramme);
+    if (!pour) return true;
+    const std::string_view texte = pour;
+    pid_t pid = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), pid);
+    return erreur == std::errc() && fin == texte.data() + texte.size() && pid > 1 && ::getppid() == pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!suivreSonProgramme()) return refuser("Le programme qui demandait le tramage est parti : rien n'est tramé.");
     if (argc != 2) return refuser("Usage : merivo_trame <largeur en pixels>, les pages SVG sur l'entrée standard.");
     const std::string_view texte = argv[1];
     int largeurPx = 0;

@@ -161,6 +161,63 @@ TEST(CompilationRapport, LignesDeCommandeEtFichiers) {
     }
 }
 
+// Un compilateur tombé (tué par un signal, ou qui laisse la bannière de son
+// moteur, une panique, une pile d'appels) rend une phrase, jamais sa trace,
+// à l'aperçu comme à l'export ; une erreur ordinaire garde ses diagnostics,
+// même quand la ligne de source qu'ils citent imite une trace. Une réussite
+// sans page ou sans nouveau PDF n'en est pas une.
+TEST(CompilationRapport, PlantageOuReussiteSansFichiersEnPhrase) {
+    essai::DossierEssai dossier;
+    Confinement confinement(dossier.chemin());
+    const std::string plantage = "le compilateur de rapports s'est arrêté sur une erreur interne, sans rien produire.";
+    const std::string diagnostic = "error: unknown variable: x\n  ┌─ apercu.typ:1:2\n  │\n1 │ thread 'main' panicked at x\n";
+    const auto erreurs = [](const std::string& texte, int code) {
+        return "cat >&2 <<'FIN'\n" + texte + "FIN\nexit " + std::to_string(code);
+    };
+    const struct {
+        const char* nom;
+        std::string script;
+        std::string apercu;   // l'erreur de l'aperçu
+        std::string exporter; // le message de l'export ; vide : l'export réussit
+    } cas[] = {
+        {"tué par un signal", "echo 'Segmentation fault' >&2; kill -SEGV $$", plantage, plantage},
+        {"abandon vu par un shell", erreurs("Aborted (core dumped)\n", 134), plantage, plantage},
+        {"bannière du moteur", erreurs("panic(main thread): Segmentation fault at address 0x8\n"
+                                       "oh no: Bun has crashed. This indicates a bug in Bun, not your code.\n", 1),
+         plantage, plantage},
+        {"panique du module", erreurs("thread 'main' panicked at src/lib.rs:10:5:\nboom\n"
+                                      "note: run with `RUST_BACKTRACE=1` environment variable to display a backtrace\n"
+                                      "error: compilation failed\n", 1),
+         plantage, plantage},
+        {"pile d'appels", erreurs("TypeError: undefined is not a function\n    at produire (file:///b/typst.mjs:600:12)\n", 1),
+         plantage, plantage},
+        {"diagnostic ordinaire", erreurs(diagnostic, 1), diagnostic.substr(0, diagnostic.size() - 1), diagnostic},
+        {"réussite sans rien écrire", "exit 0", "le compilateur de rapports n'a écrit aucune page.",
+         "le compilateur de rapports n'a pas écrit le PDF."},
+        // Un PDF réécrit en place compte comme écrit.
+        {"seul le PDF s'écrit", "[ \"$2\" = --format ] || printf '%%PDF-faux' > \"$3\"",
+         "le compilateur de rapports n'a écrit aucune page.", ""},
+    };
+    const auto pdf = dossier.chemin() / "choisi.pdf";
+    for (const auto& c : cas) {
+        FauxTypst faux(dossier, c.script);
+        CompilateurRapports compilateur(faux.chemin, confinement);
+        const auto r = compilateur.compilerApercu({"= A", {}}, {});
+        ASSERT_TRUE(r.erreur) << c.nom;
+        EXPECT_EQ(*r.erreur, c.apercu) << c.nom;
+        EXPECT_TRUE(r.publiees.empty()) << c.nom;
+        // Le PDF d'un export d'avant est là : laissé tel quel, il ne passe
+        // pas pour celui-ci.
+        std::ofstream(pdf) << "ancien";
+        try {
+            compilateur.exporterRapportPdf({"= A", {}}, {}, "etude", pdf);
+            EXPECT_EQ(c.exporter, "") << c.nom;
+        } catch (const ErreurDomaine& e) {
+            EXPECT_EQ(std::string(e.what()), "compilation Typst en echec : " + c.exporter) << c.nom;
+        }
+    }
+}
+
 // Des fichiers identiques à ceux de la dernière compilation réussie ne se
 // recompilent pas ; une autre largeur ne fait que retramer. Un échec, lui, se
 // recompile.

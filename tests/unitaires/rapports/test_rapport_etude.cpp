@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "commandes/services.h"
 #include "commandes/table.h"
@@ -15,6 +17,7 @@
 #include "essai/dossier_essai.h"
 #include "essai/mots_pdf.h"
 #include "images_essai.h"
+#include "processus_essai.h"
 #include "rapports/operations.h"
 #include "rapports/rapport.h"
 
@@ -156,14 +159,23 @@ TEST_F(RapportEtude, EtudeCalculeeExporteeEnPdf) {
 }
 
 // Ouvrir l'atelier ne compile rien : le premier aperçu part de la vue, une
-// fois passé son délai. Le compilateur détruit, plus rien de lui n'écrit.
-TEST_F(RapportEtude, OuvrirLAtelierNeCompileRien) {
+// fois passé son délai. Seul le compilateur en veille se lance, sur le
+// dossier de l'aperçu, qu'il laisse vide. Le compilateur détruit, plus rien
+// de lui n'écrit.
+TEST_F(RapportEtude, OuvrirLAtelierNeCompileRienEtLanceLaVeille) {
+    const auto apercu = services.confinement.dossierRapports() / "apercu";
     {
         merivo::rapports::CompilateurRapports compilateur(merivo::rapports::cheminTypstLivre(), services.confinement);
         merivo::rapports::AtelierRapport atelier(services.etudes, compilateur, services.journal, services.dialogues);
         atelier.ouvrir(merivo::rapports::ModuleRapport::minireseau);
     }
-    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
+    std::optional<int> veille;
+    for (int i = 0; i < 600 && !(veille = essai::veillePour(apercu)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(veille) << "aucune veille lancée";
+    ASSERT_TRUE(fs::is_directory(apercu));
+    EXPECT_TRUE(fs::is_empty(apercu)) << "rien d'écrit ni de compilé";
+    EXPECT_EQ(std::distance(fs::directory_iterator(services.confinement.dossierRapports()), {}), 1);
 }
 
 // Sans étude, les sections générées disparaissent toutes : l'aperçu montre
@@ -264,8 +276,11 @@ TEST_F(RapportEtude, ExportAnnuleEtEditionsDeLAtelier) {
     dialogues->preparer(std::nullopt);
     EXPECT_EQ(ok("rapport.exporter"), (json{{"annule", true}}));
     EXPECT_TRUE(services.journal.lire().empty());
-    // Rien de l'export, ni d'un aperçu : ouvrir l'atelier ne compile rien.
-    EXPECT_FALSE(fs::exists(services.confinement.dossierRapports()));
+    // Rien de l'export, ni d'un aperçu : ouvrir l'atelier ne compile rien
+    // (le compilateur en veille ne fait que créer le dossier de l'aperçu).
+    if (fs::exists(services.confinement.dossierRapports()))
+        for (const auto& e : fs::recursive_directory_iterator(services.confinement.dossierRapports()))
+            EXPECT_TRUE(e.is_directory()) << e.path();
 
     // Ajouter un bloc après le titre le place juste derrière et le nomme.
     auto p = ok("rapport.operation", {{"nom", "ajouterBloc"}, {"apres", "titre"}});

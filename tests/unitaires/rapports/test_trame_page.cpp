@@ -6,6 +6,9 @@
 // 64 pages tient en mémoire.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acces/confinement.h"
@@ -259,6 +263,88 @@ TEST(TramePage, ProgrammeRefuseLesEntreesFausses) {
         EXPECT_EQ(issue.code, 0) << issue.erreurs;
         EXPECT_EQ(issue.sortie, sortie);
     }
+}
+
+namespace {
+
+// Le nombre de fils d'un processus ; 0 quand il est parti ou n'est plus
+// qu'un zombie.
+int filsDe(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    int fils = 0;
+    for (std::string ligne; std::getline(f, ligne);) {
+        if (ligne.rfind("State:", 0) == 0 && ligne.find('Z') != std::string::npos) return 0;
+        if (ligne.rfind("Threads:", 0) == 0) fils = std::stoi(ligne.substr(8));
+    }
+    return fils;
+}
+
+}  // namespace
+
+// Le programme tué pendant le tramage d'un long aperçu : le tramage part
+// avec lui sans écrire une page, au lieu de tramer encore des secondes pour
+// personne. Un tramage dont le programme est parti avant même qu'il ne
+// démarre (son parent n'est plus celui qui l'a nommé) ne trame rien.
+TEST(TramePage, NeSurvitPasASonProgramme) {
+    essai::DossierEssai dossier;
+    fs::create_directories(dossier.chemin());
+    // Cent pages longues à dessiner : un flou sur toute la page.
+    std::string formes;
+    for (int i = 0; i < 60; ++i)
+        formes += "<circle cx=\"" + std::to_string(i * 97 % 595) + "\" cy=\"" + std::to_string(i * 61 % 842) + "\" r=\"40\"/>";
+    const auto page = svg(595, 842, "<filter id=\"f\"><feGaussianBlur stdDeviation=\"25\"/></filter><g filter=\"url(#f)\">" +
+                                        formes + "</g>");
+    const auto entree = dossier.chemin() / "entree", sortie = dossier.chemin() / "sortie", numero = dossier.chemin() / "numero";
+    {
+        std::ofstream f(entree, std::ios::binary);
+        const auto ecrire = [&](std::uint64_t n) {
+            const auto o = trame::ecrireLongueur(n);
+            f.write(reinterpret_cast<const char*>(o.data()), o.size());
+        };
+        ecrire(0);
+        for (int i = 0; i < 100; ++i) {
+            ecrire(page.size());
+            f << page;
+        }
+    }
+    // Un programme comme le cœur : il nomme son numéro au tramage, qui écrit
+    // ses pages dans un fichier, et l'attend.
+    const std::string script = "MERIVO_TRAME_POUR=$$ \"$0\" 720 < \"$1\" > \"$2\" & echo $! > \"$3\"; wait";
+    std::vector<std::string> textes{"/bin/sh", "-c", script, cheminTrameLivre().string(), entree.string(), sortie.string(),
+                                    numero.string()};
+    std::vector<char*> argv;
+    for (auto& t : textes) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    pid_t programme = 0;
+    ASSERT_EQ(::posix_spawn(&programme, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    pid_t trame = 0;
+    // Le tramage a tout lu et dessine : ses fils sont partis.
+    while (std::chrono::steady_clock::now() < limite && (trame == 0 || filsDe(trame) < 2)) {
+        std::ifstream f(numero);
+        if (!(f >> trame)) trame = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(filsDe(trame), 1) << "le tramage n'a pas commencé à dessiner";
+    ::kill(programme, SIGKILL);
+    ::waitpid(programme, nullptr, 0);
+    while (std::chrono::steady_clock::now() < limite && filsDe(trame) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(filsDe(trame), 0) << "le tramage survit à son programme";
+    EXPECT_EQ(fs::file_size(sortie), 0u) << "le tramage a fini ses pages pour un programme parti";
+    if (filsDe(trame) > 0) ::kill(trame, SIGKILL);
+
+    // Nommé par un autre que son parent : il ne trame rien.
+    const auto longueur = [](std::uint64_t n) {
+        const auto o = trame::ecrireLongueur(n);
+        return std::string(o.begin(), o.end());
+    };
+    const auto pages = longueur(0) + longueur(page.size()) + page;
+    EchangesProgramme echanges{"le tramage", {pages}, 1 << 20, {std::string(trame::variableProgramme) + "=1"}};
+    const auto issue = executerProgramme(cheminTrameLivre(), {"720"}, delai, echanges);
+    EXPECT_EQ(issue.code, 2);
+    EXPECT_EQ(issue.erreurs, "Le programme qui demandait le tramage est parti : rien n'est tramé.\n");
+    EXPECT_EQ(issue.sortie, "");
 }
 
 // Un tramage qui échoue, s'arrête, dépasse son délai ou répond de travers est
